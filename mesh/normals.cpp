@@ -382,25 +382,6 @@ inline void store3(CVector &p, __m128 v)
     _mm_storel_epi64(reinterpret_cast<__m128i *>(&p.x), _mm_castps_si128(v));
     _mm_store_ss(&p.z, _mm_movehl_ps(v, v));
 }
-// Four vectors (x, y, z, any) as the x, y and z of four lanes, and back (the fourth lane 0).
-inline void lanesOf(__m128 r0, __m128 r1, __m128 r2, __m128 r3, __m128 &x, __m128 &y, __m128 &z)
-{
-    const __m128 t0 = _mm_unpacklo_ps(r0, r1), t1 = _mm_unpacklo_ps(r2, r3);
-    const __m128 t2 = _mm_unpackhi_ps(r0, r1), t3 = _mm_unpackhi_ps(r2, r3);
-    x = _mm_movelh_ps(t0, t1);
-    y = _mm_movehl_ps(t1, t0);
-    z = _mm_movelh_ps(t2, t3);
-}
-inline void vectorsOf(__m128 x, __m128 y, __m128 z, __m128 r[4])
-{
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 a0 = _mm_unpacklo_ps(x, y), a1 = _mm_unpackhi_ps(x, y);
-    const __m128 b0 = _mm_unpacklo_ps(z, zero), b1 = _mm_unpackhi_ps(z, zero);
-    r[0] = _mm_movelh_ps(a0, b0);
-    r[1] = _mm_movehl_ps(b0, a0);
-    r[2] = _mm_movelh_ps(a1, b1);
-    r[3] = _mm_movehl_ps(b1, a1);
-}
 // The normals of the four faces F (faceNormals' four-lane operations) into r, and the mask of the
 // lanes whose normal they decide; a lane outside it needs robustNormal.
 template <class Face>
@@ -517,7 +498,6 @@ void compactNormals(const Face *faces, int nf, const CVector *P, int nv, FaceOut
     std::vector<Sum> sums((size_t)std::max(nv, 0));  // zeros
     float *S = sums.empty() ? nullptr : sums[0].v;
     const auto add = [S](int v, __m128 n) { _mm_store_ps(S + 4 * (size_t)v, _mm_add_ps(_mm_load_ps(S + 4 * (size_t)v), n)); };
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     for (; f + 4 <= nf; f += 4) {
         const Face *F[4] = {&faces[f], &faces[f + 1], &faces[f + 2], &faces[f + 3]};
         __m128 r[4];
@@ -542,18 +522,9 @@ void compactNormals(const Face *faces, int nf, const CVector *P, int nv, FaceOut
         add(q.v1, n);
         add(q.v2, n);
     }
-    // NormaliseVertexSum four at a time: l = |n|; when l > 0, n times 1 / l.
     for (; i + 4 <= nv; i += 4) {
-        __m128 x, y, z;
-        const float *s = S + 4 * (size_t)i;
-        lanesOf(_mm_load_ps(s), _mm_load_ps(s + 4), _mm_load_ps(s + 8), _mm_load_ps(s + 12), x, y, z);
-        const __m128 l = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
-        const __m128 scale = _mm_cmpgt_ps(l, zero), inverse = _mm_div_ps(one, l);
-        x = _mm_or_ps(_mm_and_ps(scale, _mm_mul_ps(x, inverse)), _mm_andnot_ps(scale, x));
-        y = _mm_or_ps(_mm_and_ps(scale, _mm_mul_ps(y, inverse)), _mm_andnot_ps(scale, y));
-        z = _mm_or_ps(_mm_and_ps(scale, _mm_mul_ps(z, inverse)), _mm_andnot_ps(scale, z));
         __m128 r[4];
-        vectorsOf(x, y, z, r);
+        NormaliseFourSums(S + 4 * (size_t)i, r);
         for (int k = 0; k < 4; k++) store3(vertexOut(i + k), r[k]);
     }
     for (; i < nv; i++) {

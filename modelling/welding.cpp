@@ -1864,24 +1864,6 @@ __attribute__((noinline)) void writeSurvivors(CVertex* V, const CObject3D* o, co
         NormaliseVertexSum(n);
         return _mm_setr_ps(n.x, n.y, n.z, 0.0f);
     };
-    // The normals of survivors v to v + 3, NormaliseVertexSum's operations in four lanes (the same
-    // bits): one square root and one division for the four.
-    auto fourNormalsOf = [&](int v, __m128 normal[4]) {
-        const float* sum = sums + 4 * (size_t)v;
-        __m128 x = _mm_load_ps(sum), y = _mm_load_ps(sum + 4), z = _mm_load_ps(sum + 8), w = _mm_load_ps(sum + 12);
-        _MM_TRANSPOSE4_PS(x, y, z, w);
-        const __m128 l = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
-        const __m128 scale = _mm_cmpgt_ps(l, _mm_setzero_ps()), inverse = _mm_div_ps(_mm_set1_ps(1.0f), l);
-        x = _mm_or_ps(_mm_and_ps(scale, _mm_mul_ps(x, inverse)), _mm_andnot_ps(scale, x));
-        y = _mm_or_ps(_mm_and_ps(scale, _mm_mul_ps(y, inverse)), _mm_andnot_ps(scale, y));
-        z = _mm_or_ps(_mm_and_ps(scale, _mm_mul_ps(z, inverse)), _mm_andnot_ps(scale, z));
-        w = _mm_setzero_ps();
-        _MM_TRANSPOSE4_PS(x, y, z, w);
-        normal[0] = x;
-        normal[1] = y;
-        normal[2] = z;
-        normal[3] = w;
-    };
     // Four records are 27 whole units: made of the records' lanes, each unit stored past the caches
     // as it is whole, the lanes of a record that fill no unit of their own left for the next.
     const bool verticesStreamed = ((uintptr_t)V & 15) == 0;
@@ -1891,7 +1873,7 @@ __attribute__((noinline)) void writeSurvivors(CVertex* V, const CObject3D* o, co
             if (team.stopAt((size_t)v)) throw WeldCancelled{};
             __m128i* d = reinterpret_cast<__m128i*>(&V[v]);
             __m128 normal[4];
-            fourNormalsOf(v, normal);
+            NormaliseFourSums(sums + 4 * (size_t)v, normal);
             __m128i u[7];
             record(v, normal[0], u);
             for (int k = 0; k < 6; k++) _mm_stream_si128(d++, u[k]);
