@@ -222,6 +222,11 @@ private:
     // islands of touching bodies at rest are frozen together.
     void gatherContacts();
     void solveContacts(float h);
+    // The solver's bodies from the dynamic bodies (their velocities after the substep's
+    // accelerations, their inverse mass terms) and the contacts' terms; then their solved
+    // velocities back to the bodies.
+    void solverBodies(float h);
+    void solvedBodies(float h);
     void restIslands(float h);
     void wake(CPhysicObject2D* b);
     static constexpr int CONTACT_ITERATIONS = 4;

@@ -2363,21 +2363,7 @@ void CPhysic2D::solveContacts(float h)
     bodies.resize((size_t)n + 2);
     bodies[(size_t)n] = bodies[(size_t)n + 1] = SolverBody2D{0, 0, 0, 0, 0, 0, 0, 0, false, false};
     contactTerms.resize((size_t)(n + nbStatics));
-    for (int i = 0; i < n; i++) {
-        CPhysicObject2D* b = dynamics[i];
-        SolverBody2D& s = bodies[(size_t)i];
-        const float I = inertia(b);
-        s.moves = !b->resting && b->mass > 0.0f;
-        s.im = s.moves ? 1.0f / b->mass : 0.0f;
-        s.ii = s.moves && I > 0.0f ? 1.0f / I : 0.0f;
-        // The velocities the next integration gives without contacts.
-        s.vx = b->vx + b->ax * h;
-        s.vy = b->vy + b->ay * h;
-        s.w = omega(b) + (b->mass > 0.0f ? b->aw * h / b->mass : 0.0f);
-        s.px = s.py = s.pw = 0.0f;
-        s.pulled = b->ax != 0.0f || b->ay != 0.0f || b->aw != 0.0f;
-        contactTerms[(size_t)i] = {b->x, b->y, b->R, b->friction, b->restitution, b->elasticity};
-    }
+    solverBodies(h);
     for (int k = 0; k < nbStatics; k++) {
         const CPhysicObject2D* b = statics[k];
         contactTerms[(size_t)(n + k)] = {b->x, b->y, b->R, b->friction, b->restitution, b->elasticity};
@@ -2786,19 +2772,153 @@ void CPhysic2D::solveContacts(float h)
         previousCount[(size_t)a] = runStart[(size_t)r + 1] - runStart[(size_t)r];
     }
 
-    // The impulses become the accelerations of the next integration; the correction moves the
-    // bodies now.
-    for (int i = 0; i < n; i++) {
+    solvedBodies(h);
+}
+
+namespace {
+
+// Four values side by side in each of four bodies (from the field `first` on), turned into lanes.
+static_assert(offsetof(CPhysicObject2D, y) == offsetof(CPhysicObject2D, x) + 4 &&
+                  offsetof(CPhysicObject2D, oy) == offsetof(CPhysicObject2D, x) + 12 &&
+                  offsetof(CPhysicObject2D, ay) == offsetof(CPhysicObject2D, vx) + 12 &&
+                  offsetof(CPhysicObject2D, aw) == offsetof(CPhysicObject2D, w) + 12 &&
+                  offsetof(CPhysicObject2D, friction) == offsetof(CPhysicObject2D, mass) + 12 &&
+                  offsetof(CPhysicObject2D, ymax) == offsetof(CPhysicObject2D, xmin) + 12,
+              "a body's fours lie side by side");
+void fours(CPhysicObject2D* const* b, float CPhysicObject2D::*first, __m128* r0, __m128* r1, __m128* r2, __m128* r3)
+{
+    *r0 = _mm_loadu_ps(&(b[0]->*first));
+    *r1 = _mm_loadu_ps(&(b[1]->*first));
+    *r2 = _mm_loadu_ps(&(b[2]->*first));
+    *r3 = _mm_loadu_ps(&(b[3]->*first));
+    _MM_TRANSPOSE4_PS(*r0, *r1, *r2, *r3);
+}
+
+}  // namespace
+
+// Four bodies at once, each lane by the operations of one body taken alone, their values read
+// four at a time and their five divisions made four at once; the last ones one by one.
+void CPhysic2D::solverBodies(float h)
+{
+    const int n = nbDynamics;
+    SolverBody2D* const out = bodies.data();
+    ContactTerms* const terms = contactTerms.data();
+    auto one = [&](int i) {
         CPhysicObject2D* b = dynamics[i];
-        const SolverBody2D& s = bodies[(size_t)i];
-        if (!s.moves) continue;
+        SolverBody2D& s = out[i];
+        const float I = inertia(b);
+        s.moves = !b->resting && b->mass > 0.0f;
+        s.im = s.moves ? 1.0f / b->mass : 0.0f;
+        s.ii = s.moves && I > 0.0f ? 1.0f / I : 0.0f;
+        // The velocities the next integration gives without contacts.
+        s.vx = b->vx + b->ax * h;
+        s.vy = b->vy + b->ay * h;
+        s.w = omega(b) + (b->mass > 0.0f ? b->aw * h / b->mass : 0.0f);
+        s.px = s.py = s.pw = 0.0f;
+        s.pulled = b->ax != 0.0f || b->ay != 0.0f || b->aw != 0.0f;
+        terms[i] = {b->x, b->y, b->R, b->friction, b->restitution, b->elasticity};
+    };
+    static_assert(offsetof(SolverBody2D, px) == 3 * sizeof(float) && offsetof(SolverBody2D, ii) == 7 * sizeof(float),
+                  "a solver body's first eight values lie side by side");
+    const __m128 zero = _mm_setzero_ps(), hh = _mm_set1_ps(h);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        CPhysicObject2D* const* b = dynamics + i;
+        __m128 vx, vy, ax, ay, w, vw, ow, aw, mass, invMass, R, friction, xmin, ymin, xmax, ymax;
+        fours(b, &CPhysicObject2D::vx, &vx, &vy, &ax, &ay);
+        fours(b, &CPhysicObject2D::w, &w, &vw, &ow, &aw);
+        fours(b, &CPhysicObject2D::mass, &mass, &invMass, &R, &friction);
+        fours(b, &CPhysicObject2D::xmin, &xmin, &ymin, &xmax, &ymax);
+        const __m128 ex = _mm_sub_ps(xmax, xmin), ey = _mm_sub_ps(ymax, ymin);
+        const __m128 ball = _mm_castsi128_ps(
+            _mm_cmpeq_epi32(_mm_setr_epi32(b[0]->shape, b[1]->shape, b[2]->shape, b[3]->shape), _mm_set1_epi32(1)));
+        const __m128 awake = _mm_castsi128_ps(_mm_cmpeq_epi32(
+            _mm_setr_epi32(b[0]->resting, b[1]->resting, b[2]->resting, b[3]->resting), _mm_setzero_si128()));
+        // inertia's two forms, the ball's where the body is one.
+        const __m128 discI = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), mass), R), R);
+        const __m128 boxI =
+            _mm_div_ps(_mm_mul_ps(mass, _mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey))), _mm_set1_ps(12.0f));
+        const __m128 I = _mm_or_ps(_mm_and_ps(ball, discI), _mm_andnot_ps(ball, boxI));
+        const __m128 heavy = _mm_cmpgt_ps(mass, zero);
+        const __m128 moves = _mm_and_ps(awake, heavy);
+        __m128 im = _mm_and_ps(moves, _mm_div_ps(_mm_set1_ps(1.0f), mass));
+        __m128 ii = _mm_and_ps(_mm_and_ps(moves, _mm_cmpgt_ps(I, zero)), _mm_div_ps(_mm_set1_ps(1.0f), I));
+        vx = _mm_add_ps(vx, _mm_mul_ps(ax, hh));
+        vy = _mm_add_ps(vy, _mm_mul_ps(ay, hh));
+        w = _mm_add_ps(_mm_and_ps(heavy, _mm_div_ps(vw, mass)), _mm_and_ps(heavy, _mm_div_ps(_mm_mul_ps(aw, hh), mass)));
+        const int pulled = _mm_movemask_ps(_mm_or_ps(_mm_or_ps(_mm_cmpneq_ps(ax, zero), _mm_cmpneq_ps(ay, zero)),
+                                                     _mm_cmpneq_ps(aw, zero)));
+        const int moving = _mm_movemask_ps(moves);
+        __m128 pad = zero, p0 = zero, p1 = zero;
+        _MM_TRANSPOSE4_PS(vx, vy, w, pad);
+        _MM_TRANSPOSE4_PS(p0, p1, im, ii);
+        const __m128 first[4] = {vx, vy, w, pad}, second[4] = {p0, p1, im, ii};
+        for (int j = 0; j < 4; j++) {
+            SolverBody2D& s = out[i + j];
+            _mm_storeu_ps(&s.vx, first[j]);
+            _mm_storeu_ps(&s.py, second[j]);
+            s.moves = (moving >> j) & 1;
+            s.pulled = (pulled >> j) & 1;
+            terms[i + j] = {b[j]->x, b[j]->y, b[j]->R, b[j]->friction, b[j]->restitution, b[j]->elasticity};
+        }
+    }
+    for (; i < n; i++) one(i);
+}
+
+// The impulses become the accelerations of the next integration; the correction moves the bodies
+// now. Four bodies at once as solverBodies, a moving body's values written.
+void CPhysic2D::solvedBodies(float h)
+{
+    const int n = nbDynamics;
+    const SolverBody2D* const in = bodies.data();
+    auto one = [&](int i) {
+        CPhysicObject2D* b = dynamics[i];
+        const SolverBody2D& s = in[i];
+        if (!s.moves) return;
         b->ax += (s.vx - (b->vx + b->ax * h)) / h;
         b->ay += (s.vy - (b->vy + b->ay * h)) / h;
         b->aw += (s.w - (omega(b) + b->aw * h / b->mass)) * b->mass / h;
         b->x += s.px * h;
         b->y += s.py * h;
         b->w += s.pw * h;
+    };
+    const __m128 hh = _mm_set1_ps(h);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const SolverBody2D* s = in + i;
+        if (!(s[0].moves | s[1].moves | s[2].moves | s[3].moves)) continue;
+        CPhysicObject2D* const* b = dynamics + i;
+        __m128 x, y, ox, oy, vx, vy, ax, ay, w, vw, ow, aw;
+        fours(b, &CPhysicObject2D::x, &x, &y, &ox, &oy);
+        fours(b, &CPhysicObject2D::vx, &vx, &vy, &ax, &ay);
+        fours(b, &CPhysicObject2D::w, &w, &vw, &ow, &aw);
+        __m128 svx = _mm_loadu_ps(&s[0].vx), svy = _mm_loadu_ps(&s[1].vx), sw = _mm_loadu_ps(&s[2].vx),
+               spx = _mm_loadu_ps(&s[3].vx);
+        _MM_TRANSPOSE4_PS(svx, svy, sw, spx);
+        __m128 spy = _mm_loadu_ps(&s[0].py), spw = _mm_loadu_ps(&s[1].py), r2 = _mm_loadu_ps(&s[2].py),
+               r3 = _mm_loadu_ps(&s[3].py);
+        _MM_TRANSPOSE4_PS(spy, spw, r2, r3);
+        const __m128 mass = _mm_setr_ps(b[0]->mass, b[1]->mass, b[2]->mass, b[3]->mass);
+        // A moving body has a mass: omega(b) is vw / mass.
+        const __m128 w0 = _mm_add_ps(_mm_div_ps(vw, mass), _mm_div_ps(_mm_mul_ps(aw, hh), mass));
+        float v[6][4];
+        _mm_storeu_ps(v[0], _mm_add_ps(ax, _mm_div_ps(_mm_sub_ps(svx, _mm_add_ps(vx, _mm_mul_ps(ax, hh))), hh)));
+        _mm_storeu_ps(v[1], _mm_add_ps(ay, _mm_div_ps(_mm_sub_ps(svy, _mm_add_ps(vy, _mm_mul_ps(ay, hh))), hh)));
+        _mm_storeu_ps(v[2], _mm_add_ps(aw, _mm_div_ps(_mm_mul_ps(_mm_sub_ps(sw, w0), mass), hh)));
+        _mm_storeu_ps(v[3], _mm_add_ps(x, _mm_mul_ps(spx, hh)));
+        _mm_storeu_ps(v[4], _mm_add_ps(y, _mm_mul_ps(spy, hh)));
+        _mm_storeu_ps(v[5], _mm_add_ps(w, _mm_mul_ps(spw, hh)));
+        for (int j = 0; j < 4; j++) {
+            if (!s[j].moves) continue;
+            b[j]->ax = v[0][j];
+            b[j]->ay = v[1][j];
+            b[j]->aw = v[2][j];
+            b[j]->x = v[3][j];
+            b[j]->y = v[4][j];
+            b[j]->w = v[5][j];
+        }
     }
+    for (; i < n; i++) one(i);
 }
 
 void CPhysic2D::restIslands(float h)
