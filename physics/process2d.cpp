@@ -1318,9 +1318,17 @@ KESTOMAR_WIDE void solvePairs(const int* lanes, Oct* rows, int stride, int steps
             const __m256 tx = _mm256_xor_ps(ny, sign), ty = nx;
             push(p, _mm256_mul_ps(step[p], tx), _mm256_mul_ps(step[p], ty));
             const __m256 same = KESTOMAR_PAIR(p, same);
-            bvx[p] = pick8(same, nbvx[p], bvx[p]);
-            bvy[p] = pick8(same, nbvy[p], bvy[p]);
-            bw[p] = pick8(same, nbw[p], bw[p]);
+            // Nearly always the pair's every lane (only a static body or one that does not move
+            // is read where it is not written).
+            if (_mm256_movemask_ps(same) == 0xff) {
+                bvx[p] = nbvx[p];
+                bvy[p] = nbvy[p];
+                bw[p] = nbw[p];
+            } else {
+                bvx[p] = pick8(same, nbvx[p], bvx[p]);
+                bvy[p] = pick8(same, nbvy[p], bvy[p]);
+                bw[p] = pick8(same, nbw[p], bw[p]);
+            }
         }
         for (int p = 0; p < P; p++) {
             const __m256 nx = KESTOMAR_PAIR(p, nx), ny = KESTOMAR_PAIR(p, ny);
@@ -2691,8 +2699,10 @@ void CPhysic2D::solveContacts(float h)
                 const __m128i contact = _mm_setr_epi32(at[0], at[1], at[2], at[3]);
                 _mm_store_si128((__m128i*)(d.rb + h), rb);
                 _mm_store_si128((__m128i*)(d.wb + h), wb);
-                _mm_store_si128((__m128i*)(d.keep + h), _mm_cmpgt_epi32(contact, _mm_set1_epi32(-1)));
-                _mm_store_si128((__m128i*)(d.same + h), _mm_cmpeq_epi32(rb, wb));
+                const __m128i keep = _mm_cmpgt_epi32(contact, _mm_set1_epi32(-1));
+                _mm_store_si128((__m128i*)(d.keep + h), keep);
+                // A lane that keeps nothing changes only the sink, whatever it reads: `same` there.
+                _mm_store_si128((__m128i*)(d.same + h), _mm_or_si128(_mm_cmpeq_epi32(rb, wb), _mm_cmpeq_epi32(keep, _mm_setzero_si128())));
                 _mm_store_si128((__m128i*)(d.contact + h), contact);
             };
             for (int t = 0; t < G.steps; t++)
@@ -2720,16 +2730,20 @@ void CPhysic2D::solveContacts(float h)
     if (contactWaves) solveIterations();
     else
         for (int it = 0; it < CONTACT_ITERATIONS; it++) solveGroups<false>();
+    // A lane without a contact writes to a record past the contacts (no guess to miss).
+    contacts.resize(nc + 1);
+    Contact2D* const kept = contacts.data();
     auto keepImpulses = [&](const auto& lanes) {
-        for (int j = 0; j < (int)(sizeof lanes.contact / sizeof lanes.contact[0]); j++)
-            if (lanes.contact[j] >= 0) {
-                contacts[(size_t)lanes.contact[j]].Pn = lanes.Pn[j];
-                contacts[(size_t)lanes.contact[j]].Pt = lanes.Pt[j];
-            }
+        for (int j = 0; j < (int)(sizeof lanes.contact / sizeof lanes.contact[0]); j++) {
+            Contact2D& c = kept[lanes.contact[j] >= 0 ? (size_t)lanes.contact[j] : nc];
+            c.Pn = lanes.Pn[j];
+            c.Pt = lanes.Pt[j];
+        }
     };
     for (size_t u = 0; u < usedHexes; u++) keepImpulses(hexes[u]);
     for (size_t u = 0; u < usedPairs / 2; u++) keepImpulses(octs[u]);
     for (size_t u = 0; u < used; u++) keepImpulses(quads[u]);
+    contacts.resize(nc);
     // Position correction on separate velocities: a fifth of the depth beyond the slop.
     for (int it = 0; it < POSITION_ITERATIONS; it++)
         for (size_t p = 0; p < nc;) {
