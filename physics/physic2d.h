@@ -223,10 +223,10 @@ private:
     void gatherContacts();
     void solveContacts(float h);
     // The solver's bodies from the dynamic bodies (their velocities after the substep's
-    // accelerations, their inverse mass terms) and the contacts' terms; then their solved
-    // velocities back to the bodies.
+    // accelerations, their inverse mass terms) and the contacts' terms; then the solved
+    // velocities of the slots from `from` to `to` back to the bodies.
     void solverBodies(float h);
-    void solvedBodies(float h);
+    void solvedBodies(int from, int to, float h);
     void restIslands(float h);
     void wake(CPhysicObject2D* b);
     static constexpr int CONTACT_ITERATIONS = 4;

@@ -2786,7 +2786,8 @@ void CPhysic2D::solveContacts(float h)
         previousCount[(size_t)a] = runStart[(size_t)r + 1] - runStart[(size_t)r];
     }
 
-    solvedBodies(h);
+    // The solved velocities go back to the bodies in the walk of the rest tests (restIslands),
+    // which reads the same bodies.
 }
 
 namespace {
@@ -2881,9 +2882,8 @@ void CPhysic2D::solverBodies(float h)
 
 // The impulses become the accelerations of the next integration; the correction moves the bodies
 // now. Four bodies at once as solverBodies, a moving body's values written.
-void CPhysic2D::solvedBodies(float h)
+void CPhysic2D::solvedBodies(int from, int to, float h)
 {
-    const int n = nbDynamics;
     const SolverBody2D* const in = bodies.data();
     auto one = [&](int i) {
         CPhysicObject2D* b = dynamics[i];
@@ -2897,8 +2897,8 @@ void CPhysic2D::solvedBodies(float h)
         b->w += s.pw * h;
     };
     const __m128 hh = _mm_set1_ps(h);
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
+    int i = from;
+    for (; i + 4 <= to; i += 4) {
         const SolverBody2D* s = in + i;
         if (!(s[0].moves | s[1].moves | s[2].moves | s[3].moves)) continue;
         CPhysicObject2D* const* b = dynamics + i;
@@ -2932,7 +2932,7 @@ void CPhysic2D::solvedBodies(float h)
             b[j]->w = v[5][j];
         }
     }
-    for (; i < n; i++) one(i);
+    for (; i < to; i++) one(i);
 }
 
 void CPhysic2D::restIslands(float h)
@@ -2952,14 +2952,14 @@ void CPhysic2D::restIslands(float h)
                 spinLevel = restTurn, delay = restDelay;
     const float steady = 0.01f * std::fabs(gravity) * h + 1e-6f;
     int ready = 0;
-    for (int i = 0; i < n; i++) {
+    auto one = [&](int i) {
         CPhysicObject2D* b = dynamics[i];
         const SolverBody2D& s = solved[i];
         const bool m = s.moves && !b->jointed;
         members[i] = m;
         if (!m) {
             flags[i] = 0;
-            continue;
+            return;
         }
         // The rest test on the speeds the body leaves with, at a point 0.1 R (ball) or 0.03 R
         // (outline) from its origin; a body whose speed still changes (speeding up) is not still.
@@ -2977,6 +2977,81 @@ void CPhysic2D::restIslands(float h)
         at = at || b->restTime >= delay;
         ready += at ? 1 : 0;
         flags[i] = (unsigned char)((at ? 0 : 1) | (s.pulled ? 4 : 0));
+    };
+    // Four bodies at once by the same operations, without the branches on each body's speeds,
+    // which the processor guesses wrong in a pile whose bodies settle one by one.
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 moveL = _mm_set1_ps(moveLevel), turnL = _mm_set1_ps(turnLevel), steadyL = _mm_set1_ps(steady),
+                 speedL = _mm_set1_ps(speedLevel), spinL = _mm_set1_ps(spinLevel), delayL = _mm_set1_ps(delay),
+                 hh = _mm_set1_ps(h);
+    static_assert(offsetof(CPhysicObject2D, vy) == offsetof(CPhysicObject2D, vx) + 4 &&
+                      offsetof(CPhysicObject2D, restTime) == offsetof(CPhysicObject2D, restCount) + 4,
+                  "a body's speeds and its rest count and time lie side by side");
+    // The bodies in runs that stay in the first cache level: each run's velocities returned
+    // (solvedBodies), then its tests.
+    for (int from = 0; from < n; from += 32) {
+        const int to = std::min(from + 32, n);
+        solvedBodies(from, to, h);
+        int i = from;
+        for (; i + 4 <= to; i += 4) {
+            CPhysicObject2D* const* b = dynamics + i;
+            const SolverBody2D* s = solved + i;
+            __m128 svx = _mm_loadu_ps(&s[0].vx), svy = _mm_loadu_ps(&s[1].vx), sw = _mm_loadu_ps(&s[2].vx),
+                   spad = _mm_loadu_ps(&s[3].vx);
+            _MM_TRANSPOSE4_PS(svx, svy, sw, spad);
+            // (vx, vy, restCount, restTime) of each body, turned into lanes.
+            auto two = [](const float* p0, const float* p1, const float* p2, const float* p3, __m128* x, __m128* y) {
+                const __m128 lo = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64*)p0), (const __m64*)p1);
+                const __m128 hi = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64*)p2), (const __m64*)p3);
+                *x = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+                *y = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+            };
+            __m128 bvx, bvy, countF, time;
+            two(&b[0]->vx, &b[1]->vx, &b[2]->vx, &b[3]->vx, &bvx, &bvy);
+            two((const float*)&b[0]->restCount, (const float*)&b[1]->restCount, (const float*)&b[2]->restCount,
+                (const float*)&b[3]->restCount, &countF, &time);
+            const __m128i count = _mm_castps_si128(countF);
+            const __m128 R = _mm_setr_ps(b[0]->R, b[1]->R, b[2]->R, b[3]->R);
+            const __m128 mass = _mm_setr_ps(b[0]->mass, b[1]->mass, b[2]->mass, b[3]->mass);
+            const __m128 ball = _mm_castsi128_ps(
+                _mm_cmpeq_epi32(_mm_setr_epi32(b[0]->shape, b[1]->shape, b[2]->shape, b[3]->shape), _mm_set1_epi32(1)));
+            const int m = (s[0].moves && !b[0]->jointed) | (s[1].moves && !b[1]->jointed) << 1 |
+                          (s[2].moves && !b[2]->jointed) << 2 | (s[3].moves && !b[3]->jointed) << 3;
+            const __m128 k = _mm_mul_ps(_mm_or_ps(_mm_and_ps(ball, _mm_set1_ps(0.1f)), _mm_andnot_ps(ball, _mm_set1_ps(0.03f))), R);
+            const __m128 uy = _mm_sub_ps(svy, _mm_mul_ps(sw, k));
+            const __m128 change = _mm_add_ps(_mm_andnot_ps(sign, _mm_sub_ps(svx, bvx)), _mm_andnot_ps(sign, _mm_sub_ps(svy, bvy)));
+            const __m128 still = _mm_and_ps(
+                _mm_and_ps(_mm_cmple_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(svx, svx), _mm_mul_ps(uy, uy))), moveL),
+                           _mm_cmple_ps(_mm_andnot_ps(sign, _mm_mul_ps(sw, mass)), turnL)),
+                _mm_cmple_ps(change, steadyL));
+            const __m128i counting = _mm_cmpgt_epi32(count, _mm_setzero_si128());
+            // Not still: 1; still and counting: one less; still at 0: at rest by the count.
+            const __m128i stillI = _mm_castps_si128(still);
+            const __m128i newCount =
+                _mm_or_si128(_mm_and_si128(stillI, _mm_add_epi32(count, counting)), _mm_andnot_si128(stillI, _mm_set1_epi32(1)));
+            __m128 at = _mm_castsi128_ps(_mm_andnot_si128(counting, stillI));
+            const __m128 slow = _mm_and_ps(
+                _mm_cmple_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(svx, svx), _mm_mul_ps(svy, svy))), speedL),
+                _mm_cmple_ps(_mm_andnot_ps(sign, sw), spinL));
+            const __m128 newTime = _mm_and_ps(slow, _mm_add_ps(time, hh));
+            at = _mm_or_ps(at, _mm_cmpge_ps(newTime, delayL));
+            const int atBits = _mm_movemask_ps(at) & m;
+            int32_t counts[4];
+            float times[4];
+            _mm_storeu_si128((__m128i*)counts, newCount);
+            _mm_storeu_ps(times, newTime);
+            for (int j = 0; j < 4; j++) {
+                const bool in = (m >> j) & 1, a = (atBits >> j) & 1;
+                members[i + j] = in;
+                flags[i + j] = in ? (unsigned char)((a ? 0 : 1) | (s[j].pulled ? 4 : 0)) : 0;
+                if (in) {
+                    b[j]->restCount = counts[j];
+                    b[j]->restTime = times[j];
+                }
+            }
+            ready += __builtin_popcount((unsigned)atBits);
+        }
+        for (; i < to; i++) one(i);
     }
     // An island rests when every body of it is ready: with none ready, none rests.
     if (ready == 0) return;
