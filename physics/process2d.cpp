@@ -1793,6 +1793,75 @@ KESTOMAR_WIDEST void solveFours(const int* const* lanes, Hex* const* rows, int f
     }
 }
 
+// v's two halves to field of quads q[0] and q[1].
+template <class Quad>
+KESTOMAR_WIDE void putHalves(Quad* q, float (Quad::*field)[4], __m256 v)
+{
+    _mm_store_ps(q[0].*field, _mm256_castps256_ps128(v));
+    _mm_store_ps(q[1].*field, _mm256_extractf128_ps(v, 1));
+}
+
+// placeSegments of two outlines of four segments each at once (outline h's segments g[4 h] to
+// g[4 h + 3] in half h of eight lanes), by its operations lane by lane: their world outlines,
+// their quads (appendQuad's, appended in order) and their boxes.
+template <class Quad, class Box>
+KESTOMAR_WIDE void placeTwos(CPhysicObject2D* const* b, CSeg2D* const* g, std::vector<Quad>& out, Box* boxes)
+{
+    const float c0 = std::cos(b[0]->w), s0 = std::sin(b[0]->w), c1 = std::cos(b[1]->w), s1 = std::sin(b[1]->w);
+    const __m256 x = halves(b[0]->x, b[1]->x), y = halves(b[0]->y, b[1]->y), cw = halves(c0, c1), sw = halves(s0, s1);
+    // Row k: segment k's base points of each outline, turned into the four values.
+    __m256 r[4];
+    for (int k = 0; k < 4; k++) r[k] = halvesUnaligned(&g[k]->bx1, &g[4 + k]->bx1);
+    transpose8(r[0], r[1], r[2], r[3]);
+    const __m256 bx1 = r[0], by1 = r[1], bx2 = r[2], by2 = r[3];
+    const __m256 x1 = _mm256_add_ps(_mm256_add_ps(x, _mm256_mul_ps(bx1, cw)), _mm256_mul_ps(by1, sw));
+    const __m256 y1 = _mm256_add_ps(_mm256_sub_ps(y, _mm256_mul_ps(bx1, sw)), _mm256_mul_ps(by1, cw));
+    const __m256 x2 = _mm256_add_ps(_mm256_add_ps(x, _mm256_mul_ps(bx2, cw)), _mm256_mul_ps(by2, sw));
+    const __m256 y2 = _mm256_add_ps(_mm256_sub_ps(y, _mm256_mul_ps(bx2, sw)), _mm256_mul_ps(by2, cw));
+    __m256 w[4] = {x1, y1, x2, y2};
+    transpose8(w[0], w[1], w[2], w[3]);
+    for (int k = 0; k < 4; k++) {
+        _mm_storeu_ps(&g[k]->x1, _mm256_castps256_ps128(w[k]));
+        _mm_storeu_ps(&g[4 + k]->x1, _mm256_extractf128_ps(w[k], 1));
+    }
+    // The bounds as placeSegments folds them: each lane's, then the lanes' in order.
+    const __m256 inf = _mm256_set1_ps(INFINITY), sign = _mm256_set1_ps(-0.0f);
+    __m256 t[4] = {_mm256_min_ps(x2, _mm256_min_ps(x1, inf)), _mm256_min_ps(y2, _mm256_min_ps(y1, inf)),
+                   _mm256_min_ps(_mm256_xor_ps(x2, sign), _mm256_min_ps(_mm256_xor_ps(x1, sign), inf)),
+                   _mm256_min_ps(_mm256_xor_ps(y2, sign), _mm256_min_ps(_mm256_xor_ps(y1, sign), inf))};
+    transpose8(t[0], t[1], t[2], t[3]);
+    __m256 bounds = inf;
+    for (int k = 0; k < 4; k++) bounds = _mm256_min_ps(t[k], bounds);
+    alignas(32) float f[8];
+    _mm256_store_ps(f, bounds);
+    const size_t at = out.size();
+    out.resize(at + 2);
+    Quad* q = out.data() + at;
+    putHalves(q, &Quad::x1, x1);
+    putHalves(q, &Quad::y1, y1);
+    putHalves(q, &Quad::x2, x2);
+    putHalves(q, &Quad::y2, y2);
+    putHalves(q, &Quad::lx, _mm256_min_ps(x1, x2));
+    putHalves(q, &Quad::hx, _mm256_max_ps(x1, x2));
+    putHalves(q, &Quad::ly, _mm256_min_ps(y1, y2));
+    putHalves(q, &Quad::hy, _mm256_max_ps(y1, y2));
+    const __m256 ax1 = _mm256_andnot_ps(sign, x1), ax2 = _mm256_andnot_ps(sign, x2);
+    const __m256 ay1 = _mm256_andnot_ps(sign, y1), ay2 = _mm256_andnot_ps(sign, y2);
+    putHalves(q, &Quad::m, _mm256_max_ps(_mm256_max_ps(ax1, ax2), _mm256_max_ps(ay1, ay2)));
+    const __m256 ex = _mm256_sub_ps(y1, y2), ey = _mm256_sub_ps(x1, x2);
+    const __m256 l = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(ey, ey), _mm256_mul_ps(ex, ex)));
+    putHalves(q, &Quad::ex, ex);
+    putHalves(q, &Quad::ey, ey);
+    putHalves(q, &Quad::l, l);
+    putHalves(q, &Quad::s0, _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(ex, x1), _mm256_mul_ps(ey, y1)), l));
+    putHalves(q, &Quad::nx, _mm256_div_ps(ex, l));
+    putHalves(q, &Quad::ny, _mm256_div_ps(_mm256_sub_ps(x2, x1), l));
+    for (int h = 0; h < 2; h++) {
+        const Bounds made = Bounds::folded(f + 4 * h);
+        boxes[h] = {made.lx, made.ly, made.hx, made.hy, made.far()};
+    }
+}
+
 // v's four quarters to field of quads q[0] to q[3].
 template <class Quad>
 KESTOMAR_WIDEST void putQuarters(Quad* q, float (Quad::*field)[4], __m512 v)
@@ -3155,8 +3224,10 @@ void CPhysic2D::process(float dt)
         }
         bool jointed = false;
         // Four outlines of four segments each in a row are placed at once (placeFours) on a
-        // processor with 512-bit vectors; placed is the first body not placed yet.
+        // processor with 512-bit vectors, two (placeTwos) on one with 256-bit vectors; placed is
+        // the first body not placed yet.
         const bool fours = wideContactTest && widestContactTest && WIDEST_PROCESSOR;
+        const int together = fours ? 4 : wideContactTest && WIDE_PROCESSOR ? 2 : 1;
         int placed = 0;
         for (int i = 0; i < nbDynamics; i++) {
             CPhysicObject2D* b = dynamics[i];
@@ -3166,7 +3237,7 @@ void CPhysic2D::process(float dt)
                 dynamicFirst[(size_t)i] = (int)passQuads.size();
                 CSeg2D* g[16];
                 int four = 0;
-                for (; fours && four < 4 && i + four < nbDynamics; four++) {
+                for (; together > 1 && four < together && i + four < nbDynamics; four++) {
                     // An outline of four segments by its list's count, its nodes taken from both ends
                     // (two links deep at most, where a walk would chase five).
                     const CPhysicObject2D* o = dynamics[i + four];
@@ -3177,13 +3248,14 @@ void CPhysic2D::process(float dt)
                     g[4 * four + 2] = &l.last->prev->data;
                     g[4 * four + 3] = &l.last->data;
                 }
-                if (four == 4) {
-                    placeFours(dynamics + i, g, passQuads, &dynamicBoxes[(size_t)i]);
-                    for (int q = 0; q < 4; q++) {
+                if (four == together && four > 1) {
+                    if (fours) placeFours(dynamics + i, g, passQuads, &dynamicBoxes[(size_t)i]);
+                    else placeTwos(dynamics + i, g, passQuads, &dynamicBoxes[(size_t)i]);
+                    for (int q = 0; q < four; q++) {
                         dynamicFirst[(size_t)(i + q)] = dynamicFirst[(size_t)i] + q;
                         dynamicSegments[(size_t)(i + q)] = 4;
                     }
-                    placed = i + 4;
+                    placed = i + four;
                 } else if (b->shape == 1) {
                     b->place();
                     dynamicSegments[(size_t)i] = 0;

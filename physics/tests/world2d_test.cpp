@@ -1095,13 +1095,13 @@ TEST(World2D, OutlineContactsAreTheSegmentCrossings)
 }
 
 // The contact pass's wide work gives the four-lane pass's world outlines, contacts and states bit
-// for bit: on a processor with 512-bit vectors the sixteen-lane work (four outlines of four
-// segments in a row placed at once, two outlines of at most four segments each tested sixteen
-// segment pairs at once) and the eight-lane work, elsewhere the eight-lane work (a body's tests
-// of outlines of at most four segments made together, their contacts added after). A pile of
-// boxes with balls, triangles and outlines of five segments among them (which break the runs of
-// four boxes and the tests made together), compared after every step, the contact table with
-// them.
+// for bit: the eight-lane work (two outlines of four segments in a row placed at once, a body's
+// tests of outlines of at most four segments made together, their contacts added after) and, on
+// a processor with 512-bit vectors, the sixteen-lane work (four outlines of four segments in a
+// row placed at once, two outlines of at most four segments each tested sixteen segment pairs at
+// once). A pile of boxes with balls, triangles and outlines of five segments among them (which
+// break the runs of boxes and the tests made together), compared after every step, the contact
+// table with them.
 TEST(World2D, WideContactPassMatchesFourLanes)
 {
     std::vector<float> steps[3];
