@@ -1623,17 +1623,20 @@ private:
                      (int64_t)(((double)p.z - origin[2]) * inv[0]));
     }
     bool passes(const Group& x, const SortedVertex& y) const { return dist2(x.p, y.p) < a2 && dist2(x.m, y.m) < b2; }
-    // The 20 bytes of position and mapping (which begin both records) as two overlapping 16-byte
-    // units, compared in registers.
+    // The 20 bytes of position and mapping (which begin both records) as a 16-byte unit and the
+    // mapping's last 4 bytes, the pieces newGroup stores them in: a group made a few vertices
+    // before is then read from those stores while they wait to be written (a unit that overlapped
+    // both waited for them to be written).
     static bool sameBits(const Group& x, const SortedVertex& y)
     {
         const char* a = reinterpret_cast<const char*>(&x.p);
         const char* b = reinterpret_cast<const char*>(&y.p);
         const __m128i head = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
-        const __m128i tail = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4)),
-                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4)));
-        return _mm_movemask_epi8(_mm_and_si128(head, tail)) == 0xFFFF;
+        uint32_t ta, tb;
+        std::memcpy(&ta, a + 16, 4);
+        std::memcpy(&tb, b + 16, 4);
+        return ((unsigned)(_mm_movemask_epi8(head) ^ 0xFFFF) | (ta ^ tb)) == 0;
     }
     static_assert(offsetof(Group, m) == 12 && offsetof(SortedVertex, m) == 12 && sizeof(CVector2) == 8,
                   "both records begin with the 12 bytes of position and the 8 of mapping");
