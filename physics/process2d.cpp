@@ -3118,7 +3118,7 @@ void CPhysic2D::restIslands(float h)
                     b[j]->restTime = times[j];
                 }
             }
-            ready += __builtin_popcount((unsigned)atBits);
+            ready += (0x4332322132212110ull >> (4 * atBits)) & 7;  // atBits' count of ones
         }
         for (; i < to; i++) one(i);
     }
@@ -3141,13 +3141,22 @@ void CPhysic2D::restIslands(float h)
         const int a = previous[(size_t)start[r]].a;
         // Only bit 1 is set below, so the run's body is ready or not for the whole run.
         const bool ma = members[a] != 0, aWaits = ma && (flags[a] & 1);
+        // The root of a's island, found once a run: only the run's own joins change it, each to
+        // the lower of the two roots. A contact with the body of the one before it changes
+        // nothing (a pair's contacts come together).
+        int ra = -1;
         for (int p = start[r]; p < start[r + 1]; p++) {
             const int b = other[p];
+            if (p > start[r] && b == other[p - 1]) continue;
             const bool mb = b >= 0 && members[b] != 0;
             if (ma && mb) {
                 if (aWaits && (flags[b] & 1)) continue;
-                const int ra = root(a), rb = root(b);
-                if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
+                if (ra < 0) ra = root(a);
+                const int rb = root(b);
+                if (ra != rb) {
+                    parent[std::max(ra, rb)] = std::min(ra, rb);
+                    ra = std::min(ra, rb);
+                }
             } else if (ma) {
                 flags[a] |= 2;
             } else if (mb) {
