@@ -418,9 +418,11 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
         pieces(first(nFaces, r), first(nFaces, r + 1), [&](int j0, int j1) {
             if (coefSorted) {
                 place_by_slice(fslice, j0, j1, at, [&](int i, size_t to) {
-                    // The two streams of each slice fetched 6 lines ahead, as the vertices' one.
-                    __builtin_prefetch(&faceOrder[to + 96], 1);
-                    __builtin_prefetch(&coefSorted[to + 96], 1);
+                    // The two streams of each slice fetched a line (16 entries) ahead: with a
+                    // mesh's faces going to many slices in turn, most lines fetched 6 ahead left
+                    // the nearer caches before they were filled.
+                    __builtin_prefetch(&faceOrder[to + 16], 1);
+                    __builtin_prefetch(&coefSorted[to + 16], 1);
                     faceOrder[to] = i;
                     coefSorted[to] = faceCoef[(size_t)i];
                 });
