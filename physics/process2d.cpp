@@ -846,12 +846,25 @@ void CPhysic2D::sweepNear()
     // contact test refuses), so they are kept. A box that is not finite lies inside none. (Not
     // stretched, they were made anew every third substep of a pile whose upper rows still fall.)
     if ((int)sweepWide.size() == n) {
-        bool inside = true;
-        for (int i = 0; i < n && inside; i++) {
+        auto inside = [&](int i) {
             const SweepBody s = boxOf(i), &o = sweepWide[(size_t)i];
-            inside = s.lx >= o.lx && s.hx <= o.hx && s.ly >= o.ly && s.hy <= o.hy;
+            return s.lx >= o.lx && s.hx <= o.hx && s.ly >= o.ly && s.hy <= o.hy;
+        };
+        // An outline's box is its pass box, read side by side with its widened one (a ball's pass
+        // box is not a number and goes to boxOf), without reading the body.
+        static_assert(offsetof(OutlineBox, hy) == 3 * sizeof(float) && offsetof(SweepBody, hy) == 3 * sizeof(float),
+                      "a box's four sides lie side by side");
+        const OutlineBox* const pass = dynamicBoxes.data();
+        const SweepBody* const wide = sweepWide.data();
+        bool all = true;
+        for (int i = 0; i < n && all; i++) {
+            // (lx, ly) of the box against the widened one's, (hx, hy) the other way.
+            const __m128 d = _mm_loadu_ps(&pass[i].lx), o = _mm_loadu_ps(&wide[i].lx);
+            const __m128 w = _mm_shuffle_ps(o, o, _MM_SHUFFLE(3, 1, 2, 0));
+            const __m128 u = _mm_shuffle_ps(d, w, _MM_SHUFFLE(3, 2, 1, 0)), v = _mm_shuffle_ps(w, d, _MM_SHUFFLE(3, 2, 1, 0));
+            all = _mm_movemask_ps(_mm_cmpge_ps(u, v)) == 15 || inside(i);
         }
-        if (inside) return;
+        if (all) return;
     }
     nearPairs.clear();
     nearStart.assign((size_t)n + 1, 0);
