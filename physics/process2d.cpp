@@ -554,24 +554,24 @@ KESTOMAR_WIDE bool crossingsWide(const Box& boxB, const Quad* qa, int na, const 
     return hit;
 }
 
-// One eight-lane test of a pass (crossEights): lanes i and k of a's quad against b's quad B, the
+// One eight-lane test of a pass (crossEights): lanes i and k of a's quad A against b's quad B, the
 // upper half left out unless `both`.
 template <class Quad>
 class EightTest {
 public:
-    const Quad* B;
+    const Quad *A, *B;
     int i, k;
     bool both;
 };
 
-// crossEight of a's quad A for each of n tests, one after the other without a branch between
-// them: the lanes that cross in hits[t], their crossings in out[t].
+// crossEight for each of n tests, one after the other without a branch between them: the lanes
+// that cross in hits[t], their crossings in out[t].
 template <class Quad>
-KESTOMAR_WIDE void crossEights(const Quad& A, const EightTest<Quad>* tests, int n, Crossings8* out, int* hits)
+KESTOMAR_WIDE void crossEights(const EightTest<Quad>* tests, int n, Crossings8* out, int* hits)
 {
     for (int t = 0; t < n; t++) {
         const EightTest<Quad>& e = tests[t];
-        hits[t] = crossEight(A, e.i, e.k, *e.B, *e.B, e.both, out[t]);
+        hits[t] = crossEight(*e.A, e.i, e.k, *e.B, *e.B, e.both, out[t]);
     }
 }
 
@@ -2279,9 +2279,10 @@ void CPhysic2D::gatherContacts()
     // Each body's contacts go to `found` as they are made (addContact); the last body's are the
     // table's at the end, as if each body's had been made there in turn.
     size_t lastFrom = 0;
-    for (int i = 0; i < nbDynamics; i++) {
+    // Body i's pass: its contacts with the static bodies, then with the dynamic ones.
+    auto passBody = [&](int i) {
         CPhysicObject2D* A = dynamics[i];
-        if (A->resting) continue;
+        if (A->resting) return;
         nbContacts = 0;
         contactFull = false;
         lastFrom = found.size();
@@ -2341,68 +2342,7 @@ void CPhysic2D::gatherContacts()
             }
             if (held >= 0) alone(held);
             if (any) A->touched = 1;
-            continue;
-        }
-        // Elsewhere with the eight-lane test, the same loop makes the pairs' eight-lane tests of
-        // outlines of at most four segments each (crossingsWide's against b's single quad) and
-        // runs them together, then adds their contacts in the pairs' order: the tests follow each
-        // other with no branch between them, so that the processor overlaps their chains of
-        // divisions.
-        if (eight && !someRest) {
-            const int na = dynamicSegments[(size_t)i];
-            const SegmentQuad* qa = quad + dynamicFirst[(size_t)i];
-            const int most = 16;
-            EightTest<SegmentQuad> tests[most];
-            int of[most], hits[most], count = 0;
-            Crossings8 made[most];
-            // (With no outline in the pass, qa is no quad's.)
-            auto run = [&] {
-                if (count == 0) return;
-                crossEights(*qa, tests, count, made, hits);
-                for (int t = 0; t < count; t++) {
-                    const int k = of[t];
-                    addFound((unsigned)hits[t], made[t], k, dynamics[k]->tableIndex);
-                    if (hits[t]) {
-                        A->collisionObject = 1;
-                        dynamics[k]->collisionObject = 1;
-                        any = true;
-                    }
-                }
-                count = 0;
-            };
-            for (const int k : nearAfter(i)) {
-                CPhysicObject2D* B = dynamics[k];
-                if (k == i || skipPair(A, B)) continue;
-                const OutlineBox& boxB = dynamicBoxes[(size_t)k];
-                if (boxesApart(dynamicBoxes[(size_t)i], boxB)) continue;
-                const SegmentQuad* qb = quad + dynamicFirst[(size_t)k];
-                const int nb = dynamicSegments[(size_t)k];
-                if (!sixteenLanes(na, nb)) {
-                    run();
-                    passOther = k;
-                    if (collisionPrepared(A, qa, na, B, boxB, qb, nb)) {
-                        A->collisionObject = 1;
-                        B->collisionObject = 1;
-                        any = true;
-                    }
-                    continue;
-                }
-                if (!inReach(A, B)) continue;
-                int near = nearSegments(boxB, *qa, na), s[4], n = 0;
-                for (; near; near &= near - 1) s[n++] = __builtin_ctz((unsigned)near);
-                if (n == 0) continue;
-                for (int j = n; j < 4; j++) s[j] = s[n - 1];
-                if (count + 2 > most) run();
-                tests[count] = {qb, s[0], s[1], n >= 2};
-                of[count++] = k;
-                if (n > 2) {
-                    tests[count] = {qb, s[2], s[3], n == 4};
-                    of[count++] = k;
-                }
-            }
-            run();
-            if (any) A->touched = 1;
-            continue;
+            return;
         }
         // Each pair of dynamic bodies once: by the lower slot, or by the one awake.
         for (int k : someRest ? nearOf(i) : nearAfter(i)) {
@@ -2418,6 +2358,99 @@ void CPhysic2D::gatherContacts()
             }
         }
         if (any) A->touched = 1;
+    };
+    // With the eight-lane test and every body awake, the eight-lane tests of a run of bodies' pairs
+    // of outlines of at most four segments each (crossingsWide's against the other's single quad)
+    // are made first and run together, then each body's pass follows in order, its contacts with
+    // the static bodies, then its tests' in its pairs' order: the tests follow each other with no
+    // branch between them, so that the processor overlaps their chains of divisions. Making the
+    // tests changes nothing (with none at rest none wakes, and every pair is the body's with a
+    // higher slot). A body with another pair, or with more tests than a run holds, passes alone.
+    if (eight && !someRest) {
+        const int most = 64;
+        EightTest<SegmentQuad> tests[most];
+        int of[most], hits[most], count = 0;
+        Crossings8 made[most];
+        int held[most], start[most + 1], bodies = 0;  // body h's tests from start[h] to start[h + 1]
+        auto run = [&] {
+            if (count > 0) crossEights(tests, count, made, hits);
+            for (int h = 0; h < bodies; h++) {
+                const int i = held[h];
+                CPhysicObject2D* A = dynamics[i];
+                nbContacts = 0;
+                contactFull = false;
+                lastFrom = found.size();
+                passA = i;
+                bool any = false;
+                for (int k = 0; k < nbStatics; k++) {
+                    if (touch(i, true, k)) {
+                        A->collisionGround = 1;
+                        any = true;
+                    }
+                }
+                for (int t = start[h]; t < start[h + 1]; t++) {
+                    const int k = of[t];
+                    addFound((unsigned)hits[t], made[t], k, dynamics[k]->tableIndex);
+                    if (hits[t]) {
+                        A->collisionObject = 1;
+                        dynamics[k]->collisionObject = 1;
+                        any = true;
+                    }
+                }
+                if (any) A->touched = 1;
+            }
+            count = 0;
+            bodies = 0;
+        };
+        for (int i = 0; i < nbDynamics; i++) {
+            CPhysicObject2D* A = dynamics[i];
+            const int na = dynamicSegments[(size_t)i];
+            const SegmentQuad* qa = quad + dynamicFirst[(size_t)i];
+            const int first = count;
+            bool alone = false, full = false;
+            for (const int k : nearAfter(i)) {
+                CPhysicObject2D* B = dynamics[k];
+                if (k == i || skipPair(A, B)) continue;
+                const OutlineBox& boxB = dynamicBoxes[(size_t)k];
+                if (boxesApart(dynamicBoxes[(size_t)i], boxB)) continue;
+                if (!sixteenLanes(na, dynamicSegments[(size_t)k])) {
+                    alone = true;
+                    break;
+                }
+                if (!inReach(A, B)) continue;
+                int near = nearSegments(boxB, *qa, na), s[4], n = 0;
+                for (; near; near &= near - 1) s[n++] = __builtin_ctz((unsigned)near);
+                if (n == 0) continue;
+                if (count + 2 > most) {
+                    full = true;
+                    break;
+                }
+                for (int j = n; j < 4; j++) s[j] = s[n - 1];
+                const SegmentQuad* qb = quad + dynamicFirst[(size_t)k];
+                tests[count] = {qa, qb, s[0], s[1], n >= 2};
+                of[count++] = k;
+                if (n > 2) {
+                    tests[count] = {qa, qb, s[2], s[3], n == 4};
+                    of[count++] = k;
+                }
+            }
+            if (alone || full) {
+                // Its tests are dropped; the run's bodies pass first, then it: again in a run of
+                // its own when the run was full, alone when it holds more.
+                count = first;
+                run();
+                if (full && first > 0) i--;
+                else passBody(i);
+                continue;
+            }
+            held[bodies] = i;
+            start[bodies++] = first;
+            start[bodies] = count;
+            if (bodies == most) run();
+        }
+        run();
+    } else {
+        for (int i = 0; i < nbDynamics; i++) passBody(i);
     }
     passA = -1;
     for (size_t c = lastFrom; c < found.size(); c++) {
