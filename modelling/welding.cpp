@@ -1565,9 +1565,17 @@ private:
         // The cell's latest group, -1 when empty.
         int value(size_t h) const { return (int)(uint32_t)s[h] - 1; }
         void set(size_t h, uint32_t tag, int value) { s[h] = (uint64_t)tag << 32 | (uint32_t)(value + 1); }
+        // A new tag (h: the empty slot that ends the run from its home slot) goes to its home slot,
+        // the run moved one slot on: the tags looked up next are mostly the latest.
         void put(size_t h, uint32_t tag, int value)
         {
-            set(h, tag, value);
+            const size_t home = tag & mask;
+            for (size_t at = h; at != home;) {
+                const size_t before = (at - 1) & mask;
+                s[at] = s[before];
+                at = before;
+            }
+            set(home, tag, value);
             if (++used * 2 > mask + 1) grow();
         }
         // Twice the slots: out of line, so that a new group's usual path makes no call.
