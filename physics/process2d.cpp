@@ -840,11 +840,12 @@ void CPhysic2D::sweepNear()
         const OutlineBox& o = dynamicBoxes[(size_t)i];
         return {o.lx, o.hx, o.ly, o.hy, i, 0};
     };
-    // The pairs are made of boxes widened by a sixteenth of their size and stretched the way their
-    // bodies move by as far as sixteen substeps like this one take them: while every body's box
-    // lies inside its widened one, they hold every pair within reach (and some more, which the
-    // contact test refuses), so they are kept. A box that is not finite lies inside none. (Not
-    // stretched, they were made anew every third substep of a pile whose upper rows still fall.)
+    // The pairs are made of boxes widened by an eighth of their size and stretched the way their
+    // bodies move by as far as 32 substeps like this one take them: while every body's box lies
+    // inside its widened one, they hold every pair within reach (and some more, which the contact
+    // test refuses), so they are kept. A box that is not finite lies inside none. (Not stretched,
+    // they were made anew every third substep of a pile whose upper rows still fall; a sixteenth
+    // and sixteen substeps made them anew in one substep of 20 there.)
     if ((int)sweepWide.size() == n) {
         auto inside = [&](int i) {
             const SweepBody s = boxOf(i), &o = sweepWide[(size_t)i];
@@ -879,9 +880,9 @@ void CPhysic2D::sweepNear()
             wildSlots.push_back(i);
             continue;
         }
-        const float wide = 0.0625f * std::fmax(s.hx - s.lx, s.hy - s.ly);
+        const float wide = 0.125f * std::fmax(s.hx - s.lx, s.hy - s.ly);
         SweepBody w = {s.lx - wide, s.hx + wide, s.ly - wide, s.hy + wide, i, 0};
-        const float mx = 16.0f * (dynamics[i]->x - dynamics[i]->ox), my = 16.0f * (dynamics[i]->y - dynamics[i]->oy);
+        const float mx = 32.0f * (dynamics[i]->x - dynamics[i]->ox), my = 32.0f * (dynamics[i]->y - dynamics[i]->oy);
         if (std::isfinite(mx) && std::isfinite(my)) {
             (mx < 0.0f ? w.lx : w.hx) += mx;
             (my < 0.0f ? w.ly : w.hy) += my;
