@@ -2361,12 +2361,13 @@ void CPhysic2D::gatherContacts()
         if (any) A->touched = 1;
     };
     // With the eight-lane test and every body awake, the eight-lane tests of a run of bodies' pairs
-    // of outlines of at most four segments each (crossingsWide's against the other's single quad)
-    // are made first and run together, then each body's pass follows in order, its contacts with
-    // the static bodies, then its tests' in its pairs' order: the tests follow each other with no
-    // branch between them, so that the processor overlaps their chains of divisions. Making the
+    // of outlines of at most four segments each (crossingsWide's against the other's single quad),
+    // with the static bodies, then with the dynamic ones, are made first and run together, then
+    // each body's contacts follow in order, in its pairs' order: the tests follow each other with
+    // no branch between them, so that the processor overlaps their chains of divisions. Making the
     // tests changes nothing (with none at rest none wakes, and every pair is the body's with a
-    // higher slot). A body with another pair, or with more tests than a run holds, passes alone.
+    // static body or one of a higher slot). A body with another pair, or with more tests than a run
+    // holds, passes alone.
     if (eight && !someRest) {
         const int most = 64;
         EightTest<SegmentQuad> tests[most];
@@ -2383,20 +2384,18 @@ void CPhysic2D::gatherContacts()
                 lastFrom = found.size();
                 passA = i;
                 bool any = false;
-                for (int k = 0; k < nbStatics; k++) {
-                    if (touch(i, true, k)) {
-                        A->collisionGround = 1;
-                        any = true;
-                    }
-                }
                 for (int t = start[h]; t < start[h + 1]; t++) {
-                    const int k = of[t];
-                    addFound((unsigned)hits[t], made[t], k, dynamics[k]->tableIndex);
-                    if (hits[t]) {
+                    const int o = of[t];
+                    CPhysicObject2D* B = o < 0 ? statics[~o] : dynamics[o];
+                    addFound((unsigned)hits[t], made[t], o, B->tableIndex);
+                    if (!hits[t]) continue;
+                    if (o < 0) {
+                        A->collisionGround = 1;
+                    } else {
                         A->collisionObject = 1;
-                        dynamics[k]->collisionObject = 1;
-                        any = true;
+                        B->collisionObject = 1;
                     }
+                    any = true;
                 }
                 if (any) A->touched = 1;
             }
@@ -2409,32 +2408,41 @@ void CPhysic2D::gatherContacts()
             const SegmentQuad* qa = quad + dynamicFirst[(size_t)i];
             const int first = count;
             bool alone = false, full = false;
-            for (const int k : nearAfter(i)) {
-                CPhysicObject2D* B = dynamics[k];
-                if (k == i || skipPair(A, B)) continue;
-                const OutlineBox& boxB = dynamicBoxes[(size_t)k];
-                if (boxesApart(dynamicBoxes[(size_t)i], boxB)) continue;
-                if (!sixteenLanes(na, dynamicSegments[(size_t)k])) {
+            // A's tests with the other body o (as `found` names it): false where A cannot go on
+            // in the run.
+            auto take = [&](int o, const OutlineBox& boxB, const SegmentQuad* qb, int nb, const CPhysicObject2D* B) {
+                if (boxesApart(dynamicBoxes[(size_t)i], boxB)) return true;
+                if (!sixteenLanes(na, nb)) {
                     alone = true;
-                    break;
+                    return false;
                 }
-                if (!inReach(A, B)) continue;
+                if (!inReach(A, B)) return true;
                 int near = nearSegments(boxB, *qa, na), s[4], n = 0;
                 for (; near; near &= near - 1) s[n++] = __builtin_ctz((unsigned)near);
-                if (n == 0) continue;
+                if (n == 0) return true;
                 if (count + 2 > most) {
                     full = true;
-                    break;
+                    return false;
                 }
                 for (int j = n; j < 4; j++) s[j] = s[n - 1];
-                const SegmentQuad* qb = quad + dynamicFirst[(size_t)k];
                 tests[count] = {qa, qb, s[0], s[1], n >= 2};
-                of[count++] = k;
+                of[count++] = o;
                 if (n > 2) {
                     tests[count] = {qa, qb, s[2], s[3], n == 4};
-                    of[count++] = k;
+                    of[count++] = o;
                 }
-            }
+                return true;
+            };
+            // The static bodies first, then the dynamic ones above A, as the pass takes them.
+            for (int k = 0; k < nbStatics; k++)
+                if (!take(~k, staticBoxes[(size_t)k], quad + staticFirst[(size_t)k], staticSegments[(size_t)k], statics[k]))
+                    break;
+            if (!alone && !full)
+                for (const int k : nearAfter(i)) {
+                    CPhysicObject2D* B = dynamics[k];
+                    if (k == i || skipPair(A, B)) continue;
+                    if (!take(k, dynamicBoxes[(size_t)k], quad + dynamicFirst[(size_t)k], dynamicSegments[(size_t)k], B)) break;
+                }
             if (alone || full) {
                 // Its tests are dropped; the run's bodies pass first, then it: again in a run of
                 // its own when the run was full, alone when it holds more.
