@@ -268,12 +268,13 @@ private:
     };
     std::vector<ContactTerms> contactTerms;
     // The contact iterations' lanes: one step of four lanes (a contact of each lane's run side by
-    // side; a lane past its run's end keeps nothing: keep 0), and a group of 1 to 4 such lanes of
-    // four that go in step, its steps' quads from `first` on, `lanes` of them a step.
+    // side; a lane past its run's end keeps nothing: its mn is 0, where every contact's is above
+    // zero), and a group of 1 to 4 such lanes of four that go in step, its steps' quads from
+    // `first` on, `lanes` of them a step.
     struct alignas(16) ContactQuad {
         float rax[4], ray[4], rbx[4], rby[4], nx[4], ny[4];
         float mn[4], mt[4], mu[4], bias[4], bim[4], bii[4], Pn[4], Pt[4];
-        int32_t rb[4], wb[4], keep[4], same[4], contact[4];
+        int32_t rb[4], wb[4], same[4], contact[4];
     };
     struct ContactGroup {
         int lanes, first, steps;
@@ -289,7 +290,7 @@ private:
     struct alignas(32) ContactOct {
         float rax[8], ray[8], rbx[8], rby[8], nx[8], ny[8];
         float mn[8], mt[8], mu[8], bias[8], bim[8], bii[8], Pn[8], Pt[8];
-        int32_t rb[8], wb[8], keep[8], same[8], contact[8];
+        int32_t rb[8], wb[8], same[8], contact[8];
     };
     // Four quads as the sixteen-lane iterations take them (a group's `fours`): each value of the
     // step's sixteen lanes side by side, lane of four by lane of four; the group's step t is

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <type_traits>
 
 #include <xmmintrin.h>
 #include <emmintrin.h>
@@ -1281,7 +1282,7 @@ KESTOMAR_WIDE void solvePairs(const int* lanes, Oct* rows, int stride, int steps
             nbw[p] = _mm256_sub_ps(bw[p], _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(px, rby), _mm256_mul_ps(py, rbx)), bii));
         };
         auto keepAndStore = [&](int p) __attribute__((target("avx"))) {
-            const __m256 keep = KESTOMAR_PAIR(p, keep);
+            const __m256 keep = gt8(KESTOMAR_PAIR(p, mn), zero);
             avx[p] = pick8(keep, Avx[p], avx[p]);
             avy[p] = pick8(keep, Avy[p], avy[p]);
             aw[p] = pick8(keep, Aw[p], aw[p]);
@@ -1973,7 +1974,7 @@ KESTOMAR_WIDEST void placeFours(CPhysicObject2D* const* b, CSeg2D* const* g, std
 // One group of the contact iterations: 4 V lanes, each a run of contacts of its own body (A) taken
 // in order, with the other body read from `rb` and written to `wb`. The operations and their
 // order are those of one contact taken alone (friction, then the normal impulse), on four lanes at
-// once; a lane's A is taken back where its run has ended (keep), and its other body changes in
+// once; a lane's A is taken back where its run has ended (mn 0), and its other body changes in
 // the lane only where it is written where it is read (same). Here the group's first V lanes of
 // four go through `steps` of its steps, from `rows` on (`stride` quads a step). With Warm, each
 // step applies the contacts' kept impulses as one push (the warm start) and solves nothing.
@@ -2026,7 +2027,7 @@ void CPhysic2D::solveGroup(const int* lanes, ContactQuad* rows, int stride, int 
         // end keeps nothing), the other body's written to its record.
         auto keepAndStore = [&](int v) {
             const ContactQuad& d = row[v];
-            const __m128 keep = _mm_castsi128_ps(_mm_load_si128((const __m128i*)d.keep));
+            const __m128 keep = _mm_cmpgt_ps(_mm_load_ps(d.mn), zero);
             avx[v] = pick(keep, Avx[v], avx[v]);
             avy[v] = pick(keep, Avy[v], avy[v]);
             aw[v] = pick(keep, Aw[v], aw[v]);
@@ -2824,7 +2825,10 @@ void CPhysic2D::solveContacts(float h)
                 _mm_store_si128((__m128i*)(d.rb + h), rb);
                 _mm_store_si128((__m128i*)(d.wb + h), wb);
                 const __m128i keep = _mm_cmpgt_epi32(contact, _mm_set1_epi32(-1));
-                _mm_store_si128((__m128i*)(d.keep + h), keep);
+                // The quads and octs keep where mn is above zero, read as the iterations need it
+                // rather than streamed beside it.
+                if constexpr (std::is_same<std::decay_t<decltype(d)>, ContactHex>::value)
+                    _mm_store_si128((__m128i*)(d.keep + h), keep);
                 // A lane that keeps nothing changes only the sink, whatever it reads: `same` there.
                 _mm_store_si128((__m128i*)(d.same + h), _mm_or_si128(_mm_cmpeq_epi32(rb, wb), _mm_cmpeq_epi32(keep, _mm_setzero_si128())));
                 _mm_store_si128((__m128i*)(d.contact + h), contact);
