@@ -2411,8 +2411,16 @@ void CPhysic2D::gatherContacts()
             bool alone = false, full = false;
             // A's tests with the other body o (as `found` names it): false where A cannot go on
             // in the run.
+            const OutlineBox& boxA = dynamicBoxes[(size_t)i];
+            const __m128 sidesA = _mm_loadu_ps(&boxA.lx);
             auto take = [&](int o, const OutlineBox& boxB, const SegmentQuad* qb, int nb, const CPhysicObject2D* B) {
-                if (boxesApart(dynamicBoxes[(size_t)i], boxB)) return true;
+                // boxesApart, its four comparisons at once: one branch where its chain has four.
+                const float far = boxB.far > boxA.far ? boxB.far : boxA.far;
+                const float slack = 1e-4f * (far + 1.0f);
+                const __m128 sidesB = _mm_loadu_ps(&boxB.lx);
+                const __m128 low = _mm_shuffle_ps(sidesA, sidesB, _MM_SHUFFLE(1, 0, 1, 0));
+                const __m128 high = _mm_shuffle_ps(sidesB, sidesA, _MM_SHUFFLE(3, 2, 3, 2));
+                if (_mm_movemask_ps(_mm_cmpgt_ps(low, _mm_add_ps(high, _mm_set1_ps(slack))))) return true;
                 if (!sixteenLanes(na, nb)) {
                     alone = true;
                     return false;
