@@ -2856,13 +2856,14 @@ void CPhysic2D::solveContacts(float h)
                     else write(quads[u], 0, c, at);
                 }
             groups.push_back(G);
+            // The impulses kept from the last substep applied at once, in the same lanes (each
+            // body takes its contacts' pushes in the order of the list): the group's quads are
+            // still in the cache, and the groups after it read no velocities.
+            runGroup<true>(groups.back());
             q += take;
         }
     }
     waveGroups[(size_t)waves] = (int)groups.size();
-    // The impulses kept from the last substep, applied before the iterations, in the same
-    // lanes: each body takes its contacts' pushes in the order of the list.
-    solveGroups<true>();
     if (contactWaves) solveIterations();
     else
         for (int it = 0; it < CONTACT_ITERATIONS; it++) solveGroups<false>();
