@@ -235,17 +235,21 @@ void count_slices(const int* slice, int first, int end, int* count) {
 // place(i, to) for elements [first, end) with slices `slice`, to taken from at (each slice's next
 // place, advanced). Neighbours mostly share a slice: the current slice's next place stays in a
 // register, where taking it from its table entry each time made every element wait on the store
-// of the one before it.
-template <class Place>
+// of the one before it. With EARLY, each element's table entry is read before the comparison, so
+// that a change of slice the processor did not foresee finds it read: a sphere's faces change
+// slice at most of them, and their placement took twice as long without; the vertices' placement,
+// which waits on its stores, is a little slower with it.
+template <bool EARLY, class Place>
 void place_by_slice(const int* slice, int first, int end, int* at, Place&& place) {
     if (first >= end) return;
     int current = slice[(size_t)first], next = at[current];
     for (int i = first; i < end; i++) {
         const int s = slice[(size_t)i];
+        const int entry = EARLY ? at[s] : 0;
         if (s != current) {
             at[current] = next;
             current = s;
-            next = at[s];
+            next = EARLY ? entry : at[s];
         }
         place(i, (size_t)next++);
     }
@@ -384,7 +388,7 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
                 static_assert(sizeof(SortedVertex) == 24 && offsetof(SortedVertex, m) == 12 &&
                                   offsetof(SortedVertex, index) == 20,
                               "a sorted value is the position, the pair and the index, side by side");
-                place_by_slice(vslice, i0, i1, at, [&](int i, size_t to) {
+                place_by_slice<false>(vslice, i0, i1, at, [&](int i, size_t to) {
                     __builtin_prefetch(&sorted[to + 48], 1);
                     // The record by two stores (the compiler made it of five loads, three
                     // shuffles and three stores): x, y, z and the pair's first, then the pair's
@@ -398,7 +402,7 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
                     _mm_storel_epi64(reinterpret_cast<__m128i*>(record + 16), tail);
                 });
             } else {
-                place_by_slice(vslice, i0, i1, at, [&](int i, size_t to) { vertexOrder[to] = i; });
+                place_by_slice<false>(vslice, i0, i1, at, [&](int i, size_t to) { vertexOrder[to] = i; });
             }
         });
         pieces(first(nFaces, r), first(nFaces, r + 1), [&](int j0, int j1) {
@@ -417,7 +421,7 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
         std::copy(fcount.begin() + (ptrdiff_t)r * SLICES, fcount.begin() + (ptrdiff_t)(r + 1) * SLICES, at);
         pieces(first(nFaces, r), first(nFaces, r + 1), [&](int j0, int j1) {
             if (coefSorted) {
-                place_by_slice(fslice, j0, j1, at, [&](int i, size_t to) {
+                place_by_slice<true>(fslice, j0, j1, at, [&](int i, size_t to) {
                     // The two streams of each slice fetched a line (16 entries) ahead: with a
                     // mesh's faces going to many slices in turn, most lines fetched 6 ahead left
                     // the nearer caches before they were filled.
@@ -427,7 +431,7 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
                     coefSorted[to] = faceCoef[(size_t)i];
                 });
             } else {
-                place_by_slice(fslice, j0, j1, at, [&](int i, size_t to) { faceOrder[to] = i; });
+                place_by_slice<true>(fslice, j0, j1, at, [&](int i, size_t to) { faceOrder[to] = i; });
             }
         });
     });
