@@ -183,15 +183,31 @@ bool CPhysic2D::collisionballb(CPhysicObject2D* outline, CPhysicObject2D* ball)
     return ballOutline(this, ball, outline, -1.0f, ball->tableIndex, &CPhysic2D::addContact);
 }
 
+namespace {
+
+// boxesApart of a's box, its sides (lx, ly, hx, hy) in four lanes, and b's: the four comparisons
+// at once, with one branch where a chain of four, each hard to foretell, sends a pile's
+// neighbours away (a caller passing many boxes by one keeps that one's sides in a register).
+template <class Box>
+inline bool sidesApart(__m128 sidesA, float farA, const Box& b)
+{
+    const float far = b.far > farA ? b.far : farA;
+    const float slack = 1e-4f * (far + 1.0f);
+    const __m128 sidesB = _mm_loadu_ps(&b.lx);
+    const __m128 low = _mm_shuffle_ps(sidesA, sidesB, _MM_SHUFFLE(1, 0, 1, 0));   // a.lx, a.ly, b.lx, b.ly
+    const __m128 high = _mm_shuffle_ps(sidesB, sidesA, _MM_SHUFFLE(3, 2, 3, 2));  // b.hx, b.hy, a.hx, a.hy
+    return _mm_movemask_ps(_mm_cmpgt_ps(low, _mm_add_ps(high, _mm_set1_ps(slack)))) != 0;
+}
+
+}  // namespace
+
 // Outlines whose bounds lie apart by more than the segment test's rounding slack have no
 // crossing segments: that slack grows with the largest coordinate, and the bounds' largest is at
 // least any two segments'. Stacked boxes are mostly such neighbours. A coordinate that is not a
 // number is passed over: its segments cross nothing anyway.
 bool CPhysic2D::boxesApart(const OutlineBox& a, const OutlineBox& b)
 {
-    const float far = b.far > a.far ? b.far : a.far;
-    const float slack = 1e-4f * (far + 1.0f);
-    return a.lx > b.hx + slack || b.lx > a.hx + slack || a.ly > b.hy + slack || b.ly > a.hy + slack;
+    return sidesApart(_mm_loadu_ps(&a.lx), a.far, b);
 }
 
 namespace {
@@ -2414,13 +2430,7 @@ void CPhysic2D::gatherContacts()
             const OutlineBox& boxA = dynamicBoxes[(size_t)i];
             const __m128 sidesA = _mm_loadu_ps(&boxA.lx);
             auto take = [&](int o, const OutlineBox& boxB, const SegmentQuad* qb, int nb, const CPhysicObject2D* B) {
-                // boxesApart, its four comparisons at once: one branch where its chain has four.
-                const float far = boxB.far > boxA.far ? boxB.far : boxA.far;
-                const float slack = 1e-4f * (far + 1.0f);
-                const __m128 sidesB = _mm_loadu_ps(&boxB.lx);
-                const __m128 low = _mm_shuffle_ps(sidesA, sidesB, _MM_SHUFFLE(1, 0, 1, 0));
-                const __m128 high = _mm_shuffle_ps(sidesB, sidesA, _MM_SHUFFLE(3, 2, 3, 2));
-                if (_mm_movemask_ps(_mm_cmpgt_ps(low, _mm_add_ps(high, _mm_set1_ps(slack))))) return true;
+                if (sidesApart(sidesA, boxA.far, boxB)) return true;
                 if (!sixteenLanes(na, nb)) {
                     alone = true;
                     return false;
