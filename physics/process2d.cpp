@@ -2749,21 +2749,21 @@ void CPhysic2D::solveContacts(float h)
     waveStart.assign((size_t)waves + 1, 0);
     for (int r = 0; r < runs; r++) waveStart[(size_t)runWave[(size_t)r] + 1]++;
     for (int k = 0; k < waves; k++) waveStart[(size_t)k + 1] += waveStart[(size_t)k];
-    waveRuns.resize((size_t)runs);
-    waveFill.assign(waveStart.begin(), waveStart.end() - 1);
-    for (int r = 0; r < runs; r++) waveRuns[(size_t)waveFill[(size_t)runWave[(size_t)r]]++] = r;
-
     // The runs of a wave go side by side in lanes of four, up to sixteen runs a group (the
     // longest runs first, so that the lanes of a group end close together): a group's lanes take
     // their runs' contacts in step, one contact of each at a time, each step's contacts side by
     // side (ContactQuad), and a lane whose run has ended changes nothing.
+    // Each wave's runs sorted by one number each, its length's complement then its slot (the
+    // longest first, the runs of one length in order), where the comparisons read the lengths.
+    waveKeys.resize((size_t)runs);
+    waveFill.assign(waveStart.begin(), waveStart.end() - 1);
+    for (int r = 0; r < runs; r++)
+        waveKeys[(size_t)waveFill[(size_t)runWave[(size_t)r]]++] =
+            (uint64_t)(uint32_t)(runStart[(size_t)r] - runStart[(size_t)r + 1]) << 32 | (uint32_t)r;
     for (int k = 0; k < waves; k++)
-        std::sort(waveRuns.begin() + waveStart[(size_t)k], waveRuns.begin() + waveStart[(size_t)k + 1],
-                  [&](int r, int u) {
-                      const int lr = runStart[(size_t)r + 1] - runStart[(size_t)r];
-                      const int lu = runStart[(size_t)u + 1] - runStart[(size_t)u];
-                      return lr > lu || (lr == lu && r < u);
-                  });
+        std::sort(waveKeys.begin() + waveStart[(size_t)k], waveKeys.begin() + waveStart[(size_t)k + 1]);
+    waveRuns.resize((size_t)runs);
+    for (int r = 0; r < runs; r++) waveRuns[(size_t)r] = (int)(uint32_t)waveKeys[(size_t)r];
     groups.clear();
     Contact2D pad{};
     pad.rb = n;
