@@ -2765,9 +2765,14 @@ void CPhysic2D::solveContacts(float h)
     waveRuns.resize((size_t)runs);
     for (int r = 0; r < runs; r++) waveRuns[(size_t)r] = (int)(uint32_t)waveKeys[(size_t)r];
     groups.clear();
-    Contact2D pad{};
+    // A record past the contacts, `pad`, whose values are those of a lane that keeps nothing:
+    // a lane past its run's end (or without one) reads it, and writes its impulses there.
+    contacts.resize(nc + 1);
+    Contact2D& pad = contacts[nc];
+    pad = Contact2D{};
     pad.rb = n;
     pad.wb = n + 1;
+    const Contact2D* const records = contacts.data();
     // Quads in use in `quads` and in `octs` (counted in quads): the tables only grow, their records
     // are written before they are read.
     size_t used = 0, usedPairs = 0, usedHexes = 0;
@@ -2800,9 +2805,8 @@ void CPhysic2D::solveContacts(float h)
             if (hexes.size() < usedHexes) hexes.resize(std::max(usedHexes, 2 * hexes.size()));
             if (octs.size() < usedPairs / 2) octs.resize(std::max(usedPairs / 2, 2 * octs.size()));
             if (quads.size() < used) quads.resize(std::max(used, 2 * quads.size()));
-            // Each lane's run; a lane past its run's end (or without one) takes `pad`, whose
-            // values are those of a lane that keeps nothing.
-            int from[16], to[16];
+            // Each lane's run, its first contact and its end (none without a run).
+            alignas(16) int32_t from[16], to[16];
             for (int l = 0; l < 4 * G.lanes; l++) {
                 const int r = l < take ? waveRuns[(size_t)(q + l)] : -1;
                 from[l] = r >= 0 ? runStart[(size_t)r] : 0;
@@ -2810,7 +2814,7 @@ void CPhysic2D::solveContacts(float h)
             }
             // Each quad written whole, four contacts' records turned into its lanes (from lane h
             // of d on: a quad, or a half of a pair of them).
-            auto write = [&](auto& d, int h, const Contact2D* const* c, const int32_t* at) {
+            auto write = [&](auto& d, int h, const Contact2D* const* c, __m128i contact) {
                 __m128 r0 = _mm_loadu_ps(&c[0]->rax), r1 = _mm_loadu_ps(&c[1]->rax);
                 __m128 r2 = _mm_loadu_ps(&c[2]->rax), r3 = _mm_loadu_ps(&c[3]->rax);
                 _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
@@ -2839,7 +2843,6 @@ void CPhysic2D::solveContacts(float h)
                       &bodies[(size_t)c[3]->rb].im, d.bim + h, d.bii + h);
                 const __m128i rb = _mm_setr_epi32(c[0]->rb, c[1]->rb, c[2]->rb, c[3]->rb);
                 const __m128i wb = _mm_setr_epi32(c[0]->wb, c[1]->wb, c[2]->wb, c[3]->wb);
-                const __m128i contact = _mm_setr_epi32(at[0], at[1], at[2], at[3]);
                 _mm_store_si128((__m128i*)(d.rb + h), rb);
                 _mm_store_si128((__m128i*)(d.wb + h), wb);
                 const __m128i keep = _mm_cmpgt_epi32(contact, _mm_set1_epi32(-1));
@@ -2851,19 +2854,21 @@ void CPhysic2D::solveContacts(float h)
                 _mm_store_si128((__m128i*)(d.same + h), _mm_or_si128(_mm_cmpeq_epi32(rb, wb), _mm_cmpeq_epi32(keep, _mm_setzero_si128())));
                 _mm_store_si128((__m128i*)(d.contact + h), contact);
             };
+            // Each step's lanes of four as four lanes at once: a lane's contact (-1 past its
+            // run) and the record it reads (`pad` past its run).
+            const __m128i none = _mm_set1_epi32(-1), past = _mm_set1_epi32((int)nc);
             for (int t = 0; t < G.steps; t++)
                 for (int v = 0; v < G.lanes; v++) {
-                    const Contact2D* c[4];
-                    int32_t at[4];
-                    for (int j = 0; j < 4; j++) {
-                        const int l = 4 * v + j;
-                        at[j] = from[l] + t < to[l] ? from[l] + t : -1;
-                        c[j] = at[j] >= 0 ? &contacts[(size_t)at[j]] : &pad;
-                    }
+                    const __m128i at = _mm_add_epi32(_mm_load_si128((const __m128i*)(from + 4 * v)), _mm_set1_epi32(t));
+                    const __m128i live = _mm_cmpgt_epi32(_mm_load_si128((const __m128i*)(to + 4 * v)), at);
+                    const __m128i contact = _mm_or_si128(at, _mm_andnot_si128(live, none));
+                    alignas(16) int32_t slot[4];
+                    _mm_store_si128((__m128i*)slot, _mm_or_si128(_mm_and_si128(live, at), _mm_andnot_si128(live, past)));
+                    const Contact2D* const c[4] = {records + slot[0], records + slot[1], records + slot[2], records + slot[3]};
                     const size_t u = (size_t)(G.first + t * G.lanes + v);
-                    if (G.fours) write(hexes[(size_t)(G.first + t)], 4 * v, c, at);
-                    else if (G.pairs) write(octs[u / 2], 4 * (v & 1), c, at);
-                    else write(quads[u], 0, c, at);
+                    if (G.fours) write(hexes[(size_t)(G.first + t)], 4 * v, c, contact);
+                    else if (G.pairs) write(octs[u / 2], 4 * (v & 1), c, contact);
+                    else write(quads[u], 0, c, contact);
                 }
             groups.push_back(G);
             // The impulses kept from the last substep applied at once, in the same lanes (each
@@ -2877,8 +2882,7 @@ void CPhysic2D::solveContacts(float h)
     if (contactWaves) solveIterations();
     else
         for (int it = 0; it < CONTACT_ITERATIONS; it++) solveGroups<false>();
-    // A lane without a contact writes to a record past the contacts (no guess to miss).
-    contacts.resize(nc + 1);
+    // A lane without a contact writes to `pad`, past the contacts (no guess to miss).
     Contact2D* const kept = contacts.data();
     auto keepImpulses = [&](const auto& lanes) {
         for (int j = 0; j < (int)(sizeof lanes.contact / sizeof lanes.contact[0]); j++) {
