@@ -1422,7 +1422,7 @@ public:
             for (int l = 0; l < nv; l++) Vs[l] = SortedVertex{position(l), M[l], l};
         s.vSlice = nullptr;
         room.rewind(copies);
-        next = room.take<int>((size_t)nv);
+        chain = room.take<int>((size_t)nv);
         size_t slots = 1024;
         while (slots < (size_t)finite / 2) slots *= 2;
         cells.init(room.take<uint64_t>(slots), slots);
@@ -1456,7 +1456,7 @@ private:
         // arrays could otherwise alias them, and each vertex would read them again.
         int* const newIndex = index.p;
         int* const survivor = survivors.p;
-        int* const nextOf = next;
+        int* const chainOf = chain;
         CVector* const position = positions.p;
         int count = kept;
         auto tagAhead = [&](int l) {
@@ -1519,7 +1519,7 @@ private:
             if (best < l) newIndex[(size_t)v.index] = number = bestNew;
             else keepHere(v.index, v.p);
             Group& x = groups[g];
-            if (x.last >= 0) nextOf[x.last] = l;
+            chainOf[l] = x.last;
             if (x.head < 0) {
                 x.head = l;
                 x.headNew = number;
@@ -1530,7 +1530,7 @@ private:
     }
 
     // A group of equal bits: its values, the earliest member not yet left behind by the window's
-    // start and the latest member (sorted positions, -1 none; members chained by `next`), the
+    // start and the latest member (sorted positions, -1 none; members chained by `chain`), the
     // first of its links to the groups within the tolerances, the next group of its cell, and
     // the new index of that earliest member.
     struct Group {
@@ -1603,7 +1603,11 @@ private:
     alignas(16) double origin[3] = {0, 0, 0};
     Group* groups = nullptr;
     int made = 0;
-    int* next = nullptr;  // by sorted position: the next member of its group
+    // By sorted position: the member of its group before it (-1 none) as the pass writes it, or
+    // the next member once advance() has passed that way (a later position: the two tell apart).
+    // The pass writes at the vertex's own position, known early; written at the member before,
+    // whose position comes from the group record, the store held back the look-ups after it.
+    int* chain = nullptr;
     const SortedView* view = nullptr;
     Slots cells;
     std::vector<Link> links;
@@ -1727,11 +1731,26 @@ private:
         if (x.head < 0 || x.head >= from) return x.head;
         return advance(x, from);
     }
-    // The same once x's earliest member fell behind `from`.
+    // The same once x's earliest member fell behind `from`. Where the chain still gives the member
+    // before, the members after are walked from the latest back and each given its next: every
+    // member is walked once.
     __attribute__((noinline)) int advance(Group& x, int64_t from)
     {
-        do x.head = x.head == x.last ? -1 : next[x.head];
-        while (x.head >= 0 && x.head < from);
+        do {
+            if (x.head == x.last) {
+                x.head = -1;
+                break;
+            }
+            if (chain[x.head] < x.head)
+                for (int at = x.last, before = chain[at];;) {
+                    const int earlier = chain[before];
+                    chain[before] = at;
+                    if (before == x.head) break;
+                    at = before;
+                    before = earlier;
+                }
+            x.head = chain[x.head];
+        } while (x.head < from);
         if (x.head >= 0) x.headNew = index[(size_t)view->vertex(x.head)];
         return x.head;
     }
