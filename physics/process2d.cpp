@@ -1344,6 +1344,9 @@ KESTOMAR_WIDE void solvePairs(const int* lanes, Oct* rows, int stride, int steps
             step[p] = _mm256_sub_ps(Pt, Pt0);
             _mm256_store_ps(row[p].Pt, Pt);
         }
+        // The pair's values read anew in each stage that follows (from the first-level cache): the
+        // compiler kept them from stage to stage, which put the bodies' velocities on the stack.
+        asm("" : "+r"(row));
         for (int p = 0; p < P; p++) {
             const __m256 nx = KESTOMAR_PAIR(p, nx), ny = KESTOMAR_PAIR(p, ny);
             const __m256 tx = _mm256_xor_ps(ny, sign), ty = nx;
@@ -1361,6 +1364,7 @@ KESTOMAR_WIDE void solvePairs(const int* lanes, Oct* rows, int stride, int steps
                 bw[p] = pick8(same, nbw[p], bw[p]);
             }
         }
+        asm("" : "+r"(row));
         for (int p = 0; p < P; p++) {
             const __m256 nx = KESTOMAR_PAIR(p, nx), ny = KESTOMAR_PAIR(p, ny);
             __m256 vx, vy;
@@ -1373,6 +1377,7 @@ KESTOMAR_WIDE void solvePairs(const int* lanes, Oct* rows, int stride, int steps
             step[p] = _mm256_sub_ps(Pn, Pn0);
             _mm256_store_ps(row[p].Pn, Pn);
         }
+        asm("" : "+r"(row));
         for (int p = 0; p < P; p++) {
             const __m256 nx = KESTOMAR_PAIR(p, nx), ny = KESTOMAR_PAIR(p, ny);
             push(p, _mm256_mul_ps(step[p], nx), _mm256_mul_ps(step[p], ny));
