@@ -7,6 +7,7 @@
 #include "physics/physiclog.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -445,33 +446,64 @@ public:
     alignas(32) float px[8], py[8], nx[8], ny[8], depth[8];
 };
 
-// Lanes i and k of a's quad A against b's quads B and D side by side, each pair in its half of
-// eight lanes by the four-lane pass's operations; `both` false leaves the upper half out. The
-// lanes that cross, as a mask; their crossings in `out`. It does not branch, so that the
-// processor overlaps two calls' chains of divisions.
-template <class Quad>
-__attribute__((target("avx"), always_inline)) inline int crossEight(const Quad& A, int i, int k, const Quad& B,
-                                                                     const Quad& D, bool both, Crossings8& out)
+// The boxes, largest coordinate magnitudes and differences (ex, ey) of eight segments.
+class Sides8 {
+public:
+    __m256 lx, hx, ly, hy, m, ex, ey;
+};
+
+// Sides8 of eight segments from their points, by appendQuad's operations lane by lane (a real
+// segment's are those of its quad).
+KESTOMAR_WIDE Sides8 sidesOf(__m256 x1, __m256 y1, __m256 x2, __m256 y2)
 {
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    return {_mm256_min_ps(x1, x2),
+            _mm256_max_ps(x1, x2),
+            _mm256_min_ps(y1, y2),
+            _mm256_max_ps(y1, y2),
+            _mm256_max_ps(_mm256_max_ps(_mm256_andnot_ps(sign, x1), _mm256_andnot_ps(sign, x2)),
+                          _mm256_max_ps(_mm256_andnot_ps(sign, y1), _mm256_andnot_ps(sign, y2))),
+            _mm256_sub_ps(y1, y2),
+            _mm256_sub_ps(x1, x2)};
+}
+
+// The crossings of eight segment pairs of a and b, each lane's by the four-lane pass's operations:
+// packed, a's lanes of A's quad fields in the lower half and of C's in the upper, b's of B's and
+// D's, each half's as pickA and pickB pick them within it; otherwise a's of A's as pickA picks
+// them and b's of B's and D's whole. The lanes that cross, as a mask; their crossings in `out`.
+// It does not branch, so that the processor overlaps two calls' chains of divisions.
+template <bool packed, class Quad>
+__attribute__((target("avx"), always_inline)) inline int crossLanes(const Quad& A, const Quad& C, __m256i pickA,
+                                                                     const Quad& B, const Quad& D, __m256i pickB,
+                                                                     Crossings8& out)
+{
+    auto ofA = [&](const float* a, const float* c) __attribute__((target("avx"))) {
+        if constexpr (packed) return _mm256_permutevar_ps(halves(a, c), pickA);
+        return lanesOf(a, pickA);
+    };
+    auto ofB = [&](const float* b, const float* d) __attribute__((target("avx"))) {
+        if constexpr (packed) return _mm256_permutevar_ps(halves(b, d), pickB);
+        return halves(b, d);
+    };
     const __m256 tiny = _mm256_set1_ps(1e-4f), one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
-    // Made in registers: the eight lanes built in memory by parts are read back by one wide load,
-    // which waits until those stores are done (they cannot be forwarded to it).
-    const __m256i pick = _mm256_set_m128i(_mm_set1_epi32(k), _mm_set1_epi32(i));
-    const __m256 ax1 = lanesOf(A.x1, pick), ay1 = lanesOf(A.y1, pick);
-    const __m256 ax2 = lanesOf(A.x2, pick), ay2 = lanesOf(A.y2, pick);
-    const __m256 alx = lanesOf(A.lx, pick), ahx = lanesOf(A.hx, pick);
-    const __m256 aly = lanesOf(A.ly, pick), ahy = lanesOf(A.hy, pick), am = lanesOf(A.m, pick);
-    const __m256 blx = halves(B.lx, D.lx), bhx = halves(B.hx, D.hx);
-    const __m256 bly = halves(B.ly, D.ly), bhy = halves(B.hy, D.hy);
-    const __m256 slack = _mm256_mul_ps(tiny, _mm256_add_ps(_mm256_max_ps(am, halves(B.m, D.m)), one));
-    const __m256 apart =
-        _mm256_or_ps(_mm256_or_ps(gt8(alx, _mm256_add_ps(bhx, slack)), gt8(blx, _mm256_add_ps(ahx, slack))),
-                     _mm256_or_ps(gt8(aly, _mm256_add_ps(bhy, slack)), gt8(bly, _mm256_add_ps(ahy, slack))));
-    const __m256 aex = lanesOf(A.ex, pick), aey = lanesOf(A.ey, pick);
-    const __m256 al = lanesOf(A.l, pick), a0 = lanesOf(A.s0, pick);
-    const __m256 bx1 = halves(B.x1, D.x1), by1 = halves(B.y1, D.y1);
-    const __m256 bx2 = halves(B.x2, D.x2), by2 = halves(B.y2, D.y2);
-    const __m256 bex = halves(B.ex, D.ex), bey = halves(B.ey, D.ey), bl = halves(B.l, D.l);
+    const __m256 ax1 = ofA(A.x1, C.x1), ay1 = ofA(A.y1, C.y1);
+    const __m256 ax2 = ofA(A.x2, C.x2), ay2 = ofA(A.y2, C.y2);
+    const __m256 bx1 = ofB(B.x1, D.x1), by1 = ofB(B.y1, D.y1);
+    const __m256 bx2 = ofB(B.x2, D.x2), by2 = ofB(B.y2, D.y2);
+    // Packed, each segment's box, magnitude and differences are made again from its points, in
+    // fewer operations than picking them from two quads.
+    auto picked = [](const Quad& Q, const Quad& R, auto of) __attribute__((target("avx"))) {
+        return Sides8{of(Q.lx, R.lx), of(Q.hx, R.hx), of(Q.ly, R.ly), of(Q.hy, R.hy), of(Q.m, R.m), of(Q.ex, R.ex),
+                      of(Q.ey, R.ey)};
+    };
+    const Sides8 sa = packed ? sidesOf(ax1, ay1, ax2, ay2) : picked(A, C, ofA);
+    const Sides8 sb = packed ? sidesOf(bx1, by1, bx2, by2) : picked(B, D, ofB);
+    const __m256 slack = _mm256_mul_ps(tiny, _mm256_add_ps(_mm256_max_ps(sa.m, sb.m), one));
+    const __m256 apart = _mm256_or_ps(
+        _mm256_or_ps(gt8(sa.lx, _mm256_add_ps(sb.hx, slack)), gt8(sb.lx, _mm256_add_ps(sa.hx, slack))),
+        _mm256_or_ps(gt8(sa.ly, _mm256_add_ps(sb.hy, slack)), gt8(sb.ly, _mm256_add_ps(sa.hy, slack))));
+    const __m256 aex = sa.ex, aey = sa.ey, bex = sb.ex, bey = sb.ey;
+    const __m256 al = ofA(A.l, C.l), a0 = ofA(A.s0, C.s0), bl = ofB(B.l, D.l);
     const __m256 a1 = _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(aex, bx1), _mm256_mul_ps(aey, by1)), al);
     const __m256 a2 = _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(aex, bx2), _mm256_mul_ps(aey, by2)), al);
     __m256 ok = _mm256_andnot_ps(apart, _mm256_and_ps(gt8(al, zero), gt8(bl, zero)));
@@ -479,7 +511,7 @@ __attribute__((target("avx"), always_inline)) inline int crossEight(const Quad& 
     ok = _mm256_and_ps(ok, _mm256_cmp_ps(da, zero, _CMP_NEQ_UQ));
     const __m256 tb = _mm256_div_ps(_mm256_sub_ps(a1, a0), da);
     ok = _mm256_and_ps(ok, _mm256_and_ps(_mm256_cmp_ps(tb, zero, _CMP_GE_OS), _mm256_cmp_ps(tb, one, _CMP_LE_OS)));
-    const __m256 b0 = halves(B.s0, D.s0);
+    const __m256 b0 = ofB(B.s0, D.s0);
     const __m256 b1 = _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(bex, ax1), _mm256_mul_ps(bey, ay1)), bl);
     const __m256 b2 = _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(bex, ax2), _mm256_mul_ps(bey, ay2)), bl);
     const __m256 db = _mm256_sub_ps(b2, b1);
@@ -493,10 +525,22 @@ __attribute__((target("avx"), always_inline)) inline int crossEight(const Quad& 
     const __m256 depth = behind8(_mm256_sub_ps(b1, b0), _mm256_sub_ps(b2, b0));
     const __m256 back = behind8(_mm256_sub_ps(a1, a0), _mm256_sub_ps(a2, a0));
     const __m256 own = _mm256_cmp_ps(back, depth, _CMP_LT_OS), sign = _mm256_set1_ps(-0.0f);
-    _mm256_store_ps(out.nx, pick8(own, _mm256_xor_ps(lanesOf(A.nx, pick), sign), halves(B.nx, D.nx)));
-    _mm256_store_ps(out.ny, pick8(own, _mm256_xor_ps(lanesOf(A.ny, pick), sign), halves(B.ny, D.ny)));
+    _mm256_store_ps(out.nx, pick8(own, _mm256_xor_ps(ofA(A.nx, C.nx), sign), ofB(B.nx, D.nx)));
+    _mm256_store_ps(out.ny, pick8(own, _mm256_xor_ps(ofA(A.ny, C.ny), sign), ofB(B.ny, D.ny)));
     _mm256_store_ps(out.depth, pick8(own, back, depth));
-    return _mm256_movemask_ps(ok) & (both ? 0xff : 0xf);
+    return _mm256_movemask_ps(ok);
+}
+
+// Lanes i and k of a's quad A against b's quads B and D side by side, each pair in its half of
+// eight lanes (crossLanes); `both` false leaves the upper half out.
+template <class Quad>
+__attribute__((target("avx"), always_inline)) inline int crossEight(const Quad& A, int i, int k, const Quad& B,
+                                                                     const Quad& D, bool both, Crossings8& out)
+{
+    // Made in registers: the eight lanes built in memory by parts are read back by one wide load,
+    // which waits until those stores are done (they cannot be forwarded to it).
+    const __m256i pick = _mm256_set_m128i(_mm_set1_epi32(k), _mm_set1_epi32(i));
+    return crossLanes<false>(A, A, pick, B, D, pick, out) & (both ? 0xff : 0xf);
 }
 
 // The crossings of crossEight's lanes in `hits` to add(px, py, nx, ny, depth).
@@ -571,24 +615,67 @@ KESTOMAR_WIDE bool crossingsWide(const Box& boxB, const Quad* qa, int na, const 
     return hit;
 }
 
-// One eight-lane test of a pass (crossEights): lanes i and k of a's quad A against b's quad B, the
-// upper half left out unless `both`.
-template <class Quad>
-class EightTest {
+// Up to four segment pairs of two outlines of at most four segments each: each pair's lane of a
+// and of b a byte (pair j's in byte j), the pairs taken a bit each in `keep`.
+class FourPairs {
 public:
-    const Quad *A, *B;
-    int i, k;
-    bool both;
+    unsigned lanesA, lanesB;
+    int keep;
 };
 
-// crossEight for each of n tests, one after the other without a branch between them: the lanes
-// that cross in hits[t], their crossings in out[t].
+// The segment pairs of two such outlines that are near both outlines' boxes, by a's near lanes (a
+// bit each) and b's (four bits up): four at a time, a's in order and for each b's in order (the
+// four-lane pass's order), in `halves` of eight lanes.
+class NearPairs {
+public:
+    int halves;
+    FourPairs pairs[4];
+};
+
+const std::array<NearPairs, 256> NEAR_PAIRS = [] {
+    std::array<NearPairs, 256> t{};
+    for (int near = 0; near < 256; near++) {
+        NearPairs& p = t[(size_t)near];
+        int n = 0;
+        for (int i = 0; i < 4; i++)
+            for (int j = 0; j < 4; j++)
+                if ((near >> i & 1) && (near >> (4 + j) & 1)) {
+                    FourPairs& f = p.pairs[n / 4];
+                    f.lanesA |= (unsigned)i << 8 * (n % 4);
+                    f.lanesB |= (unsigned)j << 8 * (n % 4);
+                    f.keep |= 1 << n % 4;
+                    n++;
+                }
+        p.halves = (n + 3) / 4;
+    }
+    return t;
+}();
+
+// A half of an eight-lane test (crossPairs): segment pairs of a's quad A and b's quad B.
 template <class Quad>
-KESTOMAR_WIDE void crossEights(const EightTest<Quad>* tests, int n, Crossings8* out, int* hits)
+class HalfTest {
+public:
+    const Quad *A, *B;
+    const FourPairs* pairs;
+};
+
+// Four lanes a byte each in the lower half of eight, four in the upper, as 32-bit lanes.
+KESTOMAR_WIDE __m256i byteLanes(unsigned lo, unsigned hi)
+{
+    return _mm256_set_m128i(_mm_cvtepu8_epi32(_mm_cvtsi32_si128((int)hi)), _mm_cvtepu8_epi32(_mm_cvtsi32_si128((int)lo)));
+}
+
+// The eight-lane tests of 2 n halves, halves 2 t and 2 t + 1 side by side in test t, one
+// after the other without a branch between them: the lanes kept that cross in hits[t] (the lower
+// half's in the low four bits), their crossings in out[t].
+template <class Quad>
+KESTOMAR_WIDE void crossPairs(const HalfTest<Quad>* halves, int n, Crossings8* out, int* hits)
 {
     for (int t = 0; t < n; t++) {
-        const EightTest<Quad>& e = tests[t];
-        hits[t] = crossEight(*e.A, e.i, e.k, *e.B, *e.B, e.both, out[t]);
+        const HalfTest<Quad>&lo = halves[2 * t], &hi = halves[2 * t + 1];
+        hits[t] = crossLanes<true>(*lo.A, *hi.A, byteLanes(lo.pairs->lanesA, hi.pairs->lanesA), *lo.B, *hi.B,
+                                   byteLanes(lo.pairs->lanesB, hi.pairs->lanesB), out[t]) &
+                  (lo.pairs->keep | hi.pairs->keep << 4);
     }
 }
 
@@ -2382,22 +2469,29 @@ void CPhysic2D::gatherContacts()
         }
         if (any) A->touched = 1;
     };
-    // With the eight-lane test and every body awake, the eight-lane tests of a run of bodies' pairs
-    // of outlines of at most four segments each (crossingsWide's against the other's single quad),
-    // with the static bodies, then with the dynamic ones, are made first and run together, then
-    // each body's contacts follow in order, in its pairs' order: the tests follow each other with
-    // no branch between them, so that the processor overlaps their chains of divisions. Making the
+    // With the eight-lane test and every body awake, the tests of a run of bodies' pairs of outlines
+    // of at most four segments each, with the static bodies, then with the dynamic ones, are made
+    // first and run together, then each body's contacts follow in order, in its pairs' order: the
+    // tests follow each other with no branch between them, so that the processor overlaps their
+    // chains of divisions. A pair's test takes only its segment pairs near both boxes (the others'
+    // boxes lie apart by more than their slack, as a's segments apart from b's box are passed over
+    // by crossingsWide), four a half of eight lanes, two halves of any pairs a test: most pairs of a
+    // pile's boxes have four such, where crossingsWide's test of them holds eight lanes. Making the
     // tests changes nothing (with none at rest none wakes, and every pair is the body's with a
     // static body or one of a higher slot). A body with another pair, or with more tests than a run
     // holds, passes alone.
     if (eight && !someRest) {
-        const int most = 64;
-        EightTest<SegmentQuad> tests[most];
-        int of[most], hits[most], count = 0;
-        Crossings8 made[most];
-        int held[most], start[most + 1], bodies = 0;  // body h's tests from start[h] to start[h + 1]
+        const int most = 128;  // halves
+        HalfTest<SegmentQuad> halves[most + 1];
+        int of[most], hits[most / 2], count = 0;
+        Crossings8 made[most / 2];
+        int held[most], start[most + 1], bodies = 0;  // body h's halves from start[h] to start[h + 1]
         auto run = [&] {
-            if (count > 0) crossEights(tests, count, made, hits);
+            if (count > 0) {
+                // An odd half out is tested beside a copy of itself that keeps nothing.
+                halves[count] = {halves[count - 1].A, halves[count - 1].B, &NEAR_PAIRS[0].pairs[0]};
+                crossPairs(halves, (count + 1) / 2, made, hits);
+            }
             for (int h = 0; h < bodies; h++) {
                 const int i = held[h];
                 CPhysicObject2D* A = dynamics[i];
@@ -2409,8 +2503,9 @@ void CPhysic2D::gatherContacts()
                 for (int t = start[h]; t < start[h + 1]; t++) {
                     const int o = of[t];
                     CPhysicObject2D* B = o < 0 ? statics[~o] : dynamics[o];
-                    addFound((unsigned)hits[t], made[t], o, B->tableIndex);
-                    if (!hits[t]) continue;
+                    const unsigned lanes = (unsigned)hits[t / 2] & (0xfu << 4 * (t % 2));
+                    addFound(lanes, made[t / 2], o, B->tableIndex);
+                    if (!lanes) continue;
                     if (o < 0) {
                         A->collisionGround = 1;
                     } else {
@@ -2441,18 +2536,14 @@ void CPhysic2D::gatherContacts()
                     return false;
                 }
                 if (!inReach(A, B)) return true;
-                int near = nearSegments(boxB, *qa, na), s[4], n = 0;
-                for (; near; near &= near - 1) s[n++] = __builtin_ctz((unsigned)near);
-                if (n == 0) return true;
-                if (count + 2 > most) {
+                const NearPairs& near = NEAR_PAIRS[(size_t)(nearSegments(boxB, *qa, na) | nearSegments(boxA, *qb, nb) << 4)];
+                if (near.halves == 0) return true;
+                if (count + near.halves > most) {
                     full = true;
                     return false;
                 }
-                for (int j = n; j < 4; j++) s[j] = s[n - 1];
-                tests[count] = {qa, qb, s[0], s[1], n >= 2};
-                of[count++] = o;
-                if (n > 2) {
-                    tests[count] = {qa, qb, s[2], s[3], n == 4};
+                for (int h = 0; h < near.halves; h++) {
+                    halves[count] = {qa, qb, &near.pairs[h]};
                     of[count++] = o;
                 }
                 return true;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -1095,26 +1096,24 @@ TEST(World2D, OutlineContactsAreTheSegmentCrossings)
 }
 
 // The contact pass's wide work gives the four-lane pass's world outlines, contacts and states bit
-// for bit: the eight-lane work (two outlines of four segments in a row placed at once, a body's
-// tests of outlines of at most four segments made together, their contacts added after) and, on
-// a processor with 512-bit vectors, the sixteen-lane work (four outlines of four segments in a
-// row placed at once, two outlines of at most four segments each tested sixteen segment pairs at
-// once). A pile of boxes with balls, triangles and outlines of five segments among them (which
-// break the runs of boxes and the tests made together), compared after every step, the contact
-// table with them.
+// for bit: the eight-lane work (two outlines of four segments in a row placed at once, the tests of
+// a run of bodies' outlines of at most four segments made together, each pair's segment pairs near
+// both boxes four to a half of eight lanes, two pairs' halves a test, their contacts added after)
+// and, on a processor with 512-bit vectors, the sixteen-lane work (four outlines of four segments in
+// a row placed at once, two outlines of at most four segments each tested sixteen segment pairs at
+// once). Compared after every step, the contact table with them: a pile of boxes with balls,
+// triangles and outlines of five segments among them (which break the runs of boxes and the tests
+// made together), and boxes each crossed by a box turned an eighth of a turn on it, whose segments
+// are all near the other's (sixteen segment pairs, four halves).
 TEST(World2D, WideContactPassMatchesFourLanes)
 {
-    std::vector<float> steps[3];
-    for (int wide = 0; wide < 3; wide++) {
-        auto w = grounded();
-        w->wideContactTest = wide > 0;
-        w->widestContactTest = wide == 2;
+    auto pile = [](CPhysic2D& w) {
         for (int k = 0; k < 150; k++) {
             CPhysicObject2D* o;
             if (k % 23 == 5) {
-                o = w->addDynamicBall(0.5f);
+                o = w.addDynamicBall(0.5f);
             } else {
-                o = w->addDynamic();
+                o = w.addDynamic();
                 if (k % 17 == 3) polygon(o, 3, 0.55f, 0.55f);
                 else if (k % 29 == 8) polygon(o, 5, 0.55f, 0.55f);
                 else box(o, 0.5f, 0.5f);
@@ -1125,23 +1124,45 @@ TEST(World2D, WideContactPassMatchesFourLanes)
             o->friction = 0.2f;
             o->restitution = 0.3f;
         }
-        for (int s = 0; s < 40; s++) {
-            w->process(1.0f / 60.0f);
-            for (int i = 0; i < w->nbDynamics; i++) {
-                const CPhysicObject2D* b = w->dynamics[i];
-                for (const float f : {b->x, b->y, b->w, b->vx, b->vy, b->vw}) steps[wide].push_back(f);
-                for (const CElement<CSeg2D>* e = b->segments.first; e; e = e->next)
-                    for (const float f : {e->data.x1, e->data.y1, e->data.x2, e->data.y2}) steps[wide].push_back(f);
-            }
-            steps[wide].push_back((float)w->nbContacts);
-            for (int c = 0; c < w->nbContacts; c++)
-                for (const float f : {w->contactX[c], w->contactY[c], w->contactNX[c], w->contactNY[c], w->contactDepth[c],
-                                      (float)w->contactOther[c]})
-                    steps[wide].push_back(f);
+    };
+    auto crossed = [](CPhysic2D& w) {
+        for (int k = 0; k < 40; k++) {
+            CPhysicObject2D* a = w.addDynamic();
+            box(a, 0.5f, 0.5f);
+            CPhysicObject2D* b = w.addDynamic();
+            box(b, 0.45f, 0.45f);
+            a->x = ((float)k - 19.5f) * 2.5f;
+            b->x = a->x + 0.002f * (float)k;
+            a->y = 0.6f;
+            b->y = 0.65f + 0.003f * (float)k;
+            b->w = 0.785f + 0.001f * (float)k;
         }
+    };
+    for (const auto& scene : {std::function<void(CPhysic2D&)>(pile), std::function<void(CPhysic2D&)>(crossed)}) {
+        std::vector<float> steps[3];
+        for (int wide = 0; wide < 3; wide++) {
+            auto w = grounded();
+            w->wideContactTest = wide > 0;
+            w->widestContactTest = wide == 2;
+            scene(*w);
+            for (int s = 0; s < 40; s++) {
+                w->process(1.0f / 60.0f);
+                for (int i = 0; i < w->nbDynamics; i++) {
+                    const CPhysicObject2D* b = w->dynamics[i];
+                    for (const float f : {b->x, b->y, b->w, b->vx, b->vy, b->vw}) steps[wide].push_back(f);
+                    for (const CElement<CSeg2D>* e = b->segments.first; e; e = e->next)
+                        for (const float f : {e->data.x1, e->data.y1, e->data.x2, e->data.y2}) steps[wide].push_back(f);
+                }
+                steps[wide].push_back((float)w->nbContacts);
+                for (int c = 0; c < w->nbContacts; c++)
+                    for (const float f : {w->contactX[c], w->contactY[c], w->contactNX[c], w->contactNY[c],
+                                          w->contactDepth[c], (float)w->contactOther[c]})
+                        steps[wide].push_back(f);
+            }
+        }
+        expectSameBits(steps[1], steps[0]);
+        expectSameBits(steps[2], steps[0]);
     }
-    expectSameBits(steps[1], steps[0]);
-    expectSameBits(steps[2], steps[0]);
 }
 
 // Past the table's capacity a body's further contacts are dropped in the pass as the contact
