@@ -233,23 +233,44 @@ void count_slices(const int* slice, int first, int end, int* count) {
 }
 
 // place(i, to) for elements [first, end) with slices `slice`, to taken from at (each slice's next
-// place, advanced). Neighbours mostly share a slice: the current slice's next place stays in a
-// register, where taking it from its table entry each time made every element wait on the store
-// of the one before it. With EARLY, each element's table entry is read before the comparison, so
-// that a change of slice the processor did not foresee finds it read: a sphere's faces change
-// slice at most of them, and their placement took twice as long without; the vertices' placement,
-// which waits on its stores, is a little slower with it.
-template <bool EARLY, class Place>
+// place, advanced; SLICES + 1 entries, the last one working room). Every element stores its
+// slice's next place, so that a change of slice, which a soup's corners make in a pattern the
+// processor does not foresee, changes only which entry is read: an element in the slice of the one
+// before takes its place from a register (its slice's entry would wait on the store the element
+// before made) and reads the last entry, never stored to. With the stores on the change of slice
+// alone, the vertices' placement took 1.15 times as long.
+template <class Place>
 void place_by_slice(const int* slice, int first, int end, int* at, Place&& place) {
+    int current = -1, next = 0;
+    at[SLICES] = 0;
+    for (int i = first; i < end; i++) {
+        const int s = slice[(size_t)i];
+        const bool same = s == current;
+        const int stored = at[same ? SLICES : s];
+        const int to = same ? next : stored;
+        at[s] = to + 1;
+        next = to + 1;
+        current = s;
+        place(i, (size_t)to);
+    }
+}
+
+// The same with a branch where the slice changes (its entry then stored and the new one's taken),
+// each element's entry read before the comparison, so that a change the processor did not foresee
+// finds it read: a sphere's faces change slice at most of them, and their placement took twice as
+// long with the read after the comparison, and 1.1 times as long in place_by_slice's form (the
+// elephant's soup, whose faces come more in runs, 0.73).
+template <class Place>
+void place_by_slice_branched(const int* slice, int first, int end, int* at, Place&& place) {
     if (first >= end) return;
     int current = slice[(size_t)first], next = at[current];
     for (int i = first; i < end; i++) {
         const int s = slice[(size_t)i];
-        const int entry = EARLY ? at[s] : 0;
+        const int entry = at[s];
         if (s != current) {
             at[current] = next;
             current = s;
-            next = EARLY ? entry : at[s];
+            next = entry;
         }
         place(i, (size_t)next++);
     }
@@ -376,7 +397,7 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
     int* vertexOrder = out.vertexOrder;
     int* fslice = out.faceSlice;
     run(ranges, [&](int r) {
-        int at[SLICES];
+        int at[SLICES + 1];
         std::copy(vcount.begin() + (ptrdiff_t)r * SLICES, vcount.begin() + (ptrdiff_t)(r + 1) * SLICES, at);
         SortedVertex* const sorted = out.pairs ? out.sortedVertices : nullptr;
         const CVector2* const pairs = out.pairs;
@@ -388,7 +409,7 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
                 static_assert(sizeof(SortedVertex) == 24 && offsetof(SortedVertex, m) == 12 &&
                                   offsetof(SortedVertex, index) == 20,
                               "a sorted value is the position, the pair and the index, side by side");
-                place_by_slice<false>(vslice, i0, i1, at, [&](int i, size_t to) {
+                place_by_slice(vslice, i0, i1, at, [&](int i, size_t to) {
                     __builtin_prefetch(&sorted[to + 48], 1);
                     // The record by two stores (the compiler made it of five loads, three
                     // shuffles and three stores): x, y, z and the pair's first, then the pair's
@@ -402,7 +423,7 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
                     _mm_storel_epi64(reinterpret_cast<__m128i*>(record + 16), tail);
                 });
             } else {
-                place_by_slice<false>(vslice, i0, i1, at, [&](int i, size_t to) { vertexOrder[to] = i; });
+                place_by_slice(vslice, i0, i1, at, [&](int i, size_t to) { vertexOrder[to] = i; });
             }
         });
         pieces(first(nFaces, r), first(nFaces, r + 1), [&](int j0, int j1) {
@@ -421,7 +442,7 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
         std::copy(fcount.begin() + (ptrdiff_t)r * SLICES, fcount.begin() + (ptrdiff_t)(r + 1) * SLICES, at);
         pieces(first(nFaces, r), first(nFaces, r + 1), [&](int j0, int j1) {
             if (coefSorted) {
-                place_by_slice<true>(fslice, j0, j1, at, [&](int i, size_t to) {
+                place_by_slice_branched(fslice, j0, j1, at, [&](int i, size_t to) {
                     // The two streams of each slice fetched a line (16 entries) ahead: with a
                     // mesh's faces going to many slices in turn, most lines fetched 6 ahead left
                     // the nearer caches before they were filled.
@@ -431,7 +452,7 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
                     coefSorted[to] = faceCoef[(size_t)i];
                 });
             } else {
-                place_by_slice<true>(fslice, j0, j1, at, [&](int i, size_t to) { faceOrder[to] = i; });
+                place_by_slice_branched(fslice, j0, j1, at, [&](int i, size_t to) { faceOrder[to] = i; });
             }
         });
     });
