@@ -2889,25 +2889,21 @@ void CPhysic2D::solveContacts(float h)
             G.lanes = G.fours ? 4 : G.lanes + (G.pairs ? G.lanes & 1 : 0);
             G.first = (int)(G.fours ? usedHexes : G.pairs ? usedPairs : used);
             G.steps = runStart[(size_t)waveRuns[(size_t)q] + 1] - runStart[(size_t)waveRuns[(size_t)q]];
-            // Each lane of four's steps: those of its first run, its longest (none without runs).
-            for (int v = 0; v < G.lanes; v++)
-                G.until[v] = 4 * v < take ? runStart[(size_t)waveRuns[(size_t)(q + 4 * v)] + 1] -
-                                                runStart[(size_t)waveRuns[(size_t)(q + 4 * v)]]
-                                          : 0;
-            for (int l = 0; l < 4 * G.lanes; l++)
-                G.a[l] = l < take ? contacts[(size_t)runStart[(size_t)waveRuns[(size_t)(q + l)]]].a : n + 1;
-            if (G.fours) usedHexes += (size_t)G.steps;
-            else (G.pairs ? usedPairs : used) += (size_t)(G.steps * G.lanes);
-            if (hexes.size() < usedHexes) hexes.resize(std::max(usedHexes, 2 * hexes.size()));
-            if (octs.size() < usedPairs / 2) octs.resize(std::max(usedPairs / 2, 2 * octs.size()));
-            if (quads.size() < used) quads.resize(std::max(used, 2 * quads.size()));
-            // Each lane's run, its first contact and its end (none without a run).
+            // Each lane's run, its first contact and its end, and its body (none and the sink
+            // without a run); each lane of four's steps: those of its first run, its longest.
             alignas(16) int32_t from[16], to[16];
             for (int l = 0; l < 4 * G.lanes; l++) {
                 const int r = l < take ? waveRuns[(size_t)(q + l)] : -1;
                 from[l] = r >= 0 ? runStart[(size_t)r] : 0;
                 to[l] = r >= 0 ? runStart[(size_t)r + 1] : 0;
+                G.a[l] = r >= 0 ? records[from[l]].a : n + 1;
             }
+            for (int v = 0; v < G.lanes; v++) G.until[v] = to[4 * v] - from[4 * v];
+            if (G.fours) usedHexes += (size_t)G.steps;
+            else (G.pairs ? usedPairs : used) += (size_t)(G.steps * G.lanes);
+            if (hexes.size() < usedHexes) hexes.resize(std::max(usedHexes, 2 * hexes.size()));
+            if (octs.size() < usedPairs / 2) octs.resize(std::max(usedPairs / 2, 2 * octs.size()));
+            if (quads.size() < used) quads.resize(std::max(used, 2 * quads.size()));
             // Each quad written whole, four contacts' records turned into its lanes (from lane h
             // of d on: a quad, or a half of a pair of them).
             auto write = [&](auto& d, int h, const Contact2D* const* c, __m128i contact) {
