@@ -1957,9 +1957,10 @@ KESTOMAR_WIDE void placeTwos(CPhysicObject2D* const* b, CSeg2D* const* g, std::v
     for (int k = 0; k < 4; k++) bounds = _mm256_min_ps(t[k], bounds);
     alignas(32) float f[8];
     _mm256_store_ps(f, bounds);
-    const size_t at = out.size();
-    out.resize(at + 2);
-    Quad* q = out.data() + at;
+    // Appended in place (resize would call out of line each time).
+    out.emplace_back();
+    out.emplace_back();
+    Quad* q = out.data() + out.size() - 2;
     putHalves(q, &Quad::x1, x1);
     putHalves(q, &Quad::y1, y1);
     putHalves(q, &Quad::x2, x2);
