@@ -2773,14 +2773,24 @@ void CPhysic2D::solveContacts(float h)
     // Run by run: the run's body's reach and its last run are the same for each of its contacts,
     // and the tables are read through locals, which the stores below would make the processor
     // read again for every contact.
+    // Each run's wave (see below) made in the same walk, once its contacts' other bodies are
+    // known: its chain of loads and stores of the bodies' waves goes beside the matching's work.
     Contact2D* const cs = contacts.data();
     const Contact2D* const old = previous.data();
     int* const starts = runStart.data();
     int* const others = contactB.data();
     const int known = (int)previousFirst.size();
+    bodyWave.assign((size_t)n, -1);
+    firstWave.resize((size_t)n);
+    runWave.resize(made);
+    int* const lastOf = bodyWave.data();
+    int* const firstOf = firstWave.data();
+    int* const waveOf = runWave.data();
+    int waves = 0;
     for (size_t p = 0; p < made;) {
         const int a = cs[p].a;
-        starts[runCount++] = (int)p;
+        const size_t from = p;
+        starts[runCount] = (int)p;
         const float reach = 0.02f * (1.0f + contactTerms[(size_t)a].R);
         const int first = a < known ? previousFirst[(size_t)a] : 0;
         const int end = a < known ? first + previousCount[(size_t)a] : 0;
@@ -2797,6 +2807,24 @@ void CPhysic2D::solveContacts(float h)
             }
             others[p] = c.b;
         }
+        const int last = lastOf[a];
+        int wave = last;
+        for (size_t q = from; q < p; q++) {
+            const int b = others[q];
+            if (b >= 0 && lastOf[b] > wave) wave = lastOf[b];
+        }
+        wave = contactWaves ? wave + 1 : runCount;
+        waveOf[runCount++] = wave;
+        // Each body's first wave beside its last (bodyWave), for the iterations' overlap.
+        if (last < 0) firstOf[a] = wave;
+        lastOf[a] = wave;
+        for (size_t q = from; q < p; q++) {
+            const int b = others[q];
+            if (b < 0) continue;
+            if (lastOf[b] < 0) firstOf[b] = wave;
+            lastOf[b] = wave;
+        }
+        waves = wave + 1 > waves ? wave + 1 : waves;
     }
     contacts.resize(made);
 
@@ -2813,31 +2841,7 @@ void CPhysic2D::solveContacts(float h)
     runStart.resize((size_t)runs);
     runStart.push_back((int)nc);
     contactB.resize(nc);
-    bodyWave.assign((size_t)n, -1);
-    firstWave.resize((size_t)n);
     runWave.resize((size_t)runs);
-    int waves = 0;
-    for (int r = 0; r < runs; r++) {
-        const int a = contacts[(size_t)runStart[(size_t)r]].a;
-        const int last = bodyWave[(size_t)a];
-        int wave = last;
-        for (int p = runStart[(size_t)r]; p < runStart[(size_t)r + 1]; p++) {
-            const int b = contactB[(size_t)p];
-            if (b >= 0 && bodyWave[(size_t)b] > wave) wave = bodyWave[(size_t)b];
-        }
-        wave = contactWaves ? wave + 1 : r;
-        runWave[(size_t)r] = wave;
-        // Each body's first wave beside its last (bodyWave), for the iterations' overlap.
-        if (last < 0) firstWave[(size_t)a] = wave;
-        bodyWave[(size_t)a] = wave;
-        for (int p = runStart[(size_t)r]; p < runStart[(size_t)r + 1]; p++) {
-            const int b = contactB[(size_t)p];
-            if (b < 0) continue;
-            if (bodyWave[(size_t)b] < 0) firstWave[(size_t)b] = wave;
-            bodyWave[(size_t)b] = wave;
-        }
-        waves = wave + 1 > waves ? wave + 1 : waves;
-    }
     // Each wave's latest last wave of the bodies it is the first to meet.
     waveReach.assign((size_t)waves, -1);
     for (int x = 0; x < n; x++)
