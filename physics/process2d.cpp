@@ -2954,19 +2954,30 @@ void CPhysic2D::solveContacts(float h)
             // Each step's lanes of four as four lanes at once: a lane's contact (-1 past its
             // run) and the record it reads (`pad` past its run).
             const __m128i none = _mm_set1_epi32(-1), past = _mm_set1_epi32((int)nc);
-            for (int t = 0; t < G.steps; t++)
-                for (int v = 0; v < G.lanes; v++) {
-                    const __m128i at = _mm_add_epi32(_mm_load_si128((const __m128i*)(from + 4 * v)), _mm_set1_epi32(t));
-                    const __m128i live = _mm_cmpgt_epi32(_mm_load_si128((const __m128i*)(to + 4 * v)), at);
-                    const __m128i contact = _mm_or_si128(at, _mm_andnot_si128(live, none));
-                    alignas(16) int32_t slot[4];
-                    _mm_store_si128((__m128i*)slot, _mm_or_si128(_mm_and_si128(live, at), _mm_andnot_si128(live, past)));
-                    const Contact2D* const c[4] = {records + slot[0], records + slot[1], records + slot[2], records + slot[3]};
-                    const size_t u = (size_t)(G.first + t * G.lanes + v);
-                    if (G.fours) write(hexes[(size_t)(G.first + t)], 4 * v, c, contact);
-                    else if (G.pairs) write(octs[u / 2], 4 * (v & 1), c, contact);
-                    else write(quads[u], 0, c, contact);
-                }
+            auto lanes = [&](auto& d, int h, int t, int v) {
+                const __m128i at = _mm_add_epi32(_mm_load_si128((const __m128i*)(from + 4 * v)), _mm_set1_epi32(t));
+                const __m128i live = _mm_cmpgt_epi32(_mm_load_si128((const __m128i*)(to + 4 * v)), at);
+                const __m128i contact = _mm_or_si128(at, _mm_andnot_si128(live, none));
+                alignas(16) int32_t slot[4];
+                _mm_store_si128((__m128i*)slot, _mm_or_si128(_mm_and_si128(live, at), _mm_andnot_si128(live, past)));
+                const Contact2D* const c[4] = {records + slot[0], records + slot[1], records + slot[2], records + slot[3]};
+                write(d, h, c, contact);
+            };
+            // A loop for each kind of group, where the kind was tested at each lane of four; a
+            // pair group's two lanes of four of a step fill one oct.
+            if (G.fours)
+                for (int t = 0; t < G.steps; t++)
+                    for (int v = 0; v < G.lanes; v++) lanes(hexes[(size_t)(G.first + t)], 4 * v, t, v);
+            else if (G.pairs)
+                for (int t = 0; t < G.steps; t++)
+                    for (int v = 0; v < G.lanes; v += 2) {
+                        ContactOct& o = octs[(size_t)(G.first + t * G.lanes + v) / 2];
+                        lanes(o, 0, t, v);
+                        lanes(o, 4, t, v + 1);
+                    }
+            else
+                for (int t = 0; t < G.steps; t++)
+                    for (int v = 0; v < G.lanes; v++) lanes(quads[(size_t)(G.first + t * G.lanes + v)], 0, t, v);
             groups.push_back(G);
             // The impulses kept from the last substep applied at once, in the same lanes (each
             // body takes its contacts' pushes in the order of the list): the group's quads are
