@@ -1446,9 +1446,10 @@ private:
     __attribute__((noinline)) void mergePass(const SortedVertex* Vs, int nv, int64_t window, const char* may, Team& team)
     {
         // The cells lie apart, as do the vertices' new indices (by input vertex): each vertex's
-        // cell slot and index are fetched some vertices ahead, its cell's tag made then; 32
-        // ahead, as 16 came too late for slots and indices outside the second-level cache.
-        const unsigned AHEAD = 32;
+        // cell slot and index are fetched some vertices ahead, its cell's tag made then; 64
+        // ahead, as 16 came too late for slots and indices outside the second-level cache, and
+        // 32 still a little late for the larger soups'.
+        const unsigned AHEAD = 64;
         uint32_t tags[AHEAD] = {};
         // Whether the vertex's position and mapping are finite, found with its tag.
         bool usable[AHEAD] = {};
