@@ -1427,7 +1427,11 @@ KESTOMAR_WIDE void solvePairs(const int* lanes, Oct* rows, int stride, int steps
             __m256 Pt = _mm256_sub_ps(
                 Pt0, _mm256_mul_ps(KESTOMAR_PAIR(p, mt), _mm256_add_ps(_mm256_mul_ps(vx, tx), _mm256_mul_ps(vy, ty))));
             const __m256 limit = _mm256_mul_ps(KESTOMAR_PAIR(p, mu), Pn0), low = _mm256_xor_ps(limit, sign);
-            Pt = pick8(_mm256_cmp_ps(Pt, low, _CMP_LT_OS), low, _mm256_min_ps(limit, Pt));
+            // Pt held within low and limit by a max where a compare and a pick took three steps
+            // more: the limit is never below zero (a root of frictions times Pn, itself never
+            // below zero), so low is never above it, and the max keeps what the min gives (a NaN
+            // too) but for a Pt below low.
+            Pt = _mm256_max_ps(low, _mm256_min_ps(limit, Pt));
             step[p] = _mm256_sub_ps(Pt, Pt0);
             _mm256_store_ps(row[p].Pt, Pt);
         }
@@ -2180,7 +2184,8 @@ void CPhysic2D::solveGroup(const int* lanes, ContactQuad* rows, int stride, int 
             const __m128 Pt0 = _mm_load_ps(d.Pt), Pn0 = _mm_load_ps(d.Pn);
             __m128 Pt = _mm_sub_ps(Pt0, _mm_mul_ps(_mm_load_ps(d.mt), _mm_add_ps(_mm_mul_ps(vx, tx), _mm_mul_ps(vy, ty))));
             const __m128 limit = _mm_mul_ps(_mm_load_ps(d.mu), Pn0), low = _mm_xor_ps(limit, sign);
-            Pt = pick(_mm_cmplt_ps(Pt, low), low, _mm_min_ps(limit, Pt));
+            // Within low and limit as solvePairs holds it.
+            Pt = _mm_max_ps(low, _mm_min_ps(limit, Pt));
             step[v] = _mm_sub_ps(Pt, Pt0);
             _mm_store_ps(d.Pt, Pt);
         }
