@@ -261,6 +261,7 @@ private:
     // The runs of a substep's contacts (each body's), and their waves (solveContacts).
     std::vector<int> runStart, runWave, bodyWave, waveStart, waveFill, waveRuns;
     std::vector<uint64_t> waveKeys;  // each wave's runs as they are sorted
+    std::vector<int> runBody;        // each run's body, beside the records (the passes after read it)
     std::vector<int> contactB;  // each contact's other body, beside the records
     std::vector<SolverBody2D> bodies;
     // What a contact reads of its bodies, side by side for the pass (dynamic slots, then static).

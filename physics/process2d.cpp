@@ -2788,9 +2788,11 @@ void CPhysic2D::solveContacts(float h)
     bodyWave.assign((size_t)n, -1);
     firstWave.resize((size_t)n);
     runWave.resize(made);
+    runBody.resize(made);
     int* const lastOf = bodyWave.data();
     int* const firstOf = firstWave.data();
     int* const waveOf = runWave.data();
+    int* const bodyOf = runBody.data();
     int waves = 0;
     for (size_t p = 0; p < made;) {
         const int a = cs[p].a;
@@ -2819,6 +2821,7 @@ void CPhysic2D::solveContacts(float h)
             if (b >= 0 && lastOf[b] > wave) wave = lastOf[b];
         }
         wave = contactWaves ? wave + 1 : runCount;
+        bodyOf[runCount] = a;
         waveOf[runCount++] = wave;
         // Each body's first wave beside its last (bodyWave), for the iterations' overlap.
         if (last < 0) firstOf[a] = wave;
@@ -2906,7 +2909,7 @@ void CPhysic2D::solveContacts(float h)
                 const int r = l < take ? waveRuns[(size_t)(q + l)] : -1;
                 from[l] = r >= 0 ? runStart[(size_t)r] : 0;
                 to[l] = r >= 0 ? runStart[(size_t)r + 1] : 0;
-                G.a[l] = r >= 0 ? records[from[l]].a : n + 1;
+                G.a[l] = r >= 0 ? runBody[(size_t)r] : n + 1;
             }
             for (int v = 0; v < G.lanes; v++) G.until[v] = to[4 * v] - from[4 * v];
             if (G.fours) usedHexes += (size_t)G.steps;
@@ -3009,13 +3012,14 @@ void CPhysic2D::solveContacts(float h)
     for (size_t u = 0; u < used; u++) keepImpulses(quads[u]);
     contacts.resize(nc);
     // Position correction on separate velocities: a fifth of the depth beyond the slop.
+    // Run by run, the run's body from beside the records.
     for (int it = 0; it < POSITION_ITERATIONS; it++)
-        for (size_t p = 0; p < nc;) {
-            SolverBody2D& a = bodies[(size_t)contacts[p].a];
+        for (int r = 0; r < runs; r++) {
+            SolverBody2D& a = bodies[(size_t)runBody[(size_t)r]];
             float apx = a.px, apy = a.py, apw = a.pw;
             const float aim = a.im, aii = a.ii;
-            for (const int run = contacts[p].a; p < nc && contacts[p].a == run; p++) {
-                Contact2D& c = contacts[p];
+            for (int p = runStart[(size_t)r]; p < runStart[(size_t)r + 1]; p++) {
+                Contact2D& c = contacts[(size_t)p];
                 if (!(c.depth > SLOP)) continue;
                 SolverBody2D* b = c.b >= 0 ? &bodies[(size_t)c.b] : nullptr;
                 float vx = apx + apw * c.ray, vy = apy - apw * c.rax;
@@ -3045,7 +3049,7 @@ void CPhysic2D::solveContacts(float h)
     previousFirst.assign((size_t)n, 0);
     previousCount.assign((size_t)n, 0);
     for (int r = 0; r < runs; r++) {
-        const int a = previous[(size_t)runStart[(size_t)r]].a;
+        const int a = runBody[(size_t)r];
         previousFirst[(size_t)a] = runStart[(size_t)r];
         previousCount[(size_t)a] = runStart[(size_t)r + 1] - runStart[(size_t)r];
     }
@@ -3333,7 +3337,7 @@ void CPhysic2D::restIslands(float h)
     // body's flag. Each island's root is its lowest slot.
     const size_t ends = runStart.size();
     for (size_t r = 0; r + 1 < ends; r++) {
-        const int a = previous[(size_t)start[r]].a;
+        const int a = runBody[r];
         // Only bit 1 is set below, so the run's body is ready or not for the whole run.
         const bool ma = members[a] != 0, aWaits = ma && (flags[a] & 1);
         // The root of a's island, found once a run: only the run's own joins change it, each to
