@@ -1832,10 +1832,10 @@ void fetchLines(const void* p, size_t bytes)
 constexpr int RECORDS_AHEAD = 32;
 
 // From sorted position j on, up to most kept faces (new corners not collapsed): their new corners
-// (mapped, three a face) into tri and their sorted positions into from, their corners' positions
-// and sums fetched, and the fields and corners of the face RECORDS_AHEAD further on. Returns how
-// many, j left past the last one looked at. A function of its own: inlined in the face writer, its
-// values did not stay in registers.
+// (mapped, three a face) into tri and their sorted positions into from, their greatest corner's
+// position and sum fetched, and the fields and corners of the face RECORDS_AHEAD further on.
+// Returns how many, j left past the last one looked at. A function of its own: inlined in the face
+// writer, its values did not stay in registers.
 __attribute__((noinline)) int listKept(const SortedView& s, int& j, int nf0, int most, const int* mapped,
                                        const FaceFields* fields, const CVector* positions, const float* sums,
                                        TriangleCorners* tri, int* from)
@@ -1851,10 +1851,11 @@ __attribute__((noinline)) int listKept(const SortedView& s, int& j, int nf0, int
             }
             const int* t = mapped + (size_t)face(at) * 3;
             if (t[0] < 0) continue;
-            for (int k = 0; k < 3; k++) {
-                __builtin_prefetch(&positions[t[k]]);
-                __builtin_prefetch(sums + 4 * (size_t)t[k]);
-            }
+            // Only the greatest corner's: the survivors lie in the sorted order too, so a face's
+            // lesser corners are mostly those of the faces just before, already fetched.
+            const int last = std::max(t[0], std::max(t[1], t[2]));
+            __builtin_prefetch(&positions[last]);
+            __builtin_prefetch(sums + 4 * (size_t)last);
             tri[n] = TriangleCorners{t[0], t[1], t[2]};
             from[n++] = at;
         }
