@@ -80,6 +80,19 @@ template <size_t STRIDE>
 __m128 z_of(const Strided<STRIDE>& P, int i) { return _mm_load_ss(&P[i].z); }
 __m128 z_of(const Separate& P, int i) { return _mm_load_ss(P.c[2] + i); }
 
+// The x, y and z of positions i to i + 3, a register each.
+template <size_t STRIDE>
+void four_of(const Strided<STRIDE>& P, int i, __m128& x, __m128& y, __m128& z) {
+    x = _mm_setr_ps(P[i].x, P[i + 1].x, P[i + 2].x, P[i + 3].x);
+    y = _mm_setr_ps(P[i].y, P[i + 1].y, P[i + 2].y, P[i + 3].y);
+    z = _mm_setr_ps(P[i].z, P[i + 1].z, P[i + 2].z, P[i + 3].z);
+}
+void four_of(const Separate& P, int i, __m128& x, __m128& y, __m128& z) {
+    x = _mm_loadu_ps(P.c[0] + i);
+    y = _mm_loadu_ps(P.c[1] + i);
+    z = _mm_loadu_ps(P.c[2] + i);
+}
+
 const float BIG = 10000000.0f;
 
 // The box [mn, mx] widened to the positions [first, end) (StokBox's comparisons: a coordinate
@@ -232,27 +245,35 @@ void count_slices(const int* slice, int first, int end, int* count) {
     }
 }
 
-// place(i, to) for elements [first, end) with slices `slice`, to taken from at (each slice's next
-// place, advanced; SLICES + 1 entries, the last one working room). Every element stores its
-// slice's next place, so that a change of slice, which a soup's corners make in a pattern the
-// processor does not foresee, changes only which entry is read: an element in the slice of the one
-// before takes its place from a register (its slice's entry would wait on the store the element
-// before made) and reads the last entry, never stored to. With the stores on the change of slice
-// alone, the vertices' placement took 1.15 times as long.
-template <class Place>
-void place_by_slice(const int* slice, int first, int end, int* at, Place&& place) {
+// The places of elements by their slices, taken from at (each slice's next place, advanced;
+// SLICES + 1 entries, the last one working room). Every element stores its slice's next place, so
+// that a change of slice, which a soup's corners make in a pattern the processor does not foresee,
+// changes only which entry is read: an element in the slice of the one before takes its place from
+// a register (its slice's entry would wait on the store the element before made) and reads the
+// last entry, never stored to. With the stores on the change of slice alone, the vertices'
+// placement took 1.15 times as long.
+struct SlicePlaces {
+    int* at;
     int current = -1, next = 0;
-    at[SLICES] = 0;
-    for (int i = first; i < end; i++) {
-        const int s = slice[(size_t)i];
+
+    explicit SlicePlaces(int* a) : at(a) { at[SLICES] = 0; }
+    // The place of the next element, of slice s.
+    size_t operator()(int s) {
         const bool same = s == current;
         const int stored = at[same ? SLICES : s];
         const int to = same ? next : stored;
         at[s] = to + 1;
         next = to + 1;
         current = s;
-        place(i, (size_t)to);
+        return (size_t)to;
     }
+};
+
+// place(i, to) for elements [first, end) with slices `slice`, placed by SlicePlaces from at.
+template <class Place>
+void place_by_slice(const int* slice, int first, int end, int* at, Place&& place) {
+    SlicePlaces places(at);
+    for (int i = first; i < end; i++) place(i, places(slice[(size_t)i]));
 }
 
 // The same with a branch where the slice changes (its entry then stored and the new one's taken),
@@ -409,10 +430,42 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
                 static_assert(sizeof(SortedVertex) == 24 && offsetof(SortedVertex, m) == 12 &&
                                   offsetof(SortedVertex, index) == 20,
                               "a sorted value is the position, the pair and the index, side by side");
-                place_by_slice(vslice, i0, i1, at, [&](int i, size_t to) {
-                    __builtin_prefetch(&sorted[to + 48], 1);
-                    // The record by two stores (the compiler made it of five loads, three
-                    // shuffles and three stores): x, y, z and the pair's first, then the pair's
+                SlicePlaces places(at);
+                int i = i0;
+                // Four records at a time from the positions' and pairs' rows, turned into records
+                // in registers: a record made alone took twelve loads and shuffles.
+                for (; i + 4 <= i1; i += 4) {
+                    size_t to[4];
+                    for (int k = 0; k < 4; k++) {
+                        to[k] = places(vslice[(size_t)i + (size_t)k]);
+                        __builtin_prefetch(&sorted[to[k] + 48], 1);
+                    }
+                    __m128 x, y, z;
+                    four_of(P, i, x, y, z);
+                    const __m128 m01 = _mm_loadu_ps(&pairs[i].x), m23 = _mm_loadu_ps(&pairs[i + 2].x);
+                    const __m128 mx = _mm_shuffle_ps(m01, m23, _MM_SHUFFLE(2, 0, 2, 0));
+                    const __m128 my = _mm_shuffle_ps(m01, m23, _MM_SHUFFLE(3, 1, 3, 1));
+                    const __m128 xy01 = _mm_unpacklo_ps(x, y), xy23 = _mm_unpackhi_ps(x, y);
+                    const __m128 zm01 = _mm_unpacklo_ps(z, mx), zm23 = _mm_unpackhi_ps(z, mx);
+                    const __m128 index = _mm_castsi128_ps(_mm_add_epi32(_mm_set1_epi32(i), _mm_setr_epi32(0, 1, 2, 3)));
+                    const __m128 tail01 = _mm_unpacklo_ps(my, index), tail23 = _mm_unpackhi_ps(my, index);
+                    // x, y, z and the pair's first, then the pair's second and the index.
+                    float* const r0 = &sorted[to[0]].p.x;
+                    float* const r1 = &sorted[to[1]].p.x;
+                    float* const r2 = &sorted[to[2]].p.x;
+                    float* const r3 = &sorted[to[3]].p.x;
+                    _mm_storeu_ps(r0, _mm_movelh_ps(xy01, zm01));
+                    _mm_storel_pi(reinterpret_cast<__m64*>(r0 + 4), tail01);
+                    _mm_storeu_ps(r1, _mm_movehl_ps(zm01, xy01));
+                    _mm_storeh_pi(reinterpret_cast<__m64*>(r1 + 4), tail01);
+                    _mm_storeu_ps(r2, _mm_movelh_ps(xy23, zm23));
+                    _mm_storel_pi(reinterpret_cast<__m64*>(r2 + 4), tail23);
+                    _mm_storeu_ps(r3, _mm_movehl_ps(zm23, xy23));
+                    _mm_storeh_pi(reinterpret_cast<__m64*>(r3 + 4), tail23);
+                }
+                for (; i < i1; i++) {
+                    const size_t to = places(vslice[(size_t)i]);
+                    // The record by two stores: x, y, z and the pair's first, then the pair's
                     // second and the index.
                     const __m128 xy = xy_of(P, i);
                     const __m128 m = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pairs[i])));
@@ -421,7 +474,7 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
                     _mm_storeu_ps(reinterpret_cast<float*>(record), _mm_movelh_ps(xy, zm));
                     const __m128i tail = _mm_unpacklo_epi32(_mm_castps_si128(_mm_shuffle_ps(m, m, 1)), _mm_cvtsi32_si128(i));
                     _mm_storel_epi64(reinterpret_cast<__m128i*>(record + 16), tail);
-                });
+                }
             } else {
                 place_by_slice(vslice, i0, i1, at, [&](int i, size_t to) { vertexOrder[to] = i; });
             }
