@@ -16,7 +16,8 @@ struct TriangleCorners;
 // bit for bit, whatever triangles are given together), each as four floats (x, y, z, 0) into out
 // (16-byte aligned): one store each, and one load for a reader that adds it to its vertices' sums.
 // made[k] says whether triangle k's is one that TriangleNormals adds to its corners (a degenerate
-// triangle's, (0, 0, 0), is not).
+// triangle's, (0, 0, 0), is not). Each position may be read as 16 bytes, its three floats and the
+// next one: positions holds one more than the triangles' vertices (its value never used).
 void TriangleFaceNormals(const TriangleCorners *triangles, int n, const CVector *positions, float *out,
                          unsigned char *made);
 

@@ -406,16 +406,11 @@ const bool WIDE_PROCESSOR = [] {
 }();
 
 // The eight-face pass's functions are made for AVX whatever the build's target.
-// load3 in one load and one insert that reads z itself.
-__attribute__((target("avx"))) inline __m128 wideLoad3(const CVector &p)
-{
-    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&p.x)));
-    return _mm_insert_ps(xy, _mm_load_ss(&p.z), 0x20);
-}
-// Positions a and b (x, y, z, 0 each) in the low and high halves.
+// Positions a and b in the low and high halves (x, y, z and the float after each, which no lane
+// uses): 16 bytes each in one load, where the three floats alone took two loads and a shuffle.
 __attribute__((target("avx"))) inline __m256 widePair(const CVector &a, const CVector &b)
 {
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(wideLoad3(a)), wideLoad3(b), 1);
+    return _mm256_loadu2_m128(&b.x, &a.x);
 }
 // lanesOf in each half.
 __attribute__((target("avx"))) inline void wideLanesOf(__m256 r0, __m256 r1, __m256 r2, __m256 r3, __m256 &x, __m256 &y, __m256 &z)

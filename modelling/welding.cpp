@@ -1348,7 +1348,7 @@ public:
         char* may = corners.anySelected ? room.take<char>((size_t)nv) : nullptr;
         index = Room<int>(room, (size_t)nv);
         survivors = Room<int>(room, (size_t)nv);
-        positions = Room<CVector>(room, (size_t)nv);
+        positions = Room<CVector>(room, (size_t)nv + 1);  // one more: TriangleFaceNormals reads past the last
         // The values compared and their vertices, in sorted order (made with the orders).
         SortedVertex* const Vs = room.take<SortedVertex>((size_t)nv);
         const size_t copies = room.mark();

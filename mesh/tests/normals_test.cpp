@@ -663,6 +663,10 @@ TEST(Normals, FaceNormalsAloneAreTriangleNormalsOnes)
         const int nv = (int)t.positions.size(), nf = (int)t.triangles.size();
         std::vector<CVector> fn((size_t)nf), vn((size_t)nv);
         TriangleNormals(t.triangles.data(), nf, t.positions.data(), nv, fn.data(), vn.data());
+        // The position TriangleFaceNormals may read past the last, not a number: were it used, it
+        // would show in a normal.
+        std::vector<CVector> positions = t.positions;
+        positions.push_back(vmake(std::nanf(""), std::nanf(""), std::nanf("")));
         for (int block : {1, 3, 4, 12, 16, 17, nf}) {
             SCOPED_TRACE(block);
             struct alignas(16) Four {
@@ -673,7 +677,7 @@ TEST(Normals, FaceNormalsAloneAreTriangleNormalsOnes)
             std::vector<unsigned char> made((size_t)nf);
             for (int f = 0; f < nf; f += block) {
                 const int n = std::min(block, nf - f);
-                TriangleFaceNormals(t.triangles.data() + f, n, t.positions.data(), four[(size_t)f].v, made.data() + f);
+                TriangleFaceNormals(t.triangles.data() + f, n, positions.data(), four[(size_t)f].v, made.data() + f);
             }
             std::vector<CVector> out((size_t)nf);
             for (int f = 0; f < nf; f++) {
