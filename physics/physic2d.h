@@ -264,9 +264,14 @@ private:
     std::vector<int> runBody;        // each run's body, beside the records (the passes after read it)
     std::vector<int> contactB;  // each contact's other body, beside the records
     std::vector<SolverBody2D> bodies;
-    // What a contact reads of its bodies, side by side for the pass (dynamic slots, then static).
+    // What a contact reads of its bodies, side by side for the pass (dynamic slots, then static):
+    // with a dynamic body's solver values (a static body's are zero, as the still body's), so the
+    // eight-lane records read each body three times four values (moves -1 where it moves, else 0).
     struct ContactTerms {
         float x, y, R, friction, restitution, elasticity;
+        float vx, vy, w;
+        int32_t moves;
+        float im, ii;
     };
     std::vector<ContactTerms> contactTerms;
     // The contact iterations' lanes: one step of four lanes (a contact of each lane's run side by

@@ -1491,68 +1491,58 @@ KESTOMAR_WIDE void solvePairs(const int* lanes, Oct* rows, int stride, int steps
 // contact taken alone as CPhysic2D::solveContacts makes four at once (four values of each
 // record read at once, records 0 to 3 in the lower halves, 4 to 7 in the upper), and written
 // from `to` on as recordSixteen writes them. Returns the count kept.
-template <class Found, class Terms, class Body, class Contact>
-KESTOMAR_WIDE int recordEight(const Found* f, const Terms* terms, const Body* bodies, int n, float bounce, Contact* to)
+template <class Found, class Terms, class Contact>
+KESTOMAR_WIDE int recordEight(const Found* f, const Terms* terms, int n, float bounce, Contact* to)
 {
     static_assert(offsetof(Found, x) == offsetof(Found, a) + 2 * sizeof(int) &&
                       offsetof(Found, depth) == offsetof(Found, y) + 3 * sizeof(float) &&
-                      offsetof(Terms, elasticity) == offsetof(Terms, R) + 3 * sizeof(float) &&
-                      offsetof(Body, ii) == offsetof(Body, py) + 3 * sizeof(float) &&
+                      offsetof(Terms, friction) == offsetof(Terms, x) + 3 * sizeof(float) &&
+                      offsetof(Terms, vy) == offsetof(Terms, restitution) + 3 * sizeof(float) &&
+                      offsetof(Terms, ii) == offsetof(Terms, w) + 3 * sizeof(float) &&
                       offsetof(Contact, wb) == offsetof(Contact, a) + 3 * sizeof(int) &&
                       offsetof(Contact, Pp) == offsetof(Contact, nx) + 3 * sizeof(float) &&
                       offsetof(Contact, rby) == offsetof(Contact, rax) + 3 * sizeof(float) &&
                       offsetof(Contact, bias) == offsetof(Contact, mn) + 3 * sizeof(float) &&
                       offsetof(Contact, Pt) == offsetof(Contact, Pn) + sizeof(float),
                   "the values read and written four at a time lie side by side");
-    const float *pa[8], *py[8], *pta[8], *ptr[8], *ptb[8], *pbr[8], *psa[8], *psap[8], *psb[8], *psbp[8];
-    int32_t dynamic[8], bMoves[8];
+    const float *pf[8], *pa[8], *pb[8];
     for (int l = 0; l < 8; l++) {
-        const int other = f[l].other, a = f[l].a;
-        const int tb = other >= 0 ? other : n + ~other, sb = other >= 0 ? other : n;
-        pa[l] = (const float*)&f[l].a;
-        py[l] = &f[l].y;
-        pta[l] = &terms[a].x;
-        ptr[l] = &terms[a].R;
-        ptb[l] = &terms[tb].x;
-        pbr[l] = &terms[tb].R;
-        psa[l] = &bodies[a].vx;
-        psap[l] = &bodies[a].py;
-        // A static body reads as the still body.
-        psb[l] = &bodies[sb].vx;
-        psbp[l] = &bodies[sb].py;
-        dynamic[l] = other >= 0 ? -1 : 0;
-        // The other body takes the pushes where it is dynamic and moves.
-        bMoves[l] = other >= 0 && bodies[sb].moves ? -1 : 0;
+        const int other = f[l].other;
+        pf[l] = (const float*)&f[l].a;
+        pa[l] = &terms[f[l].a].x;
+        pb[l] = &terms[other >= 0 ? other : n + ~other].x;
     }
-    // Four values of each record from p[l] on.
-    auto read = [](const float* const* p, __m256* r) __attribute__((target("avx"))) {
-        for (int j = 0; j < 4; j++) r[j] = halvesUnaligned(p[j], p[j + 4]);
+    // Four values of each record from p[l] + at on.
+    auto read = [](const float* const* p, int at, __m256* r) __attribute__((target("avx"))) {
+        for (int j = 0; j < 4; j++) r[j] = halvesUnaligned(p[j] + at, p[j + 4] + at);
         transpose8(r[0], r[1], r[2], r[3]);
     };
+    constexpr int Y = (int)(offsetof(Found, y) / sizeof(float));
+    constexpr int RE = (int)(offsetof(Terms, restitution) / sizeof(float)), W = (int)(offsetof(Terms, w) / sizeof(float));
     __m256 r[4];
-    read(pa, r);
+    read(pf, 0, r);
     __m256 ab = r[0];
     const __m256 other = r[1], x = r[2], y = r[3];
-    read(py, r);
+    read(pf, Y, r);
     __m256 nx = r[1], ny = r[2], depth = r[3];
-    read(pta, r);
+    read(pa, 0, r);
     const __m256 ax = r[0], ay = r[1], afr = r[3];
-    read(ptr, r);
-    const __m256 are = r[2], ael = r[3];
-    read(ptb, r);
+    read(pa, RE, r);
+    const __m256 are = r[0], ael = r[1], avx = r[2], avy = r[3];
+    read(pa, W, r);
+    const __m256 aw = r[0], aim = r[2], aii = r[3];
+    read(pb, 0, r);
     const __m256 bx = r[0], by = r[1], bfr = r[3];
-    read(pbr, r);
-    const __m256 bre = r[2], bel = r[3];
-    read(psa, r);
-    const __m256 avx = r[0], avy = r[1], aw = r[2];
-    read(psap, r);
-    const __m256 aim = r[2], aii = r[3];
-    read(psb, r);
-    const __m256 bvx = r[0], bvy = r[1], bw = r[2];
-    read(psbp, r);
-    // A body that does not move has no inverse mass terms (the still body neither).
-    const __m256 bim = r[2], bii = r[3];
-    const __m256 isDynamic = _mm256_loadu_ps((const float*)dynamic);
+    read(pb, RE, r);
+    const __m256 bre = r[0], bel = r[1], bvx = r[2], bvy = r[3];
+    read(pb, W, r);
+    // A static body's terms have no velocities nor inverse masses, and it does not move (as the
+    // still body); the other body takes the pushes where it moves.
+    const __m256 bw = r[0], bMoves = r[1], bim = r[2], bii = r[3];
+    const __m128i lower = _mm_castps_si128(_mm256_castps256_ps128(other)),
+                  upper = _mm_castps_si128(_mm256_extractf128_ps(other, 1)), none = _mm_set1_epi32(-1);
+    const __m256 isDynamic =
+        _mm256_set_m128(_mm_castsi128_ps(_mm_cmpgt_epi32(upper, none)), _mm_castsi128_ps(_mm_cmpgt_epi32(lower, none)));
     const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), sign = _mm256_set1_ps(-0.0f);
     __m256 rax = _mm256_sub_ps(x, ax), ray = _mm256_sub_ps(y, ay);
     __m256 rbx = _mm256_sub_ps(x, bx), rby = _mm256_sub_ps(y, by);
@@ -1582,7 +1572,7 @@ KESTOMAR_WIDE int recordEight(const Found* f, const Terms* terms, const Body* bo
     const int kept = _mm256_movemask_ps(gt8(mn, zero));
     __m256 b8 = other;
     __m256 rb = pick8(isDynamic, other, _mm256_castsi256_ps(_mm256_set1_epi32(n)));
-    __m256 wb = pick8(_mm256_loadu_ps((const float*)bMoves), other, _mm256_castsi256_ps(_mm256_set1_epi32(n + 1)));
+    __m256 wb = pick8(bMoves, other, _mm256_castsi256_ps(_mm256_set1_epi32(n + 1)));
     __m256 Pp = zero;
     transpose8(ab, b8, rb, wb);
     transpose8(nx, ny, depth, Pp);
@@ -2619,7 +2609,8 @@ void CPhysic2D::solveContacts(float h)
     solverBodies(h);
     for (int k = 0; k < nbStatics; k++) {
         const CPhysicObject2D* b = statics[k];
-        contactTerms[(size_t)(n + k)] = {b->x, b->y, b->R, b->friction, b->restitution, b->elasticity};
+        contactTerms[(size_t)(n + k)] = {b->x, b->y, b->R, b->friction, b->restitution, b->elasticity,
+                                         0, 0, 0, 0, 0, 0};
     }
     // Constraints, with the impulses of the matching contacts of the last substep.
     // Written in place, the contacts refused taken back.
@@ -2653,7 +2644,7 @@ void CPhysic2D::solveContacts(float h)
             made += (size_t)recordSixteen(&found[f0], contactTerms.data(), bodies.data(), n, RESTITUTION_SPEED, &contacts[made]);
     if (wide)
         for (; f0 + 8 <= nf; f0 += 8)
-            made += (size_t)recordEight(&found[f0], contactTerms.data(), bodies.data(), n, RESTITUTION_SPEED, &contacts[made]);
+            made += (size_t)recordEight(&found[f0], contactTerms.data(), n, RESTITUTION_SPEED, &contacts[made]);
     for (; f0 < nf; f0 += 4) {
         const int count = nf - f0 < 4 ? (int)(nf - f0) : 4;
         const Found* f[4];
@@ -3099,10 +3090,13 @@ void CPhysic2D::solverBodies(float h)
         s.w = omega(b) + (b->mass > 0.0f ? b->aw * h / b->mass : 0.0f);
         s.px = s.py = s.pw = 0.0f;
         s.pulled = b->ax != 0.0f || b->ay != 0.0f || b->aw != 0.0f;
-        terms[i] = {b->x, b->y, b->R, b->friction, b->restitution, b->elasticity};
+        terms[i] = {b->x, b->y, b->R, b->friction, b->restitution, b->elasticity,
+                    s.vx, s.vy, s.w, s.moves ? -1 : 0, s.im, s.ii};
     };
-    static_assert(offsetof(SolverBody2D, px) == 3 * sizeof(float) && offsetof(SolverBody2D, ii) == 7 * sizeof(float),
-                  "a solver body's first eight values lie side by side");
+    static_assert(offsetof(SolverBody2D, px) == 3 * sizeof(float) && offsetof(SolverBody2D, ii) == 7 * sizeof(float) &&
+                      offsetof(ContactTerms, moves) == offsetof(ContactTerms, vx) + 3 * sizeof(float) &&
+                      offsetof(ContactTerms, ii) == offsetof(ContactTerms, im) + sizeof(float),
+                  "a solver body's first eight values lie side by side, and its terms' velocities and masses");
     const __m128 zero = _mm_setzero_ps(), hh = _mm_set1_ps(h);
     int i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -3142,7 +3136,17 @@ void CPhysic2D::solverBodies(float h)
             _mm_storeu_ps(&s.py, second[j]);
             s.moves = (moving >> j) & 1;
             s.pulled = (pulled >> j) & 1;
-            terms[i + j] = {b[j]->x, b[j]->y, b[j]->R, b[j]->friction, b[j]->restitution, b[j]->elasticity};
+            ContactTerms& t = terms[i + j];
+            t.x = b[j]->x;
+            t.y = b[j]->y;
+            t.R = b[j]->R;
+            t.friction = b[j]->friction;
+            t.restitution = b[j]->restitution;
+            t.elasticity = b[j]->elasticity;
+            // vx, vy and w (the fourth value, a zero, is where moves goes next).
+            _mm_storeu_ps(&t.vx, first[j]);
+            t.moves = -((moving >> j) & 1);
+            _mm_storeh_pi((__m64*)&t.im, second[j]);
         }
     }
     for (; i < n; i++) one(i);
