@@ -425,8 +425,9 @@ __attribute__((target("avx"))) inline void wideLanesOf(__m256 r0, __m256 r1, __m
 // fourNormals of eight faces at once in 256-bit lanes, for a processor with AVX (WIDE_PROCESSOR):
 // faces k and k + 4 side by side in lanes k and k + 4, so that the in-lane shuffles are
 // lanesOf's and vectorsOf's and each lane's operations are fourNormals' (the same bits). Their
-// normals into out (four floats each, as TriangleFaceNormals) and made where the lanes decide
-// them; returns the mask of those lanes (bit l for face l).
+// normals into out (four floats each, as TriangleFaceNormals; those of the lanes that do not decide
+// their face for the caller to make anew) and made 1 where the lanes decide, else 0; returns the
+// mask of those lanes (bit l for face l).
 __attribute__((target("avx"))) int eightNormals(const CVector *P, const TriangleCorners *F, float *out,
                                                  unsigned char *made)
 {
@@ -445,9 +446,8 @@ __attribute__((target("avx"))) int eightNormals(const CVector *P, const Triangle
     const __m256 lb = _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(bx, bx), _mm256_mul_ps(by, by)), _mm256_mul_ps(bz, bz)));
     const __m256 dot = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ax, bx), _mm256_mul_ps(ay, by)), _mm256_mul_ps(az, bz));
     const __m256 cosv = _mm256_div_ps(dot, _mm256_mul_ps(la, lb));
-    const int mask = _mm256_movemask_ps(_mm256_and_ps(
-        _mm256_and_ps(_mm256_cmp_ps(la, small, _CMP_GT_OS), _mm256_cmp_ps(lb, small, _CMP_GT_OS)),
-        _mm256_cmp_ps(_mm256_andnot_ps(sign, cosv), limit, _CMP_LT_OS)));
+    const __m256 decided = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(la, small, _CMP_GT_OS), _mm256_cmp_ps(lb, small, _CMP_GT_OS)),
+                                         _mm256_cmp_ps(_mm256_andnot_ps(sign, cosv), limit, _CMP_LT_OS));
     const __m256 zero = _mm256_setzero_ps();
     __m256 nx = _mm256_sub_ps(_mm256_mul_ps(ay, bz), _mm256_mul_ps(az, by));
     __m256 ny = _mm256_sub_ps(_mm256_mul_ps(az, bx), _mm256_mul_ps(ax, bz));
@@ -462,17 +462,17 @@ __attribute__((target("avx"))) int eightNormals(const CVector *P, const Triangle
     const __m256 b0 = _mm256_unpacklo_ps(nz, zero), b1 = _mm256_unpackhi_ps(nz, zero);
     const __m256 r[4] = {_mm256_shuffle_ps(a0, b0, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(a0, b0, _MM_SHUFFLE(3, 2, 3, 2)),
                          _mm256_shuffle_ps(a1, b1, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(a1, b1, _MM_SHUFFLE(3, 2, 3, 2))};
+    // Every lane's normal stored, decided or not (the caller makes the others anew over theirs),
+    // and made in one store, its bytes packed from the lanes' masks (faces 0 to 3 the low half's):
+    // no branch and no store of its own a lane.
     for (int k = 0; k < 4; k++) {
-        if (mask & (1 << k)) {
-            _mm_store_ps(out + 4 * k, _mm256_castps256_ps128(r[k]));
-            made[k] = 1;
-        }
-        if (mask & (16 << k)) {
-            _mm_store_ps(out + 4 * (k + 4), _mm256_extractf128_ps(r[k], 1));
-            made[k + 4] = 1;
-        }
+        _mm_store_ps(out + 4 * k, _mm256_castps256_ps128(r[k]));
+        _mm_store_ps(out + 4 * (k + 4), _mm256_extractf128_ps(r[k], 1));
     }
-    return mask;
+    const __m128i halves = _mm_packs_epi32(_mm_castps_si128(_mm256_castps256_ps128(decided)),
+                                           _mm_castps_si128(_mm256_extractf128_ps(decided, 1)));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(made), _mm_and_si128(_mm_packs_epi16(halves, halves), _mm_set1_epi8(1)));
+    return _mm256_movemask_ps(decided);
 }
 #endif
 
@@ -724,8 +724,9 @@ void TriangleFaceNormals(const TriangleCorners *triangles, int n, const CVector 
     if (WIDE_PROCESSOR)
         for (; f + 8 <= n; f += 8) {
             const int mask = eightNormals(P, triangles + f, out + 4 * (size_t)f, made + f);
-            for (int l = 0; l < 8; l++)
-                if (!(mask & (1 << l))) robust(f + l, triangles[f + l]);
+            if (mask != 0xff)
+                for (int l = 0; l < 8; l++)
+                    if (!(mask & (1 << l))) robust(f + l, triangles[f + l]);
         }
     for (; f + 4 <= n; f += 4) {
         const TriangleCorners *F[4] = {&triangles[f], &triangles[f + 1], &triangles[f + 2], &triangles[f + 3]};
