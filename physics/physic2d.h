@@ -390,7 +390,7 @@ private:
     std::vector<int> allSlots, wildSlots;
     std::vector<int> sweepAt, sweepOrder;  // each slot's place in `sweep`; the last pass's order of slots
     std::vector<SweepBody> sweepOrdered;
-    std::vector<SweepBody> sweepWide;  // each slot's widened box of the last sweep
+    std::vector<float> sweepWide;  // each slot's widened box of the last sweep, as (lx, ly, -hx, -hy)
     // The pairs within reach (their two slots side by side), and each body's slots in a run of
     // nearSlots from nearStart[i] on.
     std::vector<int> nearPairs, nearStart, nearCount, nearByOther, nearSlots;

@@ -950,37 +950,42 @@ void CPhysic2D::sweepNear()
     // test refuses), so they are kept. A box that is not finite lies inside none. (Not stretched,
     // they were made anew every third substep of a pile whose upper rows still fall; a sixteenth
     // and sixteen substeps made them anew in one substep of 20 there.)
-    if ((int)sweepWide.size() == n) {
-        auto inside = [&](int i) {
-            const SweepBody s = boxOf(i), &o = sweepWide[(size_t)i];
-            return s.lx >= o.lx && s.hx <= o.hx && s.ly >= o.ly && s.hy <= o.hy;
-        };
-        // An outline's box is its pass box, read side by side with its widened one (a ball's pass
-        // box is not a number and goes to boxOf), without reading the body.
-        static_assert(offsetof(OutlineBox, hy) == 3 * sizeof(float) && offsetof(SweepBody, hy) == 3 * sizeof(float),
-                      "a box's four sides lie side by side");
+    if (sweepWide.size() == 4 * (size_t)n) {
+        // Each box against its widened one, both as (lx, ly, -hx, -hy) (the high sides' signs
+        // turned): inside where none of its four is below the widened one's, four boxes at a time
+        // with one branch for the four. An outline's box is its pass box, not read from the body;
+        // a ball's pass box is not a number and goes to boxOf.
+        static_assert(offsetof(OutlineBox, hy) == 3 * sizeof(float), "a box's four sides lie side by side");
         const OutlineBox* const pass = dynamicBoxes.data();
-        const SweepBody* const wide = sweepWide.data();
+        const float* const wide = sweepWide.data();
+        const __m128 flip = _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f);
+        auto within = [&](int i) {
+            return _mm_cmpge_ps(_mm_xor_ps(_mm_loadu_ps(&pass[i].lx), flip), _mm_loadu_ps(wide + 4 * (size_t)i));
+        };
+        auto inside = [&](int i) {
+            if (_mm_movemask_ps(within(i)) == 15) return true;
+            const SweepBody s = boxOf(i);
+            const float* o = wide + 4 * (size_t)i;
+            return s.lx >= o[0] && s.ly >= o[1] && -s.hx >= o[2] && -s.hy >= o[3];
+        };
         bool all = true;
-        for (int i = 0; i < n && all; i++) {
-            // (lx, ly) of the box against the widened one's, (hx, hy) the other way.
-            const __m128 d = _mm_loadu_ps(&pass[i].lx), o = _mm_loadu_ps(&wide[i].lx);
-            const __m128 w = _mm_shuffle_ps(o, o, _MM_SHUFFLE(3, 1, 2, 0));
-            const __m128 u = _mm_shuffle_ps(d, w, _MM_SHUFFLE(3, 2, 1, 0)), v = _mm_shuffle_ps(w, d, _MM_SHUFFLE(3, 2, 1, 0));
-            all = _mm_movemask_ps(_mm_cmpge_ps(u, v)) == 15 || inside(i);
-        }
+        int i = 0;
+        for (; i + 4 <= n && all; i += 4)
+            if (_mm_movemask_ps(_mm_and_ps(_mm_and_ps(within(i), within(i + 1)), _mm_and_ps(within(i + 2), within(i + 3)))) != 15)
+                for (int k = i; k < i + 4 && all; k++) all = inside(k);
+        for (; i < n && all; i++) all = inside(i);
         if (all) return;
     }
     nearPairs.clear();
     nearStart.assign((size_t)n + 1, 0);
-    sweepWide.resize((size_t)n);
+    sweepWide.resize(4 * (size_t)n);
     sweep.clear();
     wildSlots.clear();
     float far = 0.0f;
     for (int i = 0; i < n; i++) {
         SweepBody s = boxOf(i);
         if (!std::isfinite(s.lx) || !std::isfinite(s.hx) || !std::isfinite(s.ly) || !std::isfinite(s.hy)) {
-            sweepWide[(size_t)i] = {NAN, NAN, NAN, NAN, i, 0};
+            std::fill_n(&sweepWide[4 * (size_t)i], 4, NAN);
             wildSlots.push_back(i);
             continue;
         }
@@ -993,7 +998,8 @@ void CPhysic2D::sweepNear()
         }
         // Widened past the largest float, the box is kept as it is.
         if (std::isfinite(w.lx) && std::isfinite(w.hx) && std::isfinite(w.ly) && std::isfinite(w.hy)) s = w;
-        sweepWide[(size_t)i] = s;
+        const float sides[4] = {s.lx, s.ly, -s.hx, -s.hy};
+        std::copy_n(sides, 4, &sweepWide[4 * (size_t)i]);
         for (const float c : {s.lx, s.hx, s.ly, s.hy}) far = std::fabs(c) > far ? std::fabs(c) : far;
         sweep.push_back(s);
     }
