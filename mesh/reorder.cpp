@@ -228,6 +228,12 @@ void slices_of(const Coord& C, int first, int end, float lo, float hi, int* slic
     }
 }
 
+// The same from a row of the coordinates, read where it lies (the row and the slices apart).
+void slices_of(const Coordinate<sizeof(float)>& C, int first, int end, float lo, float hi, int* __restrict slice) {
+    const float* __restrict c = reinterpret_cast<const float*>(C.base);
+    for (int i = first; i < end; i++) slice[i] = slice_of(c[i], lo, hi);
+}
+
 // The sizes of the slices of elements [first, end) added into count (SLICES of them). Neighbours
 // mostly share a slice: eight tables, so that an element's count does not wait for the one before
 // it (with four, each table's count of a slice waited on its own store one round before).
