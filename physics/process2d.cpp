@@ -1561,13 +1561,16 @@ KESTOMAR_WIDE int recordEight(const Found* f, const Terms* terms, int n, float b
         return _mm256_and_ps(gt8(k, zero), _mm256_div_ps(one, k));
     };
     __m256 mn = mass(nx, ny), mt = mass(_mm256_xor_ps(ny, sign), nx);
-    // The restitution and friction as the four-lane records take them.
-    const __m256 larger = pick8(_mm256_cmp_ps(are, are, _CMP_UNORD_Q), bre,
-                                pick8(_mm256_cmp_ps(bre, bre, _CMP_UNORD_Q), are, pick8(gt8(are, bre), are, bre)));
+    // The restitution and friction as the four-lane records take them, in fewer steps: the max
+    // of are and bre is the larger, or bre where either is a NaN, so are is picked only where bre
+    // alone is one; the clamp's min and max and the frictions' max with zero give what the
+    // compares and picks gave, for a NaN and the zeros' signs too.
+    const __m256 larger = pick8(_mm256_andnot_ps(_mm256_cmp_ps(are, are, _CMP_UNORD_Q), _mm256_cmp_ps(bre, bre, _CMP_UNORD_Q)),
+                              are, _mm256_max_ps(are, bre));
     __m256 e = _mm256_add_ps(pick8(isDynamic, larger, bre), ael);
     e = pick8(isDynamic, _mm256_add_ps(e, bel), e);
-    e = pick8(_mm256_cmp_ps(e, zero, _CMP_LT_OS), zero, pick8(gt8(e, one), one, e));
-    __m256 mu = _mm256_sqrt_ps(_mm256_mul_ps(_mm256_and_ps(gt8(afr, zero), afr), _mm256_and_ps(gt8(bfr, zero), bfr)));
+    e = _mm256_max_ps(zero, _mm256_min_ps(one, e));
+    __m256 mu = _mm256_sqrt_ps(_mm256_mul_ps(_mm256_max_ps(afr, zero), _mm256_max_ps(bfr, zero)));
     __m256 vx = _mm256_add_ps(avx, _mm256_mul_ps(aw, ray)), vy = _mm256_sub_ps(avy, _mm256_mul_ps(aw, rax));
     vx = pick8(isDynamic, _mm256_sub_ps(vx, _mm256_add_ps(bvx, _mm256_mul_ps(bw, rby))), vx);
     vy = pick8(isDynamic, _mm256_sub_ps(vy, _mm256_sub_ps(bvy, _mm256_mul_ps(bw, rbx))), vy);

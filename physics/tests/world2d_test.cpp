@@ -779,19 +779,46 @@ TEST(World2D, WideContactSolveMatchesFourLanes)
     EXPECT_EQ(touching[0], touching[2]);
     expectSameBits(four, eight);
     expectSameBits(four, sixteen);
-    std::vector<float> pile[3];
-    for (int wide = 0; wide < 3; wide++) {
-        auto w = grounded();
-        w->wideContactSolve = wide >= 1;
-        w->widestContactSolve = wide == 2;
-        addPile(*w, 300);
-        for (int s = 0; s < 40; s++) w->process(1.0f / 60.0f);
-        for (int i = 0; i < w->nbDynamics; i++)
-            for (const float f : {w->dynamics[i]->x, w->dynamics[i]->y, w->dynamics[i]->w, w->dynamics[i]->vx})
-                pile[wide].push_back(f);
+    // The pile as it is set, and with the terms at the edges of the records' choices (every third
+    // box alike, the ground's restitution too): restitutions and elasticities out of [0, 1] and
+    // signed zeros; NaN restitutions of two payloads, met alone and together; NaN frictions and
+    // elasticities.
+    const float nanA = std::nanf("1"), nanB = std::nanf("2");
+    struct Terms {
+        const char* name;
+        bool set;
+        float restitution[3], friction[3], elasticity[3], ground;
+    };
+    const Terms cases[] = {
+        {"as set", false, {}, {}, {}, 0},
+        {"out of range, signed zeros", true, {-0.0f, -0.5f, 1.5f}, {-0.0f, -0.3f, 0.4f}, {0.4f, -1.0f, 0.0f}, -0.0f},
+        {"NaN restitutions", true, {nanA, nanB, 0.3f}, {0.2f, 0.2f, 0.2f}, {0, 0, 0}, nanB},
+        {"NaN frictions and elasticities", true, {0.3f, 0.3f, 0.3f}, {nanA, 0.2f, -0.1f}, {nanB, 0.0f, 0.2f}, 0.3f},
+    };
+    for (const Terms& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> pile[3];
+        for (int wide = 0; wide < 3; wide++) {
+            auto w = grounded();
+            w->wideContactSolve = wide >= 1;
+            w->widestContactSolve = wide == 2;
+            addPile(*w, 300);
+            if (c.set) {
+                for (int i = 0; i < w->nbDynamics; i++) {
+                    w->dynamics[i]->restitution = c.restitution[i % 3];
+                    w->dynamics[i]->friction = c.friction[i % 3];
+                    w->dynamics[i]->elasticity = c.elasticity[i % 3];
+                }
+                w->statics[0]->restitution = c.ground;
+            }
+            for (int s = 0; s < 40; s++) w->process(1.0f / 60.0f);
+            for (int i = 0; i < w->nbDynamics; i++)
+                for (const float f : {w->dynamics[i]->x, w->dynamics[i]->y, w->dynamics[i]->w, w->dynamics[i]->vx})
+                    pile[wide].push_back(f);
+        }
+        expectSameBits(pile[0], pile[1]);
+        expectSameBits(pile[0], pile[2]);
     }
-    expectSameBits(pile[0], pile[1]);
-    expectSameBits(pile[0], pile[2]);
 }
 
 // Bits of every dynamic body's place, angle, speeds and rest, hashed (64-bit FNV-1a).
