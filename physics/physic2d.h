@@ -391,6 +391,7 @@ private:
     std::vector<int> sweepAt, sweepOrder;  // each slot's place in `sweep`; the last pass's order of slots
     std::vector<SweepBody> sweepOrdered;
     std::vector<float> sweepWide;  // each slot's widened box of the last sweep, as (lx, ly, -hx, -hy)
+    double sweepBand = 0.0, sweepLow = 0.0;  // the last sweep's bands: their height and first start
     // The pairs within reach (their two slots side by side), and each body's slots in a run of
     // nearSlots from nearStart[i] on.
     std::vector<int> nearPairs, nearStart, nearCount, nearByOther, nearSlots;

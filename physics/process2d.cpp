@@ -1006,16 +1006,25 @@ void CPhysic2D::sweepNear()
     const float margin = 1e-4f * (far + 1.0f);
     // Bands of heights a little taller than the tallest box with the margins: a box meets only
     // boxes that start in its own band or in the next. Bands far beyond the positions' precision
-    // are not made: one band holds every box then.
+    // are not made: one band holds every box then. The last sweep's bands are kept while they are
+    // tall enough, not half as tall again as they need be, and start below every box: most boxes
+    // keep their bands, so the last order needs few moves (made anew each time, the tallest
+    // stretched box and the lowest box moved them, and three sweeps of four of a pile whose upper
+    // rows still fall were sorted anew past the moves' budget).
     float tallest = 0.0f, lowest = INFINITY, highest = -INFINITY;
     for (const SweepBody& b : sweep) {
         tallest = b.hy - b.ly > tallest ? b.hy - b.ly : tallest;
         lowest = b.ly < lowest ? b.ly : lowest;
         highest = b.ly > highest ? b.ly : highest;
     }
-    const double band = (double)tallest + 4.0 * (double)margin;
-    const bool banded = !sweep.empty() && ((double)highest - (double)lowest) / band < 1073741824.0;
-    for (SweepBody& b : sweep) b.strip = banded ? (int64_t)(((double)b.ly - (double)lowest) / band) : 0;
+    const double needed = (double)tallest + 4.0 * (double)margin;
+    if (!(sweepBand >= needed && sweepBand <= 1.5 * needed && sweepLow <= (double)lowest)) {
+        sweepBand = 1.25 * needed;
+        sweepLow = std::isfinite(sweepBand) ? (double)lowest - 0.5 * sweepBand : (double)lowest;
+    }
+    const double band = sweepBand, low = sweepLow;
+    const bool banded = !sweep.empty() && ((double)highest - low) / band < 1073741824.0;
+    for (SweepBody& b : sweep) b.strip = banded ? (int64_t)(((double)b.ly - low) / band) : 0;
     // The last pass's order first: bodies move little between substeps, so an insertion sort
     // mostly finds them in place (past a budget of moves the whole is sorted anew). The order is
     // total (slots differ), so the result does not depend on the way it is sorted.
