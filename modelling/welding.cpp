@@ -28,6 +28,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -1974,6 +1975,8 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
     alignas(16) float normal[RECORDS][4];  // x, y, z, 0
     unsigned char made[RECORDS];
     int nf = 0, j = 0;
+    const int* const order = s.fOrder;
+    const float* const coefSorted = s.fCoefSorted;
     auto list = [&](TriangleCorners* tri, int* from) {
         return listKept(s, j, nf0, RECORDS, mapped, fields, positions, sums, tri, from);
     };
@@ -1995,31 +1998,41 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
         // (and padding), their vertices, the normal, the tag and coef, zeros (the centre and the
         // neighbours), then the fields' tail. Made on the stack, a record's units read back at
         // once from the smaller stores that made them would wait for them.
-        for (int q = 0; q < n; q++) {
-            const int at = from[q], fi = s.face(at);
-            const FaceFields& f = fields[fi];
-            const TriangleCorners& t = tri[q];
-            __m128i u[9];
-            u[0] = _mm_setr_epi32(t.v0, t.v1, t.v2, 0);
-            u[1] = _mm_set_epi64x((long long)(uintptr_t)&V[t.v1], (long long)(uintptr_t)&V[t.v0]);
-            const __m128i nq = _mm_load_si128(reinterpret_cast<const __m128i*>(normal[q]));
-            u[2] = _mm_unpacklo_epi64(_mm_cvtsi64_si128((long long)(uintptr_t)&V[t.v2]), nq);
-            u[3] = _mm_srli_si128(nq, 8);
-            u[4] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(f.tag), _mm_castps_si128(_mm_set_ss(s.coefAt(at, o->Faces[fi], fi))));
-            u[5] = _mm_setzero_si128();
-            for (int k = 0; k < 3; k++) u[6 + k] = _mm_load_si128(&f.tail[k]);
-            if (vertexMapping) {  // by the input's corners
-                auto map = [o](int v) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&o->Vertices[v].Map)); };
-                u[6] = _mm_unpacklo_epi64(map(f.v0), map(f.v1));
-                u[7] = _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(u[7]), _mm_castsi128_pd(map(f.v2))));
+        // The usual weld's records (stored past the caches, not numbered, the mappings the fields',
+        // a face order and its sorted coefs) by a loop of their own: no test a face, and no value
+        // read again after each record's stores (which may write anything), where they were.
+        const auto records = [&](auto streamed, auto numbered, auto byInput, auto ordered, auto coefsSorted) {
+            for (int q = 0; q < n; q++) {
+                const int at = from[q], fi = ordered ? order[(size_t)at] : at;
+                const FaceFields& f = fields[fi];
+                const TriangleCorners& t = tri[q];
+                __m128i u[9];
+                u[0] = _mm_setr_epi32(t.v0, t.v1, t.v2, 0);
+                u[1] = _mm_set_epi64x((long long)(uintptr_t)&V[t.v1], (long long)(uintptr_t)&V[t.v0]);
+                const __m128i nq = _mm_load_si128(reinterpret_cast<const __m128i*>(normal[q]));
+                u[2] = _mm_unpacklo_epi64(_mm_cvtsi64_si128((long long)(uintptr_t)&V[t.v2]), nq);
+                u[3] = _mm_srli_si128(nq, 8);
+                const float coef = coefsSorted ? coefSorted[(size_t)at] : s.coefAt(at, o->Faces[fi], fi);
+                u[4] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(f.tag), _mm_castps_si128(_mm_set_ss(coef)));
+                u[5] = _mm_setzero_si128();
+                for (int k = 0; k < 3; k++) u[6 + k] = _mm_load_si128(&f.tail[k]);
+                if (byInput) {  // by the input's corners
+                    auto map = [o](int v) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&o->Vertices[v].Map)); };
+                    u[6] = _mm_unpacklo_epi64(map(f.v0), map(f.v1));
+                    u[7] = _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(u[7]), _mm_castsi128_pd(map(f.v2))));
+                }
+                if (numbered) u[8] = _mm_castps_si128(_mm_move_ss(_mm_castsi128_ps(u[8]), _mm_castsi128_ps(_mm_cvtsi32_si128(at))));
+                __m128i* d = reinterpret_cast<__m128i*>(&F[nf + q]);
+                if (streamed)
+                    for (int k = 0; k < 9; k++) _mm_stream_si128(d + k, u[k]);
+                else
+                    for (int k = 0; k < 9; k++) _mm_storeu_si128(d + k, u[k]);
             }
-            if (mode == 0) u[8] = _mm_castps_si128(_mm_move_ss(_mm_castsi128_ps(u[8]), _mm_castsi128_ps(_mm_cvtsi32_si128(at))));
-            __m128i* d = reinterpret_cast<__m128i*>(&F[nf + q]);
-            if (facesStreamed)
-                for (int k = 0; k < 9; k++) _mm_stream_si128(d + k, u[k]);
-            else
-                for (int k = 0; k < 9; k++) _mm_storeu_si128(d + k, u[k]);
-        }
+        };
+        if (facesStreamed && mode != 0 && !vertexMapping && order && coefSorted)
+            records(std::true_type{}, std::false_type{}, std::false_type{}, std::true_type{}, std::true_type{});
+        else
+            records(facesStreamed, mode == 0, vertexMapping, order != nullptr, coefSorted != nullptr);
         nf += n;
         n = next;
     }
