@@ -977,7 +977,6 @@ void CPhysic2D::sweepNear()
         if (all) return;
     }
     nearPairs.clear();
-    nearStart.assign((size_t)n + 1, 0);
     sweepWide.resize(4 * (size_t)n);
     sweep.clear();
     wildSlots.clear();
@@ -1102,12 +1101,12 @@ void CPhysic2D::sweepNear()
     nearCount.assign((size_t)n + 1, 0);
     for (size_t e = 0; e < ends; e++) nearCount[(size_t)nearPairs[e] + 1]++;
     for (int i = 0; i < n; i++) nearCount[(size_t)i + 1] += nearCount[(size_t)i];
+    // A body has a slot in its run for each end that names it: the runs start where the ends do.
+    nearStart.assign(nearCount.begin(), nearCount.end());
     for (size_t e = 0; e < ends; e += 2) {
         nearByOther[(size_t)nearCount[(size_t)nearPairs[e + 1]]++] = (int)e + 1;
         nearByOther[(size_t)nearCount[(size_t)nearPairs[e]]++] = (int)e;
     }
-    for (size_t e = 0; e < ends; e++) nearStart[(size_t)nearPairs[e] + 1]++;
-    for (int i = 0; i < n; i++) nearStart[(size_t)i + 1] += nearStart[(size_t)i];
     nearCount.assign(nearStart.begin(), nearStart.end());
     for (size_t k = 0; k < ends; k++) {
         // nearByOther[k] is the end holding the other body; its partner (e ^ 1) the body.
