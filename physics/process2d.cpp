@@ -2955,8 +2955,15 @@ void CPhysic2D::solveContacts(float h)
                 pairs(&c[0]->Pn, &c[1]->Pn, &c[2]->Pn, &c[3]->Pn, d.Pn + h, d.Pt + h);
                 pairs(&bodies[(size_t)c[0]->rb].im, &bodies[(size_t)c[1]->rb].im, &bodies[(size_t)c[2]->rb].im,
                       &bodies[(size_t)c[3]->rb].im, d.bim + h, d.bii + h);
-                const __m128i rb = _mm_setr_epi32(c[0]->rb, c[1]->rb, c[2]->rb, c[3]->rb);
-                const __m128i wb = _mm_setr_epi32(c[0]->wb, c[1]->wb, c[2]->wb, c[3]->wb);
+                // (rb, wb) of the four records side by side, from their first four values (a, b,
+                // rb, wb), where each was put in its lane.
+                static_assert(offsetof(Contact2D, rb) == offsetof(Contact2D, a) + 2 * sizeof(int) &&
+                                  offsetof(Contact2D, wb) == offsetof(Contact2D, a) + 3 * sizeof(int),
+                              "a record's a, b, rb and wb lie side by side");
+                auto front = [&](int j) { return _mm_loadu_ps((const float*)&c[j]->a); };
+                const __m128 s01 = _mm_unpackhi_ps(front(0), front(1)), s23 = _mm_unpackhi_ps(front(2), front(3));
+                const __m128i rb = _mm_castps_si128(_mm_movelh_ps(s01, s23));
+                const __m128i wb = _mm_castps_si128(_mm_movehl_ps(s23, s01));
                 _mm_store_si128((__m128i*)(d.rb + h), rb);
                 _mm_store_si128((__m128i*)(d.wb + h), wb);
                 const __m128i keep = _mm_cmpgt_epi32(contact, _mm_set1_epi32(-1));
