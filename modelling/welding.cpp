@@ -1803,24 +1803,6 @@ bool newCorners(int* t, const int* newIndex, int nv)
     return c[0] >= 0;
 }
 
-// newCorners of faces [j0, j1) of input into mapped (three a face, in the input's order): one call
-// a chunk of faces instead of one a face, and no store read back.
-__attribute__((noinline)) void newCornersOf(const TriangleCorners* input, int j0, int j1, const int* newIndex, int nv,
-                                            int* mapped)
-{
-    const unsigned n = (unsigned)nv;
-    for (int j = j0; j < j1; j++) {
-        const TriangleCorners& t = input[j];
-        const unsigned v0 = (unsigned)t.v0, v1 = (unsigned)t.v1, v2 = (unsigned)t.v2;
-        const int c0 = v0 < n ? newIndex[v0] : -1, c1 = v1 < n ? newIndex[v1] : -1, c2 = v2 < n ? newIndex[v2] : -1;
-        const bool gone = ((c0 | c1 | c2) < 0) | (c0 == c1) | (c1 == c2) | (c0 == c2);
-        int* m = mapped + (size_t)j * 3;
-        m[0] = gone ? -1 : c0;
-        m[1] = c1;
-        m[2] = c2;
-    }
-}
-
 // Fetches every line of the bytes at p (their last byte's too).
 void fetchLines(const void* p, size_t bytes)
 {
@@ -1829,42 +1811,73 @@ void fetchLines(const void* p, size_t bytes)
     __builtin_prefetch(c + bytes - 1);
 }
 
-// The faces' fields, read in the sorted order, lie apart: fetched some faces ahead.
-constexpr int RECORDS_AHEAD = 32;
+// The faces' fields, read in the sorted order, lie apart: fetched some faces ahead, further when
+// their corners' new indices are fetched too.
+constexpr int RECORDS_AHEAD = 32, RECORDS_AHEAD_APART = 64;
+// Where the corners lie apart, a face's new indices are fetched this many faces ahead, from its
+// corners in its fields (fetched by then).
+constexpr int CORNERS_AHEAD = 16;
 
-// From sorted position j on, up to most kept faces (new corners not collapsed): their new corners
-// (mapped, three a face) into tri and their sorted positions into from, their greatest corner's
-// position and sum fetched, and the fields and corners of the face RECORDS_AHEAD further on.
-// Returns how many, j left past the last one looked at. A function of its own: inlined in the face
-// writer, its values did not stay in registers.
-__attribute__((noinline)) int listKept(const SortedView& s, int& j, int nf0, int most, const int* mapped,
-                                       const FaceFields* fields, const CVector* positions, const float* sums,
+// From sorted position j on, up to most kept faces (the new indices of their fields' corners, not
+// collapsed): their new corners into tri and their sorted positions into from, and the fields of a
+// face further on fetched. With `apart` (cornersApart), the new indices of the face CORNERS_AHEAD
+// on and the position and sum of each kept face's greatest corner are fetched too; else they lie
+// in about the order read, which the processor fetches by itself, and the fetches only took the
+// listing's load slots. Returns how many, j left past the last one looked at. A function of its
+// own: inlined in the face writer, its values did not stay in registers.
+__attribute__((noinline)) int listKept(const SortedView& s, int& j, int nf0, int most, bool apart, const int* newIndex,
+                                       int nv, const FaceFields* fields, const CVector* positions, const float* sums,
                                        TriangleCorners* tri, int* from)
 {
-    // A loop for each kind of face order, so that no face asks which it is.
-    const auto run = [&](auto face) {
-        int n = 0, at = j;
-        for (; at < nf0 && n < most; at++) {
-            if (at + RECORDS_AHEAD < nf0) {
-                const int ahead = face(at + RECORDS_AHEAD);
-                __builtin_prefetch(&fields[ahead]);
-                __builtin_prefetch(mapped + (size_t)ahead * 3);
+    const unsigned n = (unsigned)nv;
+    // A loop for each kind of face order and fetch, so that no face asks which it is.
+    const auto run = [&](auto face, auto fetch) {
+        constexpr int ahead = fetch ? RECORDS_AHEAD_APART : RECORDS_AHEAD;
+        int k = 0, at = j;
+        for (; at < nf0 && k < most; at++) {
+            if (at + ahead < nf0) __builtin_prefetch(&fields[face(at + ahead)]);
+            if (fetch && at + CORNERS_AHEAD < nf0) {
+                const unsigned v = (unsigned)fields[face(at + CORNERS_AHEAD)].v0;
+                __builtin_prefetch(newIndex + (v < n ? v : 0));
             }
-            const int* t = mapped + (size_t)face(at) * 3;
-            if (t[0] < 0) continue;
-            // Only the greatest corner's: the survivors lie in the sorted order too, so a face's
-            // lesser corners are mostly those of the faces just before, already fetched.
-            const int last = std::max(t[0], std::max(t[1], t[2]));
-            __builtin_prefetch(&positions[last]);
-            __builtin_prefetch(sums + 4 * (size_t)last);
-            tri[n] = TriangleCorners{t[0], t[1], t[2]};
-            from[n++] = at;
+            const FaceFields& f = fields[face(at)];
+            const unsigned v0 = (unsigned)f.v0, v1 = (unsigned)f.v1, v2 = (unsigned)f.v2;
+            const int c0 = v0 < n ? newIndex[v0] : -1, c1 = v1 < n ? newIndex[v1] : -1, c2 = v2 < n ? newIndex[v2] : -1;
+            if (((c0 | c1 | c2) < 0) | (c0 == c1) | (c1 == c2) | (c0 == c2)) continue;
+            if (fetch) {
+                // Only the greatest corner's: the survivors lie in the sorted order too, so a face's
+                // lesser corners are mostly those of the faces just before, already fetched.
+                const int last = std::max(c0, std::max(c1, c2));
+                __builtin_prefetch(&positions[last]);
+                __builtin_prefetch(sums + 4 * (size_t)last);
+            }
+            tri[k] = TriangleCorners{c0, c1, c2};
+            from[k++] = at;
         }
         j = at;
-        return n;
+        return k;
     };
-    if (const int* const order = s.fOrder) return run([order](int k) { return order[(size_t)k]; });
-    return run([](int k) { return k; });
+    const auto sorted = [order = s.fOrder](int k) { return order[(size_t)k]; };
+    const auto same = [](int k) { return k; };
+    const std::true_type fetch;
+    const std::false_type noFetch;
+    if (s.fOrder) return apart ? run(sorted, fetch) : run(sorted, noFetch);
+    return apart ? run(same, fetch) : run(same, noFetch);
+}
+
+// Whether the sorted faces' corners lie apart in the input (a face soup's vertices, and so their
+// new indices and survivors, then lie apart too): more than one in eight of some pairs of faces
+// next to each other in the sorted order, spread over them, have first corners further apart than
+// a few lines of new indices.
+bool cornersApart(const SortedView& s, const TriangleCorners* input, int nf0)
+{
+    const int pairs = std::min(256, nf0 - 1);
+    int far = 0;
+    for (int p = 0; p < pairs; p++) {
+        const int a = 1 + (int)((int64_t)(nf0 - 1) * p / pairs);
+        far += std::abs((int64_t)input[s.face(a)].v0 - input[s.face(a - 1)].v0) > 64;
+    }
+    return pairs > 0 && far * 8 > pairs;
 }
 
 // The survivors' records, read in the sorted order, are fetched further ahead than the faces'
@@ -1936,28 +1949,19 @@ __attribute__((noinline)) void writeSurvivors(CVertex* V, const CObject3D* o, co
 }
 
 // The result's records on one thread after the in-order weld, for an input without morph keys:
-// each face's new corners in the input's order, then one pass over the faces in the sorted order
-// that makes the kept faces' normals a block at a time (TriangleFaceNormals), adds them to their
-// corners' sums (TriangleNormals' sums, in its order) and writes the faces, then one over the
-// survivors that makes each normal from its sum as it writes the record: no list of the kept
-// faces, arrays of normals or passes over them of their own. Each face and vertex record is
-// written once, whole, past the caches (a plain store first reads in the line it fills). Returns
-// the faces written (0: none is left).
+// one pass over the faces in the sorted order that finds their new corners, makes the kept faces'
+// normals a block at a time (TriangleFaceNormals), adds them to their corners' sums
+// (TriangleNormals' sums, in its order) and writes the faces, then one over the survivors that
+// makes each normal from its sum as it writes the record: no list of the kept faces, arrays of
+// normals or passes over them of their own. Each face and vertex record is written once, whole,
+// past the caches (a plain store first reads in the line it fills). Returns the faces written (0:
+// none is left).
 int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const FaceCorners& corners, const InOrderWeld& w,
                  int mode, bool vertexMapping, const Team& team, Scratch& room)
 {
     const int nv = o->nVertices, nf0 = o->nFaces, kept = w.kept;
     const int* const newIndex = w.index.p;
     const CVector* const positions = w.positions.p;
-    // Each face's new corners in the input's order, where its corners' new indices lie together
-    // (into the corners' ranks, which this weld leaves unused): read in the sorted order, each
-    // one's new indices would be a look-up of their own, which waited on the face's.
-    const TriangleCorners* const input = corners.input;
-    int* const mapped = corners.ranks;
-    for (int j0 = 0; j0 < nf0; j0 += Team::POLL) {
-        if (team.stopAt((size_t)j0)) throw WeldCancelled{};
-        newCornersOf(input, j0, std::min(nf0, j0 + Team::POLL), newIndex, nv, mapped);
-    }
     // Each survivor's sum of its faces' normals: x, y, z and a lane unused, from 0.
     float* const sums = room.take<float>((size_t)kept * 4);
     std::memset(sums, 0, sizeof(float) * 4 * (size_t)kept);
@@ -1965,6 +1969,7 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
     CFace* const F = r->Faces;
     CVertex* const V = r->Vertices;
     const FaceFields* const fields = corners.fields;
+    const bool apart = cornersApart(s, corners.input, nf0);
     const bool facesStreamed = ((uintptr_t)F & 15) == 0;
     // A block of RECORDS kept faces at a time.
     constexpr int RECORDS = 16;
@@ -1978,7 +1983,7 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
     const int* const order = s.fOrder;
     const float* const coefSorted = s.fCoefSorted;
     auto list = [&](TriangleCorners* tri, int* from) {
-        return listKept(s, j, nf0, RECORDS, mapped, fields, positions, sums, tri, from);
+        return listKept(s, j, nf0, RECORDS, apart, newIndex, nv, fields, positions, sums, tri, from);
     };
     for (int b = 0, n = list(corner[0], sorted[0]); n > 0; b ^= 1) {
         if (team.stopAt((size_t)nf)) throw WeldCancelled{};
