@@ -1447,10 +1447,11 @@ private:
     __attribute__((noinline)) void mergePass(const SortedVertex* Vs, int nv, int64_t window, const char* may, Team& team)
     {
         // The cells lie apart, as do the vertices' new indices (by input vertex): each vertex's
-        // cell slot and index are fetched some vertices ahead, its cell's tag made then; 64
-        // ahead, as 16 came too late for slots and indices outside the second-level cache, and
-        // 32 still a little late for the larger soups'.
-        const unsigned AHEAD = 64;
+        // index is fetched some vertices ahead, its cell's tag made then, and its cell slot a
+        // little later, from the tag made: fetched with the tag's making, the slot's fetch waited
+        // on the tag's arithmetic. 64 ahead, as 16 came too late for slots and indices outside
+        // the second-level cache, and 32 still a little late for the larger soups'; the slots 48.
+        const unsigned AHEAD = 64, SLOTS_AHEAD = 48;
         uint32_t tags[AHEAD] = {};
         // Whether the vertex's position and mapping are finite, found with its tag.
         bool usable[AHEAD] = {};
@@ -1475,9 +1476,9 @@ private:
             }
             const uint32_t tag = cellTag(p);
             tags[(unsigned)l % AHEAD] = tag;
-            __builtin_prefetch(&cells.s[tag & cells.mask]);
         };
         for (int l = 0; l < (int)AHEAD; l++) tagAhead(l);
+        for (int l = 0; l < (int)SLOTS_AHEAD; l++) __builtin_prefetch(&cells.s[tags[l] & cells.mask]);
         auto keepHere = [&](int i, const CVector& p) {
             survivor[(size_t)count] = i;
             position[(size_t)count] = p;
@@ -1491,6 +1492,9 @@ private:
             const uint32_t tag = tags[(unsigned)l % AHEAD];
             const bool finite = ALL_FINITE || usable[(unsigned)l % AHEAD];
             tagAhead(l + (int)AHEAD);
+            // Past the end or for a value that is not finite, the entry is an earlier vertex's
+            // tag: a fetch of no use, never a wrong result.
+            __builtin_prefetch(&cells.s[tags[(unsigned)(l + SLOTS_AHEAD) % AHEAD] & cells.mask]);
             // A position or mapping that is not finite passes no test: the vertex stays, and none
             // merges into it.
             if (!finite) {
