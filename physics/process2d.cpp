@@ -1597,24 +1597,29 @@ KESTOMAR_WIDE int recordEight(const Found* f, const Terms* terms, int n, float b
     transpose8(rax, ray, rbx, rby);
     transpose8(mn, mt, mu, bias);
     const __m256 rows[4][4] = {{ab, nx, rax, mn}, {b8, ny, ray, mt}, {rb, depth, rbx, mu}, {wb, Pp, rby, bias}};
-    Contact sink;
-    Contact* at[8];
-    for (int l = 0, k = 0; l < 8; l++) {
-        at[l] = kept == 0xff ? to + l : (kept >> l) & 1 ? to + k : &sink;
-        k += (kept >> l) & 1;
+    // Record l from lane l of the rows (j = l % 4 of the rows, its half l / 4).
+    auto put = [&](int l, Contact* c) __attribute__((target("avx"))) {
+        const int j = l & 3;
+        auto half = [&](__m256 u) __attribute__((target("avx"))) {
+            return l >= 4 ? _mm256_extractf128_ps(u, 1) : _mm256_castps256_ps128(u);
+        };
+        _mm_storeu_ps((float*)&c->a, half(rows[j][0]));
+        _mm_storeu_ps(&c->nx, half(rows[j][1]));
+        _mm_storeu_ps(&c->rax, half(rows[j][2]));
+        _mm_storeu_ps(&c->mn, half(rows[j][3]));
+        _mm_storel_pi((__m64*)&c->Pn, _mm_setzero_ps());
+    };
+    // Nearly always all eight are kept: their places then known without the count.
+    if (kept == 0xff) {
+        for (int l = 0; l < 8; l++) put(l, to + l);
+        return 8;
     }
-    for (int j = 0; j < 4; j++)
-        for (int h = 0; h < 2; h++) {
-            Contact* c = at[j + 4 * h];
-            auto half = [&](__m256 u) __attribute__((target("avx"))) {
-                return h ? _mm256_extractf128_ps(u, 1) : _mm256_castps256_ps128(u);
-            };
-            _mm_storeu_ps((float*)&c->a, half(rows[j][0]));
-            _mm_storeu_ps(&c->nx, half(rows[j][1]));
-            _mm_storeu_ps(&c->rax, half(rows[j][2]));
-            _mm_storeu_ps(&c->mn, half(rows[j][3]));
-            _mm_storel_pi((__m64*)&c->Pn, _mm_setzero_ps());
-        }
+    Contact sink;
+    for (int l = 0, k = 0; l < 8; l++) {
+        const bool keep = (kept >> l) & 1;
+        put(l, keep ? to + k : &sink);
+        k += keep;
+    }
     return __builtin_popcount((unsigned)kept);
 }
 
