@@ -101,7 +101,7 @@ extern const char* const kestomar_source_dir = \"${PROJECT_SOURCE_DIR}\";
 extern const char* const kestomar_binary_dir = \"${PROJECT_BINARY_DIR}\";
 extern const char* const kestomar_test_scratch_dir = \"${CMAKE_CURRENT_BINARY_DIR}/scratch\";
 ")
-    add_executable(${name}_tests ${tsrcs} ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp ${paths})
+    add_executable(${name}_tests ${tsrcs} $<TARGET_OBJECTS:kestomar_test_main> ${paths})
     set_source_files_properties(${paths} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     target_link_libraries(${name}_tests PRIVATE ${name} ${K_TEST_DEPS} GTest::gtest)
     target_compile_options(${name}_tests PRIVATE ${KESTOMAR_TEST_OPTIONS})
@@ -377,10 +377,10 @@ function(kestomar_ubsan_runtime name)
     endif()
     foreach(member ${members})
       if(member IN_LIST KESTOMAR_UBSAN_RUNTIME)
-        # Without the libraries' precompiled header: it was compiled in trap mode, without the
-        # checks of its inline functions (such as a shared pointer's release).
+        # With the precompiled header made in the same mode: the libraries' one was compiled in
+        # trap mode, without the checks of its inline functions (such as a shared pointer's release).
         set_property(SOURCE ${path} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize-undefined-trap-on-error)
-        set_property(SOURCE ${path} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
+        kestomar_source_pch(${path} kestomar_library_runtime_pch)
         break()
       endif()
     endforeach()
@@ -400,13 +400,37 @@ set(KESTOMAR_TEST_PCH <gtest/gtest.h> <cmake/test_paths.h> <random> ${KESTOMAR_L
 function(kestomar_pch)
   add_library(kestomar_library_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/library_pch.cpp)
   target_precompile_headers(kestomar_library_pch PRIVATE ${KESTOMAR_LIBRARY_PCH})
+  # The same in UndefinedBehaviorSanitizer's runtime mode, for the sources that keep it
+  # (kestomar_ubsan_runtime).
+  if(KESTOMAR_SANITIZE AND NOT KESTOMAR_UBSAN_MESSAGES)
+    add_library(kestomar_library_runtime_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/library_pch.cpp)
+    target_compile_options(kestomar_library_runtime_pch PRIVATE -fno-sanitize-undefined-trap-on-error)
+    target_precompile_headers(kestomar_library_runtime_pch PRIVATE ${KESTOMAR_LIBRARY_PCH})
+  endif()
   if(BUILD_TESTING)
     add_library(kestomar_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
     target_link_libraries(kestomar_test_pch PRIVATE GTest::gtest)
     target_compile_options(kestomar_test_pch PRIVATE ${KESTOMAR_TEST_OPTIONS})
     target_include_directories(kestomar_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
     target_precompile_headers(kestomar_test_pch PRIVATE ${KESTOMAR_TEST_PCH})
+    # The test programs' main (cmake/test_main.cpp) reads no program's own settings: compiled once
+    # for all of them, where each program compiled a copy (about a second each under the sanitizers).
+    add_library(kestomar_test_main OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
+    target_link_libraries(kestomar_test_main PRIVATE GTest::gtest)
+    target_compile_options(kestomar_test_main PRIVATE ${KESTOMAR_TEST_OPTIONS})
+    target_include_directories(kestomar_test_main PRIVATE ${PROJECT_SOURCE_DIR})
+    target_precompile_headers(kestomar_test_main REUSE_FROM kestomar_test_pch)
   endif()
+endfunction()
+
+# kestomar_source_pch(SOURCE TARGET): SOURCE, compiled with settings of its own, takes the
+# precompiled header of TARGET (made by kestomar_pch with those settings) in place of its target's:
+# CMake gives a target one precompiled header, and this names TARGET's file as CMake does.
+function(kestomar_source_pch source pch)
+  set(header ${PROJECT_BINARY_DIR}/CMakeFiles/${pch}.dir/cmake_pch.hxx)
+  set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -Winvalid-pch -include ${header})
+  set_property(SOURCE ${source} APPEND PROPERTY OBJECT_DEPENDS ${header}.gch)
+  set_property(SOURCE ${source} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # After every folder. Every library's whole archive is linked into one program, kestomar_onelink:
