@@ -3361,6 +3361,7 @@ void CPhysic2D::restIslands(float h)
     int* const parent = islandParent.data();
     const int* const start = runStart.data();
     const int* const other = contactB.data();
+    const int* const runBodies = runBody.data();
     for (int i = 0; i < n; i++) parent[i] = i;
     auto root = [&](int i) {
         while (parent[i] != i) i = parent[i] = parent[parent[i]];
@@ -3371,7 +3372,7 @@ void CPhysic2D::restIslands(float h)
     // body's flag. Each island's root is its lowest slot.
     const size_t ends = runStart.size();
     for (size_t r = 0; r + 1 < ends; r++) {
-        const int a = runBody[r];
+        const int a = runBodies[r];
         // Only bit 1 is set below, so the run's body is ready or not for the whole run.
         const bool ma = members[a] != 0, aWaits = ma && (flags[a] & 1);
         // The root of a's island, found once a run: only the run's own joins change it, each to
