@@ -275,6 +275,24 @@ struct SlicePlaces {
     }
 };
 
+// The places of four elements of slices slice[0] to slice[3] from at (each slice's next place,
+// advanced), with no branch: each one's slice's entry before the four, plus the elements of its
+// slice among those before it in the four; the entries stored in order, so that one stored twice
+// keeps the later element's, the greater.
+inline void four_places(const int* slice, int* at, size_t* to) {
+    const int s0 = slice[0], s1 = slice[1], s2 = slice[2], s3 = slice[3];
+    const int t0 = at[s0], t1 = at[s1] + (s1 == s0), t2 = at[s2] + (s2 == s0) + (s2 == s1),
+              t3 = at[s3] + (s3 == s0) + (s3 == s1) + (s3 == s2);
+    at[s0] = t0 + 1;
+    at[s1] = t1 + 1;
+    at[s2] = t2 + 1;
+    at[s3] = t3 + 1;
+    to[0] = (size_t)t0;
+    to[1] = (size_t)t1;
+    to[2] = (size_t)t2;
+    to[3] = (size_t)t3;
+}
+
 // place(i, to) for elements [first, end) with slices `slice`, placed by SlicePlaces from at.
 template <class Place>
 void place_by_slice(const int* slice, int first, int end, int* at, Place&& place) {
@@ -501,15 +519,25 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
         std::copy(fcount.begin() + (ptrdiff_t)r * SLICES, fcount.begin() + (ptrdiff_t)(r + 1) * SLICES, at);
         pieces(first(nFaces, r), first(nFaces, r + 1), [&](int j0, int j1) {
             if (coefSorted) {
-                place_by_slice_branched(fslice, j0, j1, at, [&](int i, size_t to) {
-                    // The two streams of each slice fetched a line (16 entries) ahead: with a
-                    // mesh's faces going to many slices in turn, most lines fetched 6 ahead left
-                    // the nearer caches before they were filled.
+                // Four faces' places at a time with no branch (place_by_slice_branched's changes
+                // of slice were mispredicted on a mesh's irregular runs: the elephant's face order
+                // in 0.52 of its time, a sphere's of 1,000,000 faces 0.75, of 200,000 1.07 times).
+                // The two streams of each slice fetched a line (16 entries) ahead: with a mesh's
+                // faces going to many slices in turn, most lines fetched 6 ahead left the nearer
+                // caches before they were filled.
+                auto one = [&](int i, size_t to) {
                     __builtin_prefetch(&faceOrder[to + 16], 1);
                     __builtin_prefetch(&coefSorted[to + 16], 1);
                     faceOrder[to] = i;
                     coefSorted[to] = faceCoef[(size_t)i];
-                });
+                };
+                int j = j0;
+                for (; j + 4 <= j1; j += 4) {
+                    size_t to[4];
+                    four_places(fslice + j, at, to);
+                    for (int k = 0; k < 4; k++) one(j + k, to[k]);
+                }
+                for (; j < j1; j++) one(j, (size_t)at[fslice[(size_t)j]]++);
             } else {
                 place_by_slice_branched(fslice, j0, j1, at, [&](int i, size_t to) { faceOrder[to] = i; });
             }

@@ -264,8 +264,9 @@ TEST(Reorder, SliceStartsBoundEachSlicesVertices) {
 }
 
 // A caller's box made as it reads the positions (from infinite bounds, a NaN left out) gives the
-// orders they make without it, and the values asked for come out in the vertex order: a cloud,
-// the elephant, non-finite positions and coordinates beyond the orders' own starting bounds.
+// orders they make without it, and the values and centroids asked for come out in the vertex and
+// face orders (the face order made by the other placement then): a cloud, the elephant,
+// non-finite positions and coordinates beyond the orders' own starting bounds.
 TEST(Reorder, GivenBoxAndSortedValuesMatchTheOrdersOwn) {
     std::vector<std::pair<std::string, CObject3D*>> cases;
     if (CObject3D* o = cgalmesh::Load("elephant")) cases.emplace_back("elephant", o);
@@ -310,14 +311,18 @@ TEST(Reorder, GivenBoxAndSortedValuesMatchTheOrdersOwn) {
             std::vector<int> vo(n), fo(nf), vs(n), fs(nf);
             std::vector<float> coef(nf);
             std::vector<SortedVertex> sorted(n);
+            std::vector<float> sortedCoef(nf);
             ReorderArrays a{vo.data(), fo.data(), coef.data(), vs.data(), fs.data()};
             a.box = box;
             a.pairs = pairs.data();
             a.sortedVertices = sorted.data();
+            a.faceCoefSorted = sortedCoef.data();
             EXPECT_EQ(ReorderYOrders(P.data(), o->nVertices, o->Faces, o->nFaces, a, ranges, backwards), w0) << at;
             ASSERT_TRUE(a.ordersMade) << at;
             EXPECT_EQ(fo, fo0) << at;
             EXPECT_EQ(std::memcmp(coef.data(), coef0.data(), nf * sizeof(float)), 0) << at;
+            for (size_t j = 0; j < nf; j++)
+                ASSERT_TRUE(sameBits(sortedCoef[j], coef0[(size_t)fo0[j]])) << at << ", face position " << j;
             for (size_t l = 0; l < n; l++) {
                 ASSERT_EQ(sorted[l].index, vo0[l]) << at << ", position " << l;
                 ASSERT_TRUE(sameBits(sorted[l].p, P[(size_t)vo0[l]])) << at << ", position " << l;
