@@ -2799,6 +2799,8 @@ void CPhysic2D::solveContacts(float h)
     int* const starts = runStart.data();
     int* const others = contactB.data();
     const int known = (int)previousFirst.size();
+    const int* const oldFirst = previousFirst.data();
+    const int* const oldCount = previousCount.data();
     bodyWave.assign((size_t)n, -1);
     firstWave.resize((size_t)n);
     runWave.resize(made);
@@ -2813,8 +2815,8 @@ void CPhysic2D::solveContacts(float h)
         const size_t from = p;
         starts[runCount] = (int)p;
         const float reach = 0.02f * (1.0f + contactTerms[(size_t)a].R);
-        const int first = a < known ? previousFirst[(size_t)a] : 0;
-        const int end = a < known ? first + previousCount[(size_t)a] : 0;
+        const int first = a < known ? oldFirst[a] : 0;
+        const int end = a < known ? first + oldCount[a] : 0;
         for (; p < made && cs[p].a == a; p++) {
             Contact2D& c = cs[p];
             for (int q = first; q < end; q++) {
