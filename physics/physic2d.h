@@ -234,6 +234,9 @@ private:
     static constexpr float SLOP = 0.005f;
     static constexpr float RESTITUTION_SPEED = 0.5f;
     struct Found {
+        // Left unset: every field is written as the contact is found (a vector's resize would
+        // zero them first).
+        Found() {}
         int a, other;  // dynamic slot; other: a dynamic slot, or ~slot of a static body
         float x, y, nx, ny, depth;
     };

@@ -2511,20 +2511,40 @@ void CPhysic2D::gatherContacts()
                 halves[count] = {halves[count - 1].A, halves[count - 1].B, &NEAR_PAIRS[0].pairs[0]};
                 crossPairs(halves, (count + 1) / 2, made, hits);
             }
+            // A body of the run finds fewer contacts than the table holds (at most four a half),
+            // so the run's contacts go to `found` as addFound adds them, in room made for all of
+            // them at once and with no test of the table's count: addFound's tests of the room
+            // and the count at each contact cost more than its writes.
+            static_assert(4 * most <= MAX_CONTACTS, "a run's contacts fit in the table");
+            int total = 0;
+            for (int t = 0; t < (count + 1) / 2; t++) total += __builtin_popcount((unsigned)hits[t]);
+            const size_t at = found.size();
+            found.resize(at + (size_t)total);
+            Found* const list = found.data();
+            Found* put = list + at;
             for (int h = 0; h < bodies; h++) {
                 const int i = held[h];
                 CPhysicObject2D* A = dynamics[i];
-                nbContacts = 0;
-                contactFull = false;
-                lastFrom = found.size();
-                passA = i;
+                Found* const from = put;
                 bool any = false;
                 for (int t = start[h]; t < start[h + 1]; t++) {
-                    const int o = of[t];
-                    CPhysicObject2D* B = o < 0 ? statics[~o] : dynamics[o];
-                    const unsigned lanes = (unsigned)hits[t / 2] & (0xfu << 4 * (t % 2));
-                    addFound(lanes, made[t / 2], o, B->tableIndex);
+                    const unsigned half = (unsigned)t;
+                    unsigned lanes = (unsigned)hits[half / 2] & (0xfu << 4 * (half % 2));
                     if (!lanes) continue;
+                    const int o = of[t];
+                    const Crossings8& c = made[half / 2];
+                    for (; lanes; lanes &= lanes - 1) {
+                        const int j = __builtin_ctz(lanes);
+                        Found& f = *put++;
+                        f.a = i;
+                        f.other = o;
+                        f.x = c.px[j];
+                        f.y = c.py[j];
+                        f.nx = c.nx[j];
+                        f.ny = c.ny[j];
+                        f.depth = c.depth[j];
+                    }
+                    CPhysicObject2D* B = o < 0 ? statics[~o] : dynamics[o];
                     if (o < 0) {
                         A->collisionGround = 1;
                     } else {
@@ -2534,6 +2554,10 @@ void CPhysic2D::gatherContacts()
                     any = true;
                 }
                 if (any) A->touched = 1;
+                // The pass's state after the body, as addFound leaves it.
+                nbContacts = (int)(put - from);
+                contactFull = false;
+                lastFrom = (size_t)(from - list);
             }
             count = 0;
             bodies = 0;
