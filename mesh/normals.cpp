@@ -405,63 +405,14 @@ const bool WIDE_PROCESSOR = [] {
     return __builtin_cpu_supports("avx") != 0;
 }();
 
-// The eight-face pass's functions are made for AVX whatever the build's target.
-// Positions a and b in the low and high halves (x, y, z and the float after each, which no lane
-// uses): 16 bytes each in one load, where the three floats alone took two loads and a shuffle.
-__attribute__((target("avx"))) inline __m256 widePair(const CVector &a, const CVector &b)
-{
-    return _mm256_loadu2_m128(&b.x, &a.x);
-}
-// lanesOf in each half.
-__attribute__((target("avx"))) inline void wideLanesOf(__m256 r0, __m256 r1, __m256 r2, __m256 r3, __m256 &x, __m256 &y, __m256 &z)
-{
-    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpacklo_ps(r2, r3);
-    const __m256 t2 = _mm256_unpackhi_ps(r0, r1), t3 = _mm256_unpackhi_ps(r2, r3);
-    x = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
-    y = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
-    z = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
-}
-
-// fourNormals of eight faces at once in 256-bit lanes, for a processor with AVX (WIDE_PROCESSOR):
-// faces k and k + 4 side by side in lanes k and k + 4, so that the in-lane shuffles are
-// lanesOf's and vectorsOf's and each lane's operations are fourNormals' (the same bits). Their
-// normals into out (four floats each, as TriangleFaceNormals; those of the lanes that do not decide
-// their face for the caller to make anew) and made 1 where the lanes decide, else 0; returns the
-// mask of those lanes (bit l for face l).
+// eightLanes' normals stored: into out (four floats each, as TriangleFaceNormals; those of the
+// lanes that do not decide their face for the caller to make anew) and made 1 where the lanes
+// decide, else 0; returns the mask of those lanes (bit l for face l).
 __attribute__((target("avx"))) int eightNormals(const CVector *P, const TriangleCorners *F, float *out,
                                                  unsigned char *made)
 {
-    __m256 c[3][3];  // corner k's x, y, z
-    wideLanesOf(widePair(P[F[0].v0], P[F[4].v0]), widePair(P[F[1].v0], P[F[5].v0]), widePair(P[F[2].v0], P[F[6].v0]),
-                widePair(P[F[3].v0], P[F[7].v0]), c[0][0], c[0][1], c[0][2]);
-    wideLanesOf(widePair(P[F[0].v1], P[F[4].v1]), widePair(P[F[1].v1], P[F[5].v1]), widePair(P[F[2].v1], P[F[6].v1]),
-                widePair(P[F[3].v1], P[F[7].v1]), c[1][0], c[1][1], c[1][2]);
-    wideLanesOf(widePair(P[F[0].v2], P[F[4].v2]), widePair(P[F[1].v2], P[F[5].v2]), widePair(P[F[2].v2], P[F[6].v2]),
-                widePair(P[F[3].v2], P[F[7].v2]), c[2][0], c[2][1], c[2][2]);
-    // laneEdges, decidedLanes and laneNormals in eight lanes.
-    const __m256 ax = _mm256_sub_ps(c[2][0], c[0][0]), ay = _mm256_sub_ps(c[2][1], c[0][1]), az = _mm256_sub_ps(c[2][2], c[0][2]);
-    const __m256 bx = _mm256_sub_ps(c[1][0], c[0][0]), by = _mm256_sub_ps(c[1][1], c[0][1]), bz = _mm256_sub_ps(c[1][2], c[0][2]);
-    const __m256 small = _mm256_set1_ps(SMALLF), limit = _mm256_set1_ps(1.0f - SMALLF), sign = _mm256_set1_ps(-0.0f);
-    const __m256 la = _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ax, ax), _mm256_mul_ps(ay, ay)), _mm256_mul_ps(az, az)));
-    const __m256 lb = _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(bx, bx), _mm256_mul_ps(by, by)), _mm256_mul_ps(bz, bz)));
-    const __m256 dot = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ax, bx), _mm256_mul_ps(ay, by)), _mm256_mul_ps(az, bz));
-    const __m256 cosv = _mm256_div_ps(dot, _mm256_mul_ps(la, lb));
-    const __m256 decided = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(la, small, _CMP_GT_OS), _mm256_cmp_ps(lb, small, _CMP_GT_OS)),
-                                         _mm256_cmp_ps(_mm256_andnot_ps(sign, cosv), limit, _CMP_LT_OS));
-    const __m256 zero = _mm256_setzero_ps();
-    __m256 nx = _mm256_sub_ps(_mm256_mul_ps(ay, bz), _mm256_mul_ps(az, by));
-    __m256 ny = _mm256_sub_ps(_mm256_mul_ps(az, bx), _mm256_mul_ps(ax, bz));
-    __m256 nz = _mm256_sub_ps(_mm256_mul_ps(ax, by), _mm256_mul_ps(ay, bx));
-    const __m256 ln = _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nx, nx), _mm256_mul_ps(ny, ny)), _mm256_mul_ps(nz, nz)));
-    const __m256 divide = _mm256_cmp_ps(ln, zero, _CMP_GT_OS);
-    nx = _mm256_or_ps(_mm256_and_ps(divide, _mm256_div_ps(nx, ln)), _mm256_andnot_ps(divide, nx));
-    ny = _mm256_or_ps(_mm256_and_ps(divide, _mm256_div_ps(ny, ln)), _mm256_andnot_ps(divide, ny));
-    nz = _mm256_or_ps(_mm256_and_ps(divide, _mm256_div_ps(nz, ln)), _mm256_andnot_ps(divide, nz));
-    // vectorsOf: lane pair k holds faces k and k + 4.
-    const __m256 a0 = _mm256_unpacklo_ps(nx, ny), a1 = _mm256_unpackhi_ps(nx, ny);
-    const __m256 b0 = _mm256_unpacklo_ps(nz, zero), b1 = _mm256_unpackhi_ps(nz, zero);
-    const __m256 r[4] = {_mm256_shuffle_ps(a0, b0, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(a0, b0, _MM_SHUFFLE(3, 2, 3, 2)),
-                         _mm256_shuffle_ps(a1, b1, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(a1, b1, _MM_SHUFFLE(3, 2, 3, 2))};
+    __m256 r[4];
+    const __m256 decided = eightLanes(P, F, r);
     // Every lane's normal stored, decided or not (the caller makes the others anew over theirs),
     // and made in one store, its bytes packed from the lanes' masks (faces 0 to 3 the low half's):
     // no branch and no store of its own a lane.

@@ -34,6 +34,7 @@
 #include <vector>
 
 int WELD_WORKERS = 0;
+bool WELD_WIDE_WRITER = true;
 
 namespace {
 
@@ -1952,9 +1953,59 @@ __attribute__((noinline)) void writeSurvivors(CVertex* V, const CObject3D* o, co
     }
 }
 
+// Whether the processor runs AVX (set before main): the face writer may then make the normals of
+// eight faces at a time in registers (WELD_WIDE_WRITER).
+const bool AVX_PROCESSOR = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
+// The n kept faces tri (sorted positions from) of a block on a processor with AVX, their records
+// from to on: each face's normal (TriangleFaceNormals' bits) added to its corners' sums and given
+// to record(corners, sorted position, record, normal) in the faces' order, eight at a time from
+// eightLanes' registers, without storing the normals and whether each was made and reading them
+// back. An eight with an undecided lane and the last few go through TriangleFaceNormals.
+template <class Record>
+__attribute__((target("avx"))) void wideBlock(const TriangleCorners* tri, const int* from, int n, const CVector* positions,
+                                              float* sums, CFace* to, Record record)
+{
+    const auto add = [sums](const TriangleCorners& t, __m128 normal) {
+        for (int c : {t.v0, t.v1, t.v2}) {
+            float* sum = sums + 4 * (size_t)c;
+            _mm_store_ps(sum, _mm_add_ps(_mm_load_ps(sum), normal));
+        }
+    };
+    const auto some = [&](int q0, int count) {
+        alignas(16) float normal[8][4];
+        unsigned char made[8];
+        TriangleFaceNormals(tri + q0, count, positions, normal[0], made);
+        for (int l = 0; l < count; l++) {
+            const __m128 nl = _mm_load_ps(normal[l]);
+            if (made[l]) add(tri[q0 + l], nl);
+            record(tri[q0 + l], from[q0 + l], to + q0 + l, _mm_castps_si128(nl));
+        }
+    };
+    int q = 0;
+    for (; q + 8 <= n; q += 8) {
+        __m256 r[4];
+        if (_mm256_movemask_ps(eightLanes(positions, tri + q, r)) != 0xff) {
+            some(q, 8);
+            continue;
+        }
+        const auto face = [&](int l, __m128 nl) {
+            add(tri[q + l], nl);
+            record(tri[q + l], from[q + l], to + q + l, _mm_castps_si128(nl));
+        };
+        for (int k = 0; k < 4; k++) face(k, _mm256_castps256_ps128(r[k]));
+        for (int k = 0; k < 4; k++) face(k + 4, _mm256_extractf128_ps(r[k], 1));
+    }
+    if (q < n) some(q, n - q);
+}
+
 // The result's records on one thread after the in-order weld, for an input without morph keys:
 // one pass over the faces in the sorted order that finds their new corners, makes the kept faces'
-// normals a block at a time (TriangleFaceNormals), adds them to their corners' sums
+// normals a block at a time (TriangleFaceNormals; on a processor with AVX, eight at a time in
+// registers as the faces are written: wideBlock), adds them to their corners' sums
 // (TriangleNormals' sums, in its order) and writes the faces, then one over the survivors that
 // makes each normal from its sum as it writes the record: no list of the kept faces, arrays of
 // normals or passes over them of their own. Each face and vertex record is written once, whole,
@@ -1975,6 +2026,7 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
     const FaceFields* const fields = corners.fields;
     const bool apart = cornersApart(s, corners.input, nf0);
     const bool facesStreamed = ((uintptr_t)F & 15) == 0;
+    const bool wide = AVX_PROCESSOR && WELD_WIDE_WRITER;
     // A block of RECORDS kept faces at a time.
     constexpr int RECORDS = 16;
     // Two blocks' new corners and sorted positions: the next block's are listed while this one is
@@ -1989,59 +2041,73 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
     auto list = [&](TriangleCorners* tri, int* from) {
         return listKept(s, j, nf0, RECORDS, apart, newIndex, nv, fields, positions, sums, tri, from);
     };
+    // Face record to from its new corners t, its sorted position at and its normal: nine 16-byte
+    // units made in registers and stored as they are: the corners (and padding), their vertices,
+    // the normal, the tag and coef, zeros (the centre and the neighbours), then the fields' tail.
+    // Made on the stack, a record's units read back at once from the smaller stores that made them
+    // would wait for them. The values it reads are its own copies, which its stores (that may write
+    // anything) cannot change.
+    const auto record = [V, fields, order, coefSorted, o, &s](auto streamed, auto numbered, auto byInput, auto ordered,
+                                                              auto coefsSorted, const TriangleCorners& t, int at,
+                                                              CFace* to, __m128i nq) {
+        const int fi = ordered ? order[(size_t)at] : at;
+        const FaceFields& f = fields[fi];
+        __m128i u[9];
+        u[0] = _mm_setr_epi32(t.v0, t.v1, t.v2, 0);
+        u[1] = _mm_set_epi64x((long long)(uintptr_t)&V[t.v1], (long long)(uintptr_t)&V[t.v0]);
+        u[2] = _mm_unpacklo_epi64(_mm_cvtsi64_si128((long long)(uintptr_t)&V[t.v2]), nq);
+        u[3] = _mm_srli_si128(nq, 8);
+        const float coef = coefsSorted ? coefSorted[(size_t)at] : s.coefAt(at, o->Faces[fi], fi);
+        u[4] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(f.tag), _mm_castps_si128(_mm_set_ss(coef)));
+        u[5] = _mm_setzero_si128();
+        for (int k = 0; k < 3; k++) u[6 + k] = _mm_load_si128(&f.tail[k]);
+        if (byInput) {  // by the input's corners
+            auto map = [o](int v) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&o->Vertices[v].Map)); };
+            u[6] = _mm_unpacklo_epi64(map(f.v0), map(f.v1));
+            u[7] = _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(u[7]), _mm_castsi128_pd(map(f.v2))));
+        }
+        if (numbered) u[8] = _mm_castps_si128(_mm_move_ss(_mm_castsi128_ps(u[8]), _mm_castsi128_ps(_mm_cvtsi32_si128(at))));
+        __m128i* d = reinterpret_cast<__m128i*>(to);
+        if (streamed)
+            for (int k = 0; k < 9; k++) _mm_stream_si128(d + k, u[k]);
+        else
+            for (int k = 0; k < 9; k++) _mm_storeu_si128(d + k, u[k]);
+    };
+    // The usual weld's records (stored past the caches, not numbered, the mappings the fields', a
+    // face order and its sorted coefs) by code of their own: no test a face, and no value read
+    // again after each record's stores, where they were.
+    const bool usual = facesStreamed && mode != 0 && !vertexMapping && order && coefSorted;
+    const auto usualRecord = [record](const TriangleCorners& t, int at, CFace* to, __m128i nq) {
+        record(std::true_type{}, std::false_type{}, std::false_type{}, std::true_type{}, std::true_type{}, t, at, to, nq);
+    };
     for (int b = 0, n = list(corner[0], sorted[0]); n > 0; b ^= 1) {
         if (team.stopAt((size_t)nf)) throw WeldCancelled{};
         const TriangleCorners* const tri = corner[b];
         const int* const from = sorted[b];
         const int next = list(corner[b ^ 1], sorted[b ^ 1]);
-        TriangleFaceNormals(tri, n, positions, normal[0], made);
-        for (int q = 0; q < n; q++) {
-            if (!made[q]) continue;
-            const __m128 add = _mm_load_ps(normal[q]);
-            for (int c : {tri[q].v0, tri[q].v1, tri[q].v2}) {
-                float* sum = sums + 4 * (size_t)c;
-                _mm_store_ps(sum, _mm_add_ps(_mm_load_ps(sum), add));
-            }
-        }
-        // Each record's nine 16-byte units made in registers and stored as they are: the corners
-        // (and padding), their vertices, the normal, the tag and coef, zeros (the centre and the
-        // neighbours), then the fields' tail. Made on the stack, a record's units read back at
-        // once from the smaller stores that made them would wait for them.
-        // The usual weld's records (stored past the caches, not numbered, the mappings the fields',
-        // a face order and its sorted coefs) by a loop of their own: no test a face, and no value
-        // read again after each record's stores (which may write anything), where they were.
-        const auto records = [&](auto streamed, auto numbered, auto byInput, auto ordered, auto coefsSorted) {
+        CFace* const to = F + nf;
+        if (usual && wide) {
+            wideBlock(tri, from, n, positions, sums, to, usualRecord);
+        } else {
+            TriangleFaceNormals(tri, n, positions, normal[0], made);
             for (int q = 0; q < n; q++) {
-                const int at = from[q], fi = ordered ? order[(size_t)at] : at;
-                const FaceFields& f = fields[fi];
-                const TriangleCorners& t = tri[q];
-                __m128i u[9];
-                u[0] = _mm_setr_epi32(t.v0, t.v1, t.v2, 0);
-                u[1] = _mm_set_epi64x((long long)(uintptr_t)&V[t.v1], (long long)(uintptr_t)&V[t.v0]);
-                const __m128i nq = _mm_load_si128(reinterpret_cast<const __m128i*>(normal[q]));
-                u[2] = _mm_unpacklo_epi64(_mm_cvtsi64_si128((long long)(uintptr_t)&V[t.v2]), nq);
-                u[3] = _mm_srli_si128(nq, 8);
-                const float coef = coefsSorted ? coefSorted[(size_t)at] : s.coefAt(at, o->Faces[fi], fi);
-                u[4] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(f.tag), _mm_castps_si128(_mm_set_ss(coef)));
-                u[5] = _mm_setzero_si128();
-                for (int k = 0; k < 3; k++) u[6 + k] = _mm_load_si128(&f.tail[k]);
-                if (byInput) {  // by the input's corners
-                    auto map = [o](int v) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&o->Vertices[v].Map)); };
-                    u[6] = _mm_unpacklo_epi64(map(f.v0), map(f.v1));
-                    u[7] = _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(u[7]), _mm_castsi128_pd(map(f.v2))));
+                if (!made[q]) continue;
+                const __m128 add = _mm_load_ps(normal[q]);
+                for (int c : {tri[q].v0, tri[q].v1, tri[q].v2}) {
+                    float* sum = sums + 4 * (size_t)c;
+                    _mm_store_ps(sum, _mm_add_ps(_mm_load_ps(sum), add));
                 }
-                if (numbered) u[8] = _mm_castps_si128(_mm_move_ss(_mm_castsi128_ps(u[8]), _mm_castsi128_ps(_mm_cvtsi32_si128(at))));
-                __m128i* d = reinterpret_cast<__m128i*>(&F[nf + q]);
-                if (streamed)
-                    for (int k = 0; k < 9; k++) _mm_stream_si128(d + k, u[k]);
-                else
-                    for (int k = 0; k < 9; k++) _mm_storeu_si128(d + k, u[k]);
             }
-        };
-        if (facesStreamed && mode != 0 && !vertexMapping && order && coefSorted)
-            records(std::true_type{}, std::false_type{}, std::false_type{}, std::true_type{}, std::true_type{});
-        else
-            records(facesStreamed, mode == 0, vertexMapping, order != nullptr, coefSorted != nullptr);
+            const auto records = [&](auto streamed, auto numbered, auto byInput, auto ordered, auto coefsSorted) {
+                for (int q = 0; q < n; q++)
+                    record(streamed, numbered, byInput, ordered, coefsSorted, tri[q], from[q], to + q,
+                           _mm_load_si128(reinterpret_cast<const __m128i*>(normal[q])));
+            };
+            if (usual)
+                records(std::true_type{}, std::false_type{}, std::false_type{}, std::true_type{}, std::true_type{});
+            else
+                records(facesStreamed, mode == 0, vertexMapping, order != nullptr, coefSorted != nullptr);
+        }
         nf += n;
         n = next;
     }

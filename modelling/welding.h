@@ -32,6 +32,11 @@ CObject3D* ConvertLinear(CObject3D* o);                     // SMALLF, 0.001, mo
 // between welds, so that the next weld finds its pages made.
 extern int WELD_WORKERS;
 constexpr int WELD_GRAIN = 50000;
+// On a processor with AVX the one-thread weld's face writer makes the normals of eight faces at
+// a time in registers, where it adds them to the vertices' sums and writes the records (true, the
+// default); false takes the path of the other processors, which stores them and reads them back.
+// The results do not depend on it.
+extern bool WELD_WIDE_WRITER;
 // Welds only the selected faces (tag2) when the object has selected and unselected faces; an
 // unwelded copy when none is selected; never returns its input.
 CObject3D* ConvertLinearSel(CObject3D* o, float a, float b);

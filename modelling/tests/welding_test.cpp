@@ -578,27 +578,43 @@ TEST(Welding, ThreadCountsGiveTheSameWeld)
 // The weld on the calling thread writes its faces from a copy of their fields, the threads' weld
 // from the records: the same records byte for byte, every field a face carries drawn and those
 // that the weld leaves zero not zero in the input, in both face modes and with the corner
-// mappings from the vertices, below and above the size at which the weld sorts.
+// mappings from the vertices, below and above the size at which the weld sorts. The calling
+// thread's writer both with the normals of eight faces at a time in registers (on a processor
+// with AVX) and without: the soups' blocks of faces hold eights whose lanes all decide their
+// normals, eights with a degenerate face and blocks that end in fewer than eight.
 TEST(Welding, OneThreadWritesTheThreadsRecords)
 {
     struct Workers {
         int saved = WELD_WORKERS;
-        ~Workers() { WELD_WORKERS = saved; }
+        bool wide = WELD_WIDE_WRITER;
+        ~Workers()
+        {
+            WELD_WORKERS = saved;
+            WELD_WIDE_WRITER = wide;
+        }
     } restore;
+    const struct Writer {
+        const char* what;
+        int workers;
+        bool wide;
+    } writers[] = {{"threads", 3, true}, {"one thread", 1, true}, {"one thread, four lanes", 1, false}};
     const float tolerances[][2] = {{0.01f, 100}, {0.03f, -1}, {0.0f, 1.0f}};
     const unsigned rounds = cgalmesh::SANITIZED ? 4 : 8;
     for (unsigned seed = 1; seed <= rounds; seed++)
         for (auto& t : tolerances)
             for (int kind = 0; kind < 3; kind++) {
-                CObject3D* w[2] = {};
-                for (int k = 0; k < 2; k++) {
-                    WELD_WORKERS = k == 0 ? 1 : 3;
+                CObject3D* w[3] = {};
+                for (int k = 0; k < 3; k++) {
+                    WELD_WORKERS = writers[k].workers;
+                    WELD_WIDE_WRITER = writers[k].wide;
                     CObject3D* o = weldSoup(seed, t[0]);
                     drawFaceFields(o, seed);
                     w[k] = kind == 2 ? ConvertLinearVertexMapping(o, t[0], t[1]) : ConvertLinear(o, t[0], t[1], kind);
                     release(o);
                 }
-                expectSameRecords(w[0], w[1], std::to_string(seed) + " " + std::to_string(t[0]) + " kind " + std::to_string(kind));
+                for (int k = 1; k < 3; k++)
+                    expectSameRecords(w[k], w[0], std::string(writers[k].what) + ", " + std::to_string(seed) + " " +
+                                                      std::to_string(t[0]) + " kind " + std::to_string(kind));
                 for (CObject3D* x : w)
                     if (x) release(x);
                 if (HasFatalFailure()) return;
