@@ -2512,14 +2512,13 @@ void CPhysic2D::gatherContacts()
                 crossPairs(halves, (count + 1) / 2, made, hits);
             }
             // A body of the run finds fewer contacts than the table holds (at most four a half),
-            // so the run's contacts go to `found` as addFound adds them, in room made for all of
-            // them at once and with no test of the table's count: addFound's tests of the room
-            // and the count at each contact cost more than its writes.
+            // so the run's contacts go to `found` as addFound adds them, in room made at once for
+            // four a half (what is left over given back after) and with no test of the table's
+            // count: addFound's tests of the room and the count at each contact cost more than
+            // its writes.
             static_assert(4 * most <= MAX_CONTACTS, "a run's contacts fit in the table");
-            int total = 0;
-            for (int t = 0; t < (count + 1) / 2; t++) total += __builtin_popcount((unsigned)hits[t]);
             const size_t at = found.size();
-            found.resize(at + (size_t)total);
+            found.resize(at + 4 * (size_t)count);
             Found* const list = found.data();
             Found* put = list + at;
             for (int h = 0; h < bodies; h++) {
@@ -2559,6 +2558,7 @@ void CPhysic2D::gatherContacts()
                 contactFull = false;
                 lastFrom = (size_t)(from - list);
             }
+            found.resize((size_t)(put - list));
             count = 0;
             bodies = 0;
         };
