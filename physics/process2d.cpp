@@ -2092,6 +2092,90 @@ KESTOMAR_WIDEST void placeFours(CPhysicObject2D* const* b, CSeg2D* const* g, std
     }
 }
 
+// The contact groups' forming of one oct (CPhysic2D::solveContacts): the records c[0] to c[3] in
+// its first quad's lanes and c[4] to c[7] in its second's, as the forming writes each quad (four
+// values of each record read at once, records 0 to 3 in the lower halves, 4 to 7 in the upper,
+// each value of the eight stored at once); the other body's (im, ii) from its solver body (rb);
+// `first` and `second` each quad's contacts.
+template <class Oct, class Contact, class Body>
+KESTOMAR_WIDE void writeOct(Oct& d, const Contact* const* c, const Body* bodies, __m128i first, __m128i second)
+{
+    static_assert(offsetof(Contact, wb) == offsetof(Contact, a) + 3 * sizeof(int) &&
+                      offsetof(Contact, Pp) == offsetof(Contact, nx) + 3 * sizeof(float) &&
+                      offsetof(Contact, rby) == offsetof(Contact, rax) + 3 * sizeof(float) &&
+                      offsetof(Contact, bias) == offsetof(Contact, mn) + 3 * sizeof(float) &&
+                      offsetof(Contact, Pt) == offsetof(Contact, mu) + 3 * sizeof(float) &&
+                      offsetof(Body, ii) == offsetof(Body, pw) + 2 * sizeof(float) &&
+                      sizeof(Body) >= offsetof(Body, pw) + 4 * sizeof(float),
+                  "the values read four at a time lie side by side");
+    __m256 r[4];
+    // Four values of each record from its byte `at` on.
+    auto read = [&](size_t at) __attribute__((target("avx"))) {
+        auto values = [&](int l) { return (const float*)((const char*)c[l] + at); };
+        for (int j = 0; j < 4; j++) r[j] = halvesUnaligned(values(j), values(j + 4));
+        transpose8(r[0], r[1], r[2], r[3]);
+    };
+    read(offsetof(Contact, a));
+    const __m256 rb = r[2], wb = r[3];
+    _mm256_store_ps((float*)d.rb, rb);
+    _mm256_store_ps((float*)d.wb, wb);
+    read(offsetof(Contact, nx));
+    _mm256_store_ps(d.nx, r[0]);
+    _mm256_store_ps(d.ny, r[1]);
+    read(offsetof(Contact, rax));
+    _mm256_store_ps(d.rax, r[0]);
+    _mm256_store_ps(d.ray, r[1]);
+    _mm256_store_ps(d.rbx, r[2]);
+    _mm256_store_ps(d.rby, r[3]);
+    read(offsetof(Contact, mn));
+    _mm256_store_ps(d.mn, r[0]);
+    _mm256_store_ps(d.mt, r[1]);
+    _mm256_store_ps(d.mu, r[2]);
+    _mm256_store_ps(d.bias, r[3]);
+    read(offsetof(Contact, mu));
+    _mm256_store_ps(d.Pn, r[2]);
+    _mm256_store_ps(d.Pt, r[3]);
+    for (int j = 0; j < 4; j++) r[j] = halvesUnaligned(&bodies[c[j]->rb].pw, &bodies[c[j + 4]->rb].pw);
+    transpose8(r[0], r[1], r[2], r[3]);
+    _mm256_store_ps(d.bim, r[1]);
+    _mm256_store_ps(d.bii, r[2]);
+    // A lane that keeps nothing changes only the sink, whatever it reads: `same` there.
+    auto same = [](__m128 b, __m128 w, __m128i contact) __attribute__((target("avx"))) {
+        const __m128i keep = _mm_cmpgt_epi32(contact, _mm_set1_epi32(-1));
+        return _mm_or_si128(_mm_cmpeq_epi32(_mm_castps_si128(b), _mm_castps_si128(w)), _mm_cmpeq_epi32(keep, _mm_setzero_si128()));
+    };
+    _mm_store_si128((__m128i*)d.same, same(_mm256_castps256_ps128(rb), _mm256_castps256_ps128(wb), first));
+    _mm_store_si128((__m128i*)(d.same + 4), same(_mm256_extractf128_ps(rb, 1), _mm256_extractf128_ps(wb, 1), second));
+    _mm_store_si128((__m128i*)d.contact, first);
+    _mm_store_si128((__m128i*)(d.contact + 4), second);
+}
+
+// A pair group's octs formed (from `octs` on, `lanes` lanes of four a step, two an oct): lane l's
+// contacts from from[l] to to[l], the record past them (`past`) beyond its run.
+template <class Oct, class Contact, class Body>
+KESTOMAR_WIDE void formPairs(Oct* octs, int steps, int lanes, const int32_t* from, const int32_t* to, const Contact* records,
+                             int past, const Body* bodies)
+{
+    const __m128i none = _mm_set1_epi32(-1), beyond = _mm_set1_epi32(past);
+    // Lane of four v's contacts at step t (-1 past its run), and the records they read.
+    auto place = [&](int t, int v, const Contact** c) __attribute__((target("avx"))) {
+        const __m128i at = _mm_add_epi32(_mm_load_si128((const __m128i*)(from + 4 * v)), _mm_set1_epi32(t));
+        const __m128i live = _mm_cmpgt_epi32(_mm_load_si128((const __m128i*)(to + 4 * v)), at);
+        const __m128i slot = _mm_or_si128(_mm_and_si128(live, at), _mm_andnot_si128(live, beyond));
+        c[0] = records + _mm_cvtsi128_si32(slot);
+        c[1] = records + _mm_extract_epi32(slot, 1);
+        c[2] = records + _mm_extract_epi32(slot, 2);
+        c[3] = records + _mm_extract_epi32(slot, 3);
+        return _mm_or_si128(at, _mm_andnot_si128(live, none));
+    };
+    for (int t = 0; t < steps; t++)
+        for (int v = 0; v < lanes; v += 2) {
+            const Contact* c[8];
+            const __m128i first = place(t, v, c), second = place(t, v + 1, c + 4);
+            writeOct(octs[(t * lanes + v) / 2], c, bodies, first, second);
+        }
+}
+
 #undef KESTOMAR_WIDEST
 #undef KESTOMAR_WIDE
 
@@ -2958,7 +3042,7 @@ void CPhysic2D::solveContacts(float h)
             if (octs.size() < usedPairs / 2) octs.resize(std::max(usedPairs / 2, 2 * octs.size()));
             if (quads.size() < used) quads.resize(std::max(used, 2 * quads.size()));
             // Each quad written whole, four contacts' records turned into its lanes (from lane h
-            // of d on: a quad, or a half of a pair of them).
+            // of d on: a quad, or a quarter of a hex; a pair group's octs are formed by formPairs).
             auto write = [&](auto& d, int h, const Contact2D* const* c, __m128i contact) {
                 __m128 r0 = _mm_loadu_ps(&c[0]->rax), r1 = _mm_loadu_ps(&c[1]->rax);
                 __m128 r2 = _mm_loadu_ps(&c[2]->rax), r3 = _mm_loadu_ps(&c[3]->rax);
@@ -3019,17 +3103,12 @@ void CPhysic2D::solveContacts(float h)
                 write(d, h, c, contact);
             };
             // A loop for each kind of group, where the kind was tested at each lane of four; a
-            // pair group's two lanes of four of a step fill one oct.
+            // pair group's two lanes of four of a step fill one oct, written at once.
             if (G.fours)
                 for (int t = 0; t < G.steps; t++)
                     for (int v = 0; v < G.lanes; v++) lanes(hexes[(size_t)(G.first + t)], 4 * v, t, v);
             else if (G.pairs)
-                for (int t = 0; t < G.steps; t++)
-                    for (int v = 0; v < G.lanes; v += 2) {
-                        ContactOct& o = octs[(size_t)(G.first + t * G.lanes + v) / 2];
-                        lanes(o, 0, t, v);
-                        lanes(o, 4, t, v + 1);
-                    }
+                formPairs(&octs[(size_t)G.first / 2], G.steps, G.lanes, from, to, records, (int)nc, bodies.data());
             else
                 for (int t = 0; t < G.steps; t++)
                     for (int v = 0; v < G.lanes; v++) lanes(quads[(size_t)(G.first + t * G.lanes + v)], 0, t, v);
