@@ -830,9 +830,10 @@ __attribute__((noinline)) int copyValues(const CVertex* X, int i0, int i1, float
     for (int i = i0; i < i1; i++) {
         const CVertex& x = X[i];
         // Twice READ_AHEAD ahead, as in the face corners' pass: at READ_AHEAD, about 38 records, the
-        // pass still waited on memory.
+        // pass still waited on memory. One fetch a record (about 0.6 a line), the processor's own
+        // stream fetching the rest: with one for each of its first two lines, the fetches held the
+        // misses' buffers the stream fetching could have used.
         __builtin_prefetch(reinterpret_cast<const char*>(&x) + 2 * READ_AHEAD);
-        __builtin_prefetch(reinterpret_cast<const char*>(&x) + 2 * READ_AHEAD + 64);
         Px[(size_t)i] = x.Stok.x;
         Py[(size_t)i] = x.Stok.y;
         Pz[(size_t)i] = x.Stok.z;
