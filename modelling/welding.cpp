@@ -1954,36 +1954,50 @@ __attribute__((noinline)) void writeSurvivors(CVertex* V, const CObject3D* o, co
     }
 }
 
-// Whether the processor runs AVX (set before main): the face writer may then make the normals of
+// Whether the processor runs AVX2 (set before main): the face writer may then make the normals of
 // eight faces at a time in registers (WELD_WIDE_WRITER).
-const bool AVX_PROCESSOR = [] {
+const bool AVX2_PROCESSOR = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
+    return __builtin_cpu_supports("avx2") != 0;
 }();
 
-// The n kept faces tri (sorted positions from) of a block on a processor with AVX, their records
-// from to on: each face's normal (TriangleFaceNormals' bits) added to its corners' sums and given
-// to record(corners, sorted position, record, normal) in the faces' order, eight at a time from
-// eightLanes' registers, without storing the normals and whether each was made and reading them
-// back. An eight with an undecided lane and the last few go through TriangleFaceNormals.
+// The n kept faces tri (sorted positions from) of a block on a processor with AVX2, their records
+// from to on: each face's normal (TriangleFaceNormals' bits) added to its corners' sums and its
+// record's first four units made (the corners, their vertices' addresses, three products at once,
+// and the normal) and given to record(units, sorted position, record) in the faces' order, eight at
+// a time from eightLanes' registers, without storing the normals and whether each was made and
+// reading them back. An eight with an undecided lane and the last few go through
+// TriangleFaceNormals. The lambdas that take AVX2's operations are made for it too (else they
+// could not be inlined).
 template <class Record>
-__attribute__((target("avx"))) void wideBlock(const TriangleCorners* tri, const int* from, int n, const CVector* positions,
-                                              float* sums, CFace* to, Record record)
+__attribute__((target("avx2"))) void wideBlock(const TriangleCorners* tri, const int* from, int n, const CVector* positions,
+                                               float* sums, const CVertex* V, CFace* to, Record record)
 {
+    const __m256i base = _mm256_set1_epi64x((long long)(uintptr_t)V), size = _mm256_set1_epi64x((long long)sizeof(CVertex));
+    const auto write = [&](int q, __m128i nq) __attribute__((target("avx2"))) {
+        const TriangleCorners& t = tri[q];
+        __m128i h[4];
+        h[0] = _mm_setr_epi32(t.v0, t.v1, t.v2, 0);
+        const __m256i at = _mm256_add_epi64(base, _mm256_mul_epu32(_mm256_cvtepu32_epi64(h[0]), size));
+        h[1] = _mm256_castsi256_si128(at);
+        h[2] = _mm_unpacklo_epi64(_mm256_extracti128_si256(at, 1), nq);
+        h[3] = _mm_srli_si128(nq, 8);
+        record(h, from[q], to + q);
+    };
     const auto add = [sums](const TriangleCorners& t, __m128 normal) {
         for (int c : {t.v0, t.v1, t.v2}) {
             float* sum = sums + 4 * (size_t)c;
             _mm_store_ps(sum, _mm_add_ps(_mm_load_ps(sum), normal));
         }
     };
-    const auto some = [&](int q0, int count) {
+    const auto some = [&](int q0, int count) __attribute__((target("avx2"))) {
         alignas(16) float normal[8][4];
         unsigned char made[8];
         TriangleFaceNormals(tri + q0, count, positions, normal[0], made);
         for (int l = 0; l < count; l++) {
             const __m128 nl = _mm_load_ps(normal[l]);
             if (made[l]) add(tri[q0 + l], nl);
-            record(tri[q0 + l], from[q0 + l], to + q0 + l, _mm_castps_si128(nl));
+            write(q0 + l, _mm_castps_si128(nl));
         }
     };
     int q = 0;
@@ -1993,9 +2007,9 @@ __attribute__((target("avx"))) void wideBlock(const TriangleCorners* tri, const 
             some(q, 8);
             continue;
         }
-        const auto face = [&](int l, __m128 nl) {
+        const auto face = [&](int l, __m128 nl) __attribute__((target("avx2"))) {
             add(tri[q + l], nl);
-            record(tri[q + l], from[q + l], to + q + l, _mm_castps_si128(nl));
+            write(q + l, _mm_castps_si128(nl));
         };
         for (int k = 0; k < 4; k++) face(k, _mm256_castps256_ps128(r[k]));
         for (int k = 0; k < 4; k++) face(k + 4, _mm256_extractf128_ps(r[k], 1));
@@ -2005,7 +2019,7 @@ __attribute__((target("avx"))) void wideBlock(const TriangleCorners* tri, const 
 
 // The result's records on one thread after the in-order weld, for an input without morph keys:
 // one pass over the faces in the sorted order that finds their new corners, makes the kept faces'
-// normals a block at a time (TriangleFaceNormals; on a processor with AVX, eight at a time in
+// normals a block at a time (TriangleFaceNormals; on a processor with AVX2, eight at a time in
 // registers as the faces are written: wideBlock), adds them to their corners' sums
 // (TriangleNormals' sums, in its order) and writes the faces, then one over the survivors that
 // makes each normal from its sum as it writes the record: no list of the kept faces, arrays of
@@ -2027,7 +2041,7 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
     const FaceFields* const fields = corners.fields;
     const bool apart = cornersApart(s, corners.input, nf0);
     const bool facesStreamed = ((uintptr_t)F & 15) == 0;
-    const bool wide = AVX_PROCESSOR && WELD_WIDE_WRITER;
+    const bool wide = AVX2_PROCESSOR && WELD_WIDE_WRITER;
     // A block of RECORDS kept faces at a time.
     constexpr int RECORDS = 16;
     // Two blocks' new corners and sorted positions: the next block's are listed while this one is
@@ -2042,22 +2056,24 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
     auto list = [&](TriangleCorners* tri, int* from) {
         return listKept(s, j, nf0, RECORDS, apart, newIndex, nv, fields, positions, sums, tri, from);
     };
-    // Face record to from its new corners t, its sorted position at and its normal: nine 16-byte
-    // units made in registers and stored as they are: the corners (and padding), their vertices,
-    // the normal, the tag and coef, zeros (the centre and the neighbours), then the fields' tail.
-    // Made on the stack, a record's units read back at once from the smaller stores that made them
-    // would wait for them. The values it reads are its own copies, which its stores (that may write
-    // anything) cannot change.
-    const auto record = [V, fields, order, coefSorted, o, &s](auto streamed, auto numbered, auto byInput, auto ordered,
-                                                              auto coefsSorted, const TriangleCorners& t, int at,
-                                                              CFace* to, __m128i nq) {
-        const int fi = ordered ? order[(size_t)at] : at;
-        const FaceFields& f = fields[fi];
-        __m128i u[9];
+    // Face record to from its sorted position at and its first four units h (head: the corners and
+    // padding, their vertices and the normal, from the new corners t and normal nq): nine 16-byte
+    // units made in registers and stored as they are: those four, the tag and coef, zeros (the
+    // centre and the neighbours), then the fields' tail. Made on the stack, a record's units read
+    // back at once from the smaller stores that made them would wait for them. The values it reads
+    // are its own copies, which its stores (that may write anything) cannot change.
+    const auto head = [V](const TriangleCorners& t, __m128i nq, __m128i u[4]) {
         u[0] = _mm_setr_epi32(t.v0, t.v1, t.v2, 0);
         u[1] = _mm_set_epi64x((long long)(uintptr_t)&V[t.v1], (long long)(uintptr_t)&V[t.v0]);
         u[2] = _mm_unpacklo_epi64(_mm_cvtsi64_si128((long long)(uintptr_t)&V[t.v2]), nq);
         u[3] = _mm_srli_si128(nq, 8);
+    };
+    const auto record = [fields, order, coefSorted, o, &s](auto streamed, auto numbered, auto byInput, auto ordered,
+                                                           auto coefsSorted, const __m128i h[4], int at, CFace* to) {
+        const int fi = ordered ? order[(size_t)at] : at;
+        const FaceFields& f = fields[fi];
+        __m128i u[9];
+        for (int k = 0; k < 4; k++) u[k] = h[k];
         const float coef = coefsSorted ? coefSorted[(size_t)at] : s.coefAt(at, o->Faces[fi], fi);
         u[4] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(f.tag), _mm_castps_si128(_mm_set_ss(coef)));
         u[5] = _mm_setzero_si128();
@@ -2078,8 +2094,8 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
     // face order and its sorted coefs) by code of their own: no test a face, and no value read
     // again after each record's stores, where they were.
     const bool usual = facesStreamed && mode != 0 && !vertexMapping && order && coefSorted;
-    const auto usualRecord = [record](const TriangleCorners& t, int at, CFace* to, __m128i nq) {
-        record(std::true_type{}, std::false_type{}, std::false_type{}, std::true_type{}, std::true_type{}, t, at, to, nq);
+    const auto usualRecord = [record](const __m128i h[4], int at, CFace* to) {
+        record(std::true_type{}, std::false_type{}, std::false_type{}, std::true_type{}, std::true_type{}, h, at, to);
     };
     for (int b = 0, n = list(corner[0], sorted[0]); n > 0; b ^= 1) {
         if (team.stopAt((size_t)nf)) throw WeldCancelled{};
@@ -2088,7 +2104,7 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
         const int next = list(corner[b ^ 1], sorted[b ^ 1]);
         CFace* const to = F + nf;
         if (usual && wide) {
-            wideBlock(tri, from, n, positions, sums, to, usualRecord);
+            wideBlock(tri, from, n, positions, sums, V, to, usualRecord);
         } else {
             TriangleFaceNormals(tri, n, positions, normal[0], made);
             for (int q = 0; q < n; q++) {
@@ -2100,9 +2116,11 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
                 }
             }
             const auto records = [&](auto streamed, auto numbered, auto byInput, auto ordered, auto coefsSorted) {
-                for (int q = 0; q < n; q++)
-                    record(streamed, numbered, byInput, ordered, coefsSorted, tri[q], from[q], to + q,
-                           _mm_load_si128(reinterpret_cast<const __m128i*>(normal[q])));
+                for (int q = 0; q < n; q++) {
+                    __m128i h[4];
+                    head(tri[q], _mm_load_si128(reinterpret_cast<const __m128i*>(normal[q])), h);
+                    record(streamed, numbered, byInput, ordered, coefsSorted, h, from[q], to + q);
+                }
             };
             if (usual)
                 records(std::true_type{}, std::false_type{}, std::false_type{}, std::true_type{}, std::true_type{});

@@ -32,7 +32,7 @@ CObject3D* ConvertLinear(CObject3D* o);                     // SMALLF, 0.001, mo
 // between welds, so that the next weld finds its pages made.
 extern int WELD_WORKERS;
 constexpr int WELD_GRAIN = 50000;
-// On a processor with AVX the one-thread weld's face writer makes the normals of eight faces at
+// On a processor with AVX2 the one-thread weld's face writer makes the normals of eight faces at
 // a time in registers, where it adds them to the vertices' sums and writes the records (true, the
 // default); false takes the path of the other processors, which stores them and reads them back.
 // The results do not depend on it.

@@ -580,7 +580,7 @@ TEST(Welding, ThreadCountsGiveTheSameWeld)
 // that the weld leaves zero not zero in the input, in both face modes and with the corner
 // mappings from the vertices, below and above the size at which the weld sorts. The calling
 // thread's writer both with the normals of eight faces at a time in registers (on a processor
-// with AVX) and without: the soups' blocks of faces hold eights whose lanes all decide their
+// with AVX2) and without: the soups' blocks of faces hold eights whose lanes all decide their
 // normals, eights with a degenerate face and blocks that end in fewer than eight.
 TEST(Welding, OneThreadWritesTheThreadsRecords)
 {
