@@ -2572,18 +2572,19 @@ void CPhysic2D::gatherContacts()
         }
         if (any) A->touched = 1;
     };
-    // With the eight-lane test and every body awake, the tests of a run of bodies' pairs of outlines
-    // of at most four segments each, with the static bodies, then with the dynamic ones, are made
-    // first and run together, then each body's contacts follow in order, in its pairs' order: the
-    // tests follow each other with no branch between them, so that the processor overlaps their
-    // chains of divisions. A pair's test takes only its segment pairs near both boxes (the others'
-    // boxes lie apart by more than their slack, as a's segments apart from b's box are passed over
-    // by crossingsWide), four a half of eight lanes, two halves of any pairs a test: most pairs of a
-    // pile's boxes have four such, where crossingsWide's test of them holds eight lanes. Making the
-    // tests changes nothing (with none at rest none wakes, and every pair is the body's with a
-    // static body or one of a higher slot). A body with another pair, or with more tests than a run
-    // holds, passes alone.
-    if (eight && !someRest) {
+    // With the eight-lane test, the tests of a run of bodies' pairs of outlines of at most four
+    // segments each, with the static bodies, then with the dynamic ones, are made first and run
+    // together, then each body's contacts follow in order, in its pairs' order: the tests follow each
+    // other with no branch between them, so that the processor overlaps their chains of divisions. A
+    // pair's test takes only its segment pairs near both boxes (the others' boxes lie apart by more
+    // than their slack, as a's segments apart from b's box are passed over by crossingsWide), four a
+    // half of eight lanes, two halves of any pairs a test: most pairs of a pile's boxes have four
+    // such, where crossingsWide's test of them holds eight lanes. Making the tests changes nothing: a
+    // body at rest has no pass, and one whose pairs hold a body at rest passes alone (it may wake that
+    // body), so none in a run wakes one, and every pair in a run is the body's with a static body or
+    // one of a higher slot. A body with another pair, or with more tests than a run holds, passes
+    // alone.
+    if (eight) {
         const int most = 128;  // halves
         HalfTest<SegmentQuad> halves[most + 1];
         int of[most], hits[most / 2], count = 0;
@@ -2648,6 +2649,16 @@ void CPhysic2D::gatherContacts()
         };
         for (int i = 0; i < nbDynamics; i++) {
             CPhysicObject2D* A = dynamics[i];
+            if (someRest) {
+                if (A->resting) continue;
+                bool beside = false;  // a body at rest among A's pairs
+                for (const int k : nearOf(i)) beside = beside || dynamics[k]->resting;
+                if (beside) {
+                    run();
+                    passBody(i);
+                    continue;
+                }
+            }
             const int na = dynamicSegments[(size_t)i];
             const SegmentQuad* qa = quad + dynamicFirst[(size_t)i];
             const int first = count;
