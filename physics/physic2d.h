@@ -266,6 +266,7 @@ private:
     std::vector<uint64_t> waveKeys;  // each wave's runs as they are sorted
     std::vector<int> runBody;        // each run's body, beside the records (the passes after read it)
     std::vector<int> contactB;  // each contact's other body, beside the records
+    std::vector<int> deepContacts;  // the contacts deeper than the slop (the position correction's)
     std::vector<SolverBody2D> bodies;
     // What a contact reads of its bodies, side by side for the pass (dynamic slots, then static):
     // with a dynamic body's solver values (a static body's are zero, as the still body's), so the

@@ -2928,6 +2928,11 @@ void CPhysic2D::solveContacts(float h)
     int* const firstOf = firstWave.data();
     int* const waveOf = runWave.data();
     int* const bodyOf = runBody.data();
+    // The contacts that the position correction moves (deeper than the slop), in order: the walk
+    // reads each record's line of the depth in any case.
+    deepContacts.resize(made);
+    int* const deepAt = deepContacts.data();
+    int deeps = 0;
     int waves = 0;
     for (size_t p = 0; p < made;) {
         const int a = cs[p].a;
@@ -2948,6 +2953,9 @@ void CPhysic2D::solveContacts(float h)
                 }
             }
             others[p] = c.b;
+            // Written at each contact and kept where it is deeper than the slop: no guess to miss.
+            deepAt[deeps] = (int)p;
+            deeps += c.depth > SLOP;
         }
         const int last = lastOf[a];
         int wave = last;
@@ -3148,16 +3156,18 @@ void CPhysic2D::solveContacts(float h)
     for (size_t u = 0; u < usedPairs / 2; u++) keepImpulses(octs[u]);
     for (size_t u = 0; u < used; u++) keepImpulses(quads[u]);
     contacts.resize(nc);
-    // Position correction on separate velocities: a fifth of the depth beyond the slop.
-    // Run by run, the run's body from beside the records.
+    // Position correction on separate velocities: a fifth of the depth beyond the slop, so only
+    // the contacts deeper than it change anything (few: those listed in the walk above, in order).
+    // Run by run (a body's contacts are its run), the run's body kept in locals.
+    Contact2D* const moved = contacts.data();
     for (int it = 0; it < POSITION_ITERATIONS; it++)
-        for (int r = 0; r < runs; r++) {
-            SolverBody2D& a = bodies[(size_t)runBody[(size_t)r]];
+        for (int k = 0; k < deeps;) {
+            const int body = moved[deepAt[k]].a;
+            SolverBody2D& a = bodies[(size_t)body];
             float apx = a.px, apy = a.py, apw = a.pw;
             const float aim = a.im, aii = a.ii;
-            for (int p = runStart[(size_t)r]; p < runStart[(size_t)r + 1]; p++) {
-                Contact2D& c = contacts[(size_t)p];
-                if (!(c.depth > SLOP)) continue;
+            for (; k < deeps && moved[deepAt[k]].a == body; k++) {
+                Contact2D& c = moved[deepAt[k]];
                 SolverBody2D* b = c.b >= 0 ? &bodies[(size_t)c.b] : nullptr;
                 float vx = apx + apw * c.ray, vy = apy - apw * c.rax;
                 if (b) {
