@@ -7,7 +7,9 @@
 #include "editor/editmodes.h"
 #include "editor/hooks.h"
 #include "editor/init.h"
+#include "editor/panels.h"
 #include "gui/panel.h"
+#include "mesh/vecops.h"
 #include "scene/zor.h"
 
 #include <algorithm>

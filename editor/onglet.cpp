@@ -2,6 +2,7 @@
 #include "editor/tool_alphalasso.h"
 
 #include "core/framestate.h"
+#include "core/log.h"
 #include "core/messages.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"

@@ -7,6 +7,8 @@
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/log.h"
+#include "editor/globals.h"
+#include "editor/guitextures.h"
 #include "editor/scriptcommand.h"
 #include "mesh/object3d.h"
 #include "modelling/genparams.h"

@@ -9,6 +9,7 @@
 #include "animation/objecttags.h"
 #include "animation/poses.h"
 #include "animation/skinning.h"
+#include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/matrix.h"
 #include "editor/macrolog.h"

@@ -12,6 +12,7 @@
 #include "editor/texturequarters.h"
 #include "animation/keyframes.h"
 #include "modelling/fracture.h"
+#include "mesh/object3d.h"
 #include "scene/insidefiles.h"
 #include "scene/zor.h"
 #include "scriptlib/script_images.h"

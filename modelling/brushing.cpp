@@ -1,6 +1,7 @@
 // The mesh brushing footprint and stroke, and the brushes' small mesh operations.
 #include "modelling/brushing.h"
 
+#include "collision/bspvolumic.h"
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "mesh/object3d.h"

@@ -10,6 +10,7 @@
 
 #include "mesh/tests/mesh_fixtures.h"
 #include "mesh/tests/shapecheck.h"
+#include "mesh/vecops.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "scriptlib/form.h"
 #include "scriptlib/script_forms.h"
 #include "scriptlib/tests/scriptruns.h"
+#include "script/fonction.h"
 #include "textures/bumpmaps.h"
 #include "core/framestate.h"
 
