@@ -169,18 +169,19 @@ endfunction()
 # CMake's own unity sources include the sources by absolute path, so a clone in another folder (CI's)
 # could reuse none of them from the compiler cache: these include them relative to the checkout,
 # which is on every include path. The sorted sources are cut in runs that a new source changes only
-# near it: a library's at each new initial letter, a test program's at each source whose name hashes
-# to a multiple of KESTOMAR_UNITY_TEST_CUT (test files share a few prefixes, and runs by letter left
-# most of them alone), and each run in pieces of the batch size. A source with compile settings of
-# its own, a generated one, and a library source of KESTOMAR_UNITY_ALONE (cmake/UnityAlone.cmake)
-# compile alone and cut their run there; a test source of KESTOMAR_UNITY_BREAK starts a new batch and
-# one of KESTOMAR_UNITY_LAST ends its batch. The others keep their batches and every source keeps its
-# place in the target: static objects (tests' registrations among them) start in the same order as
-# when each source compiles alone. A test program's batch is named after its first source, so a new
-# cut renames no other batch (nor its object in the compiler cache). -DKESTOMAR_UNITY=OFF compiles
-# every source alone (for tools that read compile_commands.json source by source).
+# near it: at each source whose name hashes to a multiple of KESTOMAR_UNITY_CUT (a library's) or
+# KESTOMAR_UNITY_TEST_CUT (a test program's), where runs by initial letter left a third of the
+# libraries' sources and most tests alone, and each run in pieces of the batch size. A source with
+# compile settings of its own, a generated one, and a library source of KESTOMAR_UNITY_ALONE
+# (cmake/UnityAlone.cmake) compile alone and cut their run there; a source of KESTOMAR_UNITY_BREAK
+# starts a new batch and one of KESTOMAR_UNITY_LAST ends its batch. The others keep their batches and
+# every source keeps its place in the target: static objects (tests' registrations among them) start
+# in the same order as when each source compiles alone. A batch is named after its first source, so
+# a new cut renames no other batch (nor its object in the compiler cache). -DKESTOMAR_UNITY=OFF
+# compiles every source alone (for tools that read compile_commands.json source by source).
 option(KESTOMAR_UNITY "Compile each library's and test program's sources in batches" ON)
-set(KESTOMAR_UNITY_BATCH 8 CACHE STRING "Sources per unity batch of a library")
+set(KESTOMAR_UNITY_BATCH 12 CACHE STRING "Sources per unity batch of a library")
+set(KESTOMAR_UNITY_CUT 12 CACHE STRING "One library source in this many starts a unity run")
 set(KESTOMAR_UNITY_TEST_BATCH 16 CACHE STRING "Sources per unity batch of a test program")
 set(KESTOMAR_UNITY_TEST_CUT 12 CACHE STRING "One test source in this many starts a unity run")
 include(${CMAKE_CURRENT_LIST_DIR}/UnityAlone.cmake)
@@ -201,18 +202,16 @@ function(kestomar_unity name)
   endif()
   set(skipped "")
   set(size_limit ${KESTOMAR_UNITY_BATCH})
+  set(cut_every ${KESTOMAR_UNITY_CUT})
   set(alone ${KESTOMAR_UNITY_ALONE})
-  set(breaks "")
-  set(lasts "")
-  set(tests OFF)
   if(name MATCHES "_x?tests$")
-    set(tests ON)
     get_property(skipped GLOBAL PROPERTY KESTOMAR_TSAN_SKIPPED)
     set(size_limit ${KESTOMAR_UNITY_TEST_BATCH})
+    set(cut_every ${KESTOMAR_UNITY_TEST_CUT})
     set(alone "")
-    set(breaks ${KESTOMAR_UNITY_BREAK})
-    set(lasts ${KESTOMAR_UNITY_LAST})
   endif()
+  set(breaks ${KESTOMAR_UNITY_BREAK})
+  set(lasts ${KESTOMAR_UNITY_LAST})
   get_target_property(sources ${name} SOURCES)
   # Each source with its absolute path; "-" for one that cannot join a batch.
   set(paths "")
@@ -247,22 +246,12 @@ function(kestomar_unity name)
   set(group "")
   foreach(path ${candidates})
     get_filename_component(file ${path} NAME)
-    if(tests)
-      # A run starts at each source whose name hashes to a multiple of KESTOMAR_UNITY_TEST_CUT.
-      string(MD5 hash ${file})
-      string(SUBSTRING ${hash} 0 6 hash)
-      math(EXPR cut "0x${hash} % ${KESTOMAR_UNITY_TEST_CUT}")
-      if(cut EQUAL 0 OR group STREQUAL "")
-        set(group ${file})
-        set(place 0)
-      endif()
-    else()
-      string(SUBSTRING ${file} 0 1 initial)
-      string(TOLOWER ${initial} initial)
-      if(NOT initial STREQUAL group)
-        set(group ${initial})
-        set(place 0)
-      endif()
+    string(MD5 hash ${file})
+    string(SUBSTRING ${hash} 0 6 hash)
+    math(EXPR cut "0x${hash} % ${cut_every}")
+    if(cut EQUAL 0 OR group STREQUAL "")
+      set(group ${file})
+      set(place 0)
     endif()
     math(EXPR chunk "${place} / ${size_limit}")
     set(run_of_${path} ${group}${chunk})
@@ -276,7 +265,6 @@ function(kestomar_unity name)
   set(content "")
   set(current "")
   set(ended OFF)
-  set(batch 0)
   set(index 0)
   list(APPEND paths "-")
   list(APPEND sources "-")
@@ -312,12 +300,7 @@ function(kestomar_unity name)
     if(members AND (NOT joins OR starts OR ended OR NOT run_of_${path} STREQUAL current))
       list(LENGTH members size)
       if(size GREATER 1)
-        if(tests)
-          set(output ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity/batch_${first}.cpp)
-        else()
-          set(output ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity/batch_${batch}.cpp)
-          math(EXPR batch "${batch} + 1")
-        endif()
+        set(output ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity/batch_${first}.cpp)
         file(CONFIGURE OUTPUT ${output} CONTENT "${content}")
         set_source_files_properties(${output} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
         list(APPEND result ${output})

@@ -49,10 +49,21 @@ set(KESTOMAR_UNITY_ALONE
   textures/boxpaste.cpp
 )
 
-# The test sources that start a new batch, for the same reason.
+# The sources that start a new batch: a test source for the same reason; a library source because
+# a source before it in its run defines one of its file-scope names too, or brings a name it uses (a
+# function of internal linkage or without a prior declaration, a macro, a using-directive's
+# namespace) that could silently be chosen in place of the one it means. modelling/warp.cpp starts
+# the weld's batch and shader/emulated.cpp the batch that shader/errors.cpp ends, as they were: the
+# benchmarked weld compiles as before, and errors.cpp's buffer sizes are not mistaken for a truncation.
 set(KESTOMAR_UNITY_BREAK
+  ai/digitsamples.cpp
+  ai/recognition.cpp
+  ai/samplefonts.cpp
   ai/tests/voxelnav_test.cpp
   animation/bones/tests/test_treefile.cpp
+  animation/bones/voxelbind.cpp
+  animation/playback.cpp
+  animation/resampling.cpp
   animation/tests/test_skeletons.cpp
   collision/tests/bsplight_test.cpp
   collision/tests/bspold_test.cpp
@@ -62,6 +73,16 @@ set(KESTOMAR_UNITY_BREAK
   collision/tests/meshboolean_test.cpp
   collision/tests/shadowcut_test.cpp
   collision/tests/volumes_test.cpp
+  editor/background.cpp
+  editor/bones_nodes.cpp
+  editor/commands.cpp
+  editor/environment.cpp
+  editor/keywordline.cpp
+  editor/macrolog.cpp
+  editor/navigationcommands.cpp
+  editor/orderviewcommands.cpp
+  editor/quickedit.cpp
+  editor/tagcommands.cpp
   editor/tests/test_closefaces.cpp
   editor/tests/test_commands.cpp
   editor/tests/test_contextmenu.cpp
@@ -70,13 +91,20 @@ set(KESTOMAR_UNITY_BREAK
   editor/tests/test_picking.cpp
   editor/tests/test_scenefilecommands.cpp
   editor/tests/test_viewframe.cpp
+  editor/textureslotcommands.cpp
+  editor/tool_bumpmap.cpp
+  editor/transformcommands.cpp
+  editor/undo.cpp
+  fx/script_fx.cpp
   fx/tests/quickballs_test.cpp
   fx/tests/thunder_test.cpp
   gui/tests/test_font3d.cpp
   gui/tests/test_fonte.cpp
   gui/tests/test_panel.cpp
   gui/tests/test_textpanel.cpp
+  image/dds.cpp
   image/tests/test_png.cpp
+  io/fbxrecords.cpp
   io/tests/erl_test.cpp
   io/tests/export_test.cpp
   io/tests/fbx_test.cpp
@@ -88,10 +116,19 @@ set(KESTOMAR_UNITY_BREAK
   io/tests/readgltf_test.cpp
   io/tests/readobj_test.cpp
   io/tests/readoffstl_test.cpp
+  io/writegltf.cpp
+  media/giftexture.cpp
+  media/movie.cpp
   media/tests/modplay_test.cpp
   media/tests/modsong_test.cpp
   media/tests/ogg_test.cpp
   media/tests/sound_test.cpp
+  media/wav.cpp
+  mesh/cylindricalmapping.cpp
+  mesh/extract.cpp
+  mesh/generator.cpp
+  mesh/primitivetable.cpp
+  mesh/raytests.cpp
   mesh/tests/figure_test.cpp
   mesh/tests/mappingtransforms_test.cpp
   mesh/tests/object3d_test.cpp
@@ -99,15 +136,29 @@ set(KESTOMAR_UNITY_BREAK
   mesh/tests/primitives_test.cpp
   mesh/tests/tesselate_test.cpp
   mesh/tests/tesselatelength_test.cpp
+  modelling/brushes.cpp
+  modelling/genparams.cpp
+  modelling/melt.cpp
+  modelling/parts.cpp
+  modelling/skinweights.cpp
   modelling/tests/cylindermapping_test.cpp
   modelling/tests/grouptransforms_test.cpp
   modelling/tests/junction_test.cpp
   modelling/tests/parts_scene_test.cpp
   modelling/tests/subdivision_test.cpp
   modelling/tests/vertexselection_test.cpp
+  modelling/thickness.cpp
+  modelling/vertexmoves.cpp
+  modelling/warp.cpp
   net/tests/session_test.cpp
+  net/udp.cpp
+  physics/manifold.cpp
   physics/tests/pairs_test.cpp
   physics/tests/world2d_test.cpp
+  platform/dialogs/controller.cpp
+  platform/dialogs/windows.cpp
+  platform/shell/mouse.cpp
+  platform/shell/window.cpp
   platform/tests/test_cli_mesh.cpp
   platform/tests/test_cli_script_ai.cpp
   platform/tests/test_cli_script_files.cpp
@@ -115,6 +166,9 @@ set(KESTOMAR_UNITY_BREAK
   platform/xtests/test_edit.cpp
   platform/xtests/test_input.cpp
   platform/xtests/test_script_pane.cpp
+  pointcloud/facegroupbake.cpp
+  pointcloud/kdtree.cpp
+  pointcloud/patchatlas.cpp
   pointcloud/tests/closevertices_test.cpp
   pointcloud/tests/cloudclean_test.cpp
   pointcloud/tests/orientation_test.cpp
@@ -125,11 +179,23 @@ set(KESTOMAR_UNITY_BREAK
   pointcloud/tests/splats_test.cpp
   pointcloud/tests/textureblur_test.cpp
   pointcloud/tests/voxelnormals_test.cpp
+  procedural/formula.cpp
+  procedural/genvegetal.cpp
+  procedural/landscape.cpp
+  procedural/marching2d.cpp
+  procedural/ribbon.cpp
   procedural/tests/medialaxis_test.cpp
   procedural/tests/volum_test.cpp
+  render/matrices.cpp
+  render/shadowvolume.cpp
   render/tests/multigroup_test.cpp
   render/tests/projection_test.cpp
   render/tests/shadowvolume_test.cpp
+  scene/clones.cpp
+  scene/frame.cpp
+  scene/keymorph.cpp
+  scene/normalmaps.cpp
+  scene/reflection.cpp
   scene/tests/test_clonedata.cpp
   scene/tests/test_dynamiclights.cpp
   scene/tests/test_exteriorreflection.cpp
@@ -146,15 +212,27 @@ set(KESTOMAR_UNITY_BREAK
   scene/tests/test_splats.cpp
   scene/tests/test_stencilframe.cpp
   scene/tests/test_vegetalmaps.cpp
+  scene/textureloader.cpp
+  script/debuglog.cpp
+  script/handlers.cpp
+  script/native_flow.cpp
   script/tests/test_fuzz.cpp
   script/tests/test_methods.cpp
   script/tests/test_parallel.cpp
   script/tests/test_reader.cpp
   script/tests/test_run.cpp
+  scriptlib/form.cpp
+  scriptlib/linkedlists.cpp
+  scriptlib/machinestate.cpp
+  scriptlib/physics_2d.cpp
+  scriptlib/physics_sph.cpp
+  scriptlib/script_quads.cpp
   scriptlib/tests/test_script_collide.cpp
   scriptlib/tests/test_script_lights.cpp
   scriptlib/tests/test_script_netsession.cpp
   scriptlib/tests/test_script_objects.cpp
+  shader/emulated.cpp
+  shader/operand.cpp
   shader/tests/builtin_constructors_test.cpp
   shader/tests/builtin_dot_test.cpp
   shader/tests/builtin_frame_test.cpp
@@ -164,10 +242,19 @@ set(KESTOMAR_UNITY_BREAK
   shader/tests/functions_test.cpp
   shader/tests/passes_test.cpp
   shader/tests/translate_core_test.cpp
+  softrender/raycast.cpp
   textures/tests/optimize_test.cpp
+  textures/verteximpostors.cpp
 )
 
-# The test sources that end their batch: a file-scope macro or using declaration of theirs would
-# reach the sources after them in it and could change what those mean without a compile error.
+# The sources that end their batch: a file-scope macro or using declaration of theirs would reach
+# the sources after them in it and could change what those mean without a compile error; or (a
+# library source) its own names are not yet checked against those of the sources after it.
 set(KESTOMAR_UNITY_LAST
+  editor/bonekeys.cpp
+  editor/onglet.cpp
+  editor/panelgeneric.cpp
+  editor/tooldialogcommands.cpp
+  modelling/brushing.cpp
+  shader/errors.cpp
 )
