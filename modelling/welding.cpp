@@ -1147,8 +1147,10 @@ struct FaceCorners {
             for (int j = rangeStart(nf, w, workers); j < end; j++) {
                 if (team.stopAt((size_t)j)) break;
                 const CFace& f = o->Faces[j];
-                // Twice READ_AHEAD ahead: at READ_AHEAD, 28 faces, the pass still waited on memory.
-                for (int k = 0; k < 3; k++) __builtin_prefetch(reinterpret_cast<const char*>(&f) + 2 * READ_AHEAD + 64 * k);
+                // Three times READ_AHEAD ahead (about 85 faces): at READ_AHEAD the pass still waited on
+                // memory. Two lines a face (about 0.9 fetches a line), the processor's own stream
+                // fetching the rest: three a face held the misses' buffers it could have used.
+                for (int k = 0; k < 2; k++) __builtin_prefetch(reinterpret_cast<const char*>(&f) + 3 * READ_AHEAD + 64 * k);
                 input[j] = TriangleCorners{f.v0, f.v1, f.v2};
                 if (fields) {
                     const __m128i* tail = reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(&f) + FACE_TAIL);
