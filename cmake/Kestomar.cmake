@@ -180,10 +180,12 @@ endfunction()
 # a new cut renames no other batch (nor its object in the compiler cache). -DKESTOMAR_UNITY=OFF
 # compiles every source alone (for tools that read compile_commands.json source by source).
 option(KESTOMAR_UNITY "Compile each library's and test program's sources in batches" ON)
-set(KESTOMAR_UNITY_BATCH 12 CACHE STRING "Sources per unity batch of a library")
-set(KESTOMAR_UNITY_CUT 12 CACHE STRING "One library source in this many starts a unity run")
-set(KESTOMAR_UNITY_TEST_BATCH 16 CACHE STRING "Sources per unity batch of a test program")
-set(KESTOMAR_UNITY_TEST_CUT 12 CACHE STRING "One test source in this many starts a unity run")
+# Fixed, not cache entries: the breaks and ends of cmake/UnityAlone.cmake were checked for these
+# batches only, and a folder configured before a change of them would keep its old values.
+set(KESTOMAR_UNITY_BATCH 12)
+set(KESTOMAR_UNITY_CUT 12)
+set(KESTOMAR_UNITY_TEST_BATCH 16)
+set(KESTOMAR_UNITY_TEST_CUT 12)
 include(${CMAKE_CURRENT_LIST_DIR}/UnityAlone.cmake)
 # The ThreadSanitizer flavour leaves out the test sources listed in the file KESTOMAR_TSAN_SKIP (one
 # a line, relative to the checkout; scripts/tsan-skips writes it from the release run of the same
