@@ -1956,6 +1956,16 @@ __attribute__((noinline)) void writeSurvivors(CVertex* V, const CObject3D* o, co
     }
 }
 
+// A face's normal (x, y, z, 0) added to its corners' sums (four floats each, 16-byte aligned), in
+// the order of its corners: TriangleNormals' adds.
+inline void addToCorners(float* sums, const TriangleCorners& t, __m128 normal)
+{
+    for (int c : {t.v0, t.v1, t.v2}) {
+        float* sum = sums + 4 * (size_t)c;
+        _mm_store_ps(sum, _mm_add_ps(_mm_load_ps(sum), normal));
+    }
+}
+
 // Whether the processor runs AVX2 (set before main): the face writer may then make the normals of
 // eight faces at a time in registers (WELD_WIDE_WRITER).
 const bool AVX2_PROCESSOR = [] {
@@ -1986,19 +1996,13 @@ __attribute__((target("avx2"))) void wideBlock(const TriangleCorners* tri, const
         h[3] = _mm_srli_si128(nq, 8);
         record(h, from[q], to + q);
     };
-    const auto add = [sums](const TriangleCorners& t, __m128 normal) {
-        for (int c : {t.v0, t.v1, t.v2}) {
-            float* sum = sums + 4 * (size_t)c;
-            _mm_store_ps(sum, _mm_add_ps(_mm_load_ps(sum), normal));
-        }
-    };
     const auto some = [&](int q0, int count) __attribute__((target("avx2"))) {
         alignas(16) float normal[8][4];
         unsigned char made[8];
         TriangleFaceNormals(tri + q0, count, positions, normal[0], made);
         for (int l = 0; l < count; l++) {
             const __m128 nl = _mm_load_ps(normal[l]);
-            if (made[l]) add(tri[q0 + l], nl);
+            if (made[l]) addToCorners(sums, tri[q0 + l], nl);
             write(q0 + l, _mm_castps_si128(nl));
         }
     };
@@ -2010,7 +2014,7 @@ __attribute__((target("avx2"))) void wideBlock(const TriangleCorners* tri, const
             continue;
         }
         const auto face = [&](int l, __m128 nl) __attribute__((target("avx2"))) {
-            add(tri[q + l], nl);
+            addToCorners(sums, tri[q + l], nl);
             write(q + l, _mm_castps_si128(nl));
         };
         for (int k = 0; k < 4; k++) face(k, _mm256_castps256_ps128(r[k]));
@@ -2109,14 +2113,8 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
             wideBlock(tri, from, n, positions, sums, V, to, usualRecord);
         } else {
             TriangleFaceNormals(tri, n, positions, normal[0], made);
-            for (int q = 0; q < n; q++) {
-                if (!made[q]) continue;
-                const __m128 add = _mm_load_ps(normal[q]);
-                for (int c : {tri[q].v0, tri[q].v1, tri[q].v2}) {
-                    float* sum = sums + 4 * (size_t)c;
-                    _mm_store_ps(sum, _mm_add_ps(_mm_load_ps(sum), add));
-                }
-            }
+            for (int q = 0; q < n; q++)
+                if (made[q]) addToCorners(sums, tri[q], _mm_load_ps(normal[q]));
             const auto records = [&](auto streamed, auto numbered, auto byInput, auto ordered, auto coefsSorted) {
                 for (int q = 0; q < n; q++) {
                     __m128i h[4];
