@@ -193,8 +193,8 @@ CPhysic2D::~CPhysic2D()
 
 void CPhysic2D::deleteBody(CPhysicObject2D* b)
 {
-    b->free();
-    delete b;
+    *b = CPhysicObject2D();  // its segments freed
+    freeBodies.push_back(b);
 }
 
 void CPhysic2D::free()
@@ -204,14 +204,13 @@ void CPhysic2D::free()
     nbStatics = nbDynamics = 0;
     for (int s = 0; s < MAX_SETS; s++) nbJoints[s] = 0;
     nbJointSets = 0;
-    for (int i = 0; i < ns; i++) {
-        deleteBody(statics[i]);
-        statics[i] = nullptr;
-    }
-    for (int i = 0; i < nd; i++) {
-        deleteBody(dynamics[i]);
-        dynamics[i] = nullptr;
-    }
+    for (int i = 0; i < ns; i++) statics[i] = nullptr;
+    for (int i = 0; i < nd; i++) dynamics[i] = nullptr;
+    // Every body goes with its block (its segments with it), and the next ones start a block
+    // again, in order.
+    freeBodies.clear();
+    bodyBlocks.clear();
+    blockUsed = BODY_BLOCK;
 }
 
 void CPhysic2D::reset()
@@ -222,9 +221,19 @@ void CPhysic2D::reset()
     }
 }
 
-static CPhysicObject2D* newBody(int role)
+CPhysicObject2D* CPhysic2D::newBody(int role)
 {
-    CPhysicObject2D* b = new CPhysicObject2D;
+    CPhysicObject2D* b;
+    if (!freeBodies.empty()) {
+        b = freeBodies.back();
+        freeBodies.pop_back();
+    } else {
+        if (blockUsed == BODY_BLOCK) {
+            bodyBlocks.emplace_back(new CPhysicObject2D[BODY_BLOCK]);
+            blockUsed = 0;
+        }
+        b = &bodyBlocks.back()[blockUsed++];
+    }
     b->shape = 2;
     b->role = role;
     b->staticFlag = role == 1 ? 1 : 0;

@@ -13,6 +13,7 @@
 #include "core/matrixmxn.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CPhysicObject2D;
@@ -31,17 +32,16 @@ public:
     bool intersection(CSeg2D* other, float* px, float* py, float* nx, float* ny, float* depth);
 };
 
-class CPhysicObject2D {
+// A body's fields lie in the order the step's passes read them, a cache line each group (the
+// class is aligned to a line): the first line the position, velocities, angles and mass terms that
+// every pass reads, the second what the contact and rest passes read besides, the third what the
+// placement alone reads, the last what the step does not read.
+class alignas(64) CPhysicObject2D {
 public:
-    int shape = 0;  // 1 ball, 2 outline
-    int role = 0;   // 1 static, 2 dynamic
-    CList<CSeg2D> segments;
     float x = 0, y = 0;
     float ox = 0, oy = 0;      // at the start of the substep
     float vx = 0, vy = 0;
     float ax = 0, ay = 0;      // applied at the next integration
-    float fx = 0, fy = 0;      // user force, taken by the next process call
-    float dx = 0, dy = 0;      // displacement of the substep, clipped by contacts
     float w = 0;               // angle, radians
     float vw = 0;
     float ow = 0;
@@ -50,26 +50,34 @@ public:
     float invMass = 0;         // 1.5 R / mass (0 without a mass)
     float R = 0;               // ball radius, or the outline's bounds diagonal
     float friction = 0;
+
+    float xmin = 0, ymin = 0, xmax = 0, ymax = 0;
     float restitution = 0;
     float elasticity = 0;
-    int tableIndex = 0;        // static: slot i; dynamic: ~i
-    int staticFlag = 0;
-    float xmin = 0, ymin = 0, xmax = 0, ymax = 0;
-    int touched = 0;
-    uint8_t resting = 0;
     int restCount = 0;
     float restTime = 0;        // seconds the body has stayed under the world's slow-rest speeds
+    int shape = 0;             // 1 ball, 2 outline
+    int tableIndex = 0;        // static: slot i; dynamic: ~i
+    int touched = 0;
+    int stepMark = 0;
+    int group = 0;
+    int noGroupCollision = 0;
+    uint8_t resting = 0;
+    uint8_t jointed = 0;
     uint8_t collisionGround = 0;
     uint8_t collisionObject = 0;
     uint8_t restGround = 0, restObject = 0;  // the contact flags as the body came to rest
-    float invInertia[4] = {0, 0, 0, 0};
-    uint8_t jointed = 0;
-    float momentum = 0;
-    int group = 0;
-    int noGroupCollision = 0;
-    int stepMark = 0;
-    int row = 0;
+
+    CList<CSeg2D> segments;
+    float fx = 0, fy = 0;      // user force, taken by the next process call
+    float dx = 0, dy = 0;      // displacement of the substep, clipped by contacts
     int restGroup = 0;         // the bodies that came to rest together (0: none); they wake together
+    int role = 0;              // 1 static, 2 dynamic
+
+    float invInertia[4] = {0, 0, 0, 0};
+    float momentum = 0;
+    int staticFlag = 0;
+    int row = 0;
 
     // Appends the segment from (x1, y1) to (x2, y2) (end point first) and recomputes the bounds.
     void add(float x2, float y2, float x1, float y1);
@@ -213,6 +221,14 @@ private:
     int newJoint(int kind, CPhysicObject2D* obj1, CPhysicObject2D* obj2, float X, float Y, float K, float lim);
     void removeJoint(int set, int i);
     void removeJointsOf(CPhysicObject2D* b);
+    // The bodies live side by side in blocks that never move (a body's place stays its own until
+    // it is deleted), so that the step's passes over the slots read them in the order they were
+    // added; a deleted body's place goes to the next new one.
+    static constexpr int BODY_BLOCK = 64;
+    std::vector<std::unique_ptr<CPhysicObject2D[]>> bodyBlocks;
+    int blockUsed = BODY_BLOCK;  // places taken in the last block
+    std::vector<CPhysicObject2D*> freeBodies;
+    CPhysicObject2D* newBody(int role);
     void deleteBody(CPhysicObject2D* b);
     bool addContact(float x, float y, float nx, float ny, int other, float depth);
     void solveJointSet(int s, float h);

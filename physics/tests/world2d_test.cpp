@@ -868,6 +868,42 @@ TEST(World2D, PilesAndPyramidKeepTheirStates)
     }
 }
 
+// A deleted body's place goes to a new body, which starts and steps as one of a new world,
+// whatever the body before it in that place had become (moving, at rest, jointed, refusing its
+// group): the places of bodies deleted one by one, and those of a world emptied by free.
+TEST(World2D, NewBodiesInDeletedPlacesStartAfresh)
+{
+    for (const bool emptied : {false, true}) {
+        SCOPED_TRACE(emptied ? "free" : "deleted one by one");
+        auto used = grounded();
+        addPile(*used, 60);
+        used->addPivot(used->dynamics[0], used->dynamics[1], 0, 0);
+        used->dynamics[2]->noGroupCollision = 1;
+        for (int s = 0; s < 150; s++) used->process(1.0f / 60.0f);
+        int asleep = 0;
+        for (int i = 0; i < used->nbDynamics; i++) asleep += used->dynamics[i]->resting;
+        EXPECT_GT(asleep, 0);
+        if (emptied) {
+            used->free();
+            used->addStatic()->add(100.0f, 0.0f, -100.0f, 0.0f);
+        } else {
+            while (used->nbDynamics > 0) used->delDynamic(used->nbDynamics - 1);
+        }
+        // A step without dynamic bodies, in both worlds, leaves no contact of the old ones to
+        // start the new ones' from.
+        auto fresh = grounded();
+        used->process(1.0f / 60.0f);
+        fresh->process(1.0f / 60.0f);
+        addPile(*used, 60);
+        addPile(*fresh, 60);
+        for (int s = 0; s < 150; s++) {
+            used->process(1.0f / 60.0f);
+            fresh->process(1.0f / 60.0f);
+            ASSERT_EQ(stateBits(*used), stateBits(*fresh)) << "step " << s;
+        }
+    }
+}
+
 // A contact that no impulse moves (a dynamic body without mass against the ground or against
 // another such body) is refused, and the contacts beside it are made as if it were not there: a
 // pile with every fifth box without mass, left where it is or, in the first row, lying on the
