@@ -904,6 +904,30 @@ TEST(World2D, NewBodiesInDeletedPlacesStartAfresh)
     }
 }
 
+extern "C" int __asan_address_is_poisoned(const volatile void* p) __attribute__((weak));
+
+// A pointer kept past a body's delete reaches a place the address checker reports as it would
+// freed memory, until a new body takes the place; a world emptied or destroyed with such places
+// in its blocks gives them back cleanly.
+TEST(World2D, DeletedBodiesPlacesAreCheckedUntilTaken)
+{
+    for (const bool emptied : {false, true}) {
+        auto w = grounded();
+        addPile(*w, 3);
+        CPhysicObject2D* gone = w->dynamics[1];
+        w->delDynamic(1);
+        if (KESTOMAR_ADDRESS_CHECKED) {
+            EXPECT_TRUE(__asan_address_is_poisoned(&gone->x));
+            EXPECT_TRUE(__asan_address_is_poisoned(&gone->row));
+        }
+        CPhysicObject2D* next = w->addDynamic();
+        ASSERT_EQ(next, gone);
+        if (KESTOMAR_ADDRESS_CHECKED) EXPECT_FALSE(__asan_address_is_poisoned(&next->row));
+        w->delDynamic(0);
+        if (emptied) w->free();
+    }
+}
+
 // A contact that no impulse moves (a dynamic body without mass against the ground or against
 // another such body) is refused, and the contacts beside it are made as if it were not there: a
 // pile with every fifth box without mass, left where it is or, in the first row, lying on the
