@@ -922,7 +922,9 @@ TEST(World2D, DeletedBodiesPlacesAreCheckedUntilTaken)
         }
         CPhysicObject2D* next = w->addDynamic();
         ASSERT_EQ(next, gone);
-        if (KESTOMAR_ADDRESS_CHECKED) EXPECT_FALSE(__asan_address_is_poisoned(&next->row));
+        if (KESTOMAR_ADDRESS_CHECKED) {
+            EXPECT_FALSE(__asan_address_is_poisoned(&next->row));
+        }
         w->delDynamic(0);
         if (emptied) w->free();
     }
