@@ -1,5 +1,7 @@
 #include "core/zerotable.h"
 
+#include "core/addresscheck.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -11,10 +13,6 @@
 // tables that hold pointers are.
 extern "C" void __lsan_register_root_region(const void* p, size_t size) __attribute__((weak));
 extern "C" void __lsan_unregister_root_region(const void* p, size_t size) __attribute__((weak));
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" void __asan_poison_memory_region(const volatile void* p, size_t size);
-extern "C" void __asan_unpoison_memory_region(const volatile void* p, size_t size);
-#endif
 
 namespace {
 size_t Page()
@@ -56,10 +54,8 @@ void* MapZeroedTable(size_t bytes, bool holdsPointers)
         return nullptr;
     }
     char* table = usable + span.lead;
-#if defined(__SANITIZE_ADDRESS__)
-    if (span.lead) __asan_poison_memory_region(usable, span.lead);
-    if (span.tail) __asan_poison_memory_region(table + bytes, span.tail);
-#endif
+    if (span.lead) MarkUnaddressable(usable, span.lead);
+    if (span.tail) MarkUnaddressable(table + bytes, span.tail);
     if (holdsPointers && __lsan_register_root_region) __lsan_register_root_region(table, bytes);
     return table;
 }
@@ -71,10 +67,8 @@ void UnmapZeroedTable(void* table, size_t bytes, bool holdsPointers)
     const size_t page = Page();
     const Span span = SpanOf(bytes);
     char* usable = (char*)table - span.lead;
-#if defined(__SANITIZE_ADDRESS__)
     // The next mapping at these addresses starts addressable.
-    if (span.lead) __asan_unpoison_memory_region(usable, span.lead);
-    if (span.tail) __asan_unpoison_memory_region((char*)table + bytes, span.tail);
-#endif
+    if (span.lead) MarkAddressable(usable, span.lead);
+    if (span.tail) MarkAddressable((char*)table + bytes, span.tail);
     munmap(usable - page, span.inner + 2 * page);
 }

@@ -1,6 +1,7 @@
 // The 2D world's tables, its bodies and their outline operations, and its joints.
 #include "physics/physic2d.h"
 
+#include "core/addresscheck.h"
 #include "physics/physiclog.h"
 
 #include <cmath>
@@ -187,23 +188,6 @@ CPhysic2D::CPhysic2D()
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" void __asan_poison_memory_region(const volatile void* p, size_t size);
-extern "C" void __asan_unpoison_memory_region(const volatile void* p, size_t size);
-#endif
-
-// Marks a body's place as not in use (or in use again) for the address checker; nothing without it.
-static void poisonPlace(CPhysicObject2D* b, bool poison)
-{
-#if defined(__SANITIZE_ADDRESS__)
-    if (poison) __asan_poison_memory_region(b, sizeof *b);
-    else __asan_unpoison_memory_region(b, sizeof *b);
-#else
-    (void)b;
-    (void)poison;
-#endif
-}
-
 CPhysic2D::~CPhysic2D()
 {
     free();
@@ -215,7 +199,7 @@ void CPhysic2D::deleteBody(CPhysicObject2D* b)
     freeBodies.push_back(b);
     // A place kept for the next body is not a body: the address checker reports a use of it (a
     // pointer kept past the delete) as it would a use of freed memory.
-    poisonPlace(b, true);
+    MarkUnaddressable(b, sizeof *b);
 }
 
 void CPhysic2D::free()
@@ -229,7 +213,7 @@ void CPhysic2D::free()
     for (int i = 0; i < nd; i++) dynamics[i] = nullptr;
     // Every body goes with its block (its segments with it), and the next ones start a block
     // again, in order.
-    for (CPhysicObject2D* b : freeBodies) poisonPlace(b, false);
+    for (CPhysicObject2D* b : freeBodies) MarkAddressable(b, sizeof *b);
     freeBodies.clear();
     bodyBlocks.clear();
     blockUsed = BODY_BLOCK;
@@ -249,7 +233,7 @@ CPhysicObject2D* CPhysic2D::newBody(int role)
     if (!freeBodies.empty()) {
         b = freeBodies.back();
         freeBodies.pop_back();
-        poisonPlace(b, false);
+        MarkAddressable(b, sizeof *b);
     } else {
         if (blockUsed == BODY_BLOCK) {
             bodyBlocks.emplace_back(new CPhysicObject2D[BODY_BLOCK]);
