@@ -853,6 +853,8 @@ __attribute__((noinline)) int copyValues(const CVertex* X, int i0, int i1, float
     return count;
 }
 
+void fetchLines(const void* p, size_t bytes);
+
 // Vertices whose compared values are the same bits (position, and mapping when compared) pass
 // and fail the weld's test with every other vertex alike: the search runs over one
 // representative per group. A vertex whose position is not finite forms no group: it neither
@@ -1346,6 +1348,12 @@ public:
     // of the threads' weld then take it.
     bool run(const CObject3D* o, const FaceCorners& corners, float a, float b, SortedView& s, Team& team, Scratch& room)
     {
+        // The survivors' pass reads each survivor's input record again, after the copies, orders and
+        // faces have passed over more than the last-level cache holds: fetched as each survivor is
+        // kept, the records are still there then. Not for a few MB of records, which stay cached
+        // anyway, nor for more than 20 MB, whose fetches cost the merge more than they save.
+        const size_t recordBytes = (size_t)o->nVertices * sizeof(CVertex);
+        inputRecords = recordBytes > ((size_t)4 << 20) && recordBytes <= ((size_t)20 << 20) ? o->Vertices : nullptr;
         const int nv = o->nVertices;
         // What is read to the end first; then the copies and the orders' working room, which
         // are not read after the values are sorted: the pass's own arrays reuse their room.
@@ -1483,7 +1491,9 @@ private:
         };
         for (int l = 0; l < (int)AHEAD; l++) tagAhead(l);
         for (int l = 0; l < (int)SLOTS_AHEAD; l++) __builtin_prefetch(&cells.s[tags[l] & cells.mask]);
+        const CVertex* const records = inputRecords;
         auto keepHere = [&](int i, const CVector& p) {
+            if (records) fetchLines(&records[(size_t)i], sizeof(CVertex));
             survivor[(size_t)count] = i;
             position[(size_t)count] = p;
             newIndex[(size_t)i] = count++;
@@ -1605,6 +1615,8 @@ private:
         }
     };
 
+    // The input's records when the merge fetches the survivors' (else null).
+    const CVertex* inputRecords = nullptr;
     float a2 = 0, b2 = 0;
     // Cell numbers are floor((x - origin) * inv); inv twice and the origin aligned, for the cell
     // tag's register of two lanes.
