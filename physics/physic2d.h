@@ -346,7 +346,7 @@ private:
     void solveIterations();
     std::vector<int> firstWave, waveReach, waveGroups, waveSlot;
     std::vector<int> islandParent;
-    std::vector<unsigned char> islandFlags, islandMember;
+    std::vector<unsigned char> islandFlags, islandMember, islandMark;
     int restGroups = 0;
     bool skipPair(CPhysicObject2D* A, CPhysicObject2D* B) const;
     bool contactFull = false;  // the table overflowed in this pass (logged once a pass)

@@ -3493,36 +3493,56 @@ void CPhysic2D::restIslands(float h)
         while (parent[i] != i) i = parent[i] = parent[parent[i]];
         return i;
     };
-    // The islands are joined only through a ready body: an island of ready bodies is whole then
-    // (each of its contacts has a ready end), and one that reaches a body not ready takes that
-    // body's flag. Each island's root is its lowest slot.
+    // The islands that may rest are those of ready bodies joined by their contacts with each
+    // other: a ready body touching one not ready takes its flag, as joining the two would give
+    // it to the island, and one touching a body that does not move with the islands (a static
+    // outline, a still or jointed body) is held. Contacts between bodies neither of which is
+    // ready change no island that rests, and are passed over. Each island's root is its lowest
+    // slot.
+    // What a ready body touching each body takes (0: it is ready too), mark[-1] standing for every
+    // static body: made before the walk, in which the flags change.
+    islandMark.resize((size_t)n + 1);
+    unsigned char* const mark = islandMark.data() + 1;
+    mark[-1] = 2;
+    // Sixteen at a time: byte by byte, the compiler's loop reads each body's member and flag
+    // bytes again after each store of a mark, which might be either.
+    int j = 0;
+    for (; j + 16 <= n; j += 16) {
+        const __m128i out = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(members + j)), _mm_setzero_si128());
+        const __m128i waits = _mm_and_si128(_mm_loadu_si128((const __m128i*)(flags + j)), _mm_set1_epi8(1));
+        _mm_storeu_si128((__m128i*)(mark + j), _mm_or_si128(_mm_and_si128(out, _mm_set1_epi8(2)), _mm_andnot_si128(out, waits)));
+    }
+    for (; j < n; j++) mark[j] = members[j] ? flags[j] & 1 : 2;
     const size_t ends = runStart.size();
     for (size_t r = 0; r + 1 < ends; r++) {
         const int a = runBodies[r];
-        // Only bit 1 is set below, so the run's body is ready or not for the whole run.
-        const bool ma = members[a] != 0, aWaits = ma && (flags[a] & 1);
+        const unsigned char ka = mark[a];
+        // A run's body that is not ready joins nothing: it only marks the ready bodies it touches.
+        if (ka != 0) {
+            for (int p = start[r]; p < start[r + 1]; p++) {
+                const int b = other[p];
+                if (b >= 0 && mark[b] == 0) flags[b] |= ka;
+            }
+            continue;
+        }
         // The root of a's island, found once a run: only the run's own joins change it, each to
         // the lower of the two roots. A contact with the body of the one before it changes
         // nothing (a pair's contacts come together).
         int ra = -1;
+        unsigned char fa = 0;
         for (int p = start[r]; p < start[r + 1]; p++) {
             const int b = other[p];
-            if (p > start[r] && b == other[p - 1]) continue;
-            const bool mb = b >= 0 && members[b] != 0;
-            if (ma && mb) {
-                if (aWaits && (flags[b] & 1)) continue;
-                if (ra < 0) ra = root(a);
-                const int rb = root(b);
-                if (ra != rb) {
-                    parent[std::max(ra, rb)] = std::min(ra, rb);
-                    ra = std::min(ra, rb);
-                }
-            } else if (ma) {
-                flags[a] |= 2;
-            } else if (mb) {
-                flags[b] |= 2;
+            const unsigned char kb = mark[std::max(b, -1)];
+            fa |= kb;
+            if (kb != 0 || (p > start[r] && b == other[p - 1])) continue;
+            if (ra < 0) ra = root(a);
+            const int rb = root(b);
+            if (ra != rb) {
+                parent[std::max(ra, rb)] = std::min(ra, rb);
+                ra = std::min(ra, rb);
             }
         }
+        flags[a] |= fa;
     }
     // Each body's flags gathered in its island's root (the root's own are there already).
     for (int i = 0; i < n; i++) {
