@@ -55,6 +55,18 @@ void freeze(CPhysicObject2D* b)
     b->resting = 1;
 }
 
+// The largest square whose root rounds to at most level: as the rounded root never falls as its
+// argument grows, sqrt(v) <= level exactly where v <= this (no square for a level below 0 or not
+// a number, every one for an infinite level).
+float squareBelow(float level)
+{
+    if (!(level >= 0.0f)) return std::isnan(level) ? level : -INFINITY;
+    float t = level * level;
+    while (t < INFINITY && std::sqrt(std::nextafter(t, INFINITY)) <= level) t = std::nextafter(t, INFINITY);
+    while (!(std::sqrt(t) <= level)) t = std::nextafter(t, 0.0f);
+    return t;
+}
+
 void integrate(CPhysicObject2D* b, float h)
 {
     b->vx += b->ax * h;
@@ -3409,8 +3421,9 @@ void CPhysic2D::restIslands(float h)
     // Four bodies at once by the same operations, without the branches on each body's speeds,
     // which the processor guesses wrong in a pile whose bodies settle one by one.
     const __m128 sign = _mm_set1_ps(-0.0f);
-    const __m128 moveL = _mm_set1_ps(moveLevel), turnL = _mm_set1_ps(turnLevel), steadyL = _mm_set1_ps(steady),
-                 speedL = _mm_set1_ps(speedLevel), spinL = _mm_set1_ps(spinLevel), delayL = _mm_set1_ps(delay),
+    // The speeds' tests on their squares, by the squares' levels: the same tests without the roots.
+    const __m128 moveL = _mm_set1_ps(squareBelow(moveLevel)), turnL = _mm_set1_ps(turnLevel), steadyL = _mm_set1_ps(steady),
+                 speedL = _mm_set1_ps(squareBelow(speedLevel)), spinL = _mm_set1_ps(spinLevel), delayL = _mm_set1_ps(delay),
                  hh = _mm_set1_ps(h);
     static_assert(offsetof(CPhysicObject2D, vy) == offsetof(CPhysicObject2D, vx) + 4 &&
                       offsetof(CPhysicObject2D, restTime) == offsetof(CPhysicObject2D, restCount) + 4,
@@ -3449,7 +3462,7 @@ void CPhysic2D::restIslands(float h)
             const __m128 uy = _mm_sub_ps(svy, _mm_mul_ps(sw, k));
             const __m128 change = _mm_add_ps(_mm_andnot_ps(sign, _mm_sub_ps(svx, bvx)), _mm_andnot_ps(sign, _mm_sub_ps(svy, bvy)));
             const __m128 still = _mm_and_ps(
-                _mm_and_ps(_mm_cmple_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(svx, svx), _mm_mul_ps(uy, uy))), moveL),
+                _mm_and_ps(_mm_cmple_ps(_mm_add_ps(_mm_mul_ps(svx, svx), _mm_mul_ps(uy, uy)), moveL),
                            _mm_cmple_ps(_mm_andnot_ps(sign, _mm_mul_ps(sw, mass)), turnL)),
                 _mm_cmple_ps(change, steadyL));
             const __m128i counting = _mm_cmpgt_epi32(count, _mm_setzero_si128());
@@ -3459,7 +3472,7 @@ void CPhysic2D::restIslands(float h)
                 _mm_or_si128(_mm_and_si128(stillI, _mm_add_epi32(count, counting)), _mm_andnot_si128(stillI, _mm_set1_epi32(1)));
             __m128 at = _mm_castsi128_ps(_mm_andnot_si128(counting, stillI));
             const __m128 slow = _mm_and_ps(
-                _mm_cmple_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(svx, svx), _mm_mul_ps(svy, svy))), speedL),
+                _mm_cmple_ps(_mm_add_ps(_mm_mul_ps(svx, svx), _mm_mul_ps(svy, svy)), speedL),
                 _mm_cmple_ps(_mm_andnot_ps(sign, sw), spinL));
             const __m128 newTime = _mm_and_ps(slow, _mm_add_ps(time, hh));
             at = _mm_or_ps(at, _mm_cmpge_ps(newTime, delayL));
