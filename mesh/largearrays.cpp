@@ -180,11 +180,14 @@ void AdviseLargeArray(void* p, size_t bytes)
     (void)madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
 }
 
-void AdviseLargeRange(void* p, size_t bytes, size_t fresh)
+void AdviseLargeRange(void* p, size_t bytes, size_t fresh, bool& large)
 {
     uintptr_t a, e;
     if (!pagesOf(p, bytes, a, e)) return;
-    (void)madvise(reinterpret_cast<void*>(a), e - a, largePagesAtHand(fresh) ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+    const bool wanted = largePagesAtHand(fresh);
+    if (wanted == large) return;
+    (void)madvise(reinterpret_cast<void*>(a), e - a, wanted ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+    large = wanted;
 }
 
 void LendLargeArray(void* p, size_t bytes)

@@ -21,7 +21,10 @@ void AdviseLargeArray(void* p, size_t bytes);
 // The same for a range kept between uses (ReserveLargeRange), of which `fresh` bytes may have to
 // be made anew (the part its uses reach, which the system may have taken back meanwhile): without
 // blocks for those at hand the advice is taken back, so that its pages made next come small.
-void AdviseLargeRange(void* p, size_t bytes, size_t fresh);
+// `large` says whether the range holds the advice for large pages (true after ReserveLargeRange)
+// and follows it: the system is told only when the advice changes (a system call at every use,
+// with the advice it already holds, cost a small weld a few percent).
+void AdviseLargeRange(void* p, size_t bytes, size_t fresh, bool& large);
 // The bytes of free memory in blocks of `block` bytes or more, from the text of the system's table
 // of free blocks (/proc/buddyinfo: a line per memory zone, "Node 0, zone Normal" and the counts of
 // free blocks of 1, 2, 4, ... pages of `page` bytes); -1 when the text holds no zone line.

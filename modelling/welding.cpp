@@ -42,8 +42,11 @@ namespace {
 int weldWorkers(int64_t records)
 {
     if (WELD_WORKERS > 0) return std::min(WELD_WORKERS, 64);
-    const int64_t processors = AllowedProcessors();
-    return (int)std::max<int64_t>(1, std::min<int64_t>({records / WELD_GRAIN, processors, 8}));
+    // The processors allowed are asked (a system call, some microseconds in a weld's cold start)
+    // only when the input has work for two.
+    const int64_t most = std::min<int64_t>(records / WELD_GRAIN, 8);
+    if (most < 2) return 1;
+    return (int)std::min<int64_t>(most, AllowedProcessors());
 }
 
 // Room for a weld's temporaries, kept between welds: fresh pages cost about as much as the weld's
@@ -69,7 +72,7 @@ public:
         // Large pages while the system has free blocks for the part the welds reach (at least
         // 64 MB): its pages may have been taken back. Short of them, a page fault would wait for
         // the system to move memory about, which no stop can cut short; small pages come then.
-        if (base) AdviseLargeRange(base, SCRATCH_KEPT, std::max(reached(), (size_t)64 << 20));
+        if (base) AdviseLargeRange(base, SCRATCH_KEPT, std::max(reached(), (size_t)64 << 20), advisedLarge());
     }
     ~Scratch()
     {
@@ -148,6 +151,11 @@ private:
     {
         static size_t r = 0;
         return r;
+    }
+    static bool& advisedLarge()  // whether the range holds the advice for large pages
+    {
+        static bool large = true;  // as ReserveLargeRange leaves it
+        return large;
     }
     static void release(size_t top)
     {
