@@ -449,8 +449,10 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
         pieces(first(nVertices, r), first(nVertices, r + 1), [&](int i0, int i1) {
             if (sorted) {
                 // Each slice's records go to its own stream: the stream's next lines are fetched
-                // ahead, as the stores waited on each line read in. A slice's run of records
-                // mostly outpaces a fetch of fewer than 48 records (18 lines) ahead.
+                // ahead, as the stores waited on each line read in. 16 records (six lines) ahead:
+                // at 48, where a mesh's vertices go to many slices in turn (the elephant's soup, a
+                // sphere of 1,000,000 faces), most lines fetched left the nearer caches before the
+                // stores reached them.
                 static_assert(sizeof(SortedVertex) == 24 && offsetof(SortedVertex, m) == 12 &&
                                   offsetof(SortedVertex, index) == 20,
                               "a sorted value is the position, the pair and the index, side by side");
@@ -462,7 +464,7 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
                     size_t to[4];
                     for (int k = 0; k < 4; k++) {
                         to[k] = places(vslice[(size_t)i + (size_t)k]);
-                        __builtin_prefetch(&sorted[to[k] + 48], 1);
+                        __builtin_prefetch(&sorted[to[k] + 16], 1);
                     }
                     __m128 x, y, z;
                     four_of(P, i, x, y, z);
