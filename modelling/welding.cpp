@@ -1705,9 +1705,7 @@ private:
     {
         const int g = made++;
         groups[g] = Group{v.p, v.m, -1, -1, -1, first, -1};
-        int64_t c0[3], c1[3];
-        box(v.p, c0, c1);
-        if (first >= 0 || c0[0] != c1[0] || c0[1] != c1[1] || c0[2] != c1[2]) linkNear(g, v, tag, first);
+        if (first >= 0 || !inOneCell(v.p)) linkNear(g, v, tag, first);
         // At the head of its cell's list.
         if (first >= 0) cells.set(h, tag, g);
         else cells.put(h, tag, g);
@@ -1731,6 +1729,29 @@ private:
         c1[0] = _mm_cvttsd_si64(high);
         c1[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(high, high));
         c1[2] = (int64_t)((z + reach - origin[2]) * inv[0]);
+    }
+    // Whether box(p) lies in one cell on every axis (c0 == c1), from the same ends truncated in 32-bit
+    // lanes, two to a conversion, where box() converts six times to 64 bits: the same cell numbers
+    // below 2^31 (max(low, 0) truncated is box()'s c0). A number of 2^31 or more converts to the
+    // lowest int, below 0: false then, and linkNear decides from box().
+    bool inOneCell(const CVector& p) const
+    {
+        const __m128d xy = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p.x))));
+        const __m128d r = _mm_set1_pd(reach), o = _mm_load_pd(origin), s = _mm_load_pd(inv), zero = _mm_setzero_pd();
+        const __m128d low = _mm_mul_pd(_mm_sub_pd(_mm_sub_pd(xy, r), o), s);
+        const __m128d high = _mm_mul_pd(_mm_sub_pd(_mm_add_pd(xy, r), o), s);
+        // z's low and high ends (z - reach as z + -reach: the same rounding); the high end is above 0,
+        // which its max leaves.
+        const __m128d z = _mm_mul_pd(
+            _mm_sub_pd(_mm_add_pd(_mm_set1_pd((double)p.z), _mm_setr_pd(-reach, reach)), _mm_set1_pd(origin[2])),
+            _mm_set1_pd(inv[0]));
+        const __m128i c0 = _mm_cvttpd_epi32(_mm_max_pd(low, zero)), c1 = _mm_cvttpd_epi32(high);
+        const __m128i cz = _mm_cvttpd_epi32(_mm_max_pd(z, zero));
+        // Lanes x, y, z and z again: the low ends against the high ends, whose numbers are not below 0.
+        const __m128i ends0 = _mm_unpacklo_epi64(c0, cz);
+        const __m128i ends1 = _mm_unpacklo_epi64(c1, _mm_shuffle_epi32(cz, _MM_SHUFFLE(3, 2, 0, 1)));
+        const __m128i same = _mm_andnot_si128(ends1, _mm_cmpeq_epi32(ends0, ends1));
+        return _mm_movemask_ps(_mm_castsi128_ps(same)) == 15;
     }
     // Links new group g (v's bits, in the cell of `tag`, whose list starts at first) with the
     // groups before it within the tolerances: its own cell's, then those of the other cells its
