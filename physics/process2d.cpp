@@ -1955,11 +1955,12 @@ KESTOMAR_WIDE void putHalves(Quad* q, float (Quad::*field)[4], __m256 v)
 
 // placeSegments of two outlines of four segments each at once (outline h's segments g[4 h] to
 // g[4 h + 3] in half h of eight lanes), by its operations lane by lane: their world outlines,
-// their quads (appendQuad's, appended in order) and their boxes.
+// their quads (appendQuad's, appended in order) and their boxes; turns: the cosine and sine of
+// each outline's angle.
 template <class Quad, class Box>
-KESTOMAR_WIDE void placeTwos(CPhysicObject2D* const* b, CSeg2D* const* g, std::vector<Quad>& out, Box* boxes)
+KESTOMAR_WIDE void placeTwos(CPhysicObject2D* const* b, CSeg2D* const* g, const float* turns, std::vector<Quad>& out, Box* boxes)
 {
-    const float c0 = std::cos(b[0]->w), s0 = std::sin(b[0]->w), c1 = std::cos(b[1]->w), s1 = std::sin(b[1]->w);
+    const float c0 = turns[0], s0 = turns[1], c1 = turns[2], s1 = turns[3];
     const __m256 x = halves(b[0]->x, b[1]->x), y = halves(b[0]->y, b[1]->y), cw = halves(c0, c1), sw = halves(s0, s1);
     // Row k: segment k's base points of each outline, turned into the four values.
     __m256 r[4];
@@ -3648,6 +3649,17 @@ void CPhysic2D::process(float dt)
         // the first body not placed yet.
         const bool fours = wideContactTest && widestContactTest && WIDEST_PROCESSOR;
         const int together = fours ? 4 : wideContactTest && WIDE_PROCESSOR ? 2 : 1;
+        // The turns of the outlines placed two at a time are made first, all in one loop: there
+        // the calls of one body do not wait on another's, where in the placement each pair's
+        // world outlines waited on them. A body's angle does not change before it is placed.
+        if (!rests && together == 2) {
+            dynamicTurns.resize(2 * (size_t)nbDynamics);
+            for (int i = 0; i < nbDynamics; i++) {
+                const float w = dynamics[i]->w;
+                dynamicTurns[2 * (size_t)i] = std::cos(w);
+                dynamicTurns[2 * (size_t)i + 1] = std::sin(w);
+            }
+        }
         int placed = 0;
         for (int i = 0; i < nbDynamics; i++) {
             CPhysicObject2D* b = dynamics[i];
@@ -3670,7 +3682,7 @@ void CPhysic2D::process(float dt)
                 }
                 if (four == together && four > 1) {
                     if (fours) placeFours(dynamics + i, g, passQuads, &dynamicBoxes[(size_t)i]);
-                    else placeTwos(dynamics + i, g, passQuads, &dynamicBoxes[(size_t)i]);
+                    else placeTwos(dynamics + i, g, &dynamicTurns[2 * (size_t)i], passQuads, &dynamicBoxes[(size_t)i]);
                     for (int q = 0; q < four; q++) {
                         dynamicFirst[(size_t)(i + q)] = dynamicFirst[(size_t)i] + q;
                         dynamicSegments[(size_t)(i + q)] = 4;
