@@ -236,7 +236,7 @@ private:
     // The contacts of a substep: every pair once (by the lower slot, or by the awake body),
     // solved by sequential impulses with friction, restitution and warm starting; then the
     // islands of touching bodies at rest are frozen together.
-    void gatherContacts();
+    void gatherContacts(int awake);
     void solveContacts(float h);
     // The solver's bodies from the dynamic bodies (their velocities after the substep's
     // accelerations, their inverse mass terms) and the contacts' terms; then the solved

@@ -2428,12 +2428,15 @@ void CPhysic2D::solveIterations()
     }
 }
 
-void CPhysic2D::gatherContacts()
+void CPhysic2D::gatherContacts(int awake)
 {
     found.clear();
-    // Only awake bodies look for contacts: with none, there is nothing to prepare.
-    int awake = 0;
-    for (int i = 0; i < nbDynamics; i++) awake += dynamics[i]->resting ? 0 : 1;
+    // Only awake bodies look for contacts: with none, there is nothing to prepare. awake: their
+    // count as the placement's first loop made it, or below 0 to count them here.
+    if (awake < 0) {
+        awake = 0;
+        for (int i = 0; i < nbDynamics; i++) awake += dynamics[i]->resting ? 0 : 1;
+    }
     if (awake == 0) return;
     // With none at rest, a body's pairs with the lower slots are those bodies' own: only the
     // slots above are looked at (none comes to rest in the pass).
@@ -3652,9 +3655,14 @@ void CPhysic2D::process(float dt)
         // The turns of the outlines placed two at a time are made first, all in one loop: there
         // the calls of one body do not wait on another's, where in the placement each pair's
         // world outlines waited on them. A body's angle does not change before it is placed.
+        // The loop also counts the bodies awake for the contact pass: none wakes or comes to rest
+        // before the pass, which would read every body again for the count.
+        int awake = -1;
         if (!rests && together == 2) {
             dynamicTurns.resize(2 * (size_t)nbDynamics);
+            awake = 0;
             for (int i = 0; i < nbDynamics; i++) {
+                awake += dynamics[i]->resting ? 0 : 1;
                 const float w = dynamics[i]->w;
                 dynamicTurns[2 * (size_t)i] = std::cos(w);
                 dynamicTurns[2 * (size_t)i + 1] = std::sin(w);
@@ -3734,7 +3742,7 @@ void CPhysic2D::process(float dt)
 
         // Contacts: every pair once, solved together (impulses equal and opposite), then the
         // islands at rest are frozen.
-        gatherContacts();
+        gatherContacts(awake);
         solveContacts(h);
         restIslands(h);
     }
