@@ -3274,14 +3274,14 @@ void CPhysic2D::solverBodies(float h)
     for (; i + 4 <= n; i += 4) {
         CPhysicObject2D* const* b = dynamics + i;
         // The objects lie apart (an allocation each) where no fetch of the processor's finds
-        // them: the lines of their values read here (bytes 0 to 124) asked for eight bodies
-        // ahead, where four bodies' reads at a time overlapped few of their misses.
+        // them: the two lines of their values read here (bytes 0 to 124 of an object aligned to
+        // 64) asked for eight bodies ahead, where four bodies' reads at a time overlapped few of
+        // their misses.
         if (i + 12 <= n)
             for (int j = 8; j < 12; j++) {
                 const char* o = (const char*)b[j];
                 _mm_prefetch(o, _MM_HINT_T0);
                 _mm_prefetch(o + 64, _MM_HINT_T0);
-                _mm_prefetch(o + 124, _MM_HINT_T0);
             }
         __m128 vx, vy, ax, ay, w, vw, ow, aw, mass, invMass, R, friction, xmin, ymin, xmax, ymax;
         fours(b, &CPhysicObject2D::vx, &vx, &vy, &ax, &ay);
@@ -3355,14 +3355,10 @@ void CPhysic2D::solvedBodies(int from, int to, float h)
     for (; i + 4 <= to; i += 4) {
         const SolverBody2D* s = in + i;
         CPhysicObject2D* const* b = dynamics + i;
-        // The objects' lines of their values read and written here (bytes 0 to 51) asked for
-        // eight bodies ahead, as solverBodies does.
+        // The objects' first lines, whose values are read and written here (bytes 0 to 51),
+        // asked for eight bodies ahead, as solverBodies does.
         if (i + 12 <= to)
-            for (int j = 8; j < 12; j++) {
-                const char* o = (const char*)b[j];
-                _mm_prefetch(o, _MM_HINT_T0);
-                _mm_prefetch(o + 48, _MM_HINT_T0);
-            }
+            for (int j = 8; j < 12; j++) _mm_prefetch((const char*)b[j], _MM_HINT_T0);
         if (!(s[0].moves | s[1].moves | s[2].moves | s[3].moves)) continue;
         __m128 x, y, ox, oy, vx, vy, ax, ay, w, vw, ow, aw;
         fours(b, &CPhysicObject2D::x, &x, &y, &ox, &oy);
