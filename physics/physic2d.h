@@ -390,6 +390,8 @@ private:
     std::vector<SegmentQuad> passQuads;
     // Each body's first quad in passQuads and its segment count.
     std::vector<int> dynamicFirst, staticFirst, dynamicSegments, staticSegments;
+    // The eight-lane contact pass's rounding slack of each dynamic box, then each static one's.
+    std::vector<float> boxSlacks;
     // Each dynamic body's cosine and sine of its angle as the eight-lane placement takes them.
     std::vector<float> dynamicTurns;
     // The dynamic slots each dynamic body may touch, ascending (sweepNear), or every slot.

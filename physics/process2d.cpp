@@ -212,6 +212,23 @@ inline bool sidesApart(__m128 sidesA, float farA, const Box& b)
     return _mm_movemask_ps(_mm_cmpgt_ps(low, _mm_add_ps(high, _mm_set1_ps(slack)))) != 0;
 }
 
+// The slack of sidesApart for a box whose largest coordinate magnitude is far.
+inline float boxSlack(float far) { return 1e-4f * (far + 1.0f); }
+
+// sidesApart with each box's slack made beforehand (slackA in the lowest lane): boxSlack rounds
+// a larger far to no smaller a slack, so the larger of the two slacks is that of the larger far,
+// and a far that is not a number gives way to the other as there. The branch that sends most of a
+// pile's neighbours away waits on fewer operations after b's loads.
+template <class Box>
+inline bool sidesApart(__m128 sidesA, __m128 slackA, float slackB, const Box& b)
+{
+    const __m128 slack = _mm_max_ss(_mm_set_ss(slackB), slackA);
+    const __m128 sidesB = _mm_loadu_ps(&b.lx);
+    const __m128 low = _mm_shuffle_ps(sidesA, sidesB, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m128 high = _mm_shuffle_ps(sidesB, sidesA, _MM_SHUFFLE(3, 2, 3, 2));
+    return _mm_movemask_ps(_mm_cmpgt_ps(low, _mm_add_ps(high, _mm_shuffle_ps(slack, slack, 0)))) != 0;
+}
+
 }  // namespace
 
 // Outlines whose bounds lie apart by more than the segment test's rounding slack have no
@@ -2606,6 +2623,10 @@ void CPhysic2D::gatherContacts(int awake)
         int of[most], hits[most / 2], count = 0;
         Crossings8 made[most / 2];
         int held[most], start[most + 1], bodies = 0;  // body h's halves from start[h] to start[h + 1]
+        boxSlacks.resize((size_t)(nbDynamics + nbStatics));
+        float* const slacks = boxSlacks.data();
+        for (int k = 0; k < nbDynamics; k++) slacks[k] = boxSlack(dynamicBoxes[(size_t)k].far);
+        for (int k = 0; k < nbStatics; k++) slacks[nbDynamics + k] = boxSlack(staticBoxes[(size_t)k].far);
         auto run = [&] {
             if (count > 0) {
                 // An odd half out is tested beside a copy of itself that keeps nothing.
@@ -2682,9 +2703,10 @@ void CPhysic2D::gatherContacts(int awake)
             // A's tests with the other body o (as `found` names it): false where A cannot go on
             // in the run.
             const OutlineBox& boxA = dynamicBoxes[(size_t)i];
-            const __m128 sidesA = _mm_loadu_ps(&boxA.lx);
-            auto take = [&](int o, const OutlineBox& boxB, const SegmentQuad* qb, int nb, const CPhysicObject2D* B) {
-                if (sidesApart(sidesA, boxA.far, boxB)) return true;
+            const __m128 sidesA = _mm_loadu_ps(&boxA.lx), slackA = _mm_set_ss(slacks[i]);
+            auto take = [&](int o, const OutlineBox& boxB, float slackB, const SegmentQuad* qb, int nb,
+                            const CPhysicObject2D* B) {
+                if (sidesApart(sidesA, slackA, slackB, boxB)) return true;
                 if (!sixteenLanes(na, nb)) {
                     alone = true;
                     return false;
@@ -2704,13 +2726,15 @@ void CPhysic2D::gatherContacts(int awake)
             };
             // The static bodies first, then the dynamic ones above A, as the pass takes them.
             for (int k = 0; k < nbStatics; k++)
-                if (!take(~k, staticBoxes[(size_t)k], quad + staticFirst[(size_t)k], staticSegments[(size_t)k], statics[k]))
+                if (!take(~k, staticBoxes[(size_t)k], slacks[nbDynamics + k], quad + staticFirst[(size_t)k],
+                          staticSegments[(size_t)k], statics[k]))
                     break;
             if (!alone && !full)
                 for (const int k : nearAfter(i)) {
                     CPhysicObject2D* B = dynamics[k];
                     if (k == i || skipPair(A, B)) continue;
-                    if (!take(k, dynamicBoxes[(size_t)k], quad + dynamicFirst[(size_t)k], dynamicSegments[(size_t)k], B)) break;
+                    if (!take(k, dynamicBoxes[(size_t)k], slacks[k], quad + dynamicFirst[(size_t)k], dynamicSegments[(size_t)k], B))
+                        break;
                 }
             if (alone || full) {
                 // Its tests are dropped; the run's bodies pass first, then it: again in a run of
