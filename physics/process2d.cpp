@@ -1970,6 +1970,16 @@ KESTOMAR_WIDE void putHalves(Quad* q, float (Quad::*field)[4], __m256 v)
     _mm_store_ps(q[1].*field, _mm256_extractf128_ps(v, 1));
 }
 
+// u's and v's two halves to quads q[0] and q[1], u's to field and v's to the field after it, one
+// store a quad: a store waits to be written until every instruction before it is done, so the
+// stores of a placement that waits on its divisions fill the processor's room for them first.
+template <class Quad>
+KESTOMAR_WIDE void putHalfPairs(Quad* q, float (Quad::*field)[4], __m256 u, __m256 v)
+{
+    _mm256_storeu_ps(q[0].*field, _mm256_permute2f128_ps(u, v, 0x20));
+    _mm256_storeu_ps(q[1].*field, _mm256_permute2f128_ps(u, v, 0x31));
+}
+
 // placeSegments of two outlines of four segments each at once (outline h's segments g[4 h] to
 // g[4 h + 3] in half h of eight lanes), by its operations lane by lane: their world outlines,
 // their quads (appendQuad's, appended in order) and their boxes; turns: the cosine and sine of
@@ -2008,24 +2018,20 @@ KESTOMAR_WIDE void placeTwos(CPhysicObject2D* const* b, CSeg2D* const* g, const 
     out.emplace_back();
     out.emplace_back();
     Quad* q = out.data() + out.size() - 2;
-    putHalves(q, &Quad::x1, x1);
-    putHalves(q, &Quad::y1, y1);
-    putHalves(q, &Quad::x2, x2);
-    putHalves(q, &Quad::y2, y2);
-    putHalves(q, &Quad::lx, _mm256_min_ps(x1, x2));
-    putHalves(q, &Quad::hx, _mm256_max_ps(x1, x2));
-    putHalves(q, &Quad::ly, _mm256_min_ps(y1, y2));
-    putHalves(q, &Quad::hy, _mm256_max_ps(y1, y2));
+    static_assert(sizeof(Quad) == 15 * sizeof(q->x1) && offsetof(Quad, ny) == 14 * sizeof(q->x1),
+                  "a quad's fields lie side by side in their order");
+    putHalfPairs(q, &Quad::x1, x1, y1);
+    putHalfPairs(q, &Quad::x2, x2, y2);
+    putHalfPairs(q, &Quad::lx, _mm256_min_ps(x1, x2), _mm256_max_ps(x1, x2));
+    putHalfPairs(q, &Quad::ly, _mm256_min_ps(y1, y2), _mm256_max_ps(y1, y2));
     const __m256 ax1 = _mm256_andnot_ps(sign, x1), ax2 = _mm256_andnot_ps(sign, x2);
     const __m256 ay1 = _mm256_andnot_ps(sign, y1), ay2 = _mm256_andnot_ps(sign, y2);
-    putHalves(q, &Quad::m, _mm256_max_ps(_mm256_max_ps(ax1, ax2), _mm256_max_ps(ay1, ay2)));
     const __m256 ex = _mm256_sub_ps(y1, y2), ey = _mm256_sub_ps(x1, x2);
+    putHalfPairs(q, &Quad::m, _mm256_max_ps(_mm256_max_ps(ax1, ax2), _mm256_max_ps(ay1, ay2)), ex);
     const __m256 l = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(ey, ey), _mm256_mul_ps(ex, ex)));
-    putHalves(q, &Quad::ex, ex);
-    putHalves(q, &Quad::ey, ey);
-    putHalves(q, &Quad::l, l);
-    putHalves(q, &Quad::s0, _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(ex, x1), _mm256_mul_ps(ey, y1)), l));
-    putHalves(q, &Quad::nx, _mm256_div_ps(ex, l));
+    putHalfPairs(q, &Quad::ey, ey, l);
+    putHalfPairs(q, &Quad::s0, _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(ex, x1), _mm256_mul_ps(ey, y1)), l),
+                 _mm256_div_ps(ex, l));
     putHalves(q, &Quad::ny, _mm256_div_ps(_mm256_sub_ps(x2, x1), l));
     for (int h = 0; h < 2; h++) {
         const Bounds made = Bounds::folded(f + 4 * h);
