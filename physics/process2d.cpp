@@ -2136,14 +2136,13 @@ KESTOMAR_WIDEST void placeFours(CPhysicObject2D* const* b, CSeg2D* const* g, std
 template <class Oct, class Contact, class Body>
 KESTOMAR_WIDE void writeOct(Oct& d, const Contact* const* c, const Body* bodies, __m128i first, __m128i second)
 {
-    static_assert(offsetof(Contact, wb) == offsetof(Contact, a) + 3 * sizeof(int) &&
-                      offsetof(Contact, Pp) == offsetof(Contact, nx) + 3 * sizeof(float) &&
+    static_assert(offsetof(Contact, wb) == offsetof(Contact, rb) + sizeof(int) &&
+                      offsetof(Contact, ny) == offsetof(Contact, nx) + sizeof(float) &&
                       offsetof(Contact, rby) == offsetof(Contact, rax) + 3 * sizeof(float) &&
                       offsetof(Contact, bias) == offsetof(Contact, mn) + 3 * sizeof(float) &&
-                      offsetof(Contact, Pt) == offsetof(Contact, mu) + 3 * sizeof(float) &&
-                      offsetof(Body, ii) == offsetof(Body, pw) + 2 * sizeof(float) &&
-                      sizeof(Body) >= offsetof(Body, pw) + 4 * sizeof(float),
-                  "the values read four at a time lie side by side");
+                      offsetof(Contact, Pt) == offsetof(Contact, Pn) + sizeof(float) &&
+                      offsetof(Body, ii) == offsetof(Body, im) + sizeof(float),
+                  "the values read two or four at a time lie side by side");
     __m256 r[4];
     // Four values of each record from its byte `at` on.
     auto read = [&](size_t at) __attribute__((target("avx"))) {
@@ -2151,11 +2150,27 @@ KESTOMAR_WIDE void writeOct(Oct& d, const Contact* const* c, const Body* bodies,
         for (int j = 0; j < 4; j++) r[j] = halvesUnaligned(values(j), values(j + 4));
         transpose8(r[0], r[1], r[2], r[3]);
     };
-    read(offsetof(Contact, a));
-    const __m256 rb = r[2], wb = r[3];
+    // Two values of each of eight records (p[l]), the first's eight in *x and the second's in *y:
+    // two shuffles where four values' turn takes eight (a contact record's pairs, 8 bytes at
+    // multiples of 8, never cross a line).
+    auto two = [](const void* const* p, __m256* x, __m256* y) __attribute__((target("avx"))) {
+        auto half = [&](int l) {
+            return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64*)p[l]), (const __m64*)p[l + 1]);
+        };
+        const __m256 lo = _mm256_set_m128(half(4), half(0)), hi = _mm256_set_m128(half(6), half(2));
+        *x = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+        *y = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+    };
+    const void* p[8];
+    auto field = [&](size_t at) {
+        for (int l = 0; l < 8; l++) p[l] = (const char*)c[l] + at;
+        return p;
+    };
+    __m256 rb, wb;
+    two(field(offsetof(Contact, rb)), &rb, &wb);
     _mm256_store_ps((float*)d.rb, rb);
     _mm256_store_ps((float*)d.wb, wb);
-    read(offsetof(Contact, nx));
+    two(field(offsetof(Contact, nx)), &r[0], &r[1]);
     _mm256_store_ps(d.nx, r[0]);
     _mm256_store_ps(d.ny, r[1]);
     read(offsetof(Contact, rax));
@@ -2168,13 +2183,13 @@ KESTOMAR_WIDE void writeOct(Oct& d, const Contact* const* c, const Body* bodies,
     _mm256_store_ps(d.mt, r[1]);
     _mm256_store_ps(d.mu, r[2]);
     _mm256_store_ps(d.bias, r[3]);
-    read(offsetof(Contact, mu));
-    _mm256_store_ps(d.Pn, r[2]);
-    _mm256_store_ps(d.Pt, r[3]);
-    for (int j = 0; j < 4; j++) r[j] = halvesUnaligned(&bodies[c[j]->rb].pw, &bodies[c[j + 4]->rb].pw);
-    transpose8(r[0], r[1], r[2], r[3]);
-    _mm256_store_ps(d.bim, r[1]);
-    _mm256_store_ps(d.bii, r[2]);
+    two(field(offsetof(Contact, Pn)), &r[0], &r[1]);
+    _mm256_store_ps(d.Pn, r[0]);
+    _mm256_store_ps(d.Pt, r[1]);
+    for (int l = 0; l < 8; l++) p[l] = &bodies[c[l]->rb].im;
+    two(p, &r[0], &r[1]);
+    _mm256_store_ps(d.bim, r[0]);
+    _mm256_store_ps(d.bii, r[1]);
     // A lane that keeps nothing changes only the sink, whatever it reads: `same` there.
     auto same = [](__m128 b, __m128 w, __m128i contact) __attribute__((target("avx"))) {
         const __m128i keep = _mm_cmpgt_epi32(contact, _mm_set1_epi32(-1));
