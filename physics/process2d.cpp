@@ -475,23 +475,20 @@ public:
     alignas(32) float px[8], py[8], nx[8], ny[8], depth[8];
 };
 
-// The boxes, largest coordinate magnitudes and differences (ex, ey) of eight segments.
+// The boxes and differences (ex, ey) of eight segments.
 class Sides8 {
 public:
-    __m256 lx, hx, ly, hy, m, ex, ey;
+    __m256 lx, hx, ly, hy, ex, ey;
 };
 
 // Sides8 of eight segments from their points, by appendQuad's operations lane by lane (a real
 // segment's are those of its quad).
 KESTOMAR_WIDE Sides8 sidesOf(__m256 x1, __m256 y1, __m256 x2, __m256 y2)
 {
-    const __m256 sign = _mm256_set1_ps(-0.0f);
     return {_mm256_min_ps(x1, x2),
             _mm256_max_ps(x1, x2),
             _mm256_min_ps(y1, y2),
             _mm256_max_ps(y1, y2),
-            _mm256_max_ps(_mm256_max_ps(_mm256_andnot_ps(sign, x1), _mm256_andnot_ps(sign, x2)),
-                          _mm256_max_ps(_mm256_andnot_ps(sign, y1), _mm256_andnot_ps(sign, y2))),
             _mm256_sub_ps(y1, y2),
             _mm256_sub_ps(x1, x2)};
 }
@@ -519,15 +516,14 @@ __attribute__((target("avx"), always_inline)) inline int crossLanes(const Quad& 
     const __m256 ax2 = ofA(A.x2, C.x2), ay2 = ofA(A.y2, C.y2);
     const __m256 bx1 = ofB(B.x1, D.x1), by1 = ofB(B.y1, D.y1);
     const __m256 bx2 = ofB(B.x2, D.x2), by2 = ofB(B.y2, D.y2);
-    // Packed, each segment's box, magnitude and differences are made again from its points, in
-    // fewer operations than picking them from two quads.
+    // Packed, each segment's box and differences are made again from its points, in fewer
+    // operations than picking them from two quads; its magnitude (seven operations) is picked.
     auto picked = [](const Quad& Q, const Quad& R, auto of) __attribute__((target("avx"))) {
-        return Sides8{of(Q.lx, R.lx), of(Q.hx, R.hx), of(Q.ly, R.ly), of(Q.hy, R.hy), of(Q.m, R.m), of(Q.ex, R.ex),
-                      of(Q.ey, R.ey)};
+        return Sides8{of(Q.lx, R.lx), of(Q.hx, R.hx), of(Q.ly, R.ly), of(Q.hy, R.hy), of(Q.ex, R.ex), of(Q.ey, R.ey)};
     };
     const Sides8 sa = packed ? sidesOf(ax1, ay1, ax2, ay2) : picked(A, C, ofA);
     const Sides8 sb = packed ? sidesOf(bx1, by1, bx2, by2) : picked(B, D, ofB);
-    const __m256 slack = _mm256_mul_ps(tiny, _mm256_add_ps(_mm256_max_ps(sa.m, sb.m), one));
+    const __m256 slack = _mm256_mul_ps(tiny, _mm256_add_ps(_mm256_max_ps(ofA(A.m, C.m), ofB(B.m, D.m)), one));
     const __m256 apart = _mm256_or_ps(
         _mm256_or_ps(gt8(sa.lx, _mm256_add_ps(sb.hx, slack)), gt8(sb.lx, _mm256_add_ps(sa.hx, slack))),
         _mm256_or_ps(gt8(sa.ly, _mm256_add_ps(sb.hy, slack)), gt8(sb.ly, _mm256_add_ps(sa.hy, slack))));
