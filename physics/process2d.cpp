@@ -461,11 +461,12 @@ KESTOMAR_WIDE __m256 lanesOf(const float* a, __m256i pick)
 KESTOMAR_WIDE __m256 gt8(__m256 u, __m256 v) { return _mm256_cmp_ps(u, v, _CMP_GT_OS); }
 KESTOMAR_WIDE __m256 pick8(__m256 m, __m256 u, __m256 v) { return _mm256_or_ps(_mm256_and_ps(m, u), _mm256_andnot_ps(m, v)); }
 
-// behind, eight lanes at once.
+// behind, eight lanes at once, where u is not a NaN (a NaN of u alone gives 0, not -v's): in
+// crossLanes a lane whose u is a NaN does not cross, as its quotient of -u or u is a NaN too, and
+// its value is not read. One minimum where behind's choice takes five operations.
 KESTOMAR_WIDE __m256 behind8(__m256 u, __m256 v)
 {
-    const __m256 takeU = _mm256_or_ps(_mm256_cmp_ps(u, v, _CMP_LE_OS), _mm256_cmp_ps(v, v, _CMP_UNORD_Q));
-    const __m256 m = _mm256_xor_ps(_mm256_set1_ps(-0.0f), pick8(takeU, u, v));
+    const __m256 m = _mm256_xor_ps(_mm256_set1_ps(-0.0f), _mm256_min_ps(v, u));
     return _mm256_and_ps(gt8(m, _mm256_setzero_ps()), m);
 }
 
