@@ -198,22 +198,28 @@ bool CPhysic2D::collisionballb(CPhysicObject2D* outline, CPhysicObject2D* ball)
 
 namespace {
 
-// boxesApart of a's box, its sides (lx, ly, hx, hy) in four lanes, and b's: the four comparisons
-// at once, with one branch where a chain of four, each hard to foretell, sends a pile's
-// neighbours away (a caller passing many boxes by one keeps that one's sides in a register).
+// The slack of sidesApart for a box whose largest coordinate magnitude is far.
+inline float boxSlack(float far) { return 1e-4f * (far + 1.0f); }
+
+// a's sides (lx, ly, hx, hy) in four lanes against b's, apart by more than slack (in every lane).
+template <class Box>
+inline bool sidesApartBy(__m128 sidesA, __m128 slack, const Box& b)
+{
+    const __m128 sidesB = _mm_loadu_ps(&b.lx);
+    const __m128 low = _mm_shuffle_ps(sidesA, sidesB, _MM_SHUFFLE(1, 0, 1, 0));   // a.lx, a.ly, b.lx, b.ly
+    const __m128 high = _mm_shuffle_ps(sidesB, sidesA, _MM_SHUFFLE(3, 2, 3, 2));  // b.hx, b.hy, a.hx, a.hy
+    return _mm_movemask_ps(_mm_cmpgt_ps(low, _mm_add_ps(high, slack))) != 0;
+}
+
+// boxesApart of a's box, its sides in four lanes, and b's: the four comparisons at once, with one
+// branch where a chain of four, each hard to foretell, sends a pile's neighbours away (a caller
+// passing many boxes by one keeps that one's sides in a register).
 template <class Box>
 inline bool sidesApart(__m128 sidesA, float farA, const Box& b)
 {
     const float far = b.far > farA ? b.far : farA;
-    const float slack = 1e-4f * (far + 1.0f);
-    const __m128 sidesB = _mm_loadu_ps(&b.lx);
-    const __m128 low = _mm_shuffle_ps(sidesA, sidesB, _MM_SHUFFLE(1, 0, 1, 0));   // a.lx, a.ly, b.lx, b.ly
-    const __m128 high = _mm_shuffle_ps(sidesB, sidesA, _MM_SHUFFLE(3, 2, 3, 2));  // b.hx, b.hy, a.hx, a.hy
-    return _mm_movemask_ps(_mm_cmpgt_ps(low, _mm_add_ps(high, _mm_set1_ps(slack)))) != 0;
+    return sidesApartBy(sidesA, _mm_set1_ps(boxSlack(far)), b);
 }
-
-// The slack of sidesApart for a box whose largest coordinate magnitude is far.
-inline float boxSlack(float far) { return 1e-4f * (far + 1.0f); }
 
 // sidesApart with each box's slack made beforehand (slackA in the lowest lane): boxSlack rounds
 // a larger far to no smaller a slack, so the larger of the two slacks is that of the larger far,
@@ -223,10 +229,7 @@ template <class Box>
 inline bool sidesApart(__m128 sidesA, __m128 slackA, float slackB, const Box& b)
 {
     const __m128 slack = _mm_max_ss(_mm_set_ss(slackB), slackA);
-    const __m128 sidesB = _mm_loadu_ps(&b.lx);
-    const __m128 low = _mm_shuffle_ps(sidesA, sidesB, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m128 high = _mm_shuffle_ps(sidesB, sidesA, _MM_SHUFFLE(3, 2, 3, 2));
-    return _mm_movemask_ps(_mm_cmpgt_ps(low, _mm_add_ps(high, _mm_shuffle_ps(slack, slack, 0)))) != 0;
+    return sidesApartBy(sidesA, _mm_shuffle_ps(slack, slack, 0), b);
 }
 
 }  // namespace
