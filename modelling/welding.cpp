@@ -861,6 +861,8 @@ __attribute__((noinline)) int copyValues(const CVertex* X, int i0, int i1, float
     return count;
 }
 
+void fetchLines(const void* p, size_t bytes);
+
 // Vertices whose compared values are the same bits (position, and mapping when compared) pass
 // and fail the weld's test with every other vertex alike: the search runs over one
 // representative per group. A vertex whose position is not finite forms no group: it neither
@@ -1354,6 +1356,13 @@ public:
     // of the threads' weld then take it.
     bool run(const CObject3D* o, const FaceCorners& corners, float a, float b, SortedView& s, Team& team, Scratch& room)
     {
+        // The survivors' pass reads each survivor's input record again, after the copies, orders and
+        // faces have passed over more than the last-level cache holds: fetched as each survivor is
+        // kept, the records are still there then. Not for a few MB of records, which stay cached
+        // anyway, nor for more than 20 MB, whose fetches cost the merge more than they save.
+        const size_t recordBytes = (size_t)o->nVertices * sizeof(CVertex);
+        const CVertex* const fetched =
+            recordBytes > ((size_t)4 << 20) && recordBytes <= ((size_t)20 << 20) ? o->Vertices : nullptr;
         const int nv = o->nVertices;
         // What is read to the end first; then the copies and the orders' working room, which
         // are not read after the values are sorted: the pass's own arrays reuse their room.
@@ -1442,9 +1451,9 @@ public:
         // Last: only the groups made are touched.
         groups = room.take<Group>((size_t)finite);
         const int64_t window = 2 * (int64_t)std::min(s.w, nv);
-        if (may) mergePass<true, false>(Vs, nv, window, may, team);
-        else if (bounds.usable == nv) mergePass<false, true>(Vs, nv, window, may, team);
-        else mergePass<false, false>(Vs, nv, window, may, team);
+        if (may) mergePass<true, false>(Vs, nv, window, may, fetched, team);
+        else if (bounds.usable == nv) mergePass<false, true>(Vs, nv, window, may, fetched, team);
+        else mergePass<false, false>(Vs, nv, window, may, fetched, team);
         return true;
     }
 
@@ -1454,9 +1463,11 @@ private:
     // fit the registers kept across the calls, and were stored and loaded again for every vertex.
     // One for a selection (may: which input vertices may merge) and one for none, which then
     // neither holds nor tests `may` for every vertex; without a selection, one for values that
-    // the first pass found all finite, which then tests none of them.
+    // the first pass found all finite, which then tests none of them. records: the input's
+    // records, whose survivors' lines are fetched as they are kept (null: none fetched).
     template <bool SELECTED, bool ALL_FINITE>
-    __attribute__((noinline)) void mergePass(const SortedVertex* Vs, int nv, int64_t window, const char* may, Team& team)
+    __attribute__((noinline)) void mergePass(const SortedVertex* Vs, int nv, int64_t window, const char* may,
+                                             const CVertex* records, Team& team)
     {
         // The cells lie apart, as do the vertices' new indices (by input vertex): each vertex's
         // index is fetched some vertices ahead, its cell's tag made then, and its cell slot a
@@ -1492,6 +1503,7 @@ private:
         for (int l = 0; l < (int)AHEAD; l++) tagAhead(l);
         for (int l = 0; l < (int)SLOTS_AHEAD; l++) __builtin_prefetch(&cells.s[tags[l] & cells.mask]);
         auto keepHere = [&](int i, const CVector& p) {
+            if (records) fetchLines(&records[(size_t)i], sizeof(CVertex));
             survivor[(size_t)count] = i;
             position[(size_t)count] = p;
             newIndex[(size_t)i] = count++;
