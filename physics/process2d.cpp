@@ -463,6 +463,14 @@ KESTOMAR_WIDE __m256 lanesOf(const float* a, __m256i pick)
 }
 KESTOMAR_WIDE __m256 gt8(__m256 u, __m256 v) { return _mm256_cmp_ps(u, v, _CMP_GT_OS); }
 KESTOMAR_WIDE __m256 pick8(__m256 m, __m256 u, __m256 v) { return _mm256_or_ps(_mm256_and_ps(m, u), _mm256_andnot_ps(m, v)); }
+// pick8 where each lane of m is all ones or all zeros, by one vblendvps: GCC makes the blend
+// intrinsic a test of each lane's sign in turn where the processor lacks AVX2's integer compare.
+KESTOMAR_WIDE __m256 blend8(__m256 m, __m256 u, __m256 v)
+{
+    __m256 r;
+    asm("vblendvps %3, %1, %2, %0" : "=x"(r) : "x"(u), "x"(v), "x"(m));
+    return r;
+}
 
 // behind, eight lanes at once, where u is not a NaN (a NaN of u alone gives 0, not -v's): in
 // crossLanes a lane whose u is a NaN does not cross, as its quotient of -u or u is a NaN too, and
@@ -470,7 +478,7 @@ KESTOMAR_WIDE __m256 pick8(__m256 m, __m256 u, __m256 v) { return _mm256_or_ps(_
 KESTOMAR_WIDE __m256 behind8(__m256 u, __m256 v)
 {
     const __m256 m = _mm256_xor_ps(_mm256_set1_ps(-0.0f), _mm256_min_ps(v, u));
-    return _mm256_and_ps(gt8(m, _mm256_setzero_ps()), m);
+    return _mm256_max_ps(m, _mm256_setzero_ps());  // m where above +0, else +0 (-0 and NaN too)
 }
 
 // The crossings of eight segment pairs (crossEight).
@@ -556,9 +564,10 @@ __attribute__((target("avx"), always_inline)) inline int crossLanes(const Quad& 
     const __m256 depth = behind8(_mm256_sub_ps(b1, b0), _mm256_sub_ps(b2, b0));
     const __m256 back = behind8(_mm256_sub_ps(a1, a0), _mm256_sub_ps(a2, a0));
     const __m256 own = _mm256_cmp_ps(back, depth, _CMP_LT_OS), sign = _mm256_set1_ps(-0.0f);
-    _mm256_store_ps(out.nx, pick8(own, _mm256_xor_ps(ofA(A.nx, C.nx), sign), ofB(B.nx, D.nx)));
-    _mm256_store_ps(out.ny, pick8(own, _mm256_xor_ps(ofA(A.ny, C.ny), sign), ofB(B.ny, D.ny)));
-    _mm256_store_ps(out.depth, pick8(own, back, depth));
+    _mm256_store_ps(out.nx, blend8(own, _mm256_xor_ps(ofA(A.nx, C.nx), sign), ofB(B.nx, D.nx)));
+    _mm256_store_ps(out.ny, blend8(own, _mm256_xor_ps(ofA(A.ny, C.ny), sign), ofB(B.ny, D.ny)));
+    // The minimum takes back where back < depth and depth elsewhere: own's choice.
+    _mm256_store_ps(out.depth, _mm256_min_ps(back, depth));
     return _mm256_movemask_ps(ok);
 }
 
