@@ -218,11 +218,18 @@ bool NearSets::Build(const CVector *first, size_t stride, int n, float radius, s
         PointHash hash;
         hash.Build(reps.data(), sizeof(CVector), classes, (float)(r * 1.0001) + 1e-30f);
         std::vector<int> cand;
+        // Only the classes within the radius are kept, as the comparisons along the direction
+        // keep them: the cells, four radii wide, hold many farther ones, which would make most of
+        // a dense set's near lists and of their readers' work.
         for (int c = 0; c < classes; c++) {
             cand.clear();
             hash.Query(reps[(size_t)c], 0, classes, cand);
-            for (int d : cand)
-                if (d != c) pairs.push_back({c, d});
+            const Keyed &p = order[first1[(size_t)c]];
+            for (int d : cand) {
+                const Keyed &q = order[first1[(size_t)d]];
+                const double ex = (double)p.x - q.x, ey = (double)p.y - q.y, ez = (double)p.z - q.z;
+                if (d != c && ex * ex + ey * ey + ez * ez <= reach2) pairs.push_back({c, d});
+            }
             if (pairs.size() > maxPairs) return refuse();
         }
     }

@@ -63,10 +63,11 @@ private:
 
 // The points of a set grouped by position, with the groups that may lie within a radius of
 // each other: points at equal positions form one class; every class lists the classes that may
-// lie within `radius` of it (every one that does, itself included, and maybe others). Points with
-// a coordinate that is not finite belong to no class. Made by sorting the points along one
-// direction and comparing the classes that lie within the radius along it, so that matching every
-// point of a large set against the others reads memory in order instead of looking each one up.
+// lie within `radius` of it (every one that does, itself included, and maybe others farther by no
+// more than the rounding of a float test of squared distances). Points with a coordinate that is
+// not finite belong to no class. Made by sorting the points along one direction and comparing the
+// classes that lie within the radius along it, so that matching every point of a large set
+// against the others reads memory in order instead of looking each one up.
 class NearSets {
 public:
     // False (and no class at all) when more than maxPairs pairs of classes lie near each other:

@@ -49,15 +49,17 @@ std::vector<CVector> randomSet(std::mt19937& rng, int kind, int n, float r)
 }
 
 // Classes are the equal positions, numbered by their first point, members in increasing order;
-// every pair of classes within the radius (by the float test of squared distances) is listed.
+// every pair of classes within the radius (by the float test of squared distances) is listed,
+// and none farther than the radius by more than that test's rounding. The last sets crowd so
+// many points across the sorting direction that the near classes come from cell lookups.
 TEST(NearSets, ClassesAndNeighboursMatchThePairwiseComparison)
 {
     std::mt19937 rng(7);
     NearSets near;  // built again and again: the kept working arrays must not leak between sets
-    for (int c = 0; c < 40; c++) {
-        const int kind = c % 4;
+    for (int c = 0; c < 43; c++) {
+        const int kind = c < 40 ? c % 4 : 2;
         const float r = c % 3 == 0 ? 1e-3f : 0.25f;
-        const std::vector<CVector> p = randomSet(rng, kind, 300 + 40 * c, r);
+        const std::vector<CVector> p = randomSet(rng, kind, c < 40 ? 300 + 40 * c : 3000, r);
         const int n = (int)p.size();
         near.Build(p.data(), sizeof(CVector), n, r);
         SCOPED_TRACE("case " + std::to_string(c));
@@ -91,6 +93,11 @@ TEST(NearSets, ClassesAndNeighboursMatchThePairwiseComparison)
                 missed += !std::binary_search(near.NearBegin(a), near.NearEnd(a), b);
             }
         EXPECT_EQ(missed, 0);
+        int far = 0;
+        for (int k = 0; k < classes; k++)
+            for (const int* d = near.NearBegin(k); d != near.NearEnd(k); d++)
+                far += !(dist2(p[(size_t)near.Representative(k)], p[(size_t)near.Representative(*d)]) < 1.001f * r * r);
+        EXPECT_EQ(far, 0);
     }
 }
 
