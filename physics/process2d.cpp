@@ -472,13 +472,14 @@ KESTOMAR_WIDE __m256 blend8(__m256 m, __m256 u, __m256 v)
     return r;
 }
 
-// behind, eight lanes at once, where u is not a NaN (a NaN of u alone gives 0, not -v's): in
-// crossLanes a lane whose u is a NaN does not cross, as its quotient of -u or u is a NaN too, and
-// its value is not read. One minimum where behind's choice takes five operations.
-KESTOMAR_WIDE __m256 behind8(__m256 u, __m256 v)
+// behind(p - s, q - s), eight lanes at once, where crossLanes reads it: in a lane that crosses,
+// p and s are finite and q is not a NaN (the quotients of p - s and of p - q lie in [0, 1]), so
+// the differences from s keep p's and q's order (rounding keeps it) and s less the smaller of p
+// and q is the smaller difference negated, but for the sign of a zero, which the larger with +0
+// takes away.
+KESTOMAR_WIDE __m256 behind8(__m256 s, __m256 p, __m256 q)
 {
-    const __m256 m = _mm256_xor_ps(_mm256_set1_ps(-0.0f), _mm256_min_ps(v, u));
-    return _mm256_max_ps(m, _mm256_setzero_ps());  // m where above +0, else +0 (-0 and NaN too)
+    return _mm256_max_ps(_mm256_sub_ps(s, _mm256_min_ps(p, q)), _mm256_setzero_ps());
 }
 
 // The crossings of eight segment pairs (crossEight).
@@ -561,8 +562,8 @@ __attribute__((target("avx"), always_inline)) inline int crossLanes(const Quad& 
     _mm256_store_ps(out.py, _mm256_add_ps(ay1, _mm256_mul_ps(ta, _mm256_sub_ps(ay2, ay1))));
     // The push as the four-lane pass chooses it, lane by lane: against a's own normal where a's
     // end behind b's line lies shallower than b's end behind a's.
-    const __m256 depth = behind8(_mm256_sub_ps(b1, b0), _mm256_sub_ps(b2, b0));
-    const __m256 back = behind8(_mm256_sub_ps(a1, a0), _mm256_sub_ps(a2, a0));
+    const __m256 depth = behind8(b0, b1, b2);
+    const __m256 back = behind8(a0, a1, a2);
     const __m256 own = _mm256_cmp_ps(back, depth, _CMP_LT_OS), sign = _mm256_set1_ps(-0.0f);
     _mm256_store_ps(out.nx, blend8(own, _mm256_xor_ps(ofA(A.nx, C.nx), sign), ofB(B.nx, D.nx)));
     _mm256_store_ps(out.ny, blend8(own, _mm256_xor_ps(ofA(A.ny, C.ny), sign), ofB(B.ny, D.ny)));
