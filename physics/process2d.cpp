@@ -598,16 +598,20 @@ void addCrossings(int hits, const Crossings8& c, Add& add)
 // lane in order: a segment apart from b's box by the slack of b's largest coordinate is apart from
 // each of b's segments by that segment's smaller slack; the padding lanes past a's last segment
 // are not a's.
+// b's four sides are spread over the lanes from one load of them, which the box test before it
+// has made already.
 template <class Quad, class Box>
 inline int nearSegments(const Box& boxB, const Quad& A, int left)
 {
+    static_assert(offsetof(Box, hy) == 3 * sizeof(float), "a box's four sides lie side by side");
+    const __m128 sidesB = _mm_loadu_ps(&boxB.lx);
     const __m128 reach = _mm_mul_ps(_mm_set1_ps(1e-4f),
                                     _mm_add_ps(_mm_max_ps(_mm_load_ps(A.m), _mm_set1_ps(boxB.far)), _mm_set1_ps(1.0f)));
-    const __m128 apart =
-        _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(A.lx), _mm_add_ps(_mm_set1_ps(boxB.hx), reach)),
-                            _mm_cmpgt_ps(_mm_set1_ps(boxB.lx), _mm_add_ps(_mm_load_ps(A.hx), reach))),
-                  _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(A.ly), _mm_add_ps(_mm_set1_ps(boxB.hy), reach)),
-                            _mm_cmpgt_ps(_mm_set1_ps(boxB.ly), _mm_add_ps(_mm_load_ps(A.hy), reach))));
+    const __m128 apart = _mm_or_ps(
+        _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(A.lx), _mm_add_ps(_mm_shuffle_ps(sidesB, sidesB, 0xaa), reach)),
+                  _mm_cmpgt_ps(_mm_shuffle_ps(sidesB, sidesB, 0x00), _mm_add_ps(_mm_load_ps(A.hx), reach))),
+        _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(A.ly), _mm_add_ps(_mm_shuffle_ps(sidesB, sidesB, 0xff), reach)),
+                  _mm_cmpgt_ps(_mm_shuffle_ps(sidesB, sidesB, 0x55), _mm_add_ps(_mm_load_ps(A.hy), reach))));
     int near = ~_mm_movemask_ps(apart) & 0xf;
     if (left < 4) near &= (1 << left) - 1;
     return near;
