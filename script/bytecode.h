@@ -51,7 +51,7 @@ enum : int {
     BC_STREC_IF_R0 = 152,  // 152-165 R0, 166-179 R1, 180-193 R2, 194-207 R3: the 14 record forms
     BC_SETREG_R0 = 208, BC_SETREG_R1, BC_SETREG_R2, BC_SETREG_R3,
     BC_FILLER = 212,
-    // Flow code (flow.h): a jump goes to instruction `bound` of the flow sequence; slots are the
+    // Flow code (flow.h): a jump goes `bound` instructions on from itself; slots are the
     // bounds of fixed loops, kept by the run of the sequence.
     BC_JUMP = 213, BC_JUMPFALSE, BC_JUMPTRUE,         // always, when byte A is 0, when it is not
     BC_UNLESS_EQ = 216, BC_UNLESS_GE, BC_UNLESS_LE,   // unless int B compares so with int C

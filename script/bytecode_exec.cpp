@@ -494,7 +494,8 @@ int run(const ByteCodeInstruction* code, int count, int start, bool conditions, 
     // Every sequence ends with BC_END or an exit: the next instruction is always there, and the
     // dispatch is a few instructions, which the compiler copies to each handler's end.
     (void)count;
-    // ip: the instruction running; a jump to instruction k makes it the one before k.
+    // ip: the instruction running; the start of instruction k makes it the one before k, a jump
+    // `bound` on from itself the one before its target (from ip alone: no reload of code).
     const ByteCodeInstruction* ip = code + start - 1;
 #define A (ip->dst)
 #define Bp (ip->src1)
@@ -504,7 +505,8 @@ int run(const ByteCodeInstruction* code, int count, int start, bool conditions, 
         ++ip;                       \
         goto* handlers[ip->opcode]; \
     } while (0)
-#define JUMP(k) (ip = code + (k) - 1)
+#define ENTER(k) (ip = code + (k) - 1)
+#define JUMP(k) (ip += (k) - 1)
 next:
     ++ip;
     goto* handlers[ip->opcode];
@@ -783,7 +785,7 @@ next:
                         flow->self = false;
                         flow->calledPending = false;
                         code = c->flowProgram;
-                        JUMP(c->flowEntry[0]);
+                        ENTER(c->flowEntry[0]);
                         NEXT();
                     }
                     activations.pop();
@@ -810,7 +812,7 @@ next:
                     flow->self = true;
                     flow->calledPending = lazy;
                     flow->pendingLine = site->firstLine;
-                    JUMP(site->selfEntry);  // the same sequence: code stays
+                    ENTER(site->selfEntry);  // the same sequence: code stays
                     NEXT();
                 }
                 materialize();
@@ -936,6 +938,7 @@ answered:
     ip = flow->resume;
     goto next;
 #undef JUMP
+#undef ENTER
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ protected:
                 failed = true;
                 return;
             }
-            code[(size_t)x.at].bound = target;
+            code[(size_t)x.at].bound = target - x.at;
         }
     }
     void jump(int label) override { addJump(BC_JUMP, label); }
