@@ -536,27 +536,28 @@ __attribute__((target("avx"), always_inline)) inline int crossLanes(const Quad& 
     };
     const Sides8 sa = packed ? sidesOf(ax1, ay1, ax2, ay2) : picked(A, C, ofA);
     const Sides8 sb = packed ? sidesOf(bx1, by1, bx2, by2) : picked(B, D, ofB);
-    const __m256 slack = _mm256_mul_ps(tiny, _mm256_add_ps(_mm256_max_ps(ofA(A.m, C.m), ofB(B.m, D.m)), one));
-    const __m256 apart = _mm256_or_ps(
-        _mm256_or_ps(gt8(sa.lx, _mm256_add_ps(sb.hx, slack)), gt8(sb.lx, _mm256_add_ps(sa.hx, slack))),
-        _mm256_or_ps(gt8(sa.ly, _mm256_add_ps(sb.hy, slack)), gt8(sb.ly, _mm256_add_ps(sa.hy, slack))));
     const __m256 aex = sa.ex, aey = sa.ey, bex = sb.ex, bey = sb.ey;
-    const __m256 al = ofA(A.l, C.l), a0 = ofA(A.s0, C.s0), bl = ofB(B.l, D.l);
+    const __m256 al = ofA(A.l, C.l), bl = ofB(B.l, D.l);
+    // The divisions first: the test waits on their chains, and the box test is made meanwhile.
     const __m256 a1 = _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(aex, bx1), _mm256_mul_ps(aey, by1)), al);
     const __m256 a2 = _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(aex, bx2), _mm256_mul_ps(aey, by2)), al);
+    const __m256 b1 = _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(bex, ax1), _mm256_mul_ps(bey, ay1)), bl);
+    const __m256 b2 = _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(bex, ax2), _mm256_mul_ps(bey, ay2)), bl);
     // The four-lane pass's refusals of a segment of no length and of a difference of 0 are left
     // to the quotients' range tests: a quotient by 0 is infinite or not a number. A length that
     // is not above 0 is +0 or not a number (a root of a sum of squares), and then a1, a2 and a0
     // (the segment's start, divided by the same length) are each infinite or not a number, so
     // tb is not a number; b's alike for ta.
+    const __m256 a0 = ofA(A.s0, C.s0), b0 = ofB(B.s0, D.s0);
     const __m256 da = _mm256_sub_ps(a1, a2);
     const __m256 tb = _mm256_div_ps(_mm256_sub_ps(a1, a0), da);
-    __m256 ok = _mm256_andnot_ps(apart, _mm256_and_ps(_mm256_cmp_ps(tb, zero, _CMP_GE_OS), _mm256_cmp_ps(tb, one, _CMP_LE_OS)));
-    const __m256 b0 = ofB(B.s0, D.s0);
-    const __m256 b1 = _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(bex, ax1), _mm256_mul_ps(bey, ay1)), bl);
-    const __m256 b2 = _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(bex, ax2), _mm256_mul_ps(bey, ay2)), bl);
     const __m256 db = _mm256_sub_ps(b2, b1);
     const __m256 ta = _mm256_div_ps(_mm256_sub_ps(b0, b1), db);
+    const __m256 slack = _mm256_mul_ps(tiny, _mm256_add_ps(_mm256_max_ps(ofA(A.m, C.m), ofB(B.m, D.m)), one));
+    const __m256 apart = _mm256_or_ps(
+        _mm256_or_ps(gt8(sa.lx, _mm256_add_ps(sb.hx, slack)), gt8(sb.lx, _mm256_add_ps(sa.hx, slack))),
+        _mm256_or_ps(gt8(sa.ly, _mm256_add_ps(sb.hy, slack)), gt8(sb.ly, _mm256_add_ps(sa.hy, slack))));
+    __m256 ok = _mm256_andnot_ps(apart, _mm256_and_ps(_mm256_cmp_ps(tb, zero, _CMP_GE_OS), _mm256_cmp_ps(tb, one, _CMP_LE_OS)));
     ok = _mm256_and_ps(ok, _mm256_and_ps(_mm256_cmp_ps(ta, zero, _CMP_GE_OS), _mm256_cmp_ps(ta, one, _CMP_LE_OS)));
     _mm256_store_ps(out.px, _mm256_add_ps(ax1, _mm256_mul_ps(ta, _mm256_sub_ps(ax2, ax1))));
     _mm256_store_ps(out.py, _mm256_add_ps(ay1, _mm256_mul_ps(ta, _mm256_sub_ps(ay2, ay1))));
