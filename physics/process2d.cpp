@@ -1619,15 +1619,15 @@ KESTOMAR_WIDE int recordEight(const Found* f, const Terms* terms, int n, float b
     // of are and bre is the larger, or bre where either is a NaN, so are is picked only where bre
     // alone is one; the clamp's min and max and the frictions' max with zero give what the
     // compares and picks gave, for a NaN and the zeros' signs too.
-    const __m256 larger = pick8(_mm256_andnot_ps(_mm256_cmp_ps(are, are, _CMP_UNORD_Q), _mm256_cmp_ps(bre, bre, _CMP_UNORD_Q)),
+    const __m256 larger = blend8(_mm256_andnot_ps(_mm256_cmp_ps(are, are, _CMP_UNORD_Q), _mm256_cmp_ps(bre, bre, _CMP_UNORD_Q)),
                               are, _mm256_max_ps(are, bre));
-    __m256 e = _mm256_add_ps(pick8(isDynamic, larger, bre), ael);
-    e = pick8(isDynamic, _mm256_add_ps(e, bel), e);
+    __m256 e = _mm256_add_ps(blend8(isDynamic, larger, bre), ael);
+    e = blend8(isDynamic, _mm256_add_ps(e, bel), e);
     e = _mm256_max_ps(zero, _mm256_min_ps(one, e));
     __m256 mu = _mm256_sqrt_ps(_mm256_mul_ps(_mm256_max_ps(afr, zero), _mm256_max_ps(bfr, zero)));
     __m256 vx = _mm256_add_ps(avx, _mm256_mul_ps(aw, ray)), vy = _mm256_sub_ps(avy, _mm256_mul_ps(aw, rax));
-    vx = pick8(isDynamic, _mm256_sub_ps(vx, _mm256_add_ps(bvx, _mm256_mul_ps(bw, rby))), vx);
-    vy = pick8(isDynamic, _mm256_sub_ps(vy, _mm256_sub_ps(bvy, _mm256_mul_ps(bw, rbx))), vy);
+    vx = blend8(isDynamic, _mm256_sub_ps(vx, _mm256_add_ps(bvx, _mm256_mul_ps(bw, rby))), vx);
+    vy = blend8(isDynamic, _mm256_sub_ps(vy, _mm256_sub_ps(bvy, _mm256_mul_ps(bw, rbx))), vy);
     const __m256 vn = _mm256_add_ps(_mm256_mul_ps(vx, nx), _mm256_mul_ps(vy, ny));
     __m256 bias = _mm256_and_ps(_mm256_cmp_ps(vn, _mm256_set1_ps(-bounce), _CMP_LT_OS), _mm256_mul_ps(_mm256_xor_ps(e, sign), vn));
     // A static body's offsets meet only the still body's zero velocities.
@@ -1635,8 +1635,8 @@ KESTOMAR_WIDE int recordEight(const Found* f, const Terms* terms, int n, float b
     rby = _mm256_and_ps(isDynamic, rby);
     const int kept = _mm256_movemask_ps(gt8(mn, zero));
     __m256 b8 = other;
-    __m256 rb = pick8(isDynamic, other, _mm256_castsi256_ps(_mm256_set1_epi32(n)));
-    __m256 wb = pick8(bMoves, other, _mm256_castsi256_ps(_mm256_set1_epi32(n + 1)));
+    __m256 rb = blend8(isDynamic, other, _mm256_castsi256_ps(_mm256_set1_epi32(n)));
+    __m256 wb = blend8(bMoves, other, _mm256_castsi256_ps(_mm256_set1_epi32(n + 1)));
     __m256 Pp = zero;
     transpose8(ab, b8, rb, wb);
     transpose8(nx, ny, depth, Pp);
