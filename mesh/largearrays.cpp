@@ -200,7 +200,8 @@ void LendLargeArray(void* p, size_t bytes)
 
 void KeepFreedMemory()
 {
-    (void)mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest the heap takes
+    (void)mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest the threshold takes
+    (void)mallopt(M_MMAP_MAX, 0);               // larger blocks from the heap too
     (void)mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 

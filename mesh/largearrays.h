@@ -46,9 +46,11 @@ void LendLargeArray(void* p, size_t bytes);
 
 // The program's heap settings (set by its main, and by the benchmarks that time its readers, for
 // both readers alike): memory freed at the heap's top is kept for later allocations, up to
-// 256 MB, instead of going back to the system at once, and blocks up to 32 MB come from the heap.
-// A model read makes and releases tens of megabytes of records; given back after each read, the
-// next one paid a page fault and a clearing for every page of them.
+// 256 MB, instead of going back to the system at once, and blocks of every size come from the
+// heap. A model read makes and releases tens of megabytes of records; given back after each read,
+// the next one paid a page fault and a clearing for every page of them. Blocks above 32 MB, mapped
+// apart from the heap, went back at each release: the scene build of a million faces, whose
+// working arrays are of that size, spent a sixth of its time making their pages anew.
 void KeepFreedMemory();
 
 // Address space for `bytes` of working memory, asked for large pages (AdviseLargeRange may take
@@ -56,13 +58,12 @@ void KeepFreedMemory();
 // the program's life, lent between uses as above.
 void* ReserveLargeRange(size_t bytes);
 
-// Record arrays of at least 32 MB (above the largest block the heap keeps) freed by objects are
-// kept for the next arrays of about their size, up to 1 GB of them, lent to the system
-// meanwhile (LendLargeArray). A model of a million faces freed and read again otherwise made every
-// page of its records fresh, whose clearing cost more than writing the records; with the arrays
-// kept, only pages the system took back in the meantime are made anew. A weld of a million-face
-// soup frees 468 MB of input and 198 MB of result: within 512 MB the result's arrays went first,
-// and the next weld made its result fresh.
+// Record arrays of at least 32 MB freed by objects are kept for the next arrays of about their
+// size, up to 1 GB of them, lent to the system meanwhile (LendLargeArray). A model of a million
+// faces freed and read again otherwise made every page of its records fresh, whose clearing cost
+// more than writing the records; with the arrays kept, only pages the system took back in the
+// meantime are made anew. A weld of a million-face soup frees 468 MB of input and 198 MB of
+// result: within 512 MB the result's arrays went first, and the next weld made its result fresh.
 // KeepLargeArray takes p, an array of `bytes` from new[] of a record type without a destructor;
 // false when it is not kept (the caller deletes it). TakeLargeArray gives a kept array of
 // `bytes` to `2 * bytes`, contents left over from its last use, or null.
