@@ -3,10 +3,11 @@
 // buffer takes at most 32,768 faces, so the larger walls are two or four tiles); one stencil
 // shadow-volume frame at 1024 x 768 (a wall, a 50,000-face caster drawn into depth, its volume for
 // one light), run with LP_NUM_THREADS set to compare llvmpipe's thread counts; a curved caster's
-// bake of its own shadows over sphere sizes; the scene build of a sphere of 1k to 100k faces and
+// bake of its own shadows over sphere sizes; the scene build of a sphere of 1k to 1M faces and
 // one light; and the splat merge
 // sort of 10^6 keys beside libstdc++'s std::stable_sort of the same keys (descending).
 #include "collision/bsplight.h"
+#include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "platform/headless/headless.h"
@@ -28,6 +29,10 @@
 #include <vector>
 
 namespace {
+
+// The program's heap settings (its main sets them): the scene build's large working arrays are
+// kept in the heap between uses, as in the program.
+[[maybe_unused]] const bool HEAP_SET = (KeepFreedMemory(), true);
 
 bool Context() {
     static bool ok = [] {
