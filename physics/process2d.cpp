@@ -2244,6 +2244,91 @@ KESTOMAR_WIDE void formPairs(Oct* octs, int steps, int lanes, const int32_t* fro
         }
 }
 
+// Two values of each of sixteen records (p[l]), the first's sixteen in *x and the second's in *y,
+// as writeOct's pairs: two records' pairs to a 16-byte quarter, set apart by two shuffles.
+KESTOMAR_WIDEST void twoOfSixteen(const void* const* p, __m512* x, __m512* y)
+{
+    __m128 half[8];
+    for (int k = 0; k < 8; k++)
+        half[k] = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64*)p[2 * k]), (const __m64*)p[2 * k + 1]);
+    // Records 4 v and 4 v + 1 in quarter v of lo, 4 v + 2 and 4 v + 3 in quarter v of hi.
+    __m512 lo = _mm512_castps128_ps512(half[0]), hi = _mm512_castps128_ps512(half[1]);
+    lo = _mm512_insertf32x4(lo, half[2], 1);
+    hi = _mm512_insertf32x4(hi, half[3], 1);
+    lo = _mm512_insertf32x4(lo, half[4], 2);
+    hi = _mm512_insertf32x4(hi, half[5], 2);
+    lo = _mm512_insertf32x4(lo, half[6], 3);
+    hi = _mm512_insertf32x4(hi, half[7], 3);
+    *x = _mm512_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+    *y = _mm512_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// A group of four lanes of four formed (from `hexes` on, a hex a step): lane l's contacts from
+// from[l] to to[l], the record past them (`past`) beyond its run, each value of the step's sixteen
+// lanes stored at once where the forming of a quad wrote each lane of four's; the other body's
+// (im, ii) from its solver body (rb).
+template <class Hex, class Contact, class Body>
+KESTOMAR_WIDEST void formHexes(Hex* hexes, int steps, const int32_t* from, const int32_t* to, const Contact* records,
+                               int past, const Body* bodies)
+{
+    static_assert(offsetof(Contact, wb) == offsetof(Contact, rb) + sizeof(int) &&
+                      offsetof(Contact, ny) == offsetof(Contact, nx) + sizeof(float) &&
+                      offsetof(Contact, rby) == offsetof(Contact, rax) + 3 * sizeof(float) &&
+                      offsetof(Contact, bias) == offsetof(Contact, mn) + 3 * sizeof(float) &&
+                      offsetof(Contact, Pt) == offsetof(Contact, Pn) + sizeof(float) &&
+                      offsetof(Body, ii) == offsetof(Body, im) + sizeof(float),
+                  "the values read two or four at a time lie side by side");
+    const __m512i first = _mm512_loadu_si512(from), last = _mm512_loadu_si512(to);
+    const __m512i none = _mm512_set1_epi32(-1), beyond = _mm512_set1_epi32(past);
+    for (int t = 0; t < steps; t++) {
+        Hex& d = hexes[t];
+        // Each lane's contact (-1 past its run) and the record it reads (`past` beyond its run).
+        const __m512i at = _mm512_add_epi32(first, _mm512_set1_epi32(t));
+        const __mmask16 live = _mm512_cmpgt_epi32_mask(last, at);
+        const __m512i contact = _mm512_mask_blend_epi32(live, none, at);
+        alignas(64) int32_t slot[16];
+        _mm512_store_si512(slot, _mm512_mask_blend_epi32(live, beyond, at));
+        const Contact* c[16];
+        for (int l = 0; l < 16; l++) c[l] = records + slot[l];
+        const void* p[16];
+        auto field = [&](size_t offset) {
+            for (int l = 0; l < 16; l++) p[l] = (const char*)c[l] + offset;
+            return p;
+        };
+        __m512 r[4];
+        readRecords16((const float* const*)field(offsetof(Contact, rax)), r);
+        _mm512_store_ps(d.rax, r[0]);
+        _mm512_store_ps(d.ray, r[1]);
+        _mm512_store_ps(d.rbx, r[2]);
+        _mm512_store_ps(d.rby, r[3]);
+        readRecords16((const float* const*)field(offsetof(Contact, mn)), r);
+        _mm512_store_ps(d.mn, r[0]);
+        _mm512_store_ps(d.mt, r[1]);
+        _mm512_store_ps(d.mu, r[2]);
+        _mm512_store_ps(d.bias, r[3]);
+        twoOfSixteen(field(offsetof(Contact, nx)), &r[0], &r[1]);
+        _mm512_store_ps(d.nx, r[0]);
+        _mm512_store_ps(d.ny, r[1]);
+        twoOfSixteen(field(offsetof(Contact, Pn)), &r[0], &r[1]);
+        _mm512_store_ps(d.Pn, r[0]);
+        _mm512_store_ps(d.Pt, r[1]);
+        for (int l = 0; l < 16; l++) p[l] = &bodies[c[l]->rb].im;
+        twoOfSixteen(p, &r[0], &r[1]);
+        _mm512_store_ps(d.bim, r[0]);
+        _mm512_store_ps(d.bii, r[1]);
+        twoOfSixteen(field(offsetof(Contact, rb)), &r[0], &r[1]);
+        const __m512i rb = _mm512_castps_si512(r[0]), wb = _mm512_castps_si512(r[1]);
+        _mm512_store_si512(d.rb, rb);
+        _mm512_store_si512(d.wb, wb);
+        // The iterations read where mn is above zero from `keep`; a lane that keeps nothing
+        // changes only the sink, whatever it reads: `same` there.
+        const __mmask16 keep = _mm512_cmpgt_epi32_mask(contact, none);
+        _mm512_store_si512(d.keep, _mm512_movm_epi32(keep));
+        _mm512_store_si512(d.same, _mm512_movm_epi32(_mm512_cmpeq_epi32_mask(rb, wb) | (__mmask16)~keep));
+        _mm512_store_si512(d.contact, contact);
+    }
+}
+
 #undef KESTOMAR_WIDEST
 #undef KESTOMAR_WIDE
 
@@ -3138,23 +3223,23 @@ void CPhysic2D::solveContacts(float h)
             if (hexes.size() < usedHexes) hexes.resize(std::max(usedHexes, 2 * hexes.size()));
             if (octs.size() < usedPairs / 2) octs.resize(std::max(usedPairs / 2, 2 * octs.size()));
             if (quads.size() < used) quads.resize(std::max(used, 2 * quads.size()));
-            // Each quad written whole, four contacts' records turned into its lanes (from lane h
-            // of d on: a quad, or a quarter of a hex; a pair group's octs are formed by formPairs).
-            auto write = [&](auto& d, int h, const Contact2D* const* c, __m128i contact) {
+            // Each quad written whole, four contacts' records turned into its lanes (a pair group's
+            // octs are formed by formPairs, a group of four lanes of four's hexes by formHexes).
+            auto write = [&](ContactQuad& d, const Contact2D* const* c, __m128i contact) {
                 __m128 r0 = _mm_loadu_ps(&c[0]->rax), r1 = _mm_loadu_ps(&c[1]->rax);
                 __m128 r2 = _mm_loadu_ps(&c[2]->rax), r3 = _mm_loadu_ps(&c[3]->rax);
                 _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                _mm_store_ps(d.rax + h, r0);
-                _mm_store_ps(d.ray + h, r1);
-                _mm_store_ps(d.rbx + h, r2);
-                _mm_store_ps(d.rby + h, r3);
+                _mm_store_ps(d.rax, r0);
+                _mm_store_ps(d.ray, r1);
+                _mm_store_ps(d.rbx, r2);
+                _mm_store_ps(d.rby, r3);
                 r0 = _mm_loadu_ps(&c[0]->mn), r1 = _mm_loadu_ps(&c[1]->mn);
                 r2 = _mm_loadu_ps(&c[2]->mn), r3 = _mm_loadu_ps(&c[3]->mn);
                 _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                _mm_store_ps(d.mn + h, r0);
-                _mm_store_ps(d.mt + h, r1);
-                _mm_store_ps(d.mu + h, r2);
-                _mm_store_ps(d.bias + h, r3);
+                _mm_store_ps(d.mn, r0);
+                _mm_store_ps(d.mt, r1);
+                _mm_store_ps(d.mu, r2);
+                _mm_store_ps(d.bias, r3);
                 // Two values of each record side by side: (nx, ny), (Pn, Pt), (im, ii).
                 auto pairs = [](const float* p0, const float* p1, const float* p2, const float* p3, float* x,
                                 float* y) {
@@ -3163,10 +3248,10 @@ void CPhysic2D::solveContacts(float h)
                     _mm_store_ps(x, _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
                     _mm_store_ps(y, _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
                 };
-                pairs(&c[0]->nx, &c[1]->nx, &c[2]->nx, &c[3]->nx, d.nx + h, d.ny + h);
-                pairs(&c[0]->Pn, &c[1]->Pn, &c[2]->Pn, &c[3]->Pn, d.Pn + h, d.Pt + h);
+                pairs(&c[0]->nx, &c[1]->nx, &c[2]->nx, &c[3]->nx, d.nx, d.ny);
+                pairs(&c[0]->Pn, &c[1]->Pn, &c[2]->Pn, &c[3]->Pn, d.Pn, d.Pt);
                 pairs(&bodies[(size_t)c[0]->rb].im, &bodies[(size_t)c[1]->rb].im, &bodies[(size_t)c[2]->rb].im,
-                      &bodies[(size_t)c[3]->rb].im, d.bim + h, d.bii + h);
+                      &bodies[(size_t)c[3]->rb].im, d.bim, d.bii);
                 // (rb, wb) of the four records side by side, from their first four values (a, b,
                 // rb, wb), where each was put in its lane.
                 static_assert(offsetof(Contact2D, rb) == offsetof(Contact2D, a) + 2 * sizeof(int) &&
@@ -3176,39 +3261,36 @@ void CPhysic2D::solveContacts(float h)
                 const __m128 s01 = _mm_unpackhi_ps(front(0), front(1)), s23 = _mm_unpackhi_ps(front(2), front(3));
                 const __m128i rb = _mm_castps_si128(_mm_movelh_ps(s01, s23));
                 const __m128i wb = _mm_castps_si128(_mm_movehl_ps(s23, s01));
-                _mm_store_si128((__m128i*)(d.rb + h), rb);
-                _mm_store_si128((__m128i*)(d.wb + h), wb);
+                _mm_store_si128((__m128i*)d.rb, rb);
+                _mm_store_si128((__m128i*)d.wb, wb);
+                // The quads keep where mn is above zero, read as the iterations need it rather
+                // than streamed beside it.
                 const __m128i keep = _mm_cmpgt_epi32(contact, _mm_set1_epi32(-1));
-                // The quads and octs keep where mn is above zero, read as the iterations need it
-                // rather than streamed beside it.
-                if constexpr (std::is_same<std::decay_t<decltype(d)>, ContactHex>::value)
-                    _mm_store_si128((__m128i*)(d.keep + h), keep);
                 // A lane that keeps nothing changes only the sink, whatever it reads: `same` there.
-                _mm_store_si128((__m128i*)(d.same + h), _mm_or_si128(_mm_cmpeq_epi32(rb, wb), _mm_cmpeq_epi32(keep, _mm_setzero_si128())));
-                _mm_store_si128((__m128i*)(d.contact + h), contact);
+                _mm_store_si128((__m128i*)d.same, _mm_or_si128(_mm_cmpeq_epi32(rb, wb), _mm_cmpeq_epi32(keep, _mm_setzero_si128())));
+                _mm_store_si128((__m128i*)d.contact, contact);
             };
             // Each step's lanes of four as four lanes at once: a lane's contact (-1 past its
             // run) and the record it reads (`pad` past its run).
             const __m128i none = _mm_set1_epi32(-1), past = _mm_set1_epi32((int)nc);
-            auto lanes = [&](auto& d, int h, int t, int v) {
+            auto lanes = [&](ContactQuad& d, int t, int v) {
                 const __m128i at = _mm_add_epi32(_mm_load_si128((const __m128i*)(from + 4 * v)), _mm_set1_epi32(t));
                 const __m128i live = _mm_cmpgt_epi32(_mm_load_si128((const __m128i*)(to + 4 * v)), at);
                 const __m128i contact = _mm_or_si128(at, _mm_andnot_si128(live, none));
                 alignas(16) int32_t slot[4];
                 _mm_store_si128((__m128i*)slot, _mm_or_si128(_mm_and_si128(live, at), _mm_andnot_si128(live, past)));
                 const Contact2D* const c[4] = {records + slot[0], records + slot[1], records + slot[2], records + slot[3]};
-                write(d, h, c, contact);
+                write(d, c, contact);
             };
             // A loop for each kind of group, where the kind was tested at each lane of four; a
             // pair group's two lanes of four of a step fill one oct, written at once.
             if (G.fours)
-                for (int t = 0; t < G.steps; t++)
-                    for (int v = 0; v < G.lanes; v++) lanes(hexes[(size_t)(G.first + t)], 4 * v, t, v);
+                formHexes(&hexes[(size_t)G.first], G.steps, from, to, records, (int)nc, bodies.data());
             else if (G.pairs)
                 formPairs(&octs[(size_t)G.first / 2], G.steps, G.lanes, from, to, records, (int)nc, bodies.data());
             else
                 for (int t = 0; t < G.steps; t++)
-                    for (int v = 0; v < G.lanes; v++) lanes(quads[(size_t)(G.first + t * G.lanes + v)], 0, t, v);
+                    for (int v = 0; v < G.lanes; v++) lanes(quads[(size_t)(G.first + t * G.lanes + v)], t, v);
             groups.push_back(G);
             // The impulses kept from the last substep applied at once, in the same lanes (each
             // body takes its contacts' pushes in the order of the list): the group's quads are
