@@ -2056,14 +2056,23 @@ KESTOMAR_WIDE void placeTwos(CPhysicObject2D* const* b, CSeg2D* const* g, const 
     }
 }
 
-// v's four quarters to field of quads q[0] to q[3].
+// Quarter k of u, v, w and z to quad q[k], as four fields side by side from `field` on (the first
+// three where `all` is false): one store a quad where each field's quarter took one, the quarters
+// turned by a transpose of 128-bit blocks.
 template <class Quad>
-KESTOMAR_WIDEST void putQuarters(Quad* q, float (Quad::*field)[4], __m512 v)
+KESTOMAR_WIDEST void putQuarterRows(Quad* q, float (Quad::*field)[4], __m512 u, __m512 v, __m512 w, __m512 z, bool all)
 {
-    _mm_store_ps(q[0].*field, _mm512_maskz_extractf32x4_ps(0xf, v, 0));
-    _mm_store_ps(q[1].*field, _mm512_maskz_extractf32x4_ps(0xf, v, 1));
-    _mm_store_ps(q[2].*field, _mm512_maskz_extractf32x4_ps(0xf, v, 2));
-    _mm_store_ps(q[3].*field, _mm512_maskz_extractf32x4_ps(0xf, v, 3));
+    const __m512 t0 = _mm512_maskz_shuffle_f32x4(0xffff, u, v, 0x44);
+    const __m512 t1 = _mm512_maskz_shuffle_f32x4(0xffff, w, z, 0x44);
+    const __m512 t2 = _mm512_maskz_shuffle_f32x4(0xffff, u, v, 0xee);
+    const __m512 t3 = _mm512_maskz_shuffle_f32x4(0xffff, w, z, 0xee);
+    const __m512 r[4] = {
+        _mm512_maskz_shuffle_f32x4(0xffff, t0, t1, 0x88), _mm512_maskz_shuffle_f32x4(0xffff, t0, t1, 0xdd),
+        _mm512_maskz_shuffle_f32x4(0xffff, t2, t3, 0x88), _mm512_maskz_shuffle_f32x4(0xffff, t2, t3, 0xdd)};
+    for (int k = 0; k < 4; k++) {
+        if (all) _mm512_storeu_ps(q[k].*field, r[k]);
+        else _mm512_mask_storeu_ps(q[k].*field, 0x0fff, r[k]);
+    }
 }
 
 // placeSegments of four outlines of four segments each at once (outline q's segments g[4 q] to
@@ -2120,25 +2129,21 @@ KESTOMAR_WIDEST void placeFours(CPhysicObject2D* const* b, CSeg2D* const* g, std
     const size_t at = out.size();
     out.resize(at + 4);
     Quad* q = out.data() + at;
-    putQuarters(q, &Quad::x1, x1);
-    putQuarters(q, &Quad::y1, y1);
-    putQuarters(q, &Quad::x2, x2);
-    putQuarters(q, &Quad::y2, y2);
-    putQuarters(q, &Quad::lx, _mm512_maskz_min_ps(0xffff, x1, x2));
-    putQuarters(q, &Quad::hx, _mm512_maskz_max_ps(0xffff, x1, x2));
-    putQuarters(q, &Quad::ly, _mm512_maskz_min_ps(0xffff, y1, y2));
-    putQuarters(q, &Quad::hy, _mm512_maskz_max_ps(0xffff, y1, y2));
+    static_assert(sizeof(Quad) == 15 * sizeof(q->x1) && offsetof(Quad, lx) == 4 * sizeof(q->x1) &&
+                      offsetof(Quad, m) == 8 * sizeof(q->x1) && offsetof(Quad, s0) == 12 * sizeof(q->x1),
+                  "a quad's fields lie side by side in their order");
+    putQuarterRows(q, &Quad::x1, x1, y1, x2, y2, true);
+    putQuarterRows(q, &Quad::lx, _mm512_maskz_min_ps(0xffff, x1, x2), _mm512_maskz_max_ps(0xffff, x1, x2),
+                   _mm512_maskz_min_ps(0xffff, y1, y2), _mm512_maskz_max_ps(0xffff, y1, y2), true);
     const __m512 ax1 = _mm512_andnot_ps(sign, x1), ax2 = _mm512_andnot_ps(sign, x2);
     const __m512 ay1 = _mm512_andnot_ps(sign, y1), ay2 = _mm512_andnot_ps(sign, y2);
-    putQuarters(q, &Quad::m, _mm512_maskz_max_ps(0xffff, _mm512_maskz_max_ps(0xffff, ax1, ax2), _mm512_maskz_max_ps(0xffff, ay1, ay2)));
+    const __m512 m =
+        _mm512_maskz_max_ps(0xffff, _mm512_maskz_max_ps(0xffff, ax1, ax2), _mm512_maskz_max_ps(0xffff, ay1, ay2));
     const __m512 ex = _mm512_sub_ps(y1, y2), ey = _mm512_sub_ps(x1, x2);
     const __m512 l = _mm512_maskz_sqrt_ps(0xffff, _mm512_add_ps(_mm512_mul_ps(ey, ey), _mm512_mul_ps(ex, ex)));
-    putQuarters(q, &Quad::ex, ex);
-    putQuarters(q, &Quad::ey, ey);
-    putQuarters(q, &Quad::l, l);
-    putQuarters(q, &Quad::s0, _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(ex, x1), _mm512_mul_ps(ey, y1)), l));
-    putQuarters(q, &Quad::nx, _mm512_div_ps(ex, l));
-    putQuarters(q, &Quad::ny, _mm512_div_ps(_mm512_sub_ps(x2, x1), l));
+    putQuarterRows(q, &Quad::m, m, ex, ey, l, true);
+    putQuarterRows(q, &Quad::s0, _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(ex, x1), _mm512_mul_ps(ey, y1)), l),
+                   _mm512_div_ps(ex, l), _mm512_div_ps(_mm512_sub_ps(x2, x1), l), l, false);
     for (int k = 0; k < 4; k++) {
         const Bounds made = Bounds::folded(f + 4 * k);
         boxes[k] = {made.lx, made.ly, made.hx, made.hy, made.far()};
