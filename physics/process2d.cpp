@@ -1723,6 +1723,69 @@ KESTOMAR_WIDEST void readRecords16(const float* const* p, __m512* r)
     transpose16(r[0], r[1], r[2], r[3]);
 }
 
+// Eight values of sixteen records (from p[0] to p[15], lanes 0 to 15), each record's eight read at
+// once (readRecords16 reads four): the records of lanes l and l + 4 (l in 0 to 3, and in 8 to 11)
+// in the halves of one sixteen-lane value, each half's eight records turned into their eight
+// values, so that the quarters' last exchange puts every lane in its place. With `short15`,
+// p[15]'s record has seven values (its eighth is not read).
+template <bool short15 = false>
+KESTOMAR_WIDEST void readWide16(const float* const* p, __m512* r)
+{
+    __m512 z[8];
+    for (int j = 0; j < 8; j++) {
+        const int l = j < 4 ? j : j + 4;
+        const __m256 high = short15 && l + 4 == 15
+                                ? _mm256_maskload_ps(p[15], _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, -1, 0))
+                                : _mm256_loadu_ps(p[l + 4]);
+        z[j] = _mm512_maskz_insertf32x8(0xffff, _mm512_maskz_loadu_ps(0x00ff, p[l]), high, 1);
+    }
+    __m512 s[8];
+    for (int h = 0; h < 8; h += 4) {
+        const __m512 t0 = _mm512_maskz_unpacklo_ps(0xffff, z[h], z[h + 1]), t1 = _mm512_maskz_unpacklo_ps(0xffff, z[h + 2], z[h + 3]);
+        const __m512 t2 = _mm512_maskz_unpackhi_ps(0xffff, z[h], z[h + 1]), t3 = _mm512_maskz_unpackhi_ps(0xffff, z[h + 2], z[h + 3]);
+        s[h] = _mm512_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+        s[h + 1] = _mm512_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+        s[h + 2] = _mm512_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        s[h + 3] = _mm512_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    }
+    // s[k]'s quarters: value k of lanes 0-3 and value k + 4 of lanes 0-3, then the same of lanes
+    // 4-7; s[k + 4]'s those of lanes 8-11 and 12-15.
+    for (int k = 0; k < 4; k++) {
+        r[k] = _mm512_maskz_shuffle_f32x4(0xffff, s[k], s[k + 4], _MM_SHUFFLE(2, 0, 2, 0));
+        r[k + 4] = _mm512_maskz_shuffle_f32x4(0xffff, s[k], s[k + 4], _MM_SHUFFLE(3, 1, 3, 1));
+    }
+}
+
+// readWide16 turned back: eight values of sixteen lanes written to their records (p[0] to p[15],
+// each record's eight at once).
+KESTOMAR_WIDEST void writeWide16(const __m512* r, float* const* p)
+{
+    // The quarters of readWide16's last exchange put back, lanes 0-7 then 8-15 (a's quarters
+    // are indices 0 to 15, b's 16 to 31).
+    const __m512i low = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
+    const __m512i high = _mm512_setr_epi32(8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
+    __m512 s[8];
+    for (int k = 0; k < 4; k++) {
+        s[k] = _mm512_permutex2var_ps(r[k], low, r[k + 4]);
+        s[k + 4] = _mm512_permutex2var_ps(r[k], high, r[k + 4]);
+    }
+    // Each quarter's four by four turned as readWide16 turns them (its own inverse).
+    __m512 z[8];
+    for (int h = 0; h < 8; h += 4) {
+        const __m512 t0 = _mm512_maskz_unpacklo_ps(0xffff, s[h], s[h + 1]), t1 = _mm512_maskz_unpacklo_ps(0xffff, s[h + 2], s[h + 3]);
+        const __m512 t2 = _mm512_maskz_unpackhi_ps(0xffff, s[h], s[h + 1]), t3 = _mm512_maskz_unpackhi_ps(0xffff, s[h + 2], s[h + 3]);
+        z[h] = _mm512_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+        z[h + 1] = _mm512_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+        z[h + 2] = _mm512_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        z[h + 3] = _mm512_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    }
+    for (int j = 0; j < 8; j++) {
+        const int l = j < 4 ? j : j + 4;
+        _mm256_storeu_ps(p[l], _mm512_maskz_extractf32x8_ps(0xff, z[j], 0));
+        _mm256_storeu_ps(p[l + 4], _mm512_maskz_extractf32x8_ps(0xff, z[j], 1));
+    }
+}
+
 // The records of sixteen contacts f[0] to f[15] made at once, each lane by the operations of one
 // contact taken alone as CPhysic2D::solveContacts makes four at once, and written from `to` on:
 // each kept one after the kept ones before it (a refused one goes to a record of its own here).
@@ -1750,31 +1813,28 @@ KESTOMAR_WIDEST int recordSixteen(const Found* f, const Terms* terms, const Body
         // A static body reads as the still body.
         sb[l] = other >= 0 ? other : n;
     }
-    readRecords16(p, r);
-    const __m512i ai = _mm512_castps_si512(r[0]), other = _mm512_castps_si512(r[1]);
-    const __m512 x = r[2], y = r[3];
-    for (int l = 0; l < 16; l++) p[l] = &f[l].y;
-    readRecords16(p, r);
-    const __m512 nx = r[1], ny = r[2], depth = r[3];
+    // A contact's seven values in one read (the eighth, the next contact's first, unused and
+    // not read past the last), a body's terms from x to elasticity and its solver values from vx
+    // to ii in one read each.
+    static_assert(sizeof(Found) == offsetof(Found, depth) + sizeof(float) &&
+                      offsetof(Terms, elasticity) == offsetof(Terms, x) + 5 * sizeof(float) &&
+                      sizeof(Terms) >= offsetof(Terms, x) + 8 * sizeof(float) &&
+                      offsetof(Body, ii) == offsetof(Body, vx) + 7 * sizeof(float),
+                  "the values read eight at a time lie side by side");
+    __m512 wide[8];
+    readWide16<true>(p, wide);
+    const __m512i ai = _mm512_castps_si512(wide[0]), other = _mm512_castps_si512(wide[1]);
+    const __m512 x = wide[2], y = wide[3], nx = wide[4], ny = wide[5], depth = wide[6];
     const __mmask16 dynamic = _mm512_cmpgt_epi32_mask(other, _mm512_set1_epi32(-1));
     for (int l = 0; l < 16; l++) p[l] = &terms[f[l].a].x;
-    readRecords16(p, r);
-    const __m512 ax = r[0], ay = r[1], afr = r[3];
-    for (int l = 0; l < 16; l++) p[l] = &terms[f[l].a].R;
-    readRecords16(p, r);
-    const __m512 are = r[2], ael = r[3];
+    readWide16(p, wide);
+    const __m512 ax = wide[0], ay = wide[1], afr = wide[3], are = wide[4], ael = wide[5];
     for (int l = 0; l < 16; l++) p[l] = &terms[tb[l]].x;
-    readRecords16(p, r);
-    const __m512 bx = r[0], by = r[1], bfr = r[3];
-    for (int l = 0; l < 16; l++) p[l] = &terms[tb[l]].R;
-    readRecords16(p, r);
-    const __m512 bre = r[2], bel = r[3];
+    readWide16(p, wide);
+    const __m512 bx = wide[0], by = wide[1], bfr = wide[3], bre = wide[4], bel = wide[5];
     for (int l = 0; l < 16; l++) p[l] = &bodies[f[l].a].vx;
-    readRecords16(p, r);
-    const __m512 avx = r[0], avy = r[1], aw = r[2];
-    for (int l = 0; l < 16; l++) p[l] = &bodies[f[l].a].pw;
-    readRecords16(p, r);
-    const __m512 aim = r[1], aii = r[2];
+    readWide16(p, wide);
+    const __m512 avx = wide[0], avy = wide[1], aw = wide[2], aim = wide[6], aii = wide[7];
     for (int l = 0; l < 16; l++) p[l] = &bodies[sb[l]].vx;
     readRecords16(p, r);
     const __m512 bvx = r[0], bvy = r[1], bw = r[2];
@@ -1814,39 +1874,27 @@ KESTOMAR_WIDEST int recordSixteen(const Found* f, const Terms* terms, const Body
     // The other body takes the pushes where it is dynamic and moves.
     const __m512i rb = _mm512_mask_blend_epi32(dynamic, _mm512_set1_epi32(n), other);
     const __m512i wb = _mm512_mask_blend_epi32(dynamic & moves, _mm512_set1_epi32(n + 1), other);
-    __m512 w[4][4] = {{_mm512_castsi512_ps(ai), _mm512_castsi512_ps(other), _mm512_castsi512_ps(rb), _mm512_castsi512_ps(wb)},
-                      {nx, ny, depth, zero},
-                      // A static body's offsets meet only the still body's zero velocities.
-                      {rax, ray, _mm512_maskz_mov_ps(dynamic, rbx), _mm512_maskz_mov_ps(dynamic, rby)},
-                      {mn, mt, mu, bias}};
-    for (int v = 0; v < 4; v++) transpose16(w[v][0], w[v][1], w[v][2], w[v][3]);
+    static_assert(offsetof(Contact, nx) == offsetof(Contact, a) + 4 * sizeof(float) &&
+                      offsetof(Contact, Pp) == offsetof(Contact, a) + 7 * sizeof(float) &&
+                      offsetof(Contact, mn) == offsetof(Contact, rax) + 4 * sizeof(float) &&
+                      offsetof(Contact, bias) == offsetof(Contact, rax) + 7 * sizeof(float) &&
+                      offsetof(Contact, Pt) == offsetof(Contact, Pn) + sizeof(float),
+                  "a record's eights lie side by side");
+    const __m512 front[8] = {_mm512_castsi512_ps(ai), _mm512_castsi512_ps(other), _mm512_castsi512_ps(rb),
+                             _mm512_castsi512_ps(wb), nx, ny, depth, zero};
+    // A static body's offsets meet only the still body's zero velocities.
+    const __m512 back[8] = {rax, ray, _mm512_maskz_mov_ps(dynamic, rbx), _mm512_maskz_mov_ps(dynamic, rby), mn, mt, mu, bias};
     Contact sink;
-    Contact* at[16];
+    float *fronts[16], *backs[16];
     for (int l = 0, k = 0; l < 16; l++) {
-        at[l] = kept == 0xffff ? to + l : (kept >> l) & 1 ? to + k : &sink;
+        Contact* const c = kept == 0xffff ? to + l : (kept >> l) & 1 ? to + k : &sink;
         k += (kept >> l) & 1;
-    }
-    auto put = [&](Contact* c, int k, int q) __attribute__((target("avx,avx512f,avx512dq"))) {
-        auto quarter = [&](__m512 u) __attribute__((target("avx,avx512f,avx512dq"))) {
-            switch (q) {
-            case 0: return _mm512_maskz_extractf32x4_ps(0xf, u, 0);
-            case 1: return _mm512_maskz_extractf32x4_ps(0xf, u, 1);
-            case 2: return _mm512_maskz_extractf32x4_ps(0xf, u, 2);
-            default: return _mm512_maskz_extractf32x4_ps(0xf, u, 3);
-            }
-        };
-        _mm_storeu_ps((float*)&c->a, quarter(w[0][k]));
-        _mm_storeu_ps(&c->nx, quarter(w[1][k]));
-        _mm_storeu_ps(&c->rax, quarter(w[2][k]));
-        _mm_storeu_ps(&c->mn, quarter(w[3][k]));
+        fronts[l] = (float*)&c->a;
+        backs[l] = &c->rax;
         _mm_storel_pi((__m64*)&c->Pn, _mm_setzero_ps());
-    };
-    for (int k = 0; k < 4; k++) {
-        put(at[k], k, 0);
-        put(at[4 + k], k, 1);
-        put(at[8 + k], k, 2);
-        put(at[12 + k], k, 3);
     }
+    writeWide16(front, fronts);
+    writeWide16(back, backs);
     return __builtin_popcount((unsigned)kept);
 }
 
