@@ -2129,18 +2129,22 @@ KESTOMAR_WIDEST void putQuarterRows(Quad* q, float (Quad::*field)[4], __m512 u, 
 template <class Quad, class Box>
 KESTOMAR_WIDEST void placeFours(CPhysicObject2D* const* b, CSeg2D* const* g, std::vector<Quad>& out, Box* boxes)
 {
-    alignas(16) float bx[4], by[4], bc[4], bs[4];
+    float bc[4], bs[4];
     for (int q = 0; q < 4; q++) {
-        bx[q] = b[q]->x;
-        by[q] = b[q]->y;
         bc[q] = std::cos(b[q]->w);
         bs[q] = std::sin(b[q]->w);
     }
+    // Each outline's values in its quarter, put together value by value: a 16-byte load of four
+    // values just stored one by one waits until the stores are written.
     const __m512i quarter = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
-    const __m512 x = _mm512_maskz_permutexvar_ps(0xffff, quarter, _mm512_maskz_broadcast_f32x4(0xffff, _mm_load_ps(bx)));
-    const __m512 y = _mm512_maskz_permutexvar_ps(0xffff, quarter, _mm512_maskz_broadcast_f32x4(0xffff, _mm_load_ps(by)));
-    const __m512 cw = _mm512_maskz_permutexvar_ps(0xffff, quarter, _mm512_maskz_broadcast_f32x4(0xffff, _mm_load_ps(bc)));
-    const __m512 sw = _mm512_maskz_permutexvar_ps(0xffff, quarter, _mm512_maskz_broadcast_f32x4(0xffff, _mm_load_ps(bs)));
+    const __m512 x = _mm512_maskz_permutexvar_ps(
+        0xffff, quarter, _mm512_maskz_broadcast_f32x4(0xffff, _mm_setr_ps(b[0]->x, b[1]->x, b[2]->x, b[3]->x)));
+    const __m512 y = _mm512_maskz_permutexvar_ps(
+        0xffff, quarter, _mm512_maskz_broadcast_f32x4(0xffff, _mm_setr_ps(b[0]->y, b[1]->y, b[2]->y, b[3]->y)));
+    const __m512 cw = _mm512_maskz_permutexvar_ps(
+        0xffff, quarter, _mm512_maskz_broadcast_f32x4(0xffff, _mm_setr_ps(bc[0], bc[1], bc[2], bc[3])));
+    const __m512 sw = _mm512_maskz_permutexvar_ps(
+        0xffff, quarter, _mm512_maskz_broadcast_f32x4(0xffff, _mm_setr_ps(bs[0], bs[1], bs[2], bs[3])));
     // Row k: segment k's base points of each outline, turned into the four values.
     __m512 r[4];
     for (int k = 0; k < 4; k++) {
@@ -2174,9 +2178,9 @@ KESTOMAR_WIDEST void placeFours(CPhysicObject2D* const* b, CSeg2D* const* g, std
     for (int k = 0; k < 4; k++) bounds = _mm512_maskz_min_ps(0xffff, t[k], bounds);
     alignas(64) float f[16];
     _mm512_store_ps(f, bounds);
-    const size_t at = out.size();
-    out.resize(at + 4);
-    Quad* q = out.data() + at;
+    // Appended in place (resize would call out of line each time).
+    for (int k = 0; k < 4; k++) out.emplace_back();
+    Quad* q = out.data() + out.size() - 4;
     static_assert(sizeof(Quad) == 15 * sizeof(q->x1) && offsetof(Quad, lx) == 4 * sizeof(q->x1) &&
                       offsetof(Quad, m) == 8 * sizeof(q->x1) && offsetof(Quad, s0) == 12 * sizeof(q->x1),
                   "a quad's fields lie side by side in their order");
