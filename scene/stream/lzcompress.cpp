@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <immintrin.h>
 #include <zlib.h>
 
 // RFC 1951 section 3.2.5.
@@ -606,6 +607,177 @@ static inline void copyMatch(unsigned char* d, unsigned dist, unsigned length) {
     }
 }
 
+// copyMatch for processors with AVX-512: a match apart from its source (the most of them) and
+// at most 64 bytes long is one load and one store of its bytes alone under a mask; the fast loop
+// leaves 258 bytes of output after the match's start, so the 64 bytes read lie in the buffer.
+__attribute__((target("bmi2,avx512f,avx512bw,avx512vl"))) static inline void copyMatchWide(unsigned char* d, unsigned dist,
+                                                                                          unsigned length) {
+    if (dist >= length && length <= 64) {
+        const __mmask64 m = _bzhi_u64(~0ull, length);
+        _mm512_mask_storeu_epi8(d, m, _mm512_maskz_loadu_epi8(m, d - dist));
+    } else {
+        copyMatch(d, dist, length);
+    }
+}
+
+// The state the fast loop starts from and ends with: the stream, the output and its position,
+// the block's tables.
+struct FastRun {
+    const unsigned char* data;
+    uint32_t inLen;
+    unsigned char* out;
+    unsigned end;
+    unsigned o;
+    uint64_t pos;
+    const uint32_t *litTable, *litSub, *distTable, *distSub, *quickLit, *quickDist;
+    _LZ_Node* pool;
+};
+// Why the fast loop stopped: near the input's or the output's end (the careful loop goes on), at
+// the block's end code, or at a distance before the output's start.
+enum class FastEnd { Input, Block, Damaged };
+
+template <bool Wide>
+static inline FastEnd fastBlock(FastRun& r) {
+    const unsigned char* const data = r.data;
+    const uint32_t inLen = r.inLen;
+    unsigned char* const out = r.out;
+    const unsigned end = r.end;
+    unsigned o = r.o;
+    const uint64_t pos = r.pos;
+    const uint32_t* const litTable = r.litTable;
+    const uint32_t* const litSub = r.litSub;
+    const uint32_t* const distTable = r.distTable;
+    const uint32_t* const distSub = r.distSub;
+    const uint32_t* const quickLit = r.quickLit;
+    const uint32_t* const quickDist = r.quickDist;
+    _LZ_Node* const pool = r.pool;
+    bool stop = false;
+    // While 8 input bytes lie at the read point and a longest match fits before the end: one
+    // branchless refill a symbol or a few literals (a length, its distance and their extra bits
+    // take at most 48 bits, the buffer holds at least 56 after it), no end checks. The bits are
+    // the stream's own, so it decodes what the careful loop decodes.
+    const unsigned char* in = data + (pos >> 3);
+    const unsigned char* const inFast = data + inLen - 8;
+    const uint64_t outFast = (uint64_t)end - 258;
+    const uint64_t mask = (1u << LZ_FAST_BITS) - 1;
+    auto load = [](const unsigned char* p) {
+        uint64_t v;
+        memcpy(&v, p, 8);
+        return v;
+    };
+    uint64_t bits = load(in) >> (pos & 7);
+    unsigned left = 56 - (unsigned)(pos & 7);
+    in += 7;
+    bool ended = false;
+    // The buffer holds at least 56 bits at the top of the loop, and e is the entry of
+    // its first bits (a refill adds bits only above those held).
+    auto refill = [&] {
+        bits |= load(in) << left;
+        in += (63 - left) >> 3;
+        left |= 56;
+    };
+    refill();
+    uint32_t e = quickLit[bits & mask];
+    while (in <= inFast && o <= outFast) {
+        if (e & QUICK_LITERAL) {
+            // Up to three entries (six literals, 30 bits) before the next refill, each
+            // entry looked up before the last one's bytes are written.
+            auto literal = [&] {
+                const unsigned two = (e >> 24) & 1;
+                const unsigned char l1 = (unsigned char)(e >> 8), l2 = (unsigned char)(e >> 16);
+                bits >>= e & 0xff;
+                left -= e & 0xff;
+                e = quickLit[bits & mask];
+                out[o] = l1;
+                out[o + two] = l2;
+                o += 1 + two;
+            };
+            literal();
+            if (e & QUICK_LITERAL) {
+                literal();
+                if (e & QUICK_LITERAL) literal();
+            }
+            refill();
+            continue;
+        }
+        unsigned length;
+        if (e & QUICK_LENGTH) {
+            // One shift takes the code and its extra bits, read from the bits before it.
+            const uint64_t before = bits;
+            bits >>= e & 0xff;
+            left -= e & 0xff;
+            length = ((e >> 16) & 0x1ff) + (unsigned)((before >> ((e >> 8) & 15)) & ((1u << ((e >> 12) & 15)) - 1));
+        } else if (e & QUICK_END) {
+            bits >>= e & 0xff;
+            left -= e & 0xff;
+            ended = true;
+            break;
+        } else {
+            int sym, len, eb;
+            decodeFast(bits, litTable, litSub, pool, false, sym, len, eb);
+            bits >>= len;
+            left -= len;
+            if (sym < 256) {
+                out[o++] = (unsigned char)sym;
+                refill();
+                e = quickLit[bits & mask];
+                continue;
+            }
+            if (sym == 256) {
+                ended = true;
+                break;
+            }
+            length = (unsigned)LENGTH_LENGTH[sym - 257] + (unsigned)(bits & ((1u << eb) - 1));
+            bits >>= eb;
+            left -= eb;
+        }
+        const uint32_t q = quickDist[bits & mask];
+        unsigned dist;
+        if (!(q & QUICK_SLOW)) {
+            const uint64_t before = bits;
+            bits >>= q & 0xff;
+            left -= q & 0xff;
+            dist = ((q >> 16) & 0x7fff) + (unsigned)((before >> ((q >> 8) & 15)) & ((1u << ((q >> 12) & 15)) - 1));
+        } else {
+            int dsym, dlen, deb;
+            decodeFast(bits, distTable, distSub, pool, true, dsym, dlen, deb);
+            dist = (unsigned)DIST_DIST[dsym] + (unsigned)((bits >> dlen) & ((1u << deb) - 1));
+            bits >>= dlen + deb;
+            left -= dlen + deb;
+        }
+        if (dist > o) {  // reaches before the output buffer: damaged stream
+            stop = true;
+            break;
+        }
+        // A refill leaves all 64 buffer bits the stream's and a match takes at most 48 of them:
+        // the next entry is looked up first and the refill runs while the lookup waits.
+        e = quickLit[bits & mask];
+        refill();
+        if constexpr (Wide)
+            copyMatchWide(out + o, dist, length);
+        else
+            copyMatch(out + o, dist, length);
+        o += length;
+    }
+    r.o = o;
+    r.pos = (uint64_t)(in - data) * 8 - left;
+    return stop ? FastEnd::Damaged : ended ? FastEnd::Block : FastEnd::Input;
+}
+
+static FastEnd fastBlockPlain(FastRun& r) { return fastBlock<false>(r); }
+
+// The same loop compiled for processors with BMI2 and AVX-512 (shifts by a register without the
+// count register, matches copied by one masked store).
+__attribute__((target("bmi2,avx512f,avx512bw,avx512vl"), flatten)) static FastEnd fastBlockWide(FastRun& r) {
+    return fastBlock<true>(r);
+}
+
+static bool wideDecoder() {
+    static const bool wide = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vl");
+    return wide;
+}
+
 unsigned LZCOMPRESS::DEFLATE_block(const char* src, char* dst, unsigned start) {
     if (unsetBound(this, "DEFLATE_block")) return 0;
     const unsigned char* data = (const unsigned char*)src;
@@ -655,114 +827,16 @@ unsigned LZCOMPRESS::DEFLATE_block(const char* src, char* dst, unsigned start) {
         const uint32_t* const quickLit = literalQuickTable;
         const uint32_t* const quickDist = distanceQuickTable;
 
-        // The fast loop, while 8 input bytes lie at the read point and a longest match fits
-        // before the end: one branchless refill a symbol or a few literals (a length, its
-        // distance and their extra bits take at most 48 bits, the buffer holds at least 56 after
-        // it), no end checks. The bits are the stream's own, so it decodes what the loop below
-        // decodes; that loop takes the block's rest from the position reached.
+        // The fast loop, while 16 input bytes lie at the read point and a longest match fits
+        // before the end; the loop below takes the block's rest from the position reached.
         if (inLen >= 16 && (pos >> 3) + 16 <= inLen && (uint64_t)o + 258 <= end) {
-            const unsigned char* in = data + (pos >> 3);
-            const unsigned char* const inFast = data + inLen - 8;
-            const uint64_t outFast = (uint64_t)end - 258;
-            const uint64_t mask = (1u << LZ_FAST_BITS) - 1;
-            auto load = [](const unsigned char* p) {
-                uint64_t v;
-                memcpy(&v, p, 8);
-                return v;
-            };
-            uint64_t bits = load(in) >> (pos & 7);
-            unsigned left = 56 - (unsigned)(pos & 7);
-            in += 7;
-            bool ended = false;
-            // The buffer holds at least 56 bits at the top of the loop, and e is the entry of
-            // its first bits (a refill adds bits only above those held).
-            auto refill = [&] {
-                bits |= load(in) << left;
-                in += (63 - left) >> 3;
-                left |= 56;
-            };
-            refill();
-            uint32_t e = quickLit[bits & mask];
-            while (in <= inFast && o <= outFast) {
-                if (e & QUICK_LITERAL) {
-                    // Up to three entries (six literals, 30 bits) before the next refill, each
-                    // entry looked up before the last one's bytes are written.
-                    auto literal = [&] {
-                        const unsigned two = (e >> 24) & 1;
-                        const unsigned char l1 = (unsigned char)(e >> 8), l2 = (unsigned char)(e >> 16);
-                        bits >>= e & 0xff;
-                        left -= e & 0xff;
-                        e = quickLit[bits & mask];
-                        out[o] = l1;
-                        out[o + two] = l2;
-                        o += 1 + two;
-                    };
-                    literal();
-                    if (e & QUICK_LITERAL) {
-                        literal();
-                        if (e & QUICK_LITERAL) literal();
-                    }
-                    refill();
-                    continue;
-                }
-                unsigned length;
-                if (e & QUICK_LENGTH) {
-                    // One shift takes the code and its extra bits, read from the bits before it.
-                    const uint64_t before = bits;
-                    bits >>= e & 0xff;
-                    left -= e & 0xff;
-                    length = ((e >> 16) & 0x1ff) + (unsigned)((before >> ((e >> 8) & 15)) & ((1u << ((e >> 12) & 15)) - 1));
-                } else if (e & QUICK_END) {
-                    bits >>= e & 0xff;
-                    left -= e & 0xff;
-                    ended = true;
-                    break;
-                } else {
-                    int sym, len, eb;
-                    decodeFast(bits, litTable, litSub, pool, false, sym, len, eb);
-                    bits >>= len;
-                    left -= len;
-                    if (sym < 256) {
-                        out[o++] = (unsigned char)sym;
-                        refill();
-                        e = quickLit[bits & mask];
-                        continue;
-                    }
-                    if (sym == 256) {
-                        ended = true;
-                        break;
-                    }
-                    length = (unsigned)LENGTH_LENGTH[sym - 257] + (unsigned)(bits & ((1u << eb) - 1));
-                    bits >>= eb;
-                    left -= eb;
-                }
-                const uint32_t q = quickDist[bits & mask];
-                unsigned dist;
-                if (!(q & QUICK_SLOW)) {
-                    const uint64_t before = bits;
-                    bits >>= q & 0xff;
-                    left -= q & 0xff;
-                    dist = ((q >> 16) & 0x7fff) + (unsigned)((before >> ((q >> 8) & 15)) & ((1u << ((q >> 12) & 15)) - 1));
-                } else {
-                    int dsym, dlen, deb;
-                    decodeFast(bits, distTable, distSub, pool, true, dsym, dlen, deb);
-                    dist = (unsigned)DIST_DIST[dsym] + (unsigned)((bits >> dlen) & ((1u << deb) - 1));
-                    bits >>= dlen + deb;
-                    left -= dlen + deb;
-                }
-                if (dist > o) {  // reaches before the output buffer: damaged stream
-                    stop = true;
-                    break;
-                }
-                refill();
-                e = quickLit[bits & mask];
-                copyMatch(out + o, dist, length);
-                o += length;
-            }
-            pos = (uint64_t)(in - data) * 8 - left;
-            if (ended || stop) {
+            FastRun r{data, inLen, out, end, o, pos, litTable, litSub, distTable, distSub, quickLit, quickDist, pool};
+            const FastEnd how = widePath && wideDecoder() ? fastBlockWide(r) : fastBlockPlain(r);
+            o = r.o;
+            pos = r.pos;
+            if (how != FastEnd::Input) {
                 LZ_Free_tree();
-                if (stop || final) break;
+                if (how == FastEnd::Damaged || final) break;
                 continue;
             }
         }

@@ -65,6 +65,9 @@ public:
     // while it is LZ_UNSET the decoders decode nothing and say so on stderr.
     static constexpr uint32_t LZ_UNSET = 0xffffffffu;
     uint32_t inputLength = LZ_UNSET;
+    // The block decoder's fast loop runs compiled for BMI2 and AVX-512 where the processor has
+    // them; false runs its portable form, which decodes the same bytes.
+    bool widePath = true;
 
     // Encoder state.
     int32_t packedLength = 0;

@@ -599,19 +599,25 @@ TEST(LZCompress, TableDecoderMatchesTreeWalkOnDamagedStreams) {
         }
         if (corpus::next(s) % 4 == 0) stream.resize(corpus::next(s) % stream.size());
         const unsigned expected = 6000;
-        Bytes a(expected, 0), b(expected, 0);
-        LZCOMPRESS lz;
-        lz.expectedLength = expected;
-        lz.inputLength = (uint32_t)stream.size();
-        unsigned na = lz.DEFLATE_block((const char*)stream.data(), (char*)a.data(), 0);
+        Bytes b(expected, 0);
         unsigned nb = treeWalkDecode(stream, b, expected);
-        ASSERT_EQ(na, nb) << "iteration " << iter;
-        if (a != b) {
-            size_t k = 0;
-            while (a[k] == b[k]) k++;
-            FAIL() << "iteration " << iter << " first difference at " << k << " of " << na << " seed " << iter % seeds.size() << " size " << stream.size();
+        // the fast loop's form for the processor's widest instructions and its portable form
+        for (bool wide : {true, false}) {
+            Bytes a(expected, 0);
+            LZCOMPRESS lz;
+            lz.widePath = wide;
+            lz.expectedLength = expected;
+            lz.inputLength = (uint32_t)stream.size();
+            unsigned na = lz.DEFLATE_block((const char*)stream.data(), (char*)a.data(), 0);
+            ASSERT_EQ(na, nb) << "iteration " << iter << " wide " << wide;
+            if (a != b) {
+                size_t k = 0;
+                while (a[k] == b[k]) k++;
+                FAIL() << "iteration " << iter << " wide " << wide << " first difference at " << k << " of " << na << " seed "
+                       << iter % seeds.size() << " size " << stream.size();
+            }
         }
-        if (a != t && a != px) differentFromSeed++;
+        if (b != t && b != px) differentFromSeed++;
     }
     EXPECT_GT(differentFromSeed, 1000);  // the damage reached the decoding
 }
@@ -636,8 +642,9 @@ TEST(LZCompress, ShortDynamicBlocks) {
 // Streams long enough for the decoder's fast loop, cut short and damaged, against zlib's raw
 // inflate of the same bytes: where zlib decodes the stream to its end, the same bytes and count;
 // where zlib stops (out of input, or a fault it finds), every byte zlib gave before it stopped, and
-// no byte written past the count returned. The seeds: text, pixels and float records of dynamic,
-// fixed, Huffman-only and run-length blocks, and stored blocks between them.
+// no byte written past the count returned, by both forms of the fast loop. The seeds: text, pixels
+// and float records of dynamic, fixed, Huffman-only and run-length blocks, and stored blocks
+// between them.
 TEST(LZCompress, LongStreamsCutAndDamagedAgreeWithZlib) {
     Bytes raw = corpus::text(40000);
     for (const Bytes& part : {corpus::pixels(30000), corpus::floats(20000), corpus::random(3000), corpus::text(9000, 9)})
@@ -671,25 +678,30 @@ TEST(LZCompress, LongStreamsCutAndDamagedAgreeWithZlib) {
             for (int f = 0; f < flips; f++) stream[corpus::next(s) % stream.size()] ^= (unsigned char)(1 << (corpus::next(s) % 8));
         }
         if (kind != 1) stream.resize(corpus::next(s) % stream.size());
-        Bytes ours(raw.size() + 16, 0), theirs;
-        LZCOMPRESS lz;
-        lz.expectedLength = (uint32_t)raw.size();
-        lz.inputLength = (uint32_t)stream.size();
-        const unsigned n = lz.DEFLATE_block((const char*)stream.data(), (char*)ours.data(), 0);
+        Bytes theirs;
         const bool whole = zlibDecode(stream, theirs);
-        SCOPED_TRACE(testing::Message() << "iteration " << iter << " size " << stream.size() << " of " << seed.size());
-        ASSERT_LE(n, raw.size());
-        for (size_t k = n; k < ours.size(); k++) {
-            ASSERT_EQ(ours[k], 0) << "written past the count at " << k;
+        if (whole) ended++;
+        else refused++;
+        // the fast loop's form for the processor's widest instructions and its portable form
+        for (bool wide : {true, false}) {
+            Bytes ours(raw.size() + 16, 0);
+            LZCOMPRESS lz;
+            lz.widePath = wide;
+            lz.expectedLength = (uint32_t)raw.size();
+            lz.inputLength = (uint32_t)stream.size();
+            const unsigned n = lz.DEFLATE_block((const char*)stream.data(), (char*)ours.data(), 0);
+            SCOPED_TRACE(testing::Message() << "iteration " << iter << " wide " << wide << " size " << stream.size() << " of "
+                                            << seed.size());
+            ASSERT_LE(n, raw.size());
+            for (size_t k = n; k < ours.size(); k++) {
+                ASSERT_EQ(ours[k], 0) << "written past the count at " << k;
+            }
+            if (whole)
+                ASSERT_EQ(n, theirs.size());
+            else
+                ASSERT_GE(n, theirs.size());
+            ASSERT_TRUE(std::equal(theirs.begin(), theirs.end(), ours.begin()));
         }
-        if (whole) {
-            ended++;
-            ASSERT_EQ(n, theirs.size());
-        } else {
-            refused++;
-            ASSERT_GE(n, theirs.size());
-        }
-        ASSERT_TRUE(std::equal(theirs.begin(), theirs.end(), ours.begin()));
     }
     EXPECT_GT(ended, 10);
     EXPECT_GT(refused, 100);
