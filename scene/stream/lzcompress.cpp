@@ -315,16 +315,20 @@ bool LZCOMPRESS::buildDirectTable(const LZAlphabet& a, int count, uint32_t* tabl
     for (int s = 0; s < count; s++)
         if (a.length[s]) order[at[a.length[s]]++] = (uint16_t)s;
 
+    // The entries of a code of len bits are every index ending in its reversed code: the table's
+    // first 2^len entries hold the codes up to len bits once each, and each doubling of that part
+    // repeats them where their longer indices lie. Entries no such code fills are prefixes of
+    // longer codes, set below.
     const uint32_t fastSize = 1u << LZ_FAST_BITS;
+    table[0] = quick[0] = 0;
     for (int len = 1; len <= LZ_FAST_BITS; len++) {
-        const uint32_t step = 1u << len;
+        const uint32_t half = 1u << (len - 1);
+        memcpy(table + half, table, half * sizeof(uint32_t));
+        memcpy(quick + half, quick, half * sizeof(uint32_t));
         for (int k = first[len]; k < first[len + 1]; k++) {
             int s = order[k];
-            const uint32_t e = endEntry(s, len, dist), q = quickEntry(s, len, dist);
-            for (uint32_t i = a.reversed[s]; i < fastSize; i += step) {
-                table[i] = e;
-                quick[i] = q;
-            }
+            table[a.reversed[s]] = endEntry(s, len, dist);
+            quick[a.reversed[s]] = quickEntry(s, len, dist);
         }
     }
     // Each prefix of long codes gets a second-level table of the next SUB_BITS bits.
