@@ -1723,21 +1723,22 @@ KESTOMAR_WIDEST void readRecords16(const float* const* p, __m512* r)
     transpose16(r[0], r[1], r[2], r[3]);
 }
 
-// Eight values of sixteen records (from p[0] to p[15], lanes 0 to 15), each record's eight read at
+// Eight values of sixteen records (from at(0) to at(15), lanes 0 to 15), each record's eight read at
 // once (readRecords16 reads four): the records of lanes l and l + 4 (l in 0 to 3, and in 8 to 11)
 // in the halves of one sixteen-lane value, each half's eight records turned into their eight
 // values, so that the quarters' last exchange puts every lane in its place. With `short15`,
-// p[15]'s record has seven values (its eighth is not read).
-template <bool short15 = false>
-KESTOMAR_WIDEST void readWide16(const float* const* p, __m512* r)
+// at(15)'s record has seven values (its eighth is not read). The places made as they are read,
+// where a table of them was written and read back.
+template <bool short15 = false, class At>
+KESTOMAR_WIDEST void readWide16(At at, __m512* r)
 {
     __m512 z[8];
     for (int j = 0; j < 8; j++) {
         const int l = j < 4 ? j : j + 4;
         const __m256 high = short15 && l + 4 == 15
-                                ? _mm256_maskload_ps(p[15], _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, -1, 0))
-                                : _mm256_loadu_ps(p[l + 4]);
-        z[j] = _mm512_maskz_insertf32x8(0xffff, _mm512_maskz_loadu_ps(0x00ff, p[l]), high, 1);
+                                ? _mm256_maskload_ps(at(15), _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, -1, 0))
+                                : _mm256_loadu_ps(at(l + 4));
+        z[j] = _mm512_maskz_insertf32x8(0xffff, _mm512_maskz_loadu_ps(0x00ff, at(l)), high, 1);
     }
     __m512 s[8];
     for (int h = 0; h < 8; h += 4) {
@@ -1803,16 +1804,6 @@ KESTOMAR_WIDEST int recordSixteen(const Found* f, const Terms* terms, const Body
                       offsetof(Body, moves) == offsetof(Body, pw) + 3 * sizeof(float) &&
                       sizeof(Body) >= offsetof(Body, pw) + 4 * sizeof(float),
                   "the values read four at a time lie side by side");
-    const float* p[16];
-    __m512 r[4];
-    int32_t tb[16], sb[16];
-    for (int l = 0; l < 16; l++) {
-        p[l] = (const float*)&f[l].a;
-        const int other = f[l].other;
-        tb[l] = other >= 0 ? other : n + ~other;
-        // A static body reads as the still body.
-        sb[l] = other >= 0 ? other : n;
-    }
     // A contact's seven values in one read (the eighth, the next contact's first, unused and
     // not read past the last), a body's terms from x to elasticity and its solver values from vx
     // to ii in one read each.
@@ -1822,24 +1813,25 @@ KESTOMAR_WIDEST int recordSixteen(const Found* f, const Terms* terms, const Body
                       offsetof(Body, ii) == offsetof(Body, vx) + 7 * sizeof(float),
                   "the values read eight at a time lie side by side");
     __m512 wide[8];
-    readWide16<true>(p, wide);
+    readWide16<true>([&](int l) { return (const float*)&f[l].a; }, wide);
     const __m512i ai = _mm512_castps_si512(wide[0]), other = _mm512_castps_si512(wide[1]);
     const __m512 x = wide[2], y = wide[3], nx = wide[4], ny = wide[5], depth = wide[6];
     const __mmask16 dynamic = _mm512_cmpgt_epi32_mask(other, _mm512_set1_epi32(-1));
-    for (int l = 0; l < 16; l++) p[l] = &terms[f[l].a].x;
-    readWide16(p, wide);
+    // The other body's terms (a static body's after the dynamic ones') and solver slot (a static
+    // body reads as the still body), sixteen at once.
+    alignas(64) int32_t tb[16], sb[16];
+    _mm512_store_si512(tb, _mm512_mask_blend_epi32(dynamic, _mm512_add_epi32(_mm512_set1_epi32(n), _mm512_xor_si512(other, _mm512_set1_epi32(-1))), other));
+    _mm512_store_si512(sb, _mm512_mask_blend_epi32(dynamic, _mm512_set1_epi32(n), other));
+    readWide16([&](int l) { return &terms[f[l].a].x; }, wide);
     const __m512 ax = wide[0], ay = wide[1], afr = wide[3], are = wide[4], ael = wide[5];
-    for (int l = 0; l < 16; l++) p[l] = &terms[tb[l]].x;
-    readWide16(p, wide);
+    readWide16([&](int l) { return &terms[tb[l]].x; }, wide);
     const __m512 bx = wide[0], by = wide[1], bfr = wide[3], bre = wide[4], bel = wide[5];
-    for (int l = 0; l < 16; l++) p[l] = &bodies[f[l].a].vx;
-    readWide16(p, wide);
+    readWide16([&](int l) { return &bodies[f[l].a].vx; }, wide);
     const __m512 avx = wide[0], avy = wide[1], aw = wide[2], aim = wide[6], aii = wide[7];
-    for (int l = 0; l < 16; l++) p[l] = &bodies[sb[l]].vx;
-    readRecords16(p, r);
+    __m512 r[4];
+    readBodies16(bodies, sb, r);
     const __m512 bvx = r[0], bvy = r[1], bw = r[2];
-    for (int l = 0; l < 16; l++) p[l] = &bodies[sb[l]].pw;
-    readRecords16(p, r);
+    readBodies16(bodies, sb, r, &Body::pw);
     // A body that does not move has no inverse mass terms (the still body neither). The fourth
     // value holds the flags, `moves` in its lowest byte.
     const __m512 bim = r[1], bii = r[2];
