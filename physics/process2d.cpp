@@ -1757,9 +1757,10 @@ KESTOMAR_WIDEST void readWide16(At at, __m512* r)
     }
 }
 
-// readWide16 turned back: eight values of sixteen lanes written to their records (p[0] to p[15],
-// each record's eight at once).
-KESTOMAR_WIDEST void writeWide16(const __m512* r, float* const* p)
+// readWide16 turned back: eight values of sixteen lanes written to their records (at(0) to
+// at(15), each record's eight at once).
+template <class At>
+KESTOMAR_WIDEST void writeWide16(const __m512* r, At at)
 {
     // The quarters of readWide16's last exchange put back, lanes 0-7 then 8-15 (a's quarters
     // are indices 0 to 15, b's 16 to 31).
@@ -1782,8 +1783,8 @@ KESTOMAR_WIDEST void writeWide16(const __m512* r, float* const* p)
     }
     for (int j = 0; j < 8; j++) {
         const int l = j < 4 ? j : j + 4;
-        _mm256_storeu_ps(p[l], _mm512_maskz_extractf32x8_ps(0xff, z[j], 0));
-        _mm256_storeu_ps(p[l + 4], _mm512_maskz_extractf32x8_ps(0xff, z[j], 1));
+        _mm256_storeu_ps(at(l), _mm512_maskz_extractf32x8_ps(0xff, z[j], 0));
+        _mm256_storeu_ps(at(l + 4), _mm512_maskz_extractf32x8_ps(0xff, z[j], 1));
     }
 }
 
@@ -1876,17 +1877,22 @@ KESTOMAR_WIDEST int recordSixteen(const Found* f, const Terms* terms, const Body
                              _mm512_castsi512_ps(wb), nx, ny, depth, zero};
     // A static body's offsets meet only the still body's zero velocities.
     const __m512 back[8] = {rax, ray, _mm512_maskz_mov_ps(dynamic, rbx), _mm512_maskz_mov_ps(dynamic, rby), mn, mt, mu, bias};
-    Contact sink;
-    float *fronts[16], *backs[16];
-    for (int l = 0, k = 0; l < 16; l++) {
-        Contact* const c = kept == 0xffff ? to + l : (kept >> l) & 1 ? to + k : &sink;
-        k += (kept >> l) & 1;
-        fronts[l] = (float*)&c->a;
-        backs[l] = &c->rax;
-        _mm_storel_pi((__m64*)&c->Pn, _mm_setzero_ps());
+    if (kept == 0xffff) {
+        // Every contact kept, as nearly always: each lane's record in its place.
+        writeWide16(front, [&](int l) { return (float*)&to[l].a; });
+        writeWide16(back, [&](int l) { return &to[l].rax; });
+        for (int l = 0; l < 16; l++) _mm_storel_pi((__m64*)&to[l].Pn, _mm_setzero_ps());
+    } else {
+        Contact sink;
+        Contact* at[16];
+        for (int l = 0, k = 0; l < 16; l++) {
+            at[l] = (kept >> l) & 1 ? to + k : &sink;
+            k += (kept >> l) & 1;
+            _mm_storel_pi((__m64*)&at[l]->Pn, _mm_setzero_ps());
+        }
+        writeWide16(front, [&](int l) { return (float*)&at[l]->a; });
+        writeWide16(back, [&](int l) { return &at[l]->rax; });
     }
-    writeWide16(front, fronts);
-    writeWide16(back, backs);
     return __builtin_popcount((unsigned)kept);
 }
 
@@ -3153,6 +3159,10 @@ void CPhysic2D::solveContacts(float h)
         const float reach = 0.02f * (1.0f + contactTerms[(size_t)a].R);
         const int first = a < known ? oldFirst[a] : 0;
         const int end = a < known ? first + oldCount[a] : 0;
+        // The run's wave: the one after the latest wave of its bodies (their waves change only
+        // once the run is walked), found as the run is walked.
+        const int last = lastOf[a];
+        int wave = last;
         for (; p < made && cs[p].a == a; p++) {
             Contact2D& c = cs[p];
             for (int q = first; q < end; q++) {
@@ -3164,16 +3174,12 @@ void CPhysic2D::solveContacts(float h)
                     break;
                 }
             }
-            others[p] = c.b;
+            const int b = c.b;
+            others[p] = b;
+            if (b >= 0 && lastOf[b] > wave) wave = lastOf[b];
             // Written at each contact and kept where it is deeper than the slop: no guess to miss.
             deepAt[deeps] = (int)p;
             deeps += c.depth > SLOP;
-        }
-        const int last = lastOf[a];
-        int wave = last;
-        for (size_t q = from; q < p; q++) {
-            const int b = others[q];
-            if (b >= 0 && lastOf[b] > wave) wave = lastOf[b];
         }
         wave = contactWaves ? wave + 1 : runCount;
         bodyOf[runCount] = a;
