@@ -1723,6 +1723,19 @@ KESTOMAR_WIDEST void readRecords16(const float* const* p, __m512* r)
     transpose16(r[0], r[1], r[2], r[3]);
 }
 
+// readRecords16 from the places at(0) to at(15), made as they are read.
+template <class At>
+KESTOMAR_WIDEST void readRecords16(At at, __m512* r)
+{
+    for (int k = 0; k < 4; k++) {
+        __m512 z = _mm512_maskz_broadcast_f32x4(0x000f, _mm_loadu_ps(at(k)));
+        z = _mm512_mask_broadcast_f32x4(z, 0x00f0, _mm_loadu_ps(at(k + 4)));
+        z = _mm512_mask_broadcast_f32x4(z, 0x0f00, _mm_loadu_ps(at(k + 8)));
+        r[k] = _mm512_mask_broadcast_f32x4(z, 0xf000, _mm_loadu_ps(at(k + 12)));
+    }
+    transpose16(r[0], r[1], r[2], r[3]);
+}
+
 // Eight values of sixteen records (from at(0) to at(15), lanes 0 to 15), each record's eight read at
 // once (readRecords16 reads four): the records of lanes l and l + 4 (l in 0 to 3, and in 8 to 11)
 // in the halves of one sixteen-lane value, each half's eight records turned into their eight
@@ -1792,8 +1805,8 @@ KESTOMAR_WIDEST void writeWide16(const __m512* r, At at)
 // contact taken alone as CPhysic2D::solveContacts makes four at once, and written from `to` on:
 // each kept one after the kept ones before it (a refused one goes to a record of its own here).
 // A bounce is taken from the speed `bounce` on. Returns the count kept.
-template <class Found, class Terms, class Body, class Contact>
-KESTOMAR_WIDEST int recordSixteen(const Found* f, const Terms* terms, const Body* bodies, int n, float bounce, Contact* to)
+template <class Found, class Terms, class Contact>
+KESTOMAR_WIDEST int recordSixteen(const Found* f, const Terms* terms, int n, float bounce, Contact* to)
 {
     static_assert(offsetof(Found, other) == offsetof(Found, a) + sizeof(int) &&
                       offsetof(Found, x) == offsetof(Found, other) + sizeof(int) &&
@@ -1801,42 +1814,36 @@ KESTOMAR_WIDEST int recordSixteen(const Found* f, const Terms* terms, const Body
                       offsetof(Found, depth) == offsetof(Found, y) + 3 * sizeof(float) &&
                       offsetof(Terms, restitution) == offsetof(Terms, R) + 2 * sizeof(float) &&
                       offsetof(Terms, elasticity) == offsetof(Terms, R) + 3 * sizeof(float) &&
-                      offsetof(Body, ii) == offsetof(Body, pw) + 2 * sizeof(float) &&
-                      offsetof(Body, moves) == offsetof(Body, pw) + 3 * sizeof(float) &&
-                      sizeof(Body) >= offsetof(Body, pw) + 4 * sizeof(float),
+                      offsetof(Terms, moves) == offsetof(Terms, w) + sizeof(float) &&
+                      offsetof(Terms, ii) == offsetof(Terms, w) + 3 * sizeof(float),
                   "the values read four at a time lie side by side");
     // A contact's seven values in one read (the eighth, the next contact's first, unused and
-    // not read past the last), a body's terms from x to elasticity and its solver values from vx
-    // to ii in one read each.
+    // not read past the last), and a body's terms from x to vy in one read, from w to ii in
+    // another: its solver values with them (a static body's zero, as the still body's).
     static_assert(sizeof(Found) == offsetof(Found, depth) + sizeof(float) &&
                       offsetof(Terms, elasticity) == offsetof(Terms, x) + 5 * sizeof(float) &&
-                      sizeof(Terms) >= offsetof(Terms, x) + 8 * sizeof(float) &&
-                      offsetof(Body, ii) == offsetof(Body, vx) + 7 * sizeof(float),
+                      offsetof(Terms, vy) == offsetof(Terms, x) + 7 * sizeof(float),
                   "the values read eight at a time lie side by side");
     __m512 wide[8];
     readWide16<true>([&](int l) { return (const float*)&f[l].a; }, wide);
     const __m512i ai = _mm512_castps_si512(wide[0]), other = _mm512_castps_si512(wide[1]);
     const __m512 x = wide[2], y = wide[3], nx = wide[4], ny = wide[5], depth = wide[6];
     const __mmask16 dynamic = _mm512_cmpgt_epi32_mask(other, _mm512_set1_epi32(-1));
-    // The other body's terms (a static body's after the dynamic ones') and solver slot (a static
-    // body reads as the still body), sixteen at once.
-    alignas(64) int32_t tb[16], sb[16];
+    // The other body's terms (a static body's after the dynamic ones'), sixteen at once.
+    alignas(64) int32_t tb[16];
     _mm512_store_si512(tb, _mm512_mask_blend_epi32(dynamic, _mm512_add_epi32(_mm512_set1_epi32(n), _mm512_xor_si512(other, _mm512_set1_epi32(-1))), other));
-    _mm512_store_si512(sb, _mm512_mask_blend_epi32(dynamic, _mm512_set1_epi32(n), other));
-    readWide16([&](int l) { return &terms[f[l].a].x; }, wide);
-    const __m512 ax = wide[0], ay = wide[1], afr = wide[3], are = wide[4], ael = wide[5];
-    readWide16([&](int l) { return &terms[tb[l]].x; }, wide);
-    const __m512 bx = wide[0], by = wide[1], bfr = wide[3], bre = wide[4], bel = wide[5];
-    readWide16([&](int l) { return &bodies[f[l].a].vx; }, wide);
-    const __m512 avx = wide[0], avy = wide[1], aw = wide[2], aim = wide[6], aii = wide[7];
     __m512 r[4];
-    readBodies16(bodies, sb, r);
-    const __m512 bvx = r[0], bvy = r[1], bw = r[2];
-    readBodies16(bodies, sb, r, &Body::pw);
-    // A body that does not move has no inverse mass terms (the still body neither). The fourth
-    // value holds the flags, `moves` in its lowest byte.
-    const __m512 bim = r[1], bii = r[2];
-    const __mmask16 moves = _mm512_test_epi32_mask(_mm512_castps_si512(r[3]), _mm512_set1_epi32(0xff));
+    readWide16([&](int l) { return &terms[f[l].a].x; }, wide);
+    const __m512 ax = wide[0], ay = wide[1], afr = wide[3], are = wide[4], ael = wide[5], avx = wide[6], avy = wide[7];
+    readRecords16([&](int l) { return &terms[f[l].a].w; }, r);
+    const __m512 aw = r[0], aim = r[2], aii = r[3];
+    readWide16([&](int l) { return &terms[tb[l]].x; }, wide);
+    const __m512 bx = wide[0], by = wide[1], bfr = wide[3], bre = wide[4], bel = wide[5], bvx = wide[6], bvy = wide[7];
+    readRecords16([&](int l) { return &terms[tb[l]].w; }, r);
+    // A body that does not move has no inverse mass terms (a static body neither); `moves` is -1
+    // where it moves, else 0.
+    const __m512 bw = r[0], bim = r[2], bii = r[3];
+    const __mmask16 moves = _mm512_test_epi32_mask(_mm512_castps_si512(r[1]), _mm512_castps_si512(r[1]));
     const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f), sign = _mm512_set1_ps(-0.0f);
     const __m512 rax = _mm512_sub_ps(x, ax), ray = _mm512_sub_ps(y, ay);
     const __m512 rbx = _mm512_sub_ps(x, bx), rby = _mm512_sub_ps(y, by);
@@ -3001,7 +3008,7 @@ void CPhysic2D::solveContacts(float h)
     // vectors, the last ones four at once.
     if (widest)
         for (; f0 + 16 <= nf; f0 += 16)
-            made += (size_t)recordSixteen(&found[f0], contactTerms.data(), bodies.data(), n, RESTITUTION_SPEED, &contacts[made]);
+            made += (size_t)recordSixteen(&found[f0], contactTerms.data(), n, RESTITUTION_SPEED, &contacts[made]);
     if (wide)
         for (; f0 + 8 <= nf; f0 += 8)
             made += (size_t)recordEight(&found[f0], contactTerms.data(), n, RESTITUTION_SPEED, &contacts[made]);
