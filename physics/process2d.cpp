@@ -779,8 +779,10 @@ public:
 // refuses every pair of a segment that lies apart from b's whole box (nearSegments) by each
 // pair's own box test, whose slack is no larger and whose box lies inside b's, and a padding
 // lane has no length: the lanes that cross are those of the eight-lane pass, in its order.
-// The lanes that cross, as a mask; their crossings in `out`.
-template <class Quad>
+// The lanes that cross, as a mask; their crossings in `out` (written only where some lane crosses
+// unless `always`, which makes no branch, so that the processor overlaps the chains of divisions
+// of tests made one after the other).
+template <bool always = false, class Quad>
 KESTOMAR_WIDEST unsigned cross16(const LanesA16& a, const Quad& B, Crossings16& out)
 {
     const __m512 tiny = _mm512_set1_ps(1e-4f), one = _mm512_set1_ps(1.0f), zero = _mm512_setzero_ps();
@@ -805,7 +807,7 @@ KESTOMAR_WIDEST unsigned cross16(const LanesA16& a, const Quad& B, Crossings16& 
     const __m512 db = _mm512_sub_ps(b2, b1);
     const __m512 ta = _mm512_div_ps(_mm512_sub_ps(b0, b1), db);
     ok &= _mm512_cmp_ps_mask(ta, zero, _CMP_GE_OS) & _mm512_cmp_ps_mask(ta, one, _CMP_LE_OS);
-    if (!ok) return 0;
+    if (!always && !ok) return 0;
     _mm512_store_ps(out.px, _mm512_add_ps(a.x1, _mm512_mul_ps(ta, _mm512_sub_ps(a.x2, a.x1))));
     _mm512_store_ps(out.py, _mm512_add_ps(a.y1, _mm512_mul_ps(ta, _mm512_sub_ps(a.y2, a.y1))));
     // In a lane that crosses, a1 - a0 and b0 - b1 are finite (tb and ta lie in [0, 1]), so a1,
@@ -857,6 +859,20 @@ KESTOMAR_WIDEST void crossSixteenTwice(const Quad& A, const Quad& B, const Quad&
     const LanesA16 a = lanesA16(A);
     *hitsB = cross16(a, B, outB);
     *hitsC = cross16(a, C, outC);
+}
+
+// The sixteen-lane tests of a run's outlines, one after the other without a branch between an
+// outline's tests: outline n's quad ownQuad[n] against the quads of tests start[n] to
+// start[n + 1], its lanes made once for them; test t's lanes that cross in hits[t], their
+// crossings in out[t].
+template <class Quad>
+KESTOMAR_WIDEST void crossRun16(const Quad* const* ownQuad, const int* start, int owners, const Quad* const* other,
+                                Crossings16* out, unsigned* hits)
+{
+    for (int n = 0; n < owners; n++) {
+        const LanesA16 a = lanesA16(*ownQuad[n]);
+        for (int t = start[n]; t < start[n + 1]; t++) hits[t] = cross16<true>(a, *other[t], out[t]);
+    }
 }
 
 // The contact tests' first refusal: bodies out of each other's reach do not touch.
@@ -2801,31 +2817,44 @@ void CPhysic2D::gatherContacts(int awake)
     // body at rest has no pass, and one whose pairs hold a body at rest passes alone (it may wake that
     // body), so none in a run wakes one, and every pair in a run is the body's with a static body or
     // one of a higher slot. A body with another pair, or with more tests than a run holds, passes
-    // alone.
-    if (eight) {
-        const int most = 128;  // halves
-        HalfTest<SegmentQuad> halves[most + 1];
-        int of[most], hits[most / 2], count = 0;
-        Crossings8 made[most / 2];
-        int held[most], start[most + 1], bodies = 0;  // body h's halves from start[h] to start[h + 1]
+    // alone. With the sixteen-lane test alike, a pair's test whole (sixteen lanes) in place of its
+    // halves, each body's tests after each other with its lanes made once.
+    // whole: the sixteen-lane tests (true) or the eight-lane ones' halves.
+    auto runs = [&](auto whole) __attribute__((always_inline)) {
+        constexpr bool sixteenLane = decltype(whole)::value;
+        constexpr int most = sixteenLane ? 64 : 128;  // sixteen-lane tests, or halves
+        HalfTest<SegmentQuad> halves[sixteenLane ? 1 : most + 1];
+        int of[most], hits[sixteenLane ? 1 : most / 2], count = 0;
+        Crossings8 made[sixteenLane ? 1 : most / 2];
+        // The sixteen-lane tests' other quads and their crossings; the quad of each body of the
+        // run that has tests, its tests from ownStart[n] to ownStart[n + 1].
+        const SegmentQuad* otherQuad[sixteenLane ? most : 1];
+        unsigned hits16[sixteenLane ? most : 1];
+        Crossings16 made16[sixteenLane ? most : 1];
+        const SegmentQuad* ownQuad[sixteenLane ? most : 1];
+        int ownStart[sixteenLane ? most + 1 : 1], owners = 0;
+        int held[most], start[most + 1], bodies = 0;  // body h's tests from start[h] to start[h + 1]
         boxSlacks.resize((size_t)(nbDynamics + nbStatics));
         float* const slacks = boxSlacks.data();
         for (int k = 0; k < nbDynamics; k++) slacks[k] = boxSlack(dynamicBoxes[(size_t)k].far);
         for (int k = 0; k < nbStatics; k++) slacks[nbDynamics + k] = boxSlack(staticBoxes[(size_t)k].far);
-        auto run = [&] {
-            if (count > 0) {
+        auto run = [&]() __attribute__((always_inline)) {
+            if constexpr (sixteenLane) {
+                if (count > 0) crossRun16(ownQuad, ownStart, owners, otherQuad, made16, hits16);
+            } else if (count > 0) {
                 // An odd half out is tested beside a copy of itself that keeps nothing.
                 halves[count] = {halves[count - 1].A, halves[count - 1].B, &NEAR_PAIRS[0].pairs[0]};
                 crossPairs(halves, (count + 1) / 2, made, hits);
             }
-            // A body of the run finds fewer contacts than the table holds (at most four a half),
-            // so the run's contacts go to `found` as addFound adds them, in room made at once for
-            // four a half (what is left over given back after) and with no test of the table's
-            // count: addFound's tests of the room and the count at each contact cost more than
-            // its writes.
-            static_assert(4 * most <= MAX_CONTACTS, "a run's contacts fit in the table");
+            // A body of the run finds fewer contacts than the table holds (at most four a half,
+            // sixteen a test), so the run's contacts go to `found` as addFound adds them, in room
+            // made at once for as many (what is left over given back after) and with no test of
+            // the table's count: addFound's tests of the room and the count at each contact cost
+            // more than its writes.
+            constexpr int each = sixteenLane ? 16 : 4;
+            static_assert(each * most <= MAX_CONTACTS, "a run's contacts fit in the table");
             const size_t at = found.size();
-            found.resize(at + 4 * (size_t)count);
+            found.resize(at + each * (size_t)count);
             Found* const list = found.data();
             Found* put = list + at;
             for (int h = 0; h < bodies; h++) {
@@ -2834,11 +2863,19 @@ void CPhysic2D::gatherContacts(int awake)
                 Found* const from = put;
                 bool any = false;
                 for (int t = start[h]; t < start[h + 1]; t++) {
-                    const unsigned half = (unsigned)t;
-                    unsigned lanes = (unsigned)hits[half / 2] & (0xfu << 4 * (half % 2));
+                    unsigned lanes;
+                    if constexpr (sixteenLane) {
+                        lanes = hits16[t];
+                    } else {
+                        const unsigned half = (unsigned)t;
+                        lanes = (unsigned)hits[half / 2] & (0xfu << 4 * (half % 2));
+                    }
                     if (!lanes) continue;
                     const int o = of[t];
-                    const Crossings8& c = made[half / 2];
+                    const auto& c = [&]() -> const auto& {
+                        if constexpr (sixteenLane) return made16[t];
+                        else return made[(unsigned)t / 2];
+                    }();
                     for (; lanes; lanes &= lanes - 1) {
                         const int j = __builtin_ctz(lanes);
                         Found& f = *put++;
@@ -2868,6 +2905,7 @@ void CPhysic2D::gatherContacts(int awake)
             found.resize((size_t)(put - list));
             count = 0;
             bodies = 0;
+            owners = 0;
         };
         for (int i = 0; i < nbDynamics; i++) {
             CPhysicObject2D* A = dynamics[i];
@@ -2897,15 +2935,25 @@ void CPhysic2D::gatherContacts(int awake)
                     return false;
                 }
                 if (!inReach(A, B)) return true;
-                const NearPairs& near = NEAR_PAIRS[(size_t)(nearSegments(boxB, *qa, na) | nearSegments(boxA, *qb, nb) << 4)];
-                if (near.halves == 0) return true;
-                if (count + near.halves > most) {
-                    full = true;
-                    return false;
-                }
-                for (int h = 0; h < near.halves; h++) {
-                    halves[count] = {qa, qb, &near.pairs[h]};
+                if constexpr (sixteenLane) {
+                    if (count == most) {
+                        full = true;
+                        return false;
+                    }
+                    otherQuad[count] = qb;
                     of[count++] = o;
+                } else {
+                    const NearPairs& near =
+                        NEAR_PAIRS[(size_t)(nearSegments(boxB, *qa, na) | nearSegments(boxA, *qb, nb) << 4)];
+                    if (near.halves == 0) return true;
+                    if (count + near.halves > most) {
+                        full = true;
+                        return false;
+                    }
+                    for (int h = 0; h < near.halves; h++) {
+                        halves[count] = {qa, qb, &near.pairs[h]};
+                        of[count++] = o;
+                    }
                 }
                 return true;
             };
@@ -2931,11 +2979,22 @@ void CPhysic2D::gatherContacts(int awake)
                 continue;
             }
             held[bodies] = i;
+            if constexpr (sixteenLane) {
+                ownQuad[owners] = qa;
+                ownStart[owners] = first;
+                owners += count > first ? 1 : 0;
+                ownStart[owners] = count;
+            }
             start[bodies++] = first;
             start[bodies] = count;
             if (bodies == most) run();
         }
         run();
+    };
+    if (sixteen) {
+        runs(std::true_type{});
+    } else if (eight) {
+        runs(std::false_type{});
     } else {
         for (int i = 0; i < nbDynamics; i++) passBody(i);
     }
