@@ -2407,6 +2407,62 @@ KESTOMAR_WIDEST void formHexes(Hex* hexes, int steps, const int32_t* from, const
     }
 }
 
+// solvedSixteen's pairs of the bodies of quarter q written, those of the bodies that move.
+template <int q, class Solved>
+KESTOMAR_WIDEST void solvedQuarter(CPhysicObject2D* const* b, const Solved* s, const __m512* xy, const __m512* a, const __m512* t)
+{
+    for (int k = 0; k < 2; k++) {
+        const __m128 xy2 = _mm512_maskz_extractf32x4_ps(0xf, xy[k], q), a2 = _mm512_maskz_extractf32x4_ps(0xf, a[k], q),
+                     t2 = _mm512_maskz_extractf32x4_ps(0xf, t[k], q), t3 = _mm_movehl_ps(t2, t2);
+        if (s[4 * q + 2 * k].moves) {
+            CPhysicObject2D* o = b[4 * q + 2 * k];
+            _mm_storel_pi((__m64*)&o->x, xy2);
+            _mm_storel_pi((__m64*)&o->ax, a2);
+            _mm_store_ss(&o->w, t2);
+            _mm_store_ss(&o->aw, _mm_movehdup_ps(t2));
+        }
+        if (s[4 * q + 2 * k + 1].moves) {
+            CPhysicObject2D* o = b[4 * q + 2 * k + 1];
+            _mm_storeh_pi((__m64*)&o->x, xy2);
+            _mm_storeh_pi((__m64*)&o->ax, a2);
+            _mm_store_ss(&o->w, t3);
+            _mm_store_ss(&o->aw, _mm_movehdup_ps(t3));
+        }
+    }
+}
+
+// solvedBodies' values of sixteen bodies at once, by the same operations as four at once, on a
+// processor with the 512-bit vectors: their divisions take as long as four bodies' there.
+template <class Solved>
+KESTOMAR_WIDEST void solvedSixteen(CPhysicObject2D* const* b, const Solved* s, float h)
+{
+    __m512 x[4], v[4], w[4], m[4], sv[4], sp[4];
+    readRecords16([&](int j) { return &b[j]->x; }, x);
+    readRecords16([&](int j) { return &b[j]->vx; }, v);
+    readRecords16([&](int j) { return &b[j]->w; }, w);
+    readRecords16([&](int j) { return &b[j]->mass; }, m);
+    readRecords16([&](int j) { return &s[j].vx; }, sv);
+    readRecords16([&](int j) { return &s[j].py; }, sp);
+    const __m512 hh = _mm512_set1_ps(h), mass = m[0];
+    // A moving body has a mass: omega(b) is vw / mass.
+    const __m512 w0 = _mm512_add_ps(_mm512_div_ps(w[1], mass), _mm512_div_ps(_mm512_mul_ps(w[3], hh), mass));
+    const __m512 ax = _mm512_add_ps(v[2], _mm512_div_ps(_mm512_sub_ps(sv[0], _mm512_add_ps(v[0], _mm512_mul_ps(v[2], hh))), hh));
+    const __m512 ay = _mm512_add_ps(v[3], _mm512_div_ps(_mm512_sub_ps(sv[1], _mm512_add_ps(v[1], _mm512_mul_ps(v[3], hh))), hh));
+    const __m512 aw = _mm512_add_ps(w[3], _mm512_div_ps(_mm512_mul_ps(_mm512_sub_ps(sv[2], w0), mass), hh));
+    const __m512 px = _mm512_add_ps(x[0], _mm512_mul_ps(sv[3], hh));
+    const __m512 py = _mm512_add_ps(x[1], _mm512_mul_ps(sp[0], hh));
+    const __m512 pw = _mm512_add_ps(w[0], _mm512_mul_ps(sp[1], hh));
+    // Each body's (x, y), (ax, ay) and (w, aw) side by side, lanes 0 and 1 of each 128-bit quarter
+    // for its first, third... body and lanes 2 and 3 for the others: the pairs written at once.
+    const __m512 xy[2] = {_mm512_maskz_unpacklo_ps(0xffff, px, py), _mm512_maskz_unpackhi_ps(0xffff, px, py)};
+    const __m512 a[2] = {_mm512_maskz_unpacklo_ps(0xffff, ax, ay), _mm512_maskz_unpackhi_ps(0xffff, ax, ay)};
+    const __m512 t[2] = {_mm512_maskz_unpacklo_ps(0xffff, pw, aw), _mm512_maskz_unpackhi_ps(0xffff, pw, aw)};
+    solvedQuarter<0>(b, s, xy, a, t);
+    solvedQuarter<1>(b, s, xy, a, t);
+    solvedQuarter<2>(b, s, xy, a, t);
+    solvedQuarter<3>(b, s, xy, a, t);
+}
+
 #undef KESTOMAR_WIDEST
 #undef KESTOMAR_WIDE
 
@@ -3600,7 +3656,8 @@ void CPhysic2D::solverBodies(float h)
 }
 
 // The impulses become the accelerations of the next integration; the correction moves the bodies
-// now. Four bodies at once as solverBodies, a moving body's values written.
+// now. Four bodies at once as solverBodies, or sixteen (solvedSixteen) on a processor with the
+// 512-bit vectors, a moving body's values written.
 void CPhysic2D::solvedBodies(int from, int to, float h)
 {
     const SolverBody2D* const in = bodies.data();
@@ -3617,6 +3674,17 @@ void CPhysic2D::solvedBodies(int from, int to, float h)
     };
     const __m128 hh = _mm_set1_ps(h);
     int i = from;
+    if (wideContactSolve && widestContactSolve && WIDEST_PROCESSOR)
+        for (; i + 16 <= to; i += 16) {
+            CPhysicObject2D* const* b = dynamics + i;
+            // The next sixteen objects' first lines asked for, as below, past the run too: the
+            // next run's first ones are asked for while this run's tests are made.
+            if (i + 32 <= nbDynamics)
+                for (int j = 16; j < 32; j++) _mm_prefetch((const char*)b[j], _MM_HINT_T0);
+            bool any = false;
+            for (int j = 0; j < 16; j++) any |= in[i + j].moves;
+            if (any) solvedSixteen(b, in + i, h);
+        }
     for (; i + 4 <= to; i += 4) {
         const SolverBody2D* s = in + i;
         CPhysicObject2D* const* b = dynamics + i;
