@@ -277,8 +277,9 @@ private:
     std::vector<Found> found;
     std::vector<Contact2D> contacts, previous;
     std::vector<int> previousFirst, previousCount;  // each body's run of `previous`
-    // The runs of a substep's contacts (each body's), and their waves (solveContacts).
-    std::vector<int> runStart, runWave, bodyWave, waveStart, waveFill, waveRuns;
+    // The runs of a substep's contacts (each body's), and their waves (solveContacts); each
+    // body's latest run (bodyRun) and its first (firstRun).
+    std::vector<int> runStart, runWave, bodyRun, waveStart, waveFill, waveRuns;
     std::vector<uint64_t> waveKeys;  // each wave's runs as they are sorted
     std::vector<int> runBody;        // each run's body, beside the records (the passes after read it)
     std::vector<int> contactB;  // each contact's other body, beside the records
@@ -344,7 +345,7 @@ private:
     // to meet (waveReach); the slots go in order, and the groups of a slot's waves side by side.
     // Every body meets its contacts in the order of the iterations one after the other.
     void solveIterations();
-    std::vector<int> firstWave, waveReach, waveGroups, waveSlot;
+    std::vector<int> firstRun, waveReach, waveGroups, waveSlot;
     std::vector<int> islandParent;
     std::vector<unsigned char> islandFlags, islandMember, islandMark;
     int restGroups = 0;

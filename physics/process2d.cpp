@@ -3253,6 +3253,8 @@ void CPhysic2D::solveContacts(float h)
     // read again for every contact.
     // Each run's wave (see below) made in the same walk, once its contacts' other bodies are
     // known: its chain of loads and stores of the bodies' waves goes beside the matching's work.
+    // Each body's latest run (and its first) is kept as its contacts come, the runs' waves read
+    // through them: a run's other bodies need no second walk once its wave is known.
     Contact2D* const cs = contacts.data();
     const Contact2D* const old = previous.data();
     int* const starts = runStart.data();
@@ -3260,12 +3262,12 @@ void CPhysic2D::solveContacts(float h)
     const int known = (int)previousFirst.size();
     const int* const oldFirst = previousFirst.data();
     const int* const oldCount = previousCount.data();
-    bodyWave.assign((size_t)n, -1);
-    firstWave.resize((size_t)n);
+    bodyRun.assign((size_t)n, -1);
+    firstRun.resize((size_t)n);
     runWave.resize(made);
     runBody.resize(made);
-    int* const lastOf = bodyWave.data();
-    int* const firstOf = firstWave.data();
+    int* const lastOf = bodyRun.data();
+    int* const firstOf = firstRun.data();
     int* const waveOf = runWave.data();
     int* const bodyOf = runBody.data();
     // The contacts that the position correction moves (deeper than the slop), in order: the walk
@@ -3276,15 +3278,18 @@ void CPhysic2D::solveContacts(float h)
     int waves = 0;
     for (size_t p = 0; p < made;) {
         const int a = cs[p].a;
-        const size_t from = p;
         starts[runCount] = (int)p;
         const float reach = 0.02f * (1.0f + contactTerms[(size_t)a].R);
         const int first = a < known ? oldFirst[a] : 0;
         const int end = a < known ? first + oldCount[a] : 0;
-        // The run's wave: the one after the latest wave of its bodies (their waves change only
-        // once the run is walked), found as the run is walked.
+        // The run's wave: the one after the latest wave of its bodies, found as the run is
+        // walked. A body met again in the run reads the run's own wave, below any till its end.
+        const int run = runCount;
+        waveOf[run] = -1;
         const int last = lastOf[a];
-        int wave = last;
+        int wave = last >= 0 ? waveOf[last] : -1;
+        if (last < 0) firstOf[a] = run;
+        lastOf[a] = run;
         for (; p < made && cs[p].a == a; p++) {
             Contact2D& c = cs[p];
             for (int q = first; q < end; q++) {
@@ -3298,23 +3303,20 @@ void CPhysic2D::solveContacts(float h)
             }
             const int b = c.b;
             others[p] = b;
-            if (b >= 0 && lastOf[b] > wave) wave = lastOf[b];
+            if (b >= 0) {
+                const int seen = lastOf[b];
+                if (seen < 0) firstOf[b] = run;
+                else if (waveOf[seen] > wave) wave = waveOf[seen];
+                lastOf[b] = run;
+            }
             // Written at each contact and kept where it is deeper than the slop: no guess to miss.
             deepAt[deeps] = (int)p;
             deeps += c.depth > SLOP;
         }
-        wave = contactWaves ? wave + 1 : runCount;
-        bodyOf[runCount] = a;
-        waveOf[runCount++] = wave;
-        // Each body's first wave beside its last (bodyWave), for the iterations' overlap.
-        if (last < 0) firstOf[a] = wave;
-        lastOf[a] = wave;
-        for (size_t q = from; q < p; q++) {
-            const int b = others[q];
-            if (b < 0) continue;
-            if (lastOf[b] < 0) firstOf[b] = wave;
-            lastOf[b] = wave;
-        }
+        wave = contactWaves ? wave + 1 : run;
+        bodyOf[run] = a;
+        waveOf[run] = wave;
+        runCount++;
         waves = wave + 1 > waves ? wave + 1 : waves;
     }
     contacts.resize(made);
@@ -3333,11 +3335,14 @@ void CPhysic2D::solveContacts(float h)
     runStart.push_back((int)nc);
     contactB.resize(nc);
     runWave.resize((size_t)runs);
-    // Each wave's latest last wave of the bodies it is the first to meet.
+    // Each wave's latest last wave of the bodies it is the first to meet (a body's first wave
+    // and its last, for the iterations' overlap, are those of its first run and its latest).
     waveReach.assign((size_t)waves, -1);
     for (int x = 0; x < n; x++)
-        if (bodyWave[(size_t)x] >= 0)
-            waveReach[(size_t)firstWave[(size_t)x]] = std::max(waveReach[(size_t)firstWave[(size_t)x]], bodyWave[(size_t)x]);
+        if (bodyRun[(size_t)x] >= 0) {
+            const int first = runWave[(size_t)firstRun[(size_t)x]], latest = runWave[(size_t)bodyRun[(size_t)x]];
+            waveReach[(size_t)first] = std::max(waveReach[(size_t)first], latest);
+        }
     waveStart.assign((size_t)waves + 1, 0);
     for (int r = 0; r < runs; r++) waveStart[(size_t)runWave[(size_t)r] + 1]++;
     for (int k = 0; k < waves; k++) waveStart[(size_t)k + 1] += waveStart[(size_t)k];
