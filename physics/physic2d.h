@@ -281,6 +281,7 @@ private:
     // body's latest run (bodyRun) and its first (firstRun).
     std::vector<int> runStart, runWave, bodyRun, waveStart, waveFill, waveRuns;
     std::vector<uint64_t> waveKeys;  // each wave's runs as they are sorted
+    std::vector<int> runPlace, placeStart;  // each run's count of its wave and length, the counts' places
     std::vector<int> runBody;        // each run's body, beside the records (the passes after read it)
     std::vector<int> contactB;  // each contact's other body, beside the records
     std::vector<int> deepContacts;  // the contacts deeper than the slop (the position correction's)

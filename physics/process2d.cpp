@@ -3350,17 +3350,38 @@ void CPhysic2D::solveContacts(float h)
     // longest runs first, so that the lanes of a group end close together): a group's lanes take
     // their runs' contacts in step, one contact of each at a time, each step's contacts side by
     // side (ContactQuad), and a lane whose run has ended changes nothing.
-    // Each wave's runs sorted by one number each, its length's complement then its slot (the
-    // longest first, the runs of one length in order), where the comparisons read the lengths.
-    waveKeys.resize((size_t)runs);
-    waveFill.assign(waveStart.begin(), waveStart.end() - 1);
-    for (int r = 0; r < runs; r++)
-        waveKeys[(size_t)waveFill[(size_t)runWave[(size_t)r]]++] =
-            (uint64_t)(uint32_t)(runStart[(size_t)r] - runStart[(size_t)r + 1]) << 32 | (uint32_t)r;
-    for (int k = 0; k < waves; k++)
-        std::sort(waveKeys.begin() + waveStart[(size_t)k], waveKeys.begin() + waveStart[(size_t)k + 1]);
+    // Each wave's runs the longest first, the runs of one length in order.
     waveRuns.resize((size_t)runs);
-    for (int r = 0; r < runs; r++) waveRuns[(size_t)r] = (int)(uint32_t)waveKeys[(size_t)r];
+    const int* const runAt = runStart.data();
+    int longest = 0;
+    for (int r = 0; r < runs; r++) longest = std::max(longest, runAt[r + 1] - runAt[r]);
+    if ((size_t)waves * (size_t)longest <= 4 * (size_t)runs + 64) {
+        // Runs are a few contacts long: the runs counted by wave and length at once (each wave's
+        // lengths from the longest down), then each put in its count's next place in order.
+        runPlace.resize((size_t)runs);
+        placeStart.assign((size_t)waves * (size_t)longest + 1, 0);
+        int* const place = runPlace.data();
+        int* const start = placeStart.data();
+        const int* const waveOfRun = runWave.data();
+        for (int r = 0; r < runs; r++) {
+            const int c = waveOfRun[r] * longest + longest - (runAt[r + 1] - runAt[r]);
+            place[r] = c;
+            start[c + 1]++;
+        }
+        for (int c = 0; c < waves * longest; c++) start[c + 1] += start[c];
+        int* const inWave = waveRuns.data();
+        for (int r = 0; r < runs; r++) inWave[start[place[r]]++] = r;
+    } else {
+        // Sorted by one number each, its length's complement then its slot.
+        waveKeys.resize((size_t)runs);
+        waveFill.assign(waveStart.begin(), waveStart.end() - 1);
+        for (int r = 0; r < runs; r++)
+            waveKeys[(size_t)waveFill[(size_t)runWave[(size_t)r]]++] =
+                (uint64_t)(uint32_t)(runStart[(size_t)r] - runStart[(size_t)r + 1]) << 32 | (uint32_t)r;
+        for (int k = 0; k < waves; k++)
+            std::sort(waveKeys.begin() + waveStart[(size_t)k], waveKeys.begin() + waveStart[(size_t)k + 1]);
+        for (int r = 0; r < runs; r++) waveRuns[(size_t)r] = (int)(uint32_t)waveKeys[(size_t)r];
+    }
     groups.clear();
     // A record past the contacts, `pad`, whose values are those of a lane that keeps nothing:
     // a lane past its run's end (or without one) reads it, and writes its impulses there.
