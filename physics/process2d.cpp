@@ -3343,14 +3343,12 @@ void CPhysic2D::solveContacts(float h)
             const int first = runWave[(size_t)firstRun[(size_t)x]], latest = runWave[(size_t)bodyRun[(size_t)x]];
             waveReach[(size_t)first] = std::max(waveReach[(size_t)first], latest);
         }
-    waveStart.assign((size_t)waves + 1, 0);
-    for (int r = 0; r < runs; r++) waveStart[(size_t)runWave[(size_t)r] + 1]++;
-    for (int k = 0; k < waves; k++) waveStart[(size_t)k + 1] += waveStart[(size_t)k];
     // The runs of a wave go side by side in lanes of four, up to sixteen runs a group (the
     // longest runs first, so that the lanes of a group end close together): a group's lanes take
     // their runs' contacts in step, one contact of each at a time, each step's contacts side by
     // side (ContactQuad), and a lane whose run has ended changes nothing.
-    // Each wave's runs the longest first, the runs of one length in order.
+    // Each wave's runs the longest first, the runs of one length in order, and where each wave's
+    // begin (waveStart).
     waveRuns.resize((size_t)runs);
     const int* const runAt = runStart.data();
     int longest = 0;
@@ -3369,10 +3367,16 @@ void CPhysic2D::solveContacts(float h)
             start[c + 1]++;
         }
         for (int c = 0; c < waves * longest; c++) start[c + 1] += start[c];
+        // A wave begins at the count of its longest runs.
+        waveStart.resize((size_t)waves + 1);
+        for (int k = 0; k <= waves; k++) waveStart[(size_t)k] = start[k * longest];
         int* const inWave = waveRuns.data();
         for (int r = 0; r < runs; r++) inWave[start[place[r]]++] = r;
     } else {
         // Sorted by one number each, its length's complement then its slot.
+        waveStart.assign((size_t)waves + 1, 0);
+        for (int r = 0; r < runs; r++) waveStart[(size_t)runWave[(size_t)r] + 1]++;
+        for (int k = 0; k < waves; k++) waveStart[(size_t)k + 1] += waveStart[(size_t)k];
         waveKeys.resize((size_t)runs);
         waveFill.assign(waveStart.begin(), waveStart.end() - 1);
         for (int r = 0; r < runs; r++)
