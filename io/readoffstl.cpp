@@ -12,13 +12,13 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 
-#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -178,15 +178,22 @@ public:
     }
 
 #if defined(__SSE2__)
-    // The same of a finite corner in the first three lanes of p, -0 already made 0.
+    // The same of a finite corner in the first three lanes of p, -0 already made 0. The slot is
+    // compared and written from the register: a key made in memory by its fields and read back
+    // whole waits for their stores to land.
     int add(__m128 p) {
         const __m128i b = _mm_castps_si128(p);
         const uint64_t xy = (uint64_t)_mm_cvtsi128_si64(b);
-        Key k;
-        k.bits[0] = (uint32_t)xy;
-        k.bits[1] = (uint32_t)(xy >> 32);
-        k.bits[2] = (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(b, 8));
-        return add(k);
+        const uint64_t x = xy ^ ((uint64_t)(uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(b, 8)) << 19);
+        Key& r = recent[((x ^ (x >> 29)) * 0x9E3779B97F4A7C15ull) >> shift];
+        const __m128i same = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&r)), b);
+        if (r.vertex >= 0 && (_mm_movemask_ps(_mm_castsi128_ps(same)) & 7) == 7) return r.vertex;
+        const int vertex = (int)xyz.size();
+        CVector& v = xyz.emplace_back();
+        std::memcpy(&v, &p, 12);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&r), b);
+        r.vertex = vertex;
+        return vertex;
     }
 #endif
 
@@ -194,7 +201,10 @@ public:
     // when no position was given two numbers (the provisional ones are then the final ones).
     std::vector<int> finish() {
         const size_t n = xyz.size();
-        std::vector<std::pair<int, int>> again;  // a number and the first one of its position
+        // The first number of each number's position where it had one before (always a smaller
+        // number), -1 where it is the first; `again` counts the former.
+        std::vector<int> number(n, -1);
+        size_t again = 0;
         // Up to 65,536 vertices in one table of 4-byte places, which stays in the cache; more in
         // parts of at most about 4,096 by the hash's top bits, each with a table of its own.
         int bits = 0;
@@ -233,19 +243,20 @@ public:
         if (bits == 0) {
             insert(
                 n, position, [&position](size_t v) { return Hash(position(v).b); },
-                [&again](size_t v, size_t f) { again.emplace_back((int)v, (int)f); });
+                [&number, &again](size_t v, size_t f) { number[v] = (int)f, again++; });
         } else {
             const size_t parts = (size_t)1 << bits;
             std::vector<uint32_t> start(parts + 1, 0);
-            std::vector<uint64_t> hashes(n);
+            // Uncleared: every place is written before it is read.
+            const std::unique_ptr<uint64_t[]> hashes(new uint64_t[n]);
             for (size_t v = 0; v < n; v++) {
                 hashes[v] = Hash(position(v).b);
                 start[(size_t)(hashes[v] >> (64 - bits)) + 1]++;
             }
             for (size_t i = 0; i < parts; i++) start[i + 1] += start[i];
             // By part, in provisional order inside each, each with its hash's low bits beside it.
-            std::vector<Key> sorted(n);
-            std::vector<uint32_t> low(n);
+            const std::unique_ptr<Key[]> sorted(new Key[n]);
+            const std::unique_ptr<uint32_t[]> low(new uint32_t[n]);
             {
                 std::vector<uint32_t> at(start.begin(), start.end() - 1);
                 for (size_t v = 0; v < n; v++) {
@@ -256,8 +267,8 @@ public:
                 }
             }
             for (size_t i = 0; i < parts; i++) {
-                const Key* part = sorted.data() + start[i];
-                const uint32_t* partLow = low.data() + start[i];
+                const Key* part = sorted.get() + start[i];
+                const uint32_t* partLow = low.get() + start[i];
                 insert(
                     start[i + 1] - start[i],
                     [part](size_t j) {
@@ -266,17 +277,15 @@ public:
                         return k;
                     },
                     [partLow](size_t j) { return partLow[j]; },
-                    [&again, part](size_t j, size_t f) { again.emplace_back(part[j].vertex, part[f].vertex); });
+                    [&number, &again, part](size_t j, size_t f) { number[(size_t)part[j].vertex] = part[f].vertex, again++; });
             }
         }
-        if (again.empty()) return {};
+        if (again == 0) return {};
         // Final numbers in order of first appearance; the positions packed to match.
-        std::sort(again.begin(), again.end());
-        std::vector<int> number(n);
-        size_t next = 0, a = 0;
+        size_t next = 0;
         for (size_t v = 0; v < n; v++) {
-            if (a < again.size() && again[a].first == (int)v) {
-                number[v] = number[(size_t)again[a++].second];
+            if (number[v] >= 0) {
+                number[v] = number[(size_t)number[v]];
             } else {
                 xyz[next] = xyz[v];
                 number[v] = (int)next++;
