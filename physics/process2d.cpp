@@ -1413,33 +1413,50 @@ KESTOMAR_WIDE void transpose8(__m256& r0, __m256& r1, __m256& r2, __m256& r3)
 // CPhysic2D::solveGroup on eight lanes at once: its lanes of four taken two by two, `P` pairs of
 // them a step (`Oct`, CPhysic2D::ContactOct), a pair's two quads in the lower and upper halves,
 // each lane by the same operations in the same order. The bodies' records are read and written
-// four values at once, as solveGroup does.
+// four values at once, as solveGroup does. The steps one by one (`step`), between `begin` and
+// `end`, so that solveFours can take a small group's steps beside its own.
+#define KESTOMAR_STEPS __attribute__((target("avx"), always_inline)) inline
 template <int P, bool Warm, class Oct, class Body>
-KESTOMAR_WIDE void solvePairs(const int* lanes, Oct* rows, int stride, int steps, Body* bodies)
-{
-    const __m256 sign = _mm256_set1_ps(-0.0f), zero = _mm256_setzero_ps();
+struct PairSteps {
+    const int* lanes;
+    Oct* rows;
+    int stride, steps;
+    Body* bodies;
     __m256 avx[P], avy[P], aw[P], apad[P], aim[P], aii[P];
-    for (int p = 0; p < P; p++) {
-        const int* a = lanes + 8 * p;
-        __m256 r[4];
-        for (int j = 0; j < 4; j++) r[j] = halvesUnaligned(&bodies[a[j]].vx, &bodies[a[j + 4]].vx);
-        transpose8(r[0], r[1], r[2], r[3]);
-        avx[p] = r[0];
-        avy[p] = r[1];
-        aw[p] = r[2];
-        apad[p] = r[3];
-        static_assert(offsetof(Body, im) == offsetof(Body, py) + 2 * sizeof(float) &&
-                          offsetof(Body, ii) == offsetof(Body, py) + 3 * sizeof(float),
-                      "a record's py, pw, im and ii lie side by side");
-        // (py, pw, im, ii) of each record, turned as the velocities are.
-        for (int j = 0; j < 4; j++) r[j] = halvesUnaligned(&bodies[a[j]].py, &bodies[a[j + 4]].py);
-        transpose8(r[0], r[1], r[2], r[3]);
-        aim[p] = r[2];
-        aii[p] = r[3];
+
+    PairSteps() = default;
+    PairSteps(const int* lanes, Oct* rows, int stride, int steps, Body* bodies)
+        : lanes(lanes), rows(rows), stride(stride), steps(steps), bodies(bodies)
+    {
     }
+
+    KESTOMAR_STEPS void begin()
+    {
+        for (int p = 0; p < P; p++) {
+            const int* a = lanes + 8 * p;
+            __m256 r[4];
+            for (int j = 0; j < 4; j++) r[j] = halvesUnaligned(&bodies[a[j]].vx, &bodies[a[j + 4]].vx);
+            transpose8(r[0], r[1], r[2], r[3]);
+            avx[p] = r[0];
+            avy[p] = r[1];
+            aw[p] = r[2];
+            apad[p] = r[3];
+            static_assert(offsetof(Body, im) == offsetof(Body, py) + 2 * sizeof(float) &&
+                              offsetof(Body, ii) == offsetof(Body, py) + 3 * sizeof(float),
+                          "a record's py, pw, im and ii lie side by side");
+            // (py, pw, im, ii) of each record, turned as the velocities are.
+            for (int j = 0; j < 4; j++) r[j] = halvesUnaligned(&bodies[a[j]].py, &bodies[a[j + 4]].py);
+            transpose8(r[0], r[1], r[2], r[3]);
+            aim[p] = r[2];
+            aii[p] = r[3];
+        }
+    }
+
     // A field of a pair's two quads.
 #define KESTOMAR_PAIR(p, field) _mm256_load_ps((const float*)row[p].field)
-    for (int t = 0; t < steps; t++) {
+    KESTOMAR_STEPS void step(int t)
+    {
+        const __m256 sign = _mm256_set1_ps(-0.0f), zero = _mm256_setzero_ps();
         Oct* row = rows + t * stride;
         __m256 bvx[P], bvy[P], bw[P], bpad[P], Avx[P], Avy[P], Aw[P], nbvx[P], nbvy[P], nbw[P];
         auto relative = [&](int p, __m256* vx, __m256* vy) __attribute__((target("avx"))) {
@@ -1492,7 +1509,7 @@ KESTOMAR_WIDE void solvePairs(const int* lanes, Oct* rows, int stride, int steps
                      _mm256_add_ps(_mm256_mul_ps(Pn, ny), _mm256_mul_ps(Pt, nx)));
                 keepAndStore(p);
             }
-            continue;
+            return;
         }
         __m256 step[P];
         for (int p = 0; p < P; p++) {
@@ -1553,14 +1570,28 @@ KESTOMAR_WIDE void solvePairs(const int* lanes, Oct* rows, int stride, int steps
         }
     }
 #undef KESTOMAR_PAIR
-    for (int p = 0; p < P; p++) {
-        const int* a = lanes + 8 * p;
-        __m256 r0 = avx[p], r1 = avy[p], r2 = aw[p], r3 = apad[p];
-        transpose8(r0, r1, r2, r3);
-        const __m256 r[4] = {r0, r1, r2, r3};
-        for (int j = 0; j < 4; j++) _mm_storeu_ps(&bodies[a[j]].vx, _mm256_castps256_ps128(r[j]));
-        for (int j = 0; j < 4; j++) _mm_storeu_ps(&bodies[a[j + 4]].vx, _mm256_extractf128_ps(r[j], 1));
+
+    KESTOMAR_STEPS void end()
+    {
+        for (int p = 0; p < P; p++) {
+            const int* a = lanes + 8 * p;
+            __m256 r0 = avx[p], r1 = avy[p], r2 = aw[p], r3 = apad[p];
+            transpose8(r0, r1, r2, r3);
+            const __m256 r[4] = {r0, r1, r2, r3};
+            for (int j = 0; j < 4; j++) _mm_storeu_ps(&bodies[a[j]].vx, _mm256_castps256_ps128(r[j]));
+            for (int j = 0; j < 4; j++) _mm_storeu_ps(&bodies[a[j + 4]].vx, _mm256_extractf128_ps(r[j], 1));
+        }
     }
+};
+#undef KESTOMAR_STEPS
+
+template <int P, bool Warm, class Oct, class Body>
+KESTOMAR_WIDE void solvePairs(const int* lanes, Oct* rows, int stride, int steps, Body* bodies)
+{
+    PairSteps<P, Warm, Oct, Body> s{lanes, rows, stride, steps, bodies};
+    s.begin();
+    for (int t = 0; t < steps; t++) s.step(t);
+    s.end();
 }
 
 
@@ -1919,13 +1950,48 @@ KESTOMAR_WIDEST int recordSixteen(const Found* f, const Terms* terms, int n, flo
     return __builtin_popcount((unsigned)kept);
 }
 
+// No steps beside solveFours' own.
+struct NoSteps {
+    static constexpr int steps = 0;
+    void begin() {}
+    void step(int) {}
+    void end() {}
+};
+
+// The steps of two groups that share no body, each through its own count of steps (beside
+// solveFours' own).
+template <class First, class Second>
+struct BothSteps {
+    First first;
+    Second second;
+    int steps;
+    KESTOMAR_WIDEST __attribute__((always_inline)) void begin()
+    {
+        first.begin();
+        second.begin();
+    }
+    KESTOMAR_WIDEST __attribute__((always_inline)) void step(int t)
+    {
+        if (t < first.steps) first.step(t);
+        if (t < second.steps) second.step(t);
+    }
+    KESTOMAR_WIDEST __attribute__((always_inline)) void end()
+    {
+        first.end();
+        second.end();
+    }
+};
+
 // solvePairs on sixteen lanes at once: a group's four lanes of four (`Hex`, CPhysic2D::ContactHex,
 // a step a record), each lane by the same operations in the same order, from step `from` of its
 // longest run to step `to` (a lane past its run's end keeps nothing). N groups that share no body
-// go side by side, each its own chain of operations, through the same steps.
-template <int N, bool Warm, class Hex, class Body>
-KESTOMAR_WIDEST void solveFours(const int* const* lanes, Hex* const* rows, int from, int to, Body* bodies)
+// go side by side, each its own chain of operations, through the same steps; so do the steps of a
+// small group (`beside`, sharing no body with them, its step t taken with their step from + t).
+template <int N, bool Warm, class Hex, class Body, class Beside = NoSteps>
+KESTOMAR_WIDEST void solveFours(const int* const* lanes, Hex* const* rows, int from, int to, Body* bodies,
+                                Beside beside = {})
 {
+    beside.begin();
     const __m512 sign = _mm512_set1_ps(-0.0f), zero = _mm512_setzero_ps();
     __m512 avx[N], avy[N], aw[N], apad[N], aim[N], aii[N];
     for (int g = 0; g < N; g++) {
@@ -1942,6 +2008,7 @@ KESTOMAR_WIDEST void solveFours(const int* const* lanes, Hex* const* rows, int f
         aii[g] = a[3];
     }
     for (int t = from; t < to; t++) {
+        if (t - from < beside.steps) beside.step(t - from);
         __m512 bvx[N], bvy[N], bw[N], bpad[N], nbvx[N], nbvy[N], nbw[N];
         // A lane past its run's end keeps nothing: its first body's velocities are pushed only
         // where it keeps (its other body is the still body, and the sink takes its pushes).
@@ -2046,6 +2113,8 @@ KESTOMAR_WIDEST void solveFours(const int* const* lanes, Hex* const* rows, int f
         const __m512 r[4] = {avx[g], avy[g], aw[g], apad[g]};
         writeBodies16(bodies, lanes[g], r);
     }
+    for (int t = to - from; t < beside.steps; t++) beside.step(t);
+    beside.end();
 }
 
 // v's two halves to field of quads q[0] and q[1].
@@ -2463,6 +2532,163 @@ KESTOMAR_WIDEST void solvedSixteen(CPhysicObject2D* const* b, const Solved* s, f
     solvedQuarter<3>(b, s, xy, a, t);
 }
 
+// CPhysic2D::solveGroup's steps one by one (`step`), between `begin` and `end`, as PairSteps.
+template <int V, bool Warm, class Quad, class Body>
+struct QuadSteps {
+    const int* lanes;
+    Quad* rows;
+    int stride, steps;
+    Body* bodies;
+    __m128 avx[V], avy[V], aw[V], apad[V], aim[V], aii[V];
+
+    QuadSteps() = default;
+    QuadSteps(const int* lanes, Quad* rows, int stride, int steps, Body* bodies)
+        : lanes(lanes), rows(rows), stride(stride), steps(steps), bodies(bodies)
+    {
+    }
+
+    __attribute__((always_inline)) inline void begin()
+    {
+        for (int v = 0; v < V; v++) {
+            const int* a = lanes + 4 * v;
+            __m128 r0 = _mm_loadu_ps(&bodies[a[0]].vx), r1 = _mm_loadu_ps(&bodies[a[1]].vx);
+            __m128 r2 = _mm_loadu_ps(&bodies[a[2]].vx), r3 = _mm_loadu_ps(&bodies[a[3]].vx);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            avx[v] = r0;
+            avy[v] = r1;
+            aw[v] = r2;
+            apad[v] = r3;
+            aim[v] = _mm_setr_ps(bodies[a[0]].im, bodies[a[1]].im, bodies[a[2]].im, bodies[a[3]].im);
+            aii[v] = _mm_setr_ps(bodies[a[0]].ii, bodies[a[1]].ii, bodies[a[2]].ii, bodies[a[3]].ii);
+        }
+    }
+
+    __attribute__((always_inline)) inline void step(int t)
+    {
+        const __m128 sign = _mm_set1_ps(-0.0f), zero = _mm_setzero_ps();
+        auto pick = [](__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); };
+        // Each step's lanes go stage by stage (every lane's friction impulse, then every lane's push
+        // of it, then the same for the normal impulse), so that the processor has the lanes'
+        // independent chains side by side.
+        Quad* row = rows + t * stride;
+        __m128 bvx[V], bvy[V], bw[V], bpad[V], Avx[V], Avy[V], Aw[V], nbvx[V], nbvy[V], nbw[V];
+        auto relative = [&](int v, __m128* vx, __m128* vy) {
+            const Quad& d = row[v];
+            const __m128 rax = _mm_load_ps(d.rax), ray = _mm_load_ps(d.ray);
+            const __m128 rbx = _mm_load_ps(d.rbx), rby = _mm_load_ps(d.rby);
+            *vx = _mm_sub_ps(_mm_add_ps(Avx[v], _mm_mul_ps(Aw[v], ray)), _mm_add_ps(bvx[v], _mm_mul_ps(bw[v], rby)));
+            *vy = _mm_sub_ps(_mm_sub_ps(Avy[v], _mm_mul_ps(Aw[v], rax)), _mm_sub_ps(bvy[v], _mm_mul_ps(bw[v], rbx)));
+        };
+        // The pushes on the other body as written to its record; read back where it is the
+        // record the lane reads.
+        auto push = [&](int v, __m128 px, __m128 py) {
+            const Quad& d = row[v];
+            const __m128 rax = _mm_load_ps(d.rax), ray = _mm_load_ps(d.ray);
+            const __m128 rbx = _mm_load_ps(d.rbx), rby = _mm_load_ps(d.rby);
+            const __m128 bim = _mm_load_ps(d.bim), bii = _mm_load_ps(d.bii);
+            Avx[v] = _mm_add_ps(Avx[v], _mm_mul_ps(px, aim[v]));
+            Avy[v] = _mm_add_ps(Avy[v], _mm_mul_ps(py, aim[v]));
+            Aw[v] = _mm_add_ps(Aw[v], _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(px, ray), _mm_mul_ps(py, rax)), aii[v]));
+            nbvx[v] = _mm_sub_ps(bvx[v], _mm_mul_ps(px, bim));
+            nbvy[v] = _mm_sub_ps(bvy[v], _mm_mul_ps(py, bim));
+            nbw[v] = _mm_sub_ps(bw[v], _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(px, rby), _mm_mul_ps(py, rbx)), bii));
+        };
+        // A step's pushes taken in a lane: its first body's velocities kept (a lane past its run's
+        // end keeps nothing), the other body's written to its record.
+        auto keepAndStore = [&](int v) {
+            const Quad& d = row[v];
+            const __m128 keep = _mm_cmpgt_ps(_mm_load_ps(d.mn), zero);
+            avx[v] = pick(keep, Avx[v], avx[v]);
+            avy[v] = pick(keep, Avy[v], avy[v]);
+            aw[v] = pick(keep, Aw[v], aw[v]);
+            __m128 w0 = nbvx[v], w1 = nbvy[v], w2 = nbw[v], w3 = bpad[v];
+            _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
+            _mm_storeu_ps(&bodies[d.wb[0]].vx, w0);
+            _mm_storeu_ps(&bodies[d.wb[1]].vx, w1);
+            _mm_storeu_ps(&bodies[d.wb[2]].vx, w2);
+            _mm_storeu_ps(&bodies[d.wb[3]].vx, w3);
+        };
+        for (int v = 0; v < V; v++) {
+            Quad& d = row[v];
+            __m128 b0 = _mm_loadu_ps(&bodies[d.rb[0]].vx), b1 = _mm_loadu_ps(&bodies[d.rb[1]].vx);
+            __m128 b2 = _mm_loadu_ps(&bodies[d.rb[2]].vx), b3 = _mm_loadu_ps(&bodies[d.rb[3]].vx);
+            _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+            bvx[v] = b0;
+            bvy[v] = b1;
+            bw[v] = b2;
+            bpad[v] = b3;
+            Avx[v] = avx[v];
+            Avy[v] = avy[v];
+            Aw[v] = aw[v];
+        }
+        if (Warm) {
+            for (int v = 0; v < V; v++) {
+                Quad& d = row[v];
+                const __m128 nx = _mm_load_ps(d.nx), ny = _mm_load_ps(d.ny);
+                const __m128 Pn = _mm_load_ps(d.Pn), Pt = _mm_load_ps(d.Pt);
+                push(v, _mm_sub_ps(_mm_mul_ps(Pn, nx), _mm_mul_ps(Pt, ny)), _mm_add_ps(_mm_mul_ps(Pn, ny), _mm_mul_ps(Pt, nx)));
+                keepAndStore(v);
+            }
+            return;
+        }
+        __m128 step[V];
+        for (int v = 0; v < V; v++) {
+            Quad& d = row[v];
+            const __m128 nx = _mm_load_ps(d.nx), ny = _mm_load_ps(d.ny);
+            __m128 vx, vy;
+            relative(v, &vx, &vy);
+            const __m128 tx = _mm_xor_ps(ny, sign), ty = nx;
+            const __m128 Pt0 = _mm_load_ps(d.Pt), Pn0 = _mm_load_ps(d.Pn);
+            __m128 Pt = _mm_sub_ps(Pt0, _mm_mul_ps(_mm_load_ps(d.mt), _mm_add_ps(_mm_mul_ps(vx, tx), _mm_mul_ps(vy, ty))));
+            const __m128 limit = _mm_mul_ps(_mm_load_ps(d.mu), Pn0), low = _mm_xor_ps(limit, sign);
+            // Within low and limit as solvePairs holds it.
+            Pt = _mm_max_ps(low, _mm_min_ps(limit, Pt));
+            step[v] = _mm_sub_ps(Pt, Pt0);
+            _mm_store_ps(d.Pt, Pt);
+        }
+        for (int v = 0; v < V; v++) {
+            Quad& d = row[v];
+            const __m128 nx = _mm_load_ps(d.nx), ny = _mm_load_ps(d.ny);
+            const __m128 tx = _mm_xor_ps(ny, sign), ty = nx;
+            push(v, _mm_mul_ps(step[v], tx), _mm_mul_ps(step[v], ty));
+            const __m128 same = _mm_castsi128_ps(_mm_load_si128((const __m128i*)d.same));
+            bvx[v] = pick(same, nbvx[v], bvx[v]);
+            bvy[v] = pick(same, nbvy[v], bvy[v]);
+            bw[v] = pick(same, nbw[v], bw[v]);
+        }
+        for (int v = 0; v < V; v++) {
+            Quad& d = row[v];
+            const __m128 nx = _mm_load_ps(d.nx), ny = _mm_load_ps(d.ny);
+            __m128 vx, vy;
+            relative(v, &vx, &vy);
+            const __m128 Pn0 = _mm_load_ps(d.Pn);
+            __m128 Pn = _mm_sub_ps(Pn0, _mm_mul_ps(_mm_load_ps(d.mn), _mm_sub_ps(_mm_add_ps(_mm_mul_ps(vx, nx), _mm_mul_ps(vy, ny)), _mm_load_ps(d.bias))));
+            Pn = _mm_max_ps(Pn, zero);
+            step[v] = _mm_sub_ps(Pn, Pn0);
+            _mm_store_ps(d.Pn, Pn);
+        }
+        for (int v = 0; v < V; v++) {
+            Quad& d = row[v];
+            const __m128 nx = _mm_load_ps(d.nx), ny = _mm_load_ps(d.ny);
+            push(v, _mm_mul_ps(step[v], nx), _mm_mul_ps(step[v], ny));
+            keepAndStore(v);
+        }
+    }
+
+    __attribute__((always_inline)) inline void end()
+    {
+        for (int v = 0; v < V; v++) {
+            const int* a = lanes + 4 * v;
+            __m128 r0 = avx[v], r1 = avy[v], r2 = aw[v], r3 = apad[v];
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_storeu_ps(&bodies[a[0]].vx, r0);
+            _mm_storeu_ps(&bodies[a[1]].vx, r1);
+            _mm_storeu_ps(&bodies[a[2]].vx, r2);
+            _mm_storeu_ps(&bodies[a[3]].vx, r3);
+        }
+    }
+};
+
 #undef KESTOMAR_WIDEST
 #undef KESTOMAR_WIDE
 
@@ -2478,138 +2704,10 @@ KESTOMAR_WIDEST void solvedSixteen(CPhysicObject2D* const* b, const Solved* s, f
 template <int V, bool Warm>
 void CPhysic2D::solveGroup(const int* lanes, ContactQuad* rows, int stride, int steps, SolverBody2D* bodies)
 {
-    const __m128 sign = _mm_set1_ps(-0.0f), zero = _mm_setzero_ps();
-    __m128 avx[V], avy[V], aw[V], apad[V], aim[V], aii[V];
-    for (int v = 0; v < V; v++) {
-        const int* a = lanes + 4 * v;
-        __m128 r0 = _mm_loadu_ps(&bodies[a[0]].vx), r1 = _mm_loadu_ps(&bodies[a[1]].vx);
-        __m128 r2 = _mm_loadu_ps(&bodies[a[2]].vx), r3 = _mm_loadu_ps(&bodies[a[3]].vx);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        avx[v] = r0;
-        avy[v] = r1;
-        aw[v] = r2;
-        apad[v] = r3;
-        aim[v] = _mm_setr_ps(bodies[a[0]].im, bodies[a[1]].im, bodies[a[2]].im, bodies[a[3]].im);
-        aii[v] = _mm_setr_ps(bodies[a[0]].ii, bodies[a[1]].ii, bodies[a[2]].ii, bodies[a[3]].ii);
-    }
-    auto pick = [](__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); };
-    // Each step's lanes go stage by stage (every lane's friction impulse, then every lane's push
-    // of it, then the same for the normal impulse), so that the processor has the lanes'
-    // independent chains side by side.
-    for (int t = 0; t < steps; t++) {
-        ContactQuad* row = rows + t * stride;
-        __m128 bvx[V], bvy[V], bw[V], bpad[V], Avx[V], Avy[V], Aw[V], nbvx[V], nbvy[V], nbw[V];
-        auto relative = [&](int v, __m128* vx, __m128* vy) {
-            const ContactQuad& d = row[v];
-            const __m128 rax = _mm_load_ps(d.rax), ray = _mm_load_ps(d.ray);
-            const __m128 rbx = _mm_load_ps(d.rbx), rby = _mm_load_ps(d.rby);
-            *vx = _mm_sub_ps(_mm_add_ps(Avx[v], _mm_mul_ps(Aw[v], ray)), _mm_add_ps(bvx[v], _mm_mul_ps(bw[v], rby)));
-            *vy = _mm_sub_ps(_mm_sub_ps(Avy[v], _mm_mul_ps(Aw[v], rax)), _mm_sub_ps(bvy[v], _mm_mul_ps(bw[v], rbx)));
-        };
-        // The pushes on the other body as written to its record; read back where it is the
-        // record the lane reads.
-        auto push = [&](int v, __m128 px, __m128 py) {
-            const ContactQuad& d = row[v];
-            const __m128 rax = _mm_load_ps(d.rax), ray = _mm_load_ps(d.ray);
-            const __m128 rbx = _mm_load_ps(d.rbx), rby = _mm_load_ps(d.rby);
-            const __m128 bim = _mm_load_ps(d.bim), bii = _mm_load_ps(d.bii);
-            Avx[v] = _mm_add_ps(Avx[v], _mm_mul_ps(px, aim[v]));
-            Avy[v] = _mm_add_ps(Avy[v], _mm_mul_ps(py, aim[v]));
-            Aw[v] = _mm_add_ps(Aw[v], _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(px, ray), _mm_mul_ps(py, rax)), aii[v]));
-            nbvx[v] = _mm_sub_ps(bvx[v], _mm_mul_ps(px, bim));
-            nbvy[v] = _mm_sub_ps(bvy[v], _mm_mul_ps(py, bim));
-            nbw[v] = _mm_sub_ps(bw[v], _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(px, rby), _mm_mul_ps(py, rbx)), bii));
-        };
-        // A step's pushes taken in a lane: its first body's velocities kept (a lane past its run's
-        // end keeps nothing), the other body's written to its record.
-        auto keepAndStore = [&](int v) {
-            const ContactQuad& d = row[v];
-            const __m128 keep = _mm_cmpgt_ps(_mm_load_ps(d.mn), zero);
-            avx[v] = pick(keep, Avx[v], avx[v]);
-            avy[v] = pick(keep, Avy[v], avy[v]);
-            aw[v] = pick(keep, Aw[v], aw[v]);
-            __m128 w0 = nbvx[v], w1 = nbvy[v], w2 = nbw[v], w3 = bpad[v];
-            _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
-            _mm_storeu_ps(&bodies[d.wb[0]].vx, w0);
-            _mm_storeu_ps(&bodies[d.wb[1]].vx, w1);
-            _mm_storeu_ps(&bodies[d.wb[2]].vx, w2);
-            _mm_storeu_ps(&bodies[d.wb[3]].vx, w3);
-        };
-        for (int v = 0; v < V; v++) {
-            ContactQuad& d = row[v];
-            __m128 b0 = _mm_loadu_ps(&bodies[d.rb[0]].vx), b1 = _mm_loadu_ps(&bodies[d.rb[1]].vx);
-            __m128 b2 = _mm_loadu_ps(&bodies[d.rb[2]].vx), b3 = _mm_loadu_ps(&bodies[d.rb[3]].vx);
-            _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
-            bvx[v] = b0;
-            bvy[v] = b1;
-            bw[v] = b2;
-            bpad[v] = b3;
-            Avx[v] = avx[v];
-            Avy[v] = avy[v];
-            Aw[v] = aw[v];
-        }
-        if (Warm) {
-            for (int v = 0; v < V; v++) {
-                ContactQuad& d = row[v];
-                const __m128 nx = _mm_load_ps(d.nx), ny = _mm_load_ps(d.ny);
-                const __m128 Pn = _mm_load_ps(d.Pn), Pt = _mm_load_ps(d.Pt);
-                push(v, _mm_sub_ps(_mm_mul_ps(Pn, nx), _mm_mul_ps(Pt, ny)), _mm_add_ps(_mm_mul_ps(Pn, ny), _mm_mul_ps(Pt, nx)));
-                keepAndStore(v);
-            }
-            continue;
-        }
-        __m128 step[V];
-        for (int v = 0; v < V; v++) {
-            ContactQuad& d = row[v];
-            const __m128 nx = _mm_load_ps(d.nx), ny = _mm_load_ps(d.ny);
-            __m128 vx, vy;
-            relative(v, &vx, &vy);
-            const __m128 tx = _mm_xor_ps(ny, sign), ty = nx;
-            const __m128 Pt0 = _mm_load_ps(d.Pt), Pn0 = _mm_load_ps(d.Pn);
-            __m128 Pt = _mm_sub_ps(Pt0, _mm_mul_ps(_mm_load_ps(d.mt), _mm_add_ps(_mm_mul_ps(vx, tx), _mm_mul_ps(vy, ty))));
-            const __m128 limit = _mm_mul_ps(_mm_load_ps(d.mu), Pn0), low = _mm_xor_ps(limit, sign);
-            // Within low and limit as solvePairs holds it.
-            Pt = _mm_max_ps(low, _mm_min_ps(limit, Pt));
-            step[v] = _mm_sub_ps(Pt, Pt0);
-            _mm_store_ps(d.Pt, Pt);
-        }
-        for (int v = 0; v < V; v++) {
-            ContactQuad& d = row[v];
-            const __m128 nx = _mm_load_ps(d.nx), ny = _mm_load_ps(d.ny);
-            const __m128 tx = _mm_xor_ps(ny, sign), ty = nx;
-            push(v, _mm_mul_ps(step[v], tx), _mm_mul_ps(step[v], ty));
-            const __m128 same = _mm_castsi128_ps(_mm_load_si128((const __m128i*)d.same));
-            bvx[v] = pick(same, nbvx[v], bvx[v]);
-            bvy[v] = pick(same, nbvy[v], bvy[v]);
-            bw[v] = pick(same, nbw[v], bw[v]);
-        }
-        for (int v = 0; v < V; v++) {
-            ContactQuad& d = row[v];
-            const __m128 nx = _mm_load_ps(d.nx), ny = _mm_load_ps(d.ny);
-            __m128 vx, vy;
-            relative(v, &vx, &vy);
-            const __m128 Pn0 = _mm_load_ps(d.Pn);
-            __m128 Pn = _mm_sub_ps(Pn0, _mm_mul_ps(_mm_load_ps(d.mn), _mm_sub_ps(_mm_add_ps(_mm_mul_ps(vx, nx), _mm_mul_ps(vy, ny)), _mm_load_ps(d.bias))));
-            Pn = _mm_max_ps(Pn, zero);
-            step[v] = _mm_sub_ps(Pn, Pn0);
-            _mm_store_ps(d.Pn, Pn);
-        }
-        for (int v = 0; v < V; v++) {
-            ContactQuad& d = row[v];
-            const __m128 nx = _mm_load_ps(d.nx), ny = _mm_load_ps(d.ny);
-            push(v, _mm_mul_ps(step[v], nx), _mm_mul_ps(step[v], ny));
-            keepAndStore(v);
-        }
-    }
-    for (int v = 0; v < V; v++) {
-        const int* a = lanes + 4 * v;
-        __m128 r0 = avx[v], r1 = avy[v], r2 = aw[v], r3 = apad[v];
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        _mm_storeu_ps(&bodies[a[0]].vx, r0);
-        _mm_storeu_ps(&bodies[a[1]].vx, r1);
-        _mm_storeu_ps(&bodies[a[2]].vx, r2);
-        _mm_storeu_ps(&bodies[a[3]].vx, r3);
-    }
+    QuadSteps<V, Warm, ContactQuad, SolverBody2D> s{lanes, rows, stride, steps, bodies};
+    s.begin();
+    for (int t = 0; t < steps; t++) s.step(t);
+    s.end();
 }
 
 template <bool Warm>
@@ -2673,15 +2771,22 @@ void CPhysic2D::solveIterations()
         }
     // Each iteration's next wave: an iteration's waves come in the order of their slots.
     int next[CONTACT_ITERATIONS] = {};
-    // A slot's groups of four lanes of four go two by two, each its own chain of operations.
+    // A slot's groups of four lanes of four go two by two, each its own chain of operations; one
+    // left alone takes beside its own the steps of one of the slot's groups of two lanes of four
+    // and of one of its groups of one lane of four, whose chains it would otherwise wait on.
+    using Two = PairSteps<1, false, ContactOct, SolverBody2D>;
+    using One = QuadSteps<1, false, ContactQuad, SolverBody2D>;
+    const bool widest = wideContactSolve && WIDE_PROCESSOR && widestContactSolve && WIDEST_PROCESSOR;
     for (int s = 0; s < slots; s++) {
-        const ContactGroup* wide = nullptr;
+        const ContactGroup *wide = nullptr, *pair = nullptr, *quad = nullptr;
         for (int it = 0; it < CONTACT_ITERATIONS; it++)
             for (; next[it] < waves && waveSlot[(size_t)(it * waves + next[it])] == s; next[it]++)
                 for (int g = waveGroups[(size_t)next[it]]; g < waveGroups[(size_t)next[it] + 1]; g++) {
                     const ContactGroup& G = groups[(size_t)g];
                     if (!G.fours) {
-                        runGroup<false>(G);
+                        if (widest && !pair && G.pairs && G.lanes == 2) pair = &G;
+                        else if (widest && !quad && !G.pairs && G.lanes == 1) quad = &G;
+                        else runGroup<false>(G);
                         continue;
                     }
                     if (!wide) {
@@ -2698,7 +2803,22 @@ void CPhysic2D::solveIterations()
                     if (L.steps > common) solveFours<1, false>(&longer, &longerRows, common, L.steps, bodies.data());
                     wide = nullptr;
                 }
-        if (wide) runGroup<false>(*wide);
+        if (wide && (pair || quad)) {
+            const int* lanes = wide->a;
+            ContactHex* rows = hexes.data() + wide->first;
+            const Two two = pair ? Two{pair->a, octs.data() + pair->first / 2, 1, pair->until[0], bodies.data()}
+                                 : Two{};
+            const One one = quad ? One{quad->a, quads.data() + quad->first, 1, quad->until[0], bodies.data()}
+                                 : One{};
+            if (!quad) solveFours<1, false>(&lanes, &rows, 0, wide->steps, bodies.data(), two);
+            else if (!pair) solveFours<1, false>(&lanes, &rows, 0, wide->steps, bodies.data(), one);
+            else solveFours<1, false>(&lanes, &rows, 0, wide->steps, bodies.data(),
+                                      BothSteps<Two, One>{two, one, std::max(two.steps, one.steps)});
+        } else {
+            if (wide) runGroup<false>(*wide);
+            if (pair) runGroup<false>(*pair);
+            if (quad) runGroup<false>(*quad);
+        }
     }
 }
 
