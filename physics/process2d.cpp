@@ -782,7 +782,11 @@ public:
 // The lanes that cross, as a mask; their crossings in `out` (written only where some lane crosses
 // unless `always`, which makes no branch, so that the processor overlaps the chains of divisions
 // of tests made one after the other).
-template <bool always = false, class Quad>
+// Where a's outline is chained (chainedA: each segment's end bit for bit the next one's start, the
+// last's the first's, as chained finds), lane 4 i + j of b2 is lane 4 (i + 1) + j of b1 (i + 1 taken
+// modulo 4), whose operations are b2's on the same values, so the same quotient; where b's is
+// (chainedB), a2 is a1's lane 4 i + j + 1 alike (j + 1 modulo 4).
+template <bool always = false, bool chainedA = false, bool chainedB = false, class Quad>
 KESTOMAR_WIDEST unsigned cross16(const LanesA16& a, const Quad& B, Crossings16& out)
 {
     const __m512 tiny = _mm512_set1_ps(1e-4f), one = _mm512_set1_ps(1.0f), zero = _mm512_setzero_ps();
@@ -793,7 +797,8 @@ KESTOMAR_WIDEST unsigned cross16(const LanesA16& a, const Quad& B, Crossings16& 
     const __m512 bx1 = ofB16(B.x1), by1 = ofB16(B.y1), bx2 = ofB16(B.x2), by2 = ofB16(B.y2);
     const __m512 bex = ofB16(B.ex), bey = ofB16(B.ey), bl = ofB16(B.l);
     const __m512 a1 = _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(a.ex, bx1), _mm512_mul_ps(a.ey, by1)), a.l);
-    const __m512 a2 = _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(a.ex, bx2), _mm512_mul_ps(a.ey, by2)), a.l);
+    const __m512 a2 = chainedB ? _mm512_maskz_permute_ps(0xffff, a1, _MM_SHUFFLE(0, 3, 2, 1))
+                               : _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(a.ex, bx2), _mm512_mul_ps(a.ey, by2)), a.l);
     // The eight-lane pass's refusals of a segment of no length (l is +0, or NaN) and of da or db
     // zero are left to the ratios: then a1 or b1 is infinite or NaN, or a ratio has a zero below
     // it, so tb or ta is not a number in [0, 1].
@@ -803,7 +808,8 @@ KESTOMAR_WIDEST unsigned cross16(const LanesA16& a, const Quad& B, Crossings16& 
     ok &= _mm512_cmp_ps_mask(tb, zero, _CMP_GE_OS) & _mm512_cmp_ps_mask(tb, one, _CMP_LE_OS);
     const __m512 b0 = ofB16(B.s0);
     const __m512 b1 = _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(bex, a.x1), _mm512_mul_ps(bey, a.y1)), bl);
-    const __m512 b2 = _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(bex, a.x2), _mm512_mul_ps(bey, a.y2)), bl);
+    const __m512 b2 = chainedA ? _mm512_maskz_shuffle_f32x4(0xffff, b1, b1, _MM_SHUFFLE(0, 3, 2, 1))
+                               : _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(bex, a.x2), _mm512_mul_ps(bey, a.y2)), bl);
     const __m512 db = _mm512_sub_ps(b2, b1);
     const __m512 ta = _mm512_div_ps(_mm512_sub_ps(b0, b1), db);
     ok &= _mm512_cmp_ps_mask(ta, zero, _CMP_GE_OS) & _mm512_cmp_ps_mask(ta, one, _CMP_LE_OS);
@@ -861,17 +867,42 @@ KESTOMAR_WIDEST void crossSixteenTwice(const Quad& A, const Quad& B, const Quad&
     *hitsC = cross16(a, C, outC);
 }
 
+// Whether a quad's segments are chained: each lane's end bit for bit the next lane's start, the
+// last's the first's, as a box's outline is (padding lanes are taken as they are: cross16 reads
+// only the values). x1 and y1 lie side by side, as x2 and y2 (lanesA16's layout).
+template <class Quad>
+KESTOMAR_WIDEST bool chained(const Quad& q)
+{
+    const __m256i starts = _mm256_loadu_si256((const __m256i*)q.x1), ends = _mm256_loadu_si256((const __m256i*)q.x2);
+    const __m256i same = _mm256_cmpeq_epi32(_mm256_shuffle_epi32(starts, _MM_SHUFFLE(0, 3, 2, 1)), ends);
+    return _mm256_movemask_ps(_mm256_castsi256_ps(same)) == 0xff;
+}
+
+// cross16 of a's lanes (a chained or not: chainedA) with the quads other[t] of tests from to `to`.
+template <bool chainedA, class Quad>
+KESTOMAR_WIDEST void crossTests16(const LanesA16& a, int from, int to, const Quad* const* other, Crossings16* out,
+                                  unsigned* hits)
+{
+    for (int t = from; t < to; t++) {
+        const Quad& B = *other[t];
+        if (chained(B)) hits[t] = cross16<true, chainedA, true>(a, B, out[t]);
+        else hits[t] = cross16<true, chainedA, false>(a, B, out[t]);
+    }
+}
+
 // The sixteen-lane tests of a run's outlines, one after the other without a branch between an
-// outline's tests: outline n's quad ownQuad[n] against the quads of tests start[n] to
-// start[n + 1], its lanes made once for them; test t's lanes that cross in hits[t], their
-// crossings in out[t].
+// outline's tests but by which outlines are chained: outline n's quad ownQuad[n] against the
+// quads of tests start[n] to start[n + 1], its lanes made once for them; test t's lanes that
+// cross in hits[t], their crossings in out[t].
 template <class Quad>
 KESTOMAR_WIDEST void crossRun16(const Quad* const* ownQuad, const int* start, int owners, const Quad* const* other,
                                 Crossings16* out, unsigned* hits)
 {
     for (int n = 0; n < owners; n++) {
-        const LanesA16 a = lanesA16(*ownQuad[n]);
-        for (int t = start[n]; t < start[n + 1]; t++) hits[t] = cross16<true>(a, *other[t], out[t]);
+        const Quad& A = *ownQuad[n];
+        const LanesA16 a = lanesA16(A);
+        if (chained(A)) crossTests16<true>(a, start[n], start[n + 1], other, out, hits);
+        else crossTests16<false>(a, start[n], start[n + 1], other, out, hits);
     }
 }
 

@@ -1192,8 +1192,10 @@ TEST(World2D, OutlineContactsAreTheSegmentCrossings)
 // a row placed at once, two outlines of at most four segments each tested sixteen segment pairs at
 // once). Compared after every step, the contact table with them: a pile of boxes with balls,
 // triangles and outlines of five segments among them (which break the runs of boxes and the tests
-// made together), and boxes each crossed by a box turned an eighth of a turn on it, whose segments
-// are all near the other's (sixteen segment pairs, four halves).
+// made together), boxes whose segments are listed the other way round and boxes with a corner
+// open by a hair (outlines of four segments whose ends are not each the next one's start), and
+// boxes each crossed by a box turned an eighth of a turn on it, whose segments are all near the
+// other's (sixteen segment pairs, four halves).
 TEST(World2D, WideContactPassMatchesFourLanes)
 {
     auto pile = [](CPhysic2D& w) {
@@ -1203,9 +1205,25 @@ TEST(World2D, WideContactPassMatchesFourLanes)
                 o = w.addDynamicBall(0.5f);
             } else {
                 o = w.addDynamic();
-                if (k % 17 == 3) polygon(o, 3, 0.55f, 0.55f);
-                else if (k % 29 == 8) polygon(o, 5, 0.55f, 0.55f);
-                else box(o, 0.5f, 0.5f);
+                if (k % 17 == 3) {
+                    polygon(o, 3, 0.55f, 0.55f);
+                } else if (k % 29 == 8) {
+                    polygon(o, 5, 0.55f, 0.55f);
+                } else if (k % 13 == 7) {
+                    // box's segments the other way round: each one's end the previous one's start.
+                    o->add(-0.5f, -0.5f, 0.5f, -0.5f);
+                    o->add(0.5f, -0.5f, 0.5f, 0.5f);
+                    o->add(0.5f, 0.5f, -0.5f, 0.5f);
+                    o->add(-0.5f, 0.5f, -0.5f, -0.5f);
+                } else if (k % 19 == 12) {
+                    // A box with one corner open by a hair: one end's y is not the next start's.
+                    o->add(-0.5f, 0.5f, -0.5f, -0.5f);
+                    o->add(0.5f, 0.5f, -0.5f, 0.5f);
+                    o->add(0.5f, -0.5f, 0.5f, 0.5f + 1e-5f);
+                    o->add(-0.5f, -0.5f, 0.5f, -0.5f);
+                } else {
+                    box(o, 0.5f, 0.5f);
+                }
             }
             o->x = ((float)(k % 20) - 9.5f) * 1.1f + (k / 20 % 2 ? 0.3f : 0.0f);
             o->y = 0.6f + 1.2f * (float)(k / 20);
