@@ -3661,11 +3661,13 @@ void CPhysic2D::solveContacts(float h)
     if (contactWaves) solveIterations();
     else
         for (int it = 0; it < CONTACT_ITERATIONS; it++) solveGroups<false>();
-    // A lane without a contact writes to `pad`, past the contacts (no guess to miss).
+    // A lane without a contact (-1) writes to `pad`, past the contacts: its place made without
+    // a branch, which the processor guessed wrong at each run's end.
     Contact2D* const kept = contacts.data();
     auto keepImpulses = [&](const auto& lanes) {
         for (int j = 0; j < (int)(sizeof lanes.contact / sizeof lanes.contact[0]); j++) {
-            Contact2D& c = kept[lanes.contact[j] >= 0 ? (size_t)lanes.contact[j] : nc];
+            const int contact = lanes.contact[j];
+            Contact2D& c = kept[contact + ((contact >> 31) & ((int)nc + 1))];
             c.Pn = lanes.Pn[j];
             c.Pt = lanes.Pt[j];
         }
