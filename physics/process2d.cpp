@@ -3427,6 +3427,8 @@ void CPhysic2D::solveContacts(float h)
     int* const deepAt = deepContacts.data();
     int deeps = 0;
     int waves = 0;
+    // The slot past the kept records (made room for above) ends the last run: no body is -1.
+    cs[made].a = -1;
     for (size_t p = 0; p < made;) {
         const int a = cs[p].a;
         starts[runCount] = (int)p;
@@ -3441,7 +3443,7 @@ void CPhysic2D::solveContacts(float h)
         int wave = last >= 0 ? waveOf[last] : -1;
         if (last < 0) firstOf[a] = run;
         lastOf[a] = run;
-        for (; p < made && cs[p].a == a; p++) {
+        for (; cs[p].a == a; p++) {
             Contact2D& c = cs[p];
             for (int q = first; q < end; q++) {
                 const Contact2D& o = old[q];
