@@ -3445,16 +3445,17 @@ void CPhysic2D::solveContacts(float h)
         lastOf[a] = run;
         for (; cs[p].a == a; p++) {
             Contact2D& c = cs[p];
+            // The contact's keys in locals, read once for all the old ones.
+            const int b = c.b;
+            const float rax = c.rax, ray = c.ray, nx = c.nx, ny = c.ny;
             for (int q = first; q < end; q++) {
                 const Contact2D& o = old[q];
-                if (o.b == c.b && std::fabs(o.rax - c.rax) + std::fabs(o.ray - c.ray) < reach &&
-                    o.nx * c.nx + o.ny * c.ny > 0.95f) {
+                if (o.b == b && std::fabs(o.rax - rax) + std::fabs(o.ray - ray) < reach && o.nx * nx + o.ny * ny > 0.95f) {
                     c.Pn = o.Pn;
                     c.Pt = o.Pt;
                     break;
                 }
             }
-            const int b = c.b;
             others[p] = b;
             if (b >= 0) {
                 const int seen = lastOf[b];
