@@ -176,9 +176,9 @@ inline int Children(const FaceHierarchy::Wide& w, const float* a, const float* i
 struct NoTouch {
     void operator()(int) const {}
 };
-template <class Leaf, class Touch = NoTouch>
-void Walk(const FaceHierarchy& bvh, const CVector& A, const CVector& B, const float& best, Leaf leaf, Touch touch = {}) {
-    if (bvh.wide.empty()) return;
+// Walk's body (below), in either of its two compilations.
+template <class Leaf, class Touch>
+inline void WalkNodes(const FaceHierarchy& bvh, const CVector& A, const CVector& B, const float& best, Leaf& leaf, Touch& touch) {
     const float a[3] = {A.x, A.y, A.z};
     const float inv[3] = {1.0f / (B.x - A.x), 1.0f / (B.y - A.y), 1.0f / (B.z - A.z)};
     bool exact = bvh.finiteBoxes;
@@ -229,4 +229,20 @@ void Walk(const FaceHierarchy& bvh, const CVector& A, const CVector& B, const fl
         }
         if (node < 0) return;
     }
+}
+// The walk compiled for AVX, on processors that run it, with every call inlined: the eight-box
+// test (out of line, a call a node from a loop not compiled for AVX) and the leaf's face tests,
+// the same operations on the same values.
+template <class Leaf, class Touch>
+__attribute__((target("avx"), flatten)) void WalkWide(const FaceHierarchy& bvh, const CVector& A, const CVector& B,
+                                                      const float& best, Leaf& leaf, Touch& touch) {
+    WalkNodes(bvh, A, B, best, leaf, touch);
+}
+template <class Leaf, class Touch = NoTouch>
+void Walk(const FaceHierarchy& bvh, const CVector& A, const CVector& B, const float& best, Leaf leaf, Touch touch = {}) {
+    if (bvh.wide.empty()) return;
+    if (RAY_AVX)
+        WalkWide(bvh, A, B, best, leaf, touch);
+    else
+        WalkNodes(bvh, A, B, best, leaf, touch);
 }
