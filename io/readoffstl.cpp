@@ -13,6 +13,7 @@
 #include "mesh/vecops.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,10 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -362,19 +367,14 @@ void FinishWeld(Welder& w, std::vector<TriangleCorners>& tri) {
     tri.resize(kept);
 }
 
-// A binary file's count facets at `facets` (50 bytes each); false when nothing is left to add.
-bool ReadBinarySTL(const char* facets, uint32_t count, const std::string& name, BASIC3D* model) {
-    // Closed meshes have about half as many vertices as facets, and a few more provisional ones
-    // (growing the array would copy it).
-    Welder w(count / 2 + count / 8 + 16);
-    std::vector<TriangleCorners> tri;
-    tri.reserve(count);
+// Facets [0, n) at `facets` (50 bytes each). Where `last`, the last of them ends the input: its
+// corners go the plain way (four floats read where its last corner stands would pass the end).
+void AddFacets(Welder& w, std::vector<TriangleCorners>& tri, const char* facets, uint32_t n, bool last) {
     uint32_t i = 0;
 #if defined(__SSE2__)
-    // Each corner read as four floats where it stands (the last facet's would read past the
-    // file: it goes the plain way); the fourth lane is not used.
+    // Each corner read as four floats where it stands; the fourth lane is not used.
     const __m128 zero = _mm_setzero_ps();
-    for (; i + 1 < count; i++) {
+    for (const uint32_t simd = last && n > 0 ? n - 1 : n; i < simd; i++) {
         const char* f = facets + 50 * (size_t)i + 12;
         const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(f)),
                      b = _mm_loadu_ps(reinterpret_cast<const float*>(f + 12)),
@@ -393,19 +393,84 @@ bool ReadBinarySTL(const char* facets, uint32_t count, const std::string& name, 
         t.v2 = j1;
     }
 #endif
-    for (; i < count; i++) {
+    for (; i < n; i++) {
         float p[9];
         std::memcpy(p, facets + 50 * (size_t)i + 12, 36);
         AddTriangle(w, tri, p, p + 3, p + 6);
     }
+}
+
+// The triangles welded into the model's mesh; false when nothing is left to add.
+bool FinishBinarySTL(Welder& w, std::vector<TriangleCorners>& tri, const std::string& name, BASIC3D* model) {
     FinishWeld(w, tri);
     return AddMesh(model, name, w.xyz, tri, {});
+}
+
+// Closed meshes have about half as many vertices as facets, and a few more provisional ones
+// (growing the array would copy it).
+uint32_t WeldRoom(uint32_t count) { return count / 2 + count / 8 + 16; }
+
+// A binary file's count facets at `facets` (50 bytes each); false when nothing is left to add.
+bool ReadBinarySTL(const char* facets, uint32_t count, const std::string& name, BASIC3D* model) {
+    Welder w(WeldRoom(count));
+    std::vector<TriangleCorners> tri;
+    tri.reserve(count);
+    AddFacets(w, tri, facets, count, true);
+    return FinishBinarySTL(w, tri, name, model);
+}
+
+// The count facets of a regular file open at fd, past its 84 bytes of header, read a run at a
+// time into a buffer that stays in the caches. Mapped, the file's pages each took a page-table
+// entry made and then removed again (a tenth of the read of a million facets); read, they are
+// copied once, into the caches the welder reads them from. 0 when read, 1 when the file is
+// refused or ends early (it changed meanwhile).
+int ReadBinarySTLFile(int fd, uint32_t count, const std::string& name, BASIC3D* model) {
+    // 200 KB of facets, with room for a corner read as four floats past the last of them.
+    constexpr uint32_t RUN = 4096;
+    const uint32_t room = count < RUN ? count : RUN;
+    std::unique_ptr<char[]> buffer(new char[50 * (size_t)room + 16]);
+    std::memset(buffer.get() + 50 * (size_t)room, 0, 16);
+    Welder w(WeldRoom(count));
+    std::vector<TriangleCorners> tri;
+    tri.reserve(count);
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t n = count - done < RUN ? count - done : RUN;
+        const size_t bytes = 50 * (size_t)n;
+        for (size_t got = 0; got < bytes;) {
+            const ssize_t r = ::read(fd, buffer.get() + got, bytes - got);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return 1;
+            got += (size_t)r;
+        }
+        done += n;
+        AddFacets(w, tri, buffer.get(), n, done == count);
+    }
+    return FinishBinarySTL(w, tri, name, model) ? 0 : 1;
 }
 
 }  // namespace
 
 int LOAD_STL(const char* path, BASIC3D* model) {
     std::string name = Stem(path);
+    {
+        // A regular binary file (its size decides, since some binary files begin with "solid"
+        // as well) is read a run at a time; anything else is read whole below.
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return 1;
+        struct stat st;
+        unsigned char head[84];
+        uint32_t count = 0;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 84 &&
+            (uint64_t)st.st_size <= MappedText::MOST_BYTES && ::pread(fd, head, 84, 0) == 84) {
+            std::memcpy(&count, head + 80, 4);
+            if ((uint64_t)st.st_size == 84 + 50 * (uint64_t)count && ::lseek(fd, 84, SEEK_SET) == 84) {
+                const int rc = ReadBinarySTLFile(fd, count, name, model);
+                ::close(fd);
+                return rc;
+            }
+        }
+        ::close(fd);
+    }
     const MappedText text(path);
     if (!text.ok()) return 1;
     // Binary: an 80-byte header, a count and 50 bytes a facet; the size decides, since some
