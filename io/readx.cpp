@@ -354,7 +354,10 @@ void ReadMesh(XText& x, BASIC3D* model, const CMatrix& placement, int& meshes, i
     if (m.positions.empty() || m.triangles.empty()) return;  // nothing to show
 
     CObject3D* o = new CObject3D;
-    if (!o->Init((int)m.positions.size(), (int)m.triangles.size())) {
+    // Uncleared (kept arrays of an earlier model where there are any): every record is cleared
+    // whole below. Cleared first, a large mesh's arrays were made anew at every read, their
+    // pages cleared by the system and then again here.
+    if (!o->InitUncleared((int)m.positions.size(), (int)m.triangles.size())) {
         delete o;
         return;
     }
