@@ -83,12 +83,12 @@ TEST(Cli, HelpDescribesEveryFormOnOneLine)
     }
 }
 
-// Every command the README's table lists has its forms in the help (mesh seams and mesh trim
-// were missing from it).
-TEST(Cli, HelpListsEveryCommandOfTheReadme)
+// The command reference: one page a command family in docs/commands/ (help and version on its
+// index), each row a form of the help. Every command the pages list has its forms in the help
+// (mesh seams and mesh trim were missing from it), and every form the help lists has its row on
+// its family's page, so that neither drifts from the other.
+TEST(Cli, EveryCommandHasItsPageAndEveryPageRowIsInTheHelp)
 {
-    std::ifstream readme(std::string(KESTOMAR_SOURCE_DIR) + "/README.md");
-    ASSERT_TRUE(readme) << "README.md";
     // The words that name a command: up to its first argument or option.
     auto name = [](const std::vector<std::string>& form) {
         std::vector<std::string> words;
@@ -98,28 +98,46 @@ TEST(Cli, HelpListsEveryCommandOfTheReadme)
         }
         return words;
     };
+    auto joined = [](const std::vector<std::string>& words) {
+        std::string s;
+        for (const std::string& x : words) s += " " + x;
+        return s;
+    };
     std::vector<std::vector<std::string>> known;
     for (const auto& form : all_forms()) known.push_back(name(form));
-    std::string line;
-    int rows = 0;
-    while (std::getline(readme, line)) {
-        if (line.rfind("| `kestomar ", 0) != 0) continue;
-        const size_t end = line.find('`', 3);
-        ASSERT_NE(end, std::string::npos) << line;
-        std::istringstream words(line.substr(3, end - 3));
-        std::vector<std::string> form;
-        std::string w;
-        while (words >> w) form.push_back(w);
-        form.erase(form.begin());  // "kestomar"
-        const std::vector<std::string> lead = name(form);
+    const std::string folder = std::string(KESTOMAR_SOURCE_DIR) + "/docs/commands/";
+    std::vector<std::vector<std::string>> documented;
+    for (const auto& k : known) {
+        ASSERT_FALSE(k.empty());
+        const bool general = k[0] == "help" || k[0] == "version";
+        const std::string page = folder + (general ? "README" : k[0]) + ".md";
+        std::ifstream in(page);
+        ASSERT_TRUE(in) << "kestomar" << joined(k) << " has no page " << page;
+        std::string line;
         bool found = false;
-        for (const auto& k : known) found = found || k == lead;
-        std::string command;
-        for (const std::string& x : lead) command += " " + x;
-        EXPECT_TRUE(found) << "kestomar" << command << " is in the README but not in kestomar help";
-        rows++;
+        while (std::getline(in, line)) {
+            if (general) {
+                found = found || line.find("`kestomar " + k[0]) != std::string::npos;
+                continue;
+            }
+            if (line.rfind("| `kestomar ", 0) != 0) continue;
+            const size_t end = line.find('`', 3);
+            ASSERT_NE(end, std::string::npos) << page << ": " << line;
+            std::istringstream words(line.substr(3, end - 3));
+            std::vector<std::string> form;
+            std::string w;
+            while (words >> w) form.push_back(w);
+            form.erase(form.begin());  // "kestomar"
+            const std::vector<std::string> lead = name(form);
+            found = found || lead == k;
+            bool helped = false;
+            for (const auto& h : known) helped = helped || h == lead;
+            EXPECT_TRUE(helped) << "kestomar" << joined(lead) << " is on " << page << " but not in kestomar help";
+            documented.push_back(lead);
+        }
+        EXPECT_TRUE(found) << "kestomar" << joined(k) << " is in kestomar help but not on " << page;
     }
-    EXPECT_GT(rows, 40);
+    EXPECT_GT(documented.size(), 40u);
 }
 
 TEST(Cli, HelpAndVersionFlagsAtEveryLevel)

@@ -344,7 +344,7 @@ TEST(CliScript, OutlineRefusals) {
 }
 
 // `script builtins`: a line per procedure row and the counts; --missing names each unbuilt name a
-// call reaches once, and its unspecified names are the README's list.
+// call reaches once, and its unspecified names are the list of docs/not-built.md.
 TEST(CliScript, BuiltinsListsEveryRowAndTheMissingNames) {
     std::string out, err;
     ASSERT_EQ(cli_test::run({"script", "builtins"}, &out, &err), 0) << err;
@@ -407,8 +407,8 @@ TEST(CliScript, BuiltinsListsEveryRowAndTheMissingNames) {
             EXPECT_TRUE(seen.count(s.first)) << s.first;
         }
 
-    std::ifstream readme(std::string(KESTOMAR_SOURCE_DIR) + "/README.md");
-    ASSERT_TRUE(readme);
+    std::ifstream readme(std::string(KESTOMAR_SOURCE_DIR) + "/docs/not-built.md");
+    ASSERT_TRUE(readme) << "docs/not-built.md";
     std::set<std::string> listed;
     bool inside = false;
     while (std::getline(readme, line)) {
