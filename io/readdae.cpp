@@ -11,6 +11,7 @@
 #include "mesh/object3d.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,24 @@ constexpr int SLOTS = 8;  // sources per mesh
 // model (the common case) no longer comes in lying on its back.
 enum class Up { X, Y, Z };
 Up daeUp = Up::Z;
+
+// The document's length unit in metres (<unit meter="0.01"/> of its asset): positions and joints
+// are scaled by it, as other readers scale them (a centimetre duck came in 100 times too large).
+// The first <unit> counts (later ones belong to the assets of elements); a value that is no
+// positive number is 1, and a comma stands for the decimal point ("0,010000", as some exporters
+// write it).
+float UnitOf(const char* line) {
+    const char* at = std::strstr(line, "meter=");
+    const char* q = at ? std::strchr(at, '"') : nullptr;
+    if (!q) return 1.0f;
+    char number[64];
+    size_t n = 0;
+    for (const char* c = q + 1; *c && *c != '"' && n < sizeof number - 1; c++) number[n++] = *c == ',' ? '.' : *c;
+    number[n] = 0;
+    char* end;
+    const double v = std::strtod(number, &end);
+    return end != number && std::isfinite(v) && v > 1e-9 && v < 1e9 ? (float)v : 1.0f;
+}
 
 CVector Turned(float x, float y, float z) {
     CVector p;
@@ -223,6 +242,8 @@ struct Load {
     Text t;
     BASIC3D* model = nullptr;
     bool started = false, stop = false, scene = false;
+    bool unitRead = false;
+    float unit = 1.0f;
     int counter = 0;
     bool skinned[DAE_SKINNED] = {};
     std::vector<Image> images;
@@ -855,11 +876,37 @@ void BuildTree(Load& L) {
     m->tree = tree;
 }
 
+// The meshes this read stored, and their joints, in metres.
+void Scale(Load& L) {
+    const float u = L.unit;
+    for (int k = 0; k < L.counter; k++) {
+        BASIC3D_Mesh* m = L.model->GetMeshByKey(k);
+        if (!m || !m->object) continue;
+        CObject3D* o = m->object;
+        for (int i = 0; i < o->nVertices; i++) {
+            CVector& p = o->Vertices[i].Stok;
+            p.Init(p.x * u, p.y * u, p.z * u);
+        }
+        if (!m->tree || !m->tree->Root) continue;
+        std::vector<CNode*> todo = {m->tree->Root};
+        while (!todo.empty()) {
+            CNode* n = todo.back();
+            todo.pop_back();
+            n->Pivot.Init(n->Pivot.x * u, n->Pivot.y * u, n->Pivot.z * u);
+            for (int c = 0; c < n->NbSons; c++) todo.push_back(n->Sons[c]);
+        }
+    }
+}
+
 // ------------------------------------------------------------------------ the pass
 void Pass(Load& L) {
     Text& t = L.t;
     while (!L.stop && t.Line()) {
         if (Has(t.line, "COLLADA")) L.started = true;
+        if (!L.unitRead && Has(t.line, "<unit")) {
+            L.unitRead = true;
+            L.unit = UnitOf(t.line);
+        }
         if (Has(t.line, "<up_axis"))
             daeUp = Has(t.line, "Y_UP") ? Up::Y : Has(t.line, "X_UP") ? Up::X : Up::Z;
         if (Has(t.line, "<newparam") && !Has(t.line, "bump"))
@@ -1053,5 +1100,6 @@ int LOAD_DAE(const char* path, BASIC3D* model) {
     text = std::vector<unsigned char>();
     Pass(L);
     Textures(L);
+    if (L.unit != 1.0f) Scale(L);
     return 0;
 }

@@ -360,19 +360,32 @@ TEST_F(DaeRead, UnreadableFilesAddNothing) {
 // The up axis turns the model so that the file's up stands on the system's (-y), keeping the
 // second position as the file's point; the prepared copy is private: a file or folder beside the
 // model with its name neither stops the import nor is touched.
-TEST_F(DaeRead, UpAxisAndPrivatePreparedCopy) {
+TEST_F(DaeRead, UpAxisUnitAndPrivatePreparedCopy) {
     const std::string mesh = "<library_geometries>\n" +
                              Geometry("g", "1 2 3 4 5 6 7 8 9", 3,
                                       "<polylist count=\"1\"><input semantic=\"VERTEX\" source=\"#g-vtx\" offset=\"0\"/>"
                                       "<vcount>3</vcount><p>0 1 2</p></polylist>") +
                              "</library_geometries>\n";
+    // The unit scales (a comma for the decimal point as some exporters write it); the first
+    // <unit> counts, and one that is no positive number is 1.
     const struct {
         const char* axis;
+        const char* unit;
         CVector turned;  // of the file point (1, 2, 3)
-    } cases[] = {{"", {1, -3, 2}}, {"Z_UP", {1, -3, 2}}, {"Y_UP", {1, -2, -3}}, {"X_UP", {2, -1, 3}}};
+    } cases[] = {{"", "", {1, -3, 2}},
+                 {"Z_UP", "", {1, -3, 2}},
+                 {"Y_UP", "", {1, -2, -3}},
+                 {"X_UP", "", {2, -1, 3}},
+                 {"Y_UP", "<unit meter=\"0.01\" name=\"centimeter\"/>", {0.01f, -0.02f, -0.03f}},
+                 {"Z_UP", "<unit name=\"inch\" meter=\"0,0254\"/>", {0.0254f, -0.0762f, 0.0508f}},
+                 {"Y_UP", "<unit meter=\"2\"/><unit meter=\"3\"/>", {2, -4, -6}},
+                 {"Y_UP", "<unit meter=\"-2\"/>", {1, -2, -3}},
+                 {"Y_UP", "<unit meter=\"metre\"/>", {1, -2, -3}},
+                 {"Y_UP", "<unit/>", {1, -2, -3}}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.axis);
-        const std::string asset = *c.axis ? std::string("<asset><up_axis>") + c.axis + "</up_axis></asset>\n" : "";
+        SCOPED_TRACE(std::string(c.axis) + " " + c.unit);
+        const std::string asset =
+            *c.axis ? std::string("<asset>") + c.unit + "<up_axis>" + c.axis + "</up_axis></asset>\n" : "";
         Read(Doc(asset + mesh));
         BASIC3D_Mesh* m = Named("g");
         ASSERT_NE(m, nullptr);
@@ -408,18 +421,38 @@ TEST_F(DaeRead, UpAxisAndPrivatePreparedCopy) {
     std::filesystem::remove("t.dae.temp");
 }
 
-// A real Y-up file stands upright: duck.dae's height (its y, 9.9 to 164) goes to -y.
-TEST(DaeReal, YUpModelStandsUpright) {
-    const std::string path = Scratch(std::string(ASSIMP_DAE) + "duck.dae", "duck.dae");
-    BASIC3D model;
-    LOAD_DAE(path.c_str(), &model);
-    float low = 1e9f, high = -1e9f;
-    for (BASIC3D_Mesh* m : Meshes(model))
-        for (int i = 0; i < m->object->nVertices; i++) {
-            low = std::min(low, m->object->Vertices[i].Stok.y);
-            high = std::max(high, m->object->Vertices[i].Stok.y);
+// Real files stand upright at the size of their unit (<unit meter=...>), where assimp puts them:
+// its y-up (x, y, z) is the scene's (x, -y, -z) for Y-up and Z-up files alike. The duck (in
+// centimetres, 9.9 to 164 high) came in 100 times too large.
+TEST(DaeReal, UprightAtTheSizeOfTheirUnit) {
+    for (const char* file : {"duck.dae", "sphere.dae", "cube_triangulate.dae", "cube_with_2UVs.DAE"}) {
+        SCOPED_TRACE(file);
+        const std::string path = Scratch(std::string(ASSIMP_DAE) + file, file);
+        const Triangles ref = AssimpTriangles(path);
+        ASSERT_FALSE(ref.points.empty());
+        std::array<float, 3> low{1e9f, 1e9f, 1e9f}, high{-1e9f, -1e9f, -1e9f};
+        for (const auto& p : ref.points)
+            for (int a = 0; a < 3; a++) {
+                low[a] = std::min(low[a], p[a]);
+                high[a] = std::max(high[a], p[a]);
+            }
+        BASIC3D model;
+        LOAD_DAE(path.c_str(), &model);
+        std::array<float, 3> ourLow{1e9f, 1e9f, 1e9f}, ourHigh{-1e9f, -1e9f, -1e9f};
+        for (BASIC3D_Mesh* m : Meshes(model))
+            for (int i = 0; i < m->object->nVertices; i++) {
+                const CVector& v = m->object->Vertices[i].Stok;
+                const float q[3] = {v.x, -v.y, -v.z};
+                for (int a = 0; a < 3; a++) {
+                    ourLow[a] = std::min(ourLow[a], q[a]);
+                    ourHigh[a] = std::max(ourHigh[a], q[a]);
+                }
+            }
+        const float size = std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]});
+        for (int a = 0; a < 3; a++) {
+            EXPECT_NEAR(ourLow[a], low[a], 1e-4f * size) << "axis " << a;
+            EXPECT_NEAR(ourHigh[a], high[a], 1e-4f * size) << "axis " << a;
         }
-    EXPECT_NEAR(low, -164.0f, 0.1f);
-    EXPECT_NEAR(high, -9.93f, 0.1f);
-    model.Free();
+        model.Free();
+    }
 }
