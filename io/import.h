@@ -56,7 +56,7 @@ extern const char* const SCAN_ENTRY;
 // ------------------------------------------------------------------------ import options
 // Toggled by the import dialog's check boxes; they keep their values between imports.
 extern int IMPORT_TO_ADDED;         // meshes become added objects
-extern int IMPORT_TEXTURES;         // textures are loaded into scene slots
+extern int IMPORT_TEXTURES;         // textures are loaded into scene slots (on at start)
 extern int IMPORT_MERGEALL;         // the selected meshes become one object
 extern int PRESERVE_TEXTURE_INDEX;  // without textures, faces keep their material numbers
 extern int TAG_MULTISELECT;         // world objects are deselected first, selection mode on

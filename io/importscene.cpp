@@ -32,7 +32,9 @@
 #include <vector>
 
 int IMPORT_TO_ADDED = 0;
-int IMPORT_TEXTURES = 0;
+// On at start: an import brings the pictures its materials name, as `model convert --textures`
+// does (off, a textured model came in with the default texture alone).
+int IMPORT_TEXTURES = 1;
 int IMPORT_MERGEALL = 0;
 int PRESERVE_TEXTURE_INDEX = 0;
 int TAG_MULTISELECT = 0;

@@ -36,6 +36,7 @@ public:
         List("table", nullptr, nullptr, 316, 30, BROWSER_W - 324, BROWSER_H - 130, true);
     }
     bool read = false;  // the double-clicked file's objects are in the import list
+    bool readTextures = false;  // and the readers made the pictures a loading import needs
     std::vector<std::string> entries;
 
     bwListBox* table() const { return static_cast<bwListBox*>(Outlet("table")); }
@@ -67,6 +68,7 @@ public:
     // Reads a file into the import list: false, the table emptied, for a path too long to keep.
     bool readFile(const std::string& path, bool (*reader)(const char*)) {
         read = false;
+        readTextures = IMPORT_TEXTURES != 0;
         if (CopyPath(filename_import, sizeof filename_import, path)) read = reader(filename_import);
         if (!read) initLisBox();
         reloadTable();
@@ -126,13 +128,25 @@ public:
     void doLoad() {
         if (read) {
             markSelected();
-            ImportSubClassFile(filename_import);
+            // A file that no longer reads as it did imports nothing.
+            if (!IMPORT_TEXTURES || readTextures || rereadWithTextures()) ImportSubClassFile(filename_import);
             read = false;
             const std::string folder = FolderOf(filename_import);
             if (!folder.empty()) std::snprintf(current_path, sizeof current_path, "%s", folder.c_str());
         }
         CleanZIPtempDir();
         End();
+    }
+    // "Import textures" ticked after the file was read: the readers make some pictures (colours
+    // without a map, embedded images) only for a loading import, so the file is read again with
+    // the same rows selected.
+    bool rereadWithTextures() {
+        std::vector<char> chosen((size_t)getNumberSub());
+        for (int n = 0; n < getNumberSub(); n++) chosen[(size_t)n] = getIndexSubSelected(n - 1) == n;
+        if (!PreLoadImport(filename_import) || getNumberSub() != (int)chosen.size()) return false;
+        for (int n = 0; n < getNumberSub(); n++) selectSub(n, chosen[(size_t)n]);
+        readTextures = true;
+        return true;
     }
 };
 

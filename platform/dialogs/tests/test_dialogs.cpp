@@ -733,6 +733,24 @@ TEST_F(Dialogs, ImportBrowsersBringTheChosenObjects) {
     import->Act("doAll");
     import->Act("doForget");
     EXPECT_EQ(Scene.NbWorldObjects, 1);
+    // "Import textures" ticked after the double-click: the file is read again for the pictures
+    // only a loading read makes (cube_usemtl's colours without maps), the chosen rows kept.
+    auto slots = [] {
+        int n = 0;
+        for (int t = 0; t < SCENE_TEXTURES; t++) n += Scene.Textures[t].used == 1;
+        return n;
+    };
+    IMPORT_TEXTURES = 0;
+    const int slotsBefore = slots();
+    ImporterC();
+    import->doubleClickPath(root + "/cube_usemtl.obj");
+    import->Act("doParam2");
+    EXPECT_EQ(IMPORT_TEXTURES, 1);
+    import->Act("doAll");
+    import->Act("doLoad");
+    Scene.WaitThreads();
+    EXPECT_EQ(Scene.NbWorldObjects, 2);
+    EXPECT_GT(slots(), slotsBefore);
     // The options follow their check boxes.
     ImporterC();
     import->Act("doParam4");
@@ -754,7 +772,7 @@ TEST_F(Dialogs, ImportBrowsersBringTheChosenObjects) {
     import->doubleClickPath(root + "/user/ZIP/box.obj");
     import->Act("doAll");
     import->Act("doLoad");
-    EXPECT_EQ(Scene.NbWorldObjects, 2);
+    EXPECT_EQ(Scene.NbWorldObjects, 3);
     EXPECT_FALSE(fs::exists(root + "/user/ZIP"));
     EXPECT_EQ(MainFrame, 1);
 
