@@ -711,6 +711,9 @@ void LIB3DLog(const char* text, CVector v);
 void LIB3DLog(const char* text, int value);
 
 // Utilities.
+// Whether a GL context is current on the calling thread: every GL call of another thread does
+// nothing (GLU's mipmap builder faults), so a worker hands its uploads over instead.
+bool GLContextCurrent();
 bool CheckExtension(const char* name, const char* list);
 int FichierExistant(const char* path);
 int Exposantde2(int n);

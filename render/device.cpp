@@ -441,6 +441,8 @@ void LIB3DLog(const char* text, int value) {
     LIB3DLog(line);
 }
 
+bool GLContextCurrent() { return glGetString(GL_VERSION) != nullptr; }
+
 bool CheckExtension(const char* name, const char* list) {
     if (!name || !list) return false;
     size_t L = std::strlen(name);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_set>
@@ -600,6 +601,11 @@ void limit(C3DAPIBASE* api, int* width, int* height, bool round) {
 
 void C3DAPIBASE::CreateTexture(int n, int width, int height, const unsigned char* pixels, int sourceWidth,
                                int sourceHeight, int flags) {
+    if (!GLContextCurrent()) {
+        // A thread without the context (a command worker): its upload would fault in GLU.
+        std::fprintf(stderr, "kestomar: texture %d was not made: no GL context on this thread\n", n);
+        return;
+    }
     limit(this, &width, &height, true);
     Textures->create(n, width, height, pixels, sourceWidth, sourceHeight, flags | optionBits(this));
 }

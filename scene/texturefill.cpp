@@ -22,7 +22,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 #include <thread>
 
 int MULTITHREADCOMPRESSTEXTURE = 0;
@@ -131,10 +134,20 @@ void COMPRESSPNG_thread(COMPRESSPNG_job* job) {
     delete job;
 }
 
+// Uploads a worker's fills asked for, served by the thread of the GL context (UpdateNewTexture).
+std::mutex pendingMutex;
+std::vector<std::pair<int, bool>> pendingUploads;  // slot, transparent
+
 void Upload(int slot, bool transparent) {
     ZOR& z = Scene;
     InfoTexture& t = z.Textures[slot];
     C3DAPIBASE* R = z.RenderDevice;
+    if (R && !GLContextCurrent()) {
+        // The slot's pixels are complete: the frame makes its textures.
+        std::lock_guard<std::mutex> hold(pendingMutex);
+        pendingUploads.emplace_back(slot, transparent);
+        return;
+    }
     if (R && t.pixels && t.width > 0 && t.height > 0) {
         if (R->IsActiveTexture(slot)) R->FreeTexture(slot);
         R->CreateTexture(slot, t.width, t.height, t.pixels, t.width, t.height, transparent ? 1 : 0);
@@ -192,6 +205,15 @@ void CompressTextureRAW(int slot, IMAGE_DATAS* image) {
 }
 
 void SetCompressTexture(int on) { MULTITHREADCOMPRESSTEXTURE = on; }
+
+void ServeTextureFills() {
+    std::vector<std::pair<int, bool>> asked;
+    {
+        std::lock_guard<std::mutex> hold(pendingMutex);
+        asked.swap(pendingUploads);
+    }
+    for (const auto& a : asked) Upload(a.first, a.second);
+}
 
 void GetTextureRaw(int slot, int opacity, int mode, int g1, int g2, int g3, int alpha) {
     if (!ValidSlot(slot)) return;

@@ -53,6 +53,10 @@ void GetTextureRaw(int slot, int opacity, int mode, int g1, int g2, int g3, int 
 // The slot's PNG copy from an RGBA image: now, or on a worker.
 void CompressTextureRAW(int slot, IMAGE_DATAS* image);
 void SetCompressTexture(int on);
+// A fill on a thread without the GL context (a command worker) leaves its slot's pixels and
+// settings and asks for the upload, which this makes on the context's thread: UpdateNewTexture
+// calls it each frame.
+void ServeTextureFills();
 // The first unused slot among 0 to 255, or -1.
 int GetNumTexture();
 // Gives the slot a flat bump map (ZOR::BumpMapVoid of Scene): what a freshly loaded texture

@@ -7,6 +7,7 @@
 #include "image/png.h"
 #include "mesh/object3d.h"
 #include "render/3d_api_base.h"
+#include "scene/texturefill.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -510,6 +511,7 @@ static void ServeBump(ZOR& z, std::atomic<int>& request) {
 }
 
 void UpdateNewTexture() {
+    ServeTextureFills();
     ServeTexture(Scene, UploadTextureDeferred);
     ServeBump(Scene, UploadTextureBumpDeferred);
     ServeTexture(Scene, UploadTextureDeferred2);

@@ -40,7 +40,8 @@ bool isThereAnObjectWithNT(int slot);
 // Deferred uploads: slot numbers posted by worker threads, -1 when idle.
 extern std::atomic<int> UploadTextureDeferred, UploadTextureDeferred2;
 extern std::atomic<int> UploadTextureBumpDeferred, UploadTextureBumpDeferred2;
-// Serves the four requests on the edited scene, once per frame on the main thread.
+// Serves the four requests on the edited scene, and the uploads of fills made on workers
+// (ServeTextureFills), once per frame on the main thread.
 void UpdateNewTexture();
 
 // Encodes w x h RGBA pixels as a PNG file image with the row filter: a new block of exactly the
