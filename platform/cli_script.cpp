@@ -47,7 +47,10 @@ static const char* const SCRIPT_USAGE =
     "                                [--allow-dir DIR]... [--allow-network]\n"
     "       kestomar script outline FILE [--calls NAME]\n"
     "       kestomar script builtins [--missing]\n"
-    "--allow-dir: scripts may also use files in DIR; --allow-network: scripts may use the network\n"
+    "scripts read and write the scene's (run: the script's) folder, their own data folder (play: fileTemporary) and each DIR, and read\n"
+    "the user data folder (play), where they never write\n"
+    "--allow-dir: scripts may also use files in DIR; --allow-network: scripts may use the network (the session's log: TCP_LOG.TXT\n"
+    "in the working folder, play: the user data folder)\n"
     "play: the frames are drawn W x H (default 1280x800, as edit --shot); with --shot writes the last presented frame to the RGB PNG OUT.png and prints size W H after frames N\n";
 
 // The options a run and a play share: --allow-dir DIR (a folder, else status 2) and

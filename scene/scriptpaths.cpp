@@ -16,6 +16,7 @@
 
 std::vector<std::string> SCRIPT_ALLOWED_DIRS;
 std::string SCRIPT_RUN_FOLDER;
+std::string SCRIPT_DATA_FOLDER;
 
 namespace {
 
@@ -72,20 +73,45 @@ bool within(const std::string& path, const std::string& root)
 // does not resolve grants nothing; an empty name never stands for the working folder.
 struct Root {
     std::string letters, real;
+    bool writes;    // a script may write there
+    bool explicit_; // named by --allow-dir: granted even inside the user data folder
 };
+
+// The user data folder, once the shell set it (a whole path; "." before).
+std::string userFolder() { return parentdir[0] == '/' ? std::string(parentdir) : std::string(); }
+
 std::vector<Root> roots()
 {
-    std::vector<std::string> named;
-    named.push_back(SCRIPT_RUN_FOLDER.empty() ? std::string(str_directory_zor) : SCRIPT_RUN_FOLDER);
-    named.push_back(parentdir);
-    for (const std::string& d : SCRIPT_ALLOWED_DIRS) named.push_back(d);
+    struct Named {
+        std::string name;
+        bool writes, explicit_;
+    };
+    std::vector<Named> named;
+    named.push_back({SCRIPT_RUN_FOLDER.empty() ? std::string(str_directory_zor) : SCRIPT_RUN_FOLDER, true, false});
+    named.push_back({SCRIPT_DATA_FOLDER, true, false});
+    named.push_back({userFolder(), false, false});
+    for (const std::string& d : SCRIPT_ALLOWED_DIRS) named.push_back({d, true, true});
     std::vector<Root> out;
-    for (const std::string& n : named) {
-        if (n.empty()) continue;
-        Root r{lexical(n), realFolder(n)};
+    for (const Named& n : named) {
+        if (n.name.empty()) continue;
+        Root r{lexical(n.name), realFolder(n.name), n.writes, n.explicit_};
         if (!r.real.empty()) out.push_back(r);
     }
     return out;
+}
+
+// Whether a folder (letters or real path) may take a script's writes by the grants.
+bool writable(const std::string& at, const std::vector<Root>& granted, bool byLetters)
+{
+    const std::string user = userFolder();
+    const std::string userReal = realFolder(user);
+    const bool inUser = (!user.empty() && within(at, lexical(user))) || (!userReal.empty() && within(at, userReal));
+    for (const Root& r : granted) {
+        if (!r.writes) continue;
+        const bool inside = within(at, r.real) || (byLetters && within(at, r.letters));
+        if (inside && (!inUser || r.explicit_)) return true;
+    }
+    return false;
 }
 
 void deny(const char* fn, const std::string& path)
@@ -107,7 +133,7 @@ std::string ScriptAccessDenied(const std::string& path)
     return "Access denied: " + shown + ".";
 }
 
-ScriptPathVerdict ScriptPathCheck(const std::string& path, std::string* folder, std::string* last)
+ScriptPathVerdict ScriptPathCheck(const std::string& path, std::string* folder, std::string* last, ScriptPathUse use)
 {
     if (path.empty() || path.size() > SCRIPT_PATH_MAX || path.find('\0') != std::string::npos) return SCRIPT_PATH_DENIED;
     const size_t cut = path.find_last_of('/');
@@ -120,24 +146,37 @@ ScriptPathVerdict ScriptPathCheck(const std::string& path, std::string* folder, 
     if (real.empty()) {
         // No such folder: missing when its letters stay inside, else refused.
         const std::string letters = lexical(parent);
+        if (letters.empty()) return SCRIPT_PATH_DENIED;
+        if (use == SCRIPT_WRITES) return writable(letters, granted, true) ? SCRIPT_PATH_MISSING : SCRIPT_PATH_DENIED;
         for (const Root& r : granted)
-            if (!letters.empty() && (within(letters, r.letters) || within(letters, r.real))) return SCRIPT_PATH_MISSING;
+            if (within(letters, r.letters) || within(letters, r.real)) return SCRIPT_PATH_MISSING;
         return SCRIPT_PATH_DENIED;
     }
-    for (const Root& r : granted) {
-        if (within(real, r.real)) {
-            if (folder) *folder = real;
-            if (last) *last = name;
-            return SCRIPT_PATH_GRANTED;
-        }
+    bool ok = false;
+    if (use == SCRIPT_WRITES) {
+        ok = writable(real, granted, false);
+    } else {
+        for (const Root& r : granted) ok = ok || within(real, r.real);
     }
-    return SCRIPT_PATH_DENIED;
+    if (!ok) return SCRIPT_PATH_DENIED;
+    if (folder) *folder = real;
+    if (last) *last = name;
+    return SCRIPT_PATH_GRANTED;
+}
+
+bool ScriptDataFolderAllowed(const std::string& folder)
+{
+    const std::string real = realFolder(folder);
+    const std::string user = realFolder(userFolder());
+    if (real.empty() || real == "/") return false;
+    return user.empty() || (!within(real, user) && !within(user, real));
 }
 
 int ScriptOpen(const char* fn, const std::string& path, int flags)
 {
+    const bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) != 0;
     std::string folder, last;
-    const ScriptPathVerdict v = ScriptPathCheck(path, &folder, &last);
+    const ScriptPathVerdict v = ScriptPathCheck(path, &folder, &last, writes ? SCRIPT_WRITES : SCRIPT_READS);
     if (v == SCRIPT_PATH_MISSING) {
         errno = ENOENT;
         return -1;
@@ -175,6 +214,12 @@ int ScriptOpen(const char* fn, const std::string& path, int flags)
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        deny(fn, path);
+        return -1;
+    }
+    // Nothing a script writes is ever run: a file it may change keeps no execute bit.
+    if (writes && (st.st_mode & 0111) && ::fchmod(fd, st.st_mode & 0666) != 0) {
         ::close(fd);
         deny(fn, path);
         return -1;

@@ -110,10 +110,10 @@ int script_generate_fbx(Variable* a) {
     const std::string file = folder + "/" + (a[1].text ? a[1].text : "") + ".fbx";
     if (folder.size() > 1023 || file.size() > 1023) return ScriptRuntimeError(fn, "Path too long.");
     std::string at, last;
-    const ScriptPathVerdict v = ScriptPathCheck(folder, &at, &last);
+    const ScriptPathVerdict v = ScriptPathCheck(folder, &at, &last, SCRIPT_WRITES);
     if (v == SCRIPT_PATH_DENIED) return ScriptRuntimeError(fn, ScriptAccessDenied(folder).c_str());
     if (v == SCRIPT_PATH_GRANTED) ::mkdir((at + "/" + last).c_str(), 0700);  // an existing one is passed over
-    if (ScriptPathCheck(file, &at, &last) != SCRIPT_PATH_GRANTED) return ScriptRuntimeError(fn, ScriptAccessDenied(file).c_str());
+    if (ScriptPathCheck(file, &at, &last, SCRIPT_WRITES) != SCRIPT_PATH_GRANTED) return ScriptRuntimeError(fn, ScriptAccessDenied(file).c_str());
     const std::string target = at + "/" + last;
 
     ZOR& z = ScriptRunScene();

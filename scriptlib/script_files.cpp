@@ -334,14 +334,19 @@ int script_file_temp(Variable* a)
 {
     if (!a[0].text) return -1;
     const std::string name = a[0].text;
-    const std::string named = std::string(TEMPORARY_DIRECTORY_FOR_SAVING) + name + "/";
-    if (named.size() >= sizeof TEMPORARY_DIRECTORY_FOR_SAVING_NAMED) return -1;
-    snprintf(TEMPORARY_DIRECTORY_FOR_SAVING_NAMED, sizeof TEMPORARY_DIRECTORY_FOR_SAVING_NAMED, "%s", named.c_str());
-    std::string folder, last;
     const std::string path = std::string(TEMPORARY_DIRECTORY_FOR_SAVING) + name;
-    if (ScriptPathCheck(path, &folder, &last) != SCRIPT_PATH_GRANTED)
+    // The script's own data folder: one plain name beside the user data folder, made here; any
+    // other name names none.
+    TEMPORARY_DIRECTORY_FOR_SAVING_NAMED[0] = 0;
+    SCRIPT_DATA_FOLDER.clear();
+    const bool plain = TEMPORARY_DIRECTORY_FOR_SAVING[0] == '/' && !name.empty() && name != "." && name != ".." &&
+                       name.find_first_of("/\\") == std::string::npos && path.size() + 1 < sizeof TEMPORARY_DIRECTORY_FOR_SAVING_NAMED;
+    if (plain) mkdir(path.c_str(), 0700);  // an existing folder is kept
+    struct stat st;
+    if (!plain || lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !ScriptDataFolderAllowed(path))
         return ScriptRuntimeError("fileTemporary", ScriptAccessDenied(path).c_str());
-    mkdir((folder + "/" + last).c_str(), 0700);  // an existing folder is kept
+    snprintf(TEMPORARY_DIRECTORY_FOR_SAVING_NAMED, sizeof TEMPORARY_DIRECTORY_FOR_SAVING_NAMED, "%s/", path.c_str());
+    SCRIPT_DATA_FOLDER = path;
     return 0;
 }
 

@@ -30,7 +30,10 @@ int script_file_open_path(Variable* a);  // fileOpenPath(path, mode): the path a
 int script_file_close(Variable* a);
 
 // The named temporary folder: TEMPORARY_DIRECTORY_FOR_SAVING, the name and '/' once fileTemporary
-// named it (empty until then: the temporary names are the current folder's).
+// named it (empty until then: the temporary names are the current folder's). fileTemporary takes
+// one plain name (no '/', not "." or ".."), makes the folder and grants it as the script's own
+// data folder (SCRIPT_DATA_FOLDER, scene/scriptpaths.h); another name, a link or the user data
+// folder itself raise "Access denied: PATH." and name no folder.
 extern char TEMPORARY_DIRECTORY_FOR_SAVING_NAMED[4096];
 
 // Lines and words read by fileGetS and fileScan hold at most 511 characters, the zero-ended

@@ -27,7 +27,7 @@
 bool ScriptGuardedWrite(const char* fn, const std::string& path, const std::string& bytes)
 {
     std::string folder, last;
-    const ScriptPathVerdict v = ScriptPathCheck(path, &folder, &last);
+    const ScriptPathVerdict v = ScriptPathCheck(path, &folder, &last, SCRIPT_WRITES);
     if (v != SCRIPT_PATH_GRANTED) {
         if (v == SCRIPT_PATH_DENIED) ScriptRuntimeError(fn, ScriptAccessDenied(path).c_str());
         return false;

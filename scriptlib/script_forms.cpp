@@ -12,7 +12,11 @@
 #include "scene/scriptpaths.h"
 #include "textures/bumpmaps.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -232,6 +236,27 @@ namespace {
 
 std::string backupPath() { return std::string(parentdir) + "/forms.dat"; }
 
+// The program's own backup file, at its fixed place: written by the program, not a path a script
+// names (scripts never write in the user data folder). Through a temporary file and a rename in
+// the folder, neither followed through a link.
+bool writeBackup(const std::string& bytes) {
+    const int dir = ::open(parentdir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    const int fd = ::openat(dir, ".forms.dat.part", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    for (size_t at = 0; ok && at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        at += n > 0 ? (size_t)n : 0;
+    }
+    if (fd >= 0 && ::close(fd) != 0) ok = false;
+    if (ok) ok = ::renameat(dir, ".forms.dat.part", dir, "forms.dat") == 0;
+    if (!ok) ::unlinkat(dir, ".forms.dat.part", 0);
+    ::close(dir);
+    return ok;
+}
+
 template <class T>
 void put(std::string* b, const T& v) {
     b->append(reinterpret_cast<const char*>(&v), sizeof v);
@@ -272,7 +297,7 @@ int script_form_backup(Variable*) {
             for (int i = 0; i < f.nb; i++) put(&b, f.len[i]);
         }
     }
-    ScriptGuardedWrite("formsBackup", backupPath(), b);
+    writeBackup(b);
     return 0;
 }
 

@@ -343,7 +343,7 @@ int saveBuffer(const char* fn, Variable* a, bool grey, bool tga) {
     if (a[1].length >= 0 && (size_t)a[1].length < n) return 0;
     std::string path, folder, last;
     if (!composePath(a[0].text, &path)) return 0;
-    const ScriptPathVerdict v = ScriptPathCheck(path, &folder, &last);
+    const ScriptPathVerdict v = ScriptPathCheck(path, &folder, &last, SCRIPT_WRITES);
     if (v != SCRIPT_PATH_GRANTED) {
         if (v == SCRIPT_PATH_DENIED) ScriptRuntimeError(fn, ScriptAccessDenied(path).c_str());
         return -1;
@@ -547,7 +547,7 @@ int script_save_image(Variable* a) {
     if (!im || !im->data || im->X <= 0 || im->Y <= 0 || !a[1].text) return 0;
     std::string path, folder, last;
     if (!composePath(a[1].text, &path)) return 0;
-    const ScriptPathVerdict v = ScriptPathCheck(path, &folder, &last);
+    const ScriptPathVerdict v = ScriptPathCheck(path, &folder, &last, SCRIPT_WRITES);
     if (v != SCRIPT_PATH_GRANTED) {
         if (v == SCRIPT_PATH_DENIED) ScriptRuntimeError("saveImage", ScriptAccessDenied(path).c_str());
         return -1;

@@ -82,7 +82,7 @@ int script_mkdir(Variable* a) {
         return 0;
     }
     std::string folder, last;
-    const ScriptPathVerdict v = ScriptPathCheck(path, &folder, &last);
+    const ScriptPathVerdict v = ScriptPathCheck(path, &folder, &last, SCRIPT_WRITES);
     if (v == SCRIPT_PATH_DENIED) ScriptRuntimeError("mkdir", ScriptAccessDenied(path).c_str());
     else if (v == SCRIPT_PATH_GRANTED) ::mkdir((folder + "/" + last).c_str(), 0700);
     return 0;

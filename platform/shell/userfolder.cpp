@@ -222,7 +222,7 @@ bool InitWindowC() {
     if (!dataHome(home)) return false;
     if (std::snprintf(folder, PATH_SIZE, "%s/QVX/Kestomar", home) >= (int)PATH_SIZE ||
         std::snprintf(temporary, PATH_SIZE, "%s/QVX/Kestomar/temporary/", home) >= (int)PATH_SIZE ||
-        std::snprintf(saving, PATH_SIZE, "%s/", home) >= (int)PATH_SIZE ||
+        std::snprintf(saving, PATH_SIZE, "%s/QVX/", home) >= (int)PATH_SIZE ||
         std::strlen(bundleurl) + 32 >= PATH_SIZE || std::strlen(folder) + 16 >= PATH_SIZE) {
         std::fprintf(stderr, "kestomar: the user data folder's path is longer than %zu bytes\n", PATH_SIZE - 1);
         return false;

@@ -8,8 +8,10 @@
 // The bundle's folders copied into the user data folder, in order.
 extern const char* const BUNDLE_DATA_FOLDERS[10];
 
-// The executable's folder; the folder above the user data folder followed by '/'; the editor's
-// wallpaper and its default (files of the bundle, not necessarily present).
+// The executable's folder; the folder above the user data folder followed by '/' (the maker's
+// folder, where fileTemporary makes the scripts' own data folders: never among other programs'
+// data, which they might run); the editor's wallpaper and its default (files of the bundle, not
+// necessarily present).
 extern char bundleurl[1024];
 extern char TEMPORARY_DIRECTORY_FOR_SAVING[1024];
 extern char NameOfBackGroundImage[1024];

@@ -56,6 +56,7 @@ struct ScriptPaths : ::testing::Test {
         ASSERT_EQ(chdir(scene.c_str()), 0);
         SCRIPT_ALLOWED_DIRS.clear();
         SCRIPT_RUN_FOLDER.clear();
+        SCRIPT_DATA_FOLDER.clear();
         ClearScriptRuntimeError();
     }
     void TearDown() override {
@@ -64,6 +65,7 @@ struct ScriptPaths : ::testing::Test {
         std::snprintf(parentdir, sizeof parentdir, "%s", keptUser.c_str());
         SCRIPT_ALLOWED_DIRS.clear();
         SCRIPT_RUN_FOLDER.clear();
+        SCRIPT_DATA_FOLDER.clear();
         ClearScriptRuntimeError();
         std::error_code ec;
         fs::remove_all(root, ec);
@@ -197,4 +199,83 @@ TEST_F(ScriptPaths, AllowedAndRunFolders) {
     parentdir[0] = 0;
     EXPECT_FALSE(ScriptFileExists("level.txt"));
     EXPECT_FALSE(ScriptFileExists(scene + "/level.txt"));
+}
+
+// The user data folder holds what the program runs (the Android kit's scripts, its switch): a
+// script reads there and never writes, whichever grant would name it; a file a script may write
+// keeps no execute bit; its own data folder is a folder of its own.
+TEST_F(ScriptPaths, TheUserDataFolderIsReadOnly) {
+    fs::create_directories(user + "/GenerateAPK");
+    const std::string kit = user + "/GenerateAPK/get.sh";
+    write(kit, "#!/bin/sh\n");
+    ASSERT_EQ(chmod(kit.c_str(), 0755), 0);
+    auto refusedWrite = [&](const std::string& p) {
+        ClearScriptRuntimeError();
+        FILE* f = ScriptFopen("fileOpenPath", p, "wb");
+        if (f) std::fclose(f);
+        return !f && error() == ScriptAccessDenied(p);
+    };
+    for (const std::string& p : {kit, user + "/android.cfg", std::string("../user/android.cfg"), user + "/GenerateAPK/new/x.sh"})
+        EXPECT_TRUE(refusedWrite(p)) << p;
+    ClearScriptRuntimeError();
+    FILE* update = ScriptFopen("fileOpenPath", kit, "r+b");
+    EXPECT_EQ(update, nullptr);
+    if (update) std::fclose(update);
+    EXPECT_EQ(ScriptPathCheck(user + "/made", nullptr, nullptr, SCRIPT_WRITES), SCRIPT_PATH_DENIED);     // mkdir
+    EXPECT_EQ(ScriptPathCheck(user + "/no/made", nullptr, nullptr, SCRIPT_WRITES), SCRIPT_PATH_DENIED);  // not missing
+    EXPECT_EQ(ScriptPathCheck(user + "/saved.txt", nullptr, nullptr), SCRIPT_PATH_GRANTED);              // read
+    EXPECT_EQ(read(kit), "#!/bin/sh\n");
+    EXPECT_FALSE(fs::exists(user + "/android.cfg"));
+
+    // A scene whose folder is the user data folder (a new scene has it) reads there, writes nothing.
+    std::snprintf(str_directory_zor, sizeof str_directory_zor, "%s", user.c_str());
+    EXPECT_TRUE(refusedWrite(user + "/android.cfg"));
+    EXPECT_TRUE(ScriptFileExists(user + "/saved.txt"));
+    // Only a folder the user names for the run takes writes there.
+    SCRIPT_ALLOWED_DIRS.push_back(user);
+    FILE* f = ScriptFopen("fileOpenPath", user + "/allowed.txt", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    SCRIPT_ALLOWED_DIRS.clear();
+    std::snprintf(str_directory_zor, sizeof str_directory_zor, "%s", scene.c_str());
+
+    // Writing a file that was executable leaves it not executable; a new file is not either.
+    const std::string tool = scene + "/tool.sh";
+    write(tool, "#!/bin/sh\n");
+    ASSERT_EQ(chmod(tool.c_str(), 0775), 0);
+    for (const char* mode : {"r+b", "wb", "ab"}) {
+        ASSERT_EQ(chmod(tool.c_str(), 0775), 0);
+        FILE* t = ScriptFopen("fileOpen", "tool.sh", mode);
+        ASSERT_NE(t, nullptr) << mode;
+        std::fclose(t);
+        struct stat st;
+        ASSERT_EQ(stat(tool.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0664u) << mode;
+    }
+    ASSERT_EQ(chmod(tool.c_str(), 0775), 0);
+    EXPECT_TRUE(ScriptFileExists("tool.sh"));  // reading changes nothing
+    struct stat st;
+    ASSERT_EQ(stat(tool.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0775u);
+
+    // The script's own data folder: granted for both; never the user data folder or a folder
+    // holding it.
+    EXPECT_TRUE(ScriptDataFolderAllowed(extra));
+    EXPECT_FALSE(ScriptDataFolderAllowed(user));
+    EXPECT_FALSE(ScriptDataFolderAllowed(user + "/GenerateAPK"));
+    EXPECT_FALSE(ScriptDataFolderAllowed(root));
+    EXPECT_FALSE(ScriptDataFolderAllowed("/"));
+    EXPECT_FALSE(ScriptDataFolderAllowed(root + "/none"));
+    SCRIPT_DATA_FOLDER = extra;
+    f = ScriptFopen("fileOpenPath", extra + "/state.dat", "wb");
+    EXPECT_NE(f, nullptr);
+    if (f) std::fclose(f);
+    SCRIPT_DATA_FOLDER.clear();
+    EXPECT_TRUE(refusedWrite(extra + "/state2.dat"));
+
+    // Until the shell sets it, the user data folder is "." and grants nothing.
+    std::snprintf(parentdir, sizeof parentdir, ".");
+    ASSERT_EQ(chdir(extra.c_str()), 0);
+    EXPECT_FALSE(ScriptFileExists("more.txt"));
+    EXPECT_FALSE(ScriptFileExists(user + "/saved.txt"));
 }

@@ -401,9 +401,13 @@ TEST_F(Volumes, LoadingRowsSignaturesAndRefusals) {
     }
     EXPECT_EQ(loadInside(scene, 3, erlFile(ERL_MAGIC_12, 16, {{0, 0, most}})), 0);
     EXPECT_EQ(loadInside(scene, 40, whole), -1);
-    // A missing file: the message with its path.
+    // A missing file of the scene's folder: the message with its path.
+    char kept[sizeof str_directory_zor];
+    std::memcpy(kept, str_directory_zor, sizeof kept);
+    std::snprintf(str_directory_zor, sizeof str_directory_zor, "%s", KESTOMAR_TEST_SCRATCH);
     EXPECT_EQ(script_load_volum(Args().i(0, 0).s(1, "no such volume.erl")()), -1);
     EXPECT_NE(takeError().find("no such volume.erl not found."), std::string::npos);
+    std::memcpy(str_directory_zor, kept, sizeof kept);
 }
 
 // Random damage to a file read by both callers of the one row reader: never a crash, and a read

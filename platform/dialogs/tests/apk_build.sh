@@ -4,7 +4,8 @@
 # zipfile): refused while the setting is off, wrong usage, then a package that unzip tests, whose
 # manifest xmllint reads and names com.Acme.Game, whose apktool.yml and player.conf hold the
 # game's lines, whose icons identify reads at 96, 72, 48 and 36 pixels, and whose binary file
-# kept its bytes. The real kit is never run.
+# kept its bytes; scripts played afterwards cannot rewrite the kit or set its switch. The real kit
+# is never run.
 # Arguments: the kestomar executable, a scratch folder.
 set -uo pipefail
 kestomar=$1 dir=$2
@@ -73,4 +74,29 @@ for pair in drawable:96 drawable-xhdpi:96 drawable-hdpi:72 drawable-mdpi:48 draw
 done
 unzip -p "$apk" lib/libplayer.so | cmp -s - "$t/lib/libplayer.so" || fail "the binary file changed"
 unzip -p "$apk" smali/com/Company/Game/GameActivity.smali | grep -qx "class com.Acme.Game" || fail "the smali file was not renamed"
+
+# A scene's script plants nothing the export runs: the kit's scripts and its switch stay the
+# user's (the user data folder is read-only to scripts), while its own data folder takes its files.
+cp "$kit/get.sh" "$dir/get.sh.kept" && rm "$user/android.cfg"
+play() {
+  printf 'int f;\nchar t[64];\nvoid OPEN()\n{\n\tstrcpy(t, "android_kit 1");\n%s\n}\nvoid LOOP()\n{\n}\nvoid CLOSE()\n{\n}\n' "$1" >"$dir/plant.kss"
+  "$kestomar" script play - --script "$dir/plant.kss" --frames 1 >"$dir/out" 2>&1; status=$?
+}
+for target in GenerateAPK/get.sh "$kit/set.sh" android.cfg; do
+  play "	f = fileOpenPath(\"$target\", WRITE);
+	filePutS(f, \"t\");
+	fileClose(f);"
+  [ $status = 1 ] && grep -q "Access denied: $target." "$dir/out" || fail "planting $target: $status $(cat "$dir/out")"
+done
+play '	fileTemporary("Kestomar");'
+[ $status = 1 ] && grep -q "Access denied: .*/QVX/Kestomar." "$dir/out" || fail "the user data folder as own folder: $(cat "$dir/out")"
+play '	fileTemporary("Game");
+	f = fileOpenTemporary("state.txt", WRITE);
+	filePutS(f, "t");
+	fileClose(f);'
+[ $status = 0 ] && [ "$(cat "$dir/xdg/QVX/Game/state.txt")" = "$(printf 'android_kit 1\r')" ] || fail "own data folder: $(cat "$dir/out")"
+cmp -s "$kit/get.sh" "$dir/get.sh.kept" && [ -x "$kit/get.sh" ] || fail "get.sh was rewritten"
+[ ! -e "$user/android.cfg" ] || fail "a script set the kit's switch"
+"$kestomar" apk build "${args[@]}" >"$dir/out" 2>"$dir/err"; status=$?
+[ $status = 1 ] && grep -q "disabled in the settings" "$dir/err" || fail "after the plant: $status $(cat "$dir/err")"
 echo "1 passed, 0 failed"
