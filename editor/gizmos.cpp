@@ -111,25 +111,42 @@ bool shapePoints(bool arc, float radiusFactor, CVector centre, CVector axis, Win
 
 float distanceToMouse(float x, float y) { return std::hypot(x - (float)xMouse, y - (float)yMouse); }
 
-bool hitTest(bool arc, CVector centre, CVector axis) {
-    WindowPoint P[SHAPE_POINTS];
-    if (!shapePoints(arc, 0.15625f, centre, axis, P)) return false;
-    bool hit = false;
-    int sign = CircleOrientationSign;
+// The distance from the mouse to the piece A-B of the screen polyline.
+float distanceToPiece(const WindowPoint& A, const WindowPoint& B) {
+    const float dx = B.x - A.x, dy = B.y - A.y, l2 = dx * dx + dy * dy;
+    float t = l2 > 0 ? (((float)xMouse - A.x) * dx + ((float)yMouse - A.y) * dy) / l2 : 0.0f;
+    t = std::min(1.0f, std::max(0.0f, t));
+    return distanceToMouse(A.x + t * dx, A.y + t * dy);
+}
+
+GizmoHit hitTest(bool arc, CVector centre, CVector axis) {
+    GizmoHit g;
+    WindowPoint P[SHAPE_POINTS], S[SHAPE_POINTS];
+    if (!shapePoints(arc, 0.15625f, centre, axis, P)) return g;
+    // The distance is to the shape as drawn (the drawn arc is the larger): what the user points at.
+    shapePoints(arc, 0.1875f, centre, axis, S);
+    g.sign = CircleOrientationSign;
     float minx = 10000, maxx = -10000, miny = 10000, maxy = -10000;
     for (int k = 0; k < SHAPE_POINTS - 1; k++) {
         const WindowPoint &A = P[k], &B = P[k + 1];
         const float t = arc ? SDD * (3.0f + (float)k / 31.0f) * SizePrimitive3D : SDD * ((float)k / 31.0f) * SizePrimitive3D;
         if (distanceToMouse(B.x, B.y) < t || distanceToMouse(A.x, A.y) < t ||
             distanceToMouse((A.x + B.x) / 2, (A.y + B.y) / 2) < t)
-            hit = true;
-        if (!arc && hit) sign = A.x >= B.x ? 1 : -1;
+            g.hit = true;
+        if (!arc && g.hit) g.sign = A.x >= B.x ? 1 : -1;
+        g.distance = std::min(g.distance, distanceToPiece(S[k], S[k + 1]));
         minx = std::min(minx, A.x), maxx = std::max(maxx, A.x);
         miny = std::min(miny, A.y), maxy = std::max(maxy, A.y);
     }
-    if (!hit) return false;
-    CircleOrientation = std::fabs(maxx - minx) <= std::fabs(maxy - miny) ? 1 : 0;
-    if (!arc) CircleOrientationSign = sign;
+    g.orientation = std::fabs(maxx - minx) <= std::fabs(maxy - miny) ? 1 : 0;
+    return g;
+}
+
+// A hit sets the orientation globals of the shape.
+bool applyHit(bool arc, const GizmoHit& g) {
+    if (!g.hit) return false;
+    CircleOrientation = g.orientation;
+    if (!arc) CircleOrientationSign = g.sign;
     return true;
 }
 
@@ -165,5 +182,7 @@ void DrawCircle3D(CVector centre, CVector axis, float r, float g, float b, float
 void DrawSegment3D(CVector origin, CVector direction, float r, float g, float b, float width, float dim) {
     drawShape(false, origin, direction, r, g, b, width, dim);
 }
-bool TestDrawCircle3D(CVector centre, CVector axis) { return hitTest(true, centre, axis); }
-bool TestDrawSegment3D(CVector origin, CVector direction) { return hitTest(false, origin, direction); }
+GizmoHit HitCircle3D(CVector centre, CVector axis) { return hitTest(true, centre, axis); }
+GizmoHit HitSegment3D(CVector origin, CVector direction) { return hitTest(false, origin, direction); }
+bool TestDrawCircle3D(CVector centre, CVector axis) { return applyHit(true, HitCircle3D(centre, axis)); }
+bool TestDrawSegment3D(CVector origin, CVector direction) { return applyHit(false, HitSegment3D(origin, direction)); }

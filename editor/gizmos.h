@@ -50,3 +50,14 @@ void DrawSegment3D(CVector origin, CVector direction, float r, float g, float b,
 // from the first hit on (1 when the last runs toward smaller screen x). A miss changes neither.
 bool TestDrawCircle3D(CVector centre, CVector axis);
 bool TestDrawSegment3D(CVector origin, CVector direction);
+// The same tests without their globals, for choosing among shapes that overlap: the hit, the
+// distance in pixels from the mouse to the drawn shape's screen polyline (the drawn arc, not the
+// smaller tested one), the orientation and (segments) the sign a hit would set.
+struct GizmoHit {
+    bool hit = false;
+    float distance = 1e30f;
+    int orientation = -1;
+    int sign = 1;
+};
+GizmoHit HitCircle3D(CVector centre, CVector axis);
+GizmoHit HitSegment3D(CVector origin, CVector direction);

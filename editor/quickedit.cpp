@@ -71,13 +71,20 @@ struct Handles {
         if (circles) DrawCircle3D(centre, drawn[k], c[0], c[1], c[2], width, dim);
         else DrawSegment3D(centre, drawn[k], c[0], c[1], c[2], width, dim);
     }
-    // The axis hit (1 to 3; the last hit wins), 0 none.
+    // The axis hit (1 to 3), 0 none: of the handles whose tolerance holds the mouse, the one
+    // nearest to it (their tolerances overlap by tens of pixels near the centre, and a drag turns
+    // or moves along the chosen axis alone), drawn bright; its orientation drives the drag.
     int test() const {
         int hit = 0;
+        GizmoHit best;
         for (int k = 0; k < 3; k++) {
-            const bool h = circles ? TestDrawCircle3D(centre, drawn[k]) : TestDrawSegment3D(centre, drawn[k]);
-            draw(k, 1, h ? 1.0f : 1.6f);
-            if (h) hit = k + 1;
+            const GizmoHit g = circles ? HitCircle3D(centre, drawn[k]) : HitSegment3D(centre, drawn[k]);
+            if (g.hit && g.distance < best.distance) best = g, hit = k + 1;
+        }
+        for (int k = 0; k < 3; k++) draw(k, 1, k + 1 == hit ? 1.0f : 1.6f);
+        if (hit) {
+            CircleOrientation = best.orientation;
+            if (!circles) CircleOrientationSign = best.sign;
         }
         return hit;
     }

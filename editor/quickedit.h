@@ -1,9 +1,10 @@
 // The quick edit: while "t" (move), "s" (scale) or "r" (rotate) is held, three axis handles are
-// drawn at the selection; a press on one and a drag moves, scales or turns the current object,
-// the selected objects or the selected vertices along that axis, with snapping (left Shift),
-// duplication (left Shift and Space in the move mode) and one undo record a drag. The same keys
-// act on the selected node of the current object's bone tree. Called by the frame function after
-// the 3D view, with the view's projection loaded. Main thread.
+// drawn at the selection; a press on one (the nearest, where their tolerances overlap) and a drag
+// moves, scales or turns the current object, the selected objects or the selected vertices along
+// that axis, with snapping (left Shift), duplication (left Shift and Space in the move mode) and
+// one undo record a drag. The same keys act on the selected node of the current object's bone
+// tree. Called by the frame function after the 3D view, with the view's projection loaded. Main
+// thread.
 #pragma once
 
 #include "core/vector.h"

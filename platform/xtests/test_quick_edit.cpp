@@ -27,6 +27,48 @@
 
 namespace {
 
+// A point of the tested arc about -axis (the rotation handles, 0.15625 x D, from -60 to +120
+// degrees between the axis' base vectors; the drawn one with factor 0.1875) on the screen, by the
+// matrices the frame drew with.
+WindowPoint ArcPoint(int axis, double degrees, float factor = 0.15625f) {
+    const float r = factor * SizePrimitive3D * Scene.ViewDistance;
+    CVector d = vmake(0, 0, 0), u, v;
+    (axis == 0 ? d.x : axis == 1 ? d.y : d.z) = -1;
+    u.Base(d, 0);
+    v.Base(d, 1);
+    const double a = degrees * 3.14159265358979 / 180;
+    return ProjectToWindow(Render, vadd(Target, vscale(vadd(vscale(u, (float)std::cos(a)), vscale(v, (float)std::sin(a))), r)));
+}
+
+// The distance on the screen from p to the nearest of the two other arcs than `axis`'s.
+float OtherArcsDistance(int axis, const WindowPoint& p, float factor = 0.15625f) {
+    float nearest = 1e9f;
+    for (int other = 0; other < 3; other++)
+        for (int b = -60; other != axis && b <= 120; b++) {
+            const WindowPoint q = ArcPoint(other, b, factor);
+            nearest = std::min(nearest, std::hypot(p.x - q.x, p.y - q.y));
+        }
+    return nearest;
+}
+
+// Presses at (x0, y0), drags 5 steps of (6, 6) pixels and releases, "r" held throughout.
+void DragArc(EditorHarness& h, int x0, int y0, int axis) {
+    ASSERT_TRUE(Xdotool(MoveTo(x0, y0)));
+    ASSERT_TRUE(h.TurnUntil([&] { return xMouse == x0 && yMouse == y0; }));
+    h.Turn(2);
+    ASSERT_TRUE(Xdotool("mousedown 1"));
+    ASSERT_TRUE(h.TurnUntil([] { return ACTIVATE_TRANSFORM != 0; }));
+    EXPECT_EQ(ACTIVATE_TRANSFORM, axis);
+    for (int step = 1; step <= 5; step++) {
+        const int x = x0 + 6 * step, y = y0 + 6 * step;
+        ASSERT_TRUE(Xdotool(MoveTo(x, y)));
+        ASSERT_TRUE(h.TurnUntil([&] { return xMouse == x && yMouse == y; }));
+        h.Turn(1);
+    }
+    ASSERT_TRUE(Xdotool("mouseup 1"));
+    ASSERT_TRUE(h.TurnUntil([] { return ACTIVATE_TRANSFORM == 0; }));
+}
+
 // The records of the history that the drag made.
 int undoRecords() {
     int n = 0;
@@ -109,27 +151,12 @@ TEST(EditQuick, DragTheXArcOfACube) {
     ASSERT_TRUE(Xdotool("keydown r"));
     ASSERT_TRUE(h.TurnUntil([] { return PROCESS_QUICK_EDIT == 1 && SDD > 0; }));
     LoadViewOfTheFrame();
-    // The tested arcs' points on the screen (about -x, -y and -z: the rotation handles).
-    const float r = 0.15625f * SizePrimitive3D * Scene.ViewDistance;
-    auto arcPoint = [&](int axis, double degrees) {
-        CVector d = vmake(0, 0, 0), u, v;
-        (axis == 0 ? d.x : axis == 1 ? d.y : d.z) = -1;
-        u.Base(d, 0);
-        v.Base(d, 1);
-        const double a = degrees * 3.14159265358979 / 180;
-        return ProjectToWindow(Render, vadd(Target, vscale(vadd(vscale(u, (float)std::cos(a)), vscale(v, (float)std::sin(a))), r)));
-    };
     // The point of the x arc farthest from the other two: the press must hit the x arc alone.
-    WindowPoint s = arcPoint(0, 0);
+    WindowPoint s = ArcPoint(0, 0);
     float best = -1;
     for (int a = -55; a <= 115; a += 5) {
-        const WindowPoint p = arcPoint(0, a);
-        float nearest = 1e9f;
-        for (int axis = 1; axis < 3; axis++)
-            for (int b = -60; b <= 120; b += 2) {
-                const WindowPoint q = arcPoint(axis, b);
-                nearest = std::min(nearest, std::hypot(p.x - q.x, p.y - q.y));
-            }
+        const WindowPoint p = ArcPoint(0, a);
+        const float nearest = OtherArcsDistance(0, p);
         if (nearest > best) best = nearest, s = p;
     }
     ASSERT_GT(best, 4 * SDD * SizePrimitive3D + 2);
@@ -167,6 +194,57 @@ TEST(EditQuick, DragTheXArcOfACube) {
     int records = 0;
     for (int i = 0; i < nb_Undo; i++) records += Undo[i].type == 40062;
     EXPECT_EQ(records, 1);
+    h.Stop();
+}
+
+// The red ring pressed about 30 pixels from the others, within their tolerance too, in the
+// view the editor starts with and after an orbit: the drag turns the cube about x alone (the last
+// ring tested took the press, and the cube turned about z, or about y after the orbit).
+TEST(EditQuick, TheXRingTurnsAboutXFromAnyView) {
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    h.Turn(3);
+    CObject3D* cube = AddCurrentCube();
+    ASSERT_NE(cube, nullptr);
+    Scene.ViewDistance = 12;
+    Decalage = vmake(0, 0, 0);
+    const int a0 = Scene.ViewAngleA, b0 = Scene.ViewAngleB;
+    ASSERT_TRUE(Xdotool(MoveTo(RENDERX / 2, RENDERY / 2)));
+    h.Turn(5);
+    const struct {
+        int a, b;
+        const char* name;
+    } views[] = {{a0, b0, "the start's view"}, {a0 + 180, b0 + 40, "orbited"}};
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.name);
+        // The view is placed while no mode key is held (the quick edit keeps the camera).
+        Scene.ViewAngleA = view.a;
+        Scene.ViewAngleB = view.b;
+        cube->Rot = vmake(0, 0, 0);
+        h.Turn(3);
+        ASSERT_TRUE(Xdotool("keydown r"));
+        ASSERT_TRUE(h.TurnUntil([] { return PROCESS_QUICK_EDIT == 1 && SDD > 0; }));
+        LoadViewOfTheFrame();
+        // The point of the drawn red ring nearest to 30 pixels from the other drawn rings, and
+        // within the tolerance of their tested arcs (3 x SDD at least).
+        WindowPoint s = ArcPoint(0, 0, 0.1875f);
+        float gap = 1e9f;
+        for (int a = -50; a <= 110; a++) {
+            const WindowPoint p = ArcPoint(0, a, 0.1875f);
+            const float d = OtherArcsDistance(0, p, 0.1875f);
+            if (OtherArcsDistance(0, p) < 3 * SDD * SizePrimitive3D && std::fabs(d - 30) < std::fabs(gap - 30))
+                gap = d, s = p;
+        }
+        ASSERT_LT(std::fabs(gap - 30), 10) << gap;
+        FreeUndo();
+        InitUndo();
+        DragArc(h, (int)s.x, (int)s.y, 1);
+        ASSERT_TRUE(Xdotool("keyup r"));
+        ASSERT_TRUE(h.TurnUntil([] { return PROCESS_QUICK_EDIT == 0; }));
+        EXPECT_NE(cube->Rot.x, 0);
+        EXPECT_EQ(cube->Rot.y, 0);
+        EXPECT_EQ(cube->Rot.z, 0);
+    }
     h.Stop();
 }
 
