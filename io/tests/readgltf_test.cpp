@@ -202,6 +202,7 @@ TEST_F(Gltf, Rules) {
     WriteText("doc/tri.gltf", TriangleDocument(R"([{"mesh":0}])"));
     std::filesystem::remove("doc/diffuse.png");
     model.Free();
+    IMPORT_TEXTURES = 0;
     GLTF_Load("doc/tri.gltf", &model);
     ASSERT_EQ(model.textures.count, 1);
     EXPECT_STREQ(model.textures.GetFirst()->name, "diffuse.png");

@@ -311,6 +311,7 @@ TEST_F(ObjRead, Library) {
     const std::string mtl = "Kd 0 1 0\nmap_Kd stray.png\nnewmtl red\nKd 1 0 0\nnewmtl kdlast\nmap_Kd a.png\nKd 0 0 1\n"
                             "newmtl maplast\nKd 0 0 1\nmap_Kd b.png\nnewmtl none\nNs 3\nnewmtl last\nmap_Kd textures\\wood.png\n";
     std::filesystem::remove("diffuse0.png");
+    IMPORT_TEXTURES = 0;
     Read(obj, mtl);
     EXPECT_FALSE(std::filesystem::exists("diffuse0.png"));
     ASSERT_EQ(n_mtls, 5);
