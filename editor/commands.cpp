@@ -45,7 +45,7 @@
 #include <unwind.h>
 #include <vector>
 
-const int functions_to_thread[119] = {
+const int functions_to_thread[122] = {
     16480, 16235, 16236, 16237, 16238, 16287, 16288, 16289, 16290, 16316, 16317, 16318, 16319, 16300, 16301,
     16302, 16303, 16397, 16398, 16312, 16313, 16314, 16315, 16399, 16400, 16304, 16305, 16306, 16307, 16401,
     16402, 16308, 16309, 16310, 16311, 16403, 16404, 16457, 16456, 16455, 16454, 16453, 16452, 16463, 16462,
@@ -53,7 +53,8 @@ const int functions_to_thread[119] = {
     16514, 16515, 16564, 16700, 16598, 16599, 16600, 16701, 16525, 16527, 16529, 16531, 16533, 16562, 16550,
     16552, 16554, 16556, 16558, 16560, 16524, 16526, 16528, 16530, 16532, 16561, 16549, 16551, 16553, 16555,
     16557, 16559, 16518, 16519, 16520, 16521, 16602, 16603, 16604, 16605, 16586, 16587, 16588, 16589, 16590,
-    16591, 16684, 16703, 304,   315,   316,   302,   16634, 16294, 16293, 16481, 57011, 57013, -666,
+    16591, 16684, 16703, 304,   315,   316,   302,   16634, 16294, 16293, 16481, 57011, 57013, 16640, 16641,
+    16642, -666,
 };
 
 bool LastCommandCancelled = false;
@@ -515,8 +516,10 @@ void runOnWorker(unsigned message, int id, int param)
         }
         const bool escape = CommandWaitEvents ? CommandWaitEvents() : false;
         ChangeCursor(1);
-        // Escape, or a cancel the command's progress calls raised: the window closes at once.
-        if ((escape || COMMAND_CANCEL.load(std::memory_order_acquire)) && !cancelRequested) {
+        // Escape, a quit (SIGTERM, the window closed: the run ends once the command has) or a
+        // cancel the command's progress calls raised: the window closes at once.
+        const bool quit = ShellQuit.load() != 0;
+        if ((escape || quit || COMMAND_CANCEL.load(std::memory_order_acquire)) && !cancelRequested) {
             cancelRequested = true;
             COMMAND_CANCEL.store(true, std::memory_order_release);
             closeWindow();

@@ -20,8 +20,9 @@
 // (editor/commandids.h) has one but 0, 239, 351 and 541, which do nothing beyond the steps around
 // the case. An ID that no family holds passes those steps alone.
 //
-// Cancel: Escape (or a macro's @cancel) raises COMMAND_CANCEL (core/messages.h), which lower
-// libraries may poll and leave by their failure paths; editor code on the worker calls
+// Cancel: Escape, a quit (SIGTERM, the window's close: ShellQuit) or a macro's @cancel raises
+// COMMAND_CANCEL (core/messages.h), which lower libraries may poll and leave by their failure
+// paths; editor code on the worker calls
 // CommandCancelled(), which ends the command there (the common tail does not run). Nothing is
 // rolled back: the undo record taken before the case holds the scene as it was.
 #pragma once
@@ -32,8 +33,9 @@
 void RunCommand(unsigned message, int id, int param);
 void ExecuteFunc(unsigned message, int id, int param);
 
-// The threaded IDs, in their stored order, ended by -666.
-extern const int functions_to_thread[119];
+// The threaded IDs, in their stored order, ended by -666 (the medial axes last: a run may take
+// seconds, with its progress and cancel).
+extern const int functions_to_thread[122];
 bool isNeededMultiThreadFunc(int id);
 // The IDs that stand in two families' tables (each ID has one case): empty.
 std::vector<int> RepeatedCommandIds();

@@ -201,6 +201,8 @@ const KindRange KINDS[] = {
     {16038, 16038, MARKS}, {57276, 57276, MARKS},
     {327, 327, COUNT}, {534, 537, COUNT}, {680, 683, COUNT}, {692, 695, COUNT}, {57101, 57104, COUNT},
     {15670, 15675, REPLICATE}, {57150, 57150, REPLICATE}, {57161, 57164, REPLICATE},
+    // The medial axes' markers are appended to the added list, whatever the active list.
+    {16640, 16642, REPLICATE},
     {261, 261, CONVERSION}, {277, 277, CONVERSION}, {378, 378, CONVERSION},
     {557, 559, INTERIOR},
     {16342, 16342, TWO_OBJECT}, {111444, 111444, TWO_OBJECT}, {111555, 111555, TWO_OBJECT},

@@ -695,17 +695,24 @@ int cli_macro(int argc, char** argv)
     MacroShown = shown;
     Run r;
     size_t at = 0;
-    for (currentLine = 1; at <= text.size(); currentLine++) {
+    // A quit signal (SIGTERM, SIGINT, SIGHUP) ends the run after the line it came in (a worker
+    // command cancelled by it), as it ends the editor: OUT and the shot are not written.
+    bool quit = false;
+    for (currentLine = 1; at <= text.size() && !quit; currentLine++) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
         if (end > at || end < text.size()) r.line(text.substr(at, end - at));
         at = end + 1;
+        if (ShellQuit.load() != 0) {
+            quit = true;
+            std::printf("line %d: stopped: a quit signal ended the run\n", currentLine);
+        }
     }
     currentLine = 0;
     r.print();
     // The shot first, so that a shot that fails leaves OUT untouched; the lines in their order.
     std::string shotReport;
-    bool written = !shotPath || !(shotReport = r.shot(shot)).empty();
+    bool written = !quit && (!shotPath || !(shotReport = r.shot(shot)).empty());
     if (written && !out.empty()) written = save(out.c_str());
     if (written && !shotReport.empty()) std::printf("%s\n", shotReport.c_str());
     MacroShown = nullptr;

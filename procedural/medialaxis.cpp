@@ -106,6 +106,13 @@ float axisOf(const CVector& p, int k) { return k == 0 ? p.x : k == 1 ? p.y : p.z
 float least(float a, float b, float c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); }
 float most(float a, float b, float c) { return a > b ? (a > c ? a : c) : (b > c ? b : c); }
 
+// The share of a run done: of its first faces tried, or of the segment list filled.
+void progress(const CObject3D* w, int face)
+{
+    const float byFaces = w->nFaces > 0 ? (float)face / (float)w->nFaces : 0.0f;
+    SetValueProgressBar(std::fmax(byFaces, (float)nSegmentsMedialAxis / (float)MEDIAL_SEGMENTS));
+}
+
 void reportLimit()
 {
     if (limitMet) POK_INFO(limitMet);
@@ -280,22 +287,6 @@ bool IterationObjectMedialAxis(CObject3D* mesh, int A, int B, int& out1, int& ou
     return true;
 }
 
-bool Iterations(int depth, CObject3D* mesh, int f, CVector& axis)
-{
-    if (f < 0 || depth >= mesh->nFaces) return false;
-    for (int k = 0; k < 3; k++) {
-        const int A = neighbours(mesh->Faces[f])[k];
-        if (A <= 0) return false;
-        int out1, out2;
-        if (IterationObjectMedialAxis(mesh, A, f, out1, out2, true, axis)) {
-            Iterations(depth + 1, mesh, out1, axis);
-            Iterations(depth + 1, mesh, out2, axis);
-            return true;
-        }
-    }
-    return false;
-}
-
 namespace {
 
 // The collapse run's view of its working copy, which keeps every step local: the faces around each
@@ -313,6 +304,32 @@ bool meets(const Box& a, const Box& b)
     for (int k = 0; k < 3; k++)
         if (a.hi[k] < b.lo[k] || a.lo[k] > b.hi[k]) return false;
     return true;
+}
+
+Box faceBox(const CObject3D* m, int face)
+{
+    const CFace& f = m->Faces[face];
+    const CVector& A = m->Vertices[f.v0].Stok;
+    const CVector& B = m->Vertices[f.v1].Stok;
+    const CVector& C = m->Vertices[f.v2].Stok;
+    Box b;
+    for (int k = 0; k < 3; k++) {
+        const float x = axisOf(A, k), y = axisOf(B, k), z = axisOf(C, k);
+        b.lo[k] = least(x, y, z);
+        b.hi[k] = most(x, y, z);
+    }
+    return b;
+}
+
+// The mean size of the faces' boxes: the base cell of their grids.
+float meanFaceSize(const CObject3D* m)
+{
+    double size = 0;
+    for (int f = 0; f < m->nFaces; f++) {
+        const Box b = faceBox(m, f);
+        size += std::fmax(b.hi[0] - b.lo[0], std::fmax(b.hi[1] - b.lo[1], b.hi[2] - b.lo[2]));
+    }
+    return m->nFaces > 0 ? (float)(size / m->nFaces) : 1.0f;
 }
 
 // Boxes by id in grids whose cells double from level to level: a box sits in the level whose cells
@@ -482,33 +499,14 @@ CollapseIndex::CollapseIndex(CObject3D* mesh) : m(mesh)
             if (l.empty() || l.back() != f) l.push_back(f);
         }
     }
-    // The base cell: the mean face size.
-    double size = 0;
-    for (int f = 0; f < m->nFaces; f++) {
-        const Box b = boxOf(f);
-        size += std::fmax(b.hi[0] - b.lo[0], std::fmax(b.hi[1] - b.lo[1], b.hi[2] - b.lo[2]));
-    }
-    const float cell = m->nFaces > 0 ? (float)(size / m->nFaces) : 1.0f;
+    const float cell = meanFaceSize(m);
     faces.reset(cell, m->nFaces);
     failedRegions.reset(cell, m->nFaces);
     region.assign((size_t)m->nFaces, Box{});
     for (int f = 0; f < m->nFaces; f++) faces.insert(f, boxOf(f));
 }
 
-Box CollapseIndex::boxOf(int face) const
-{
-    const CFace& f = m->Faces[face];
-    const CVector& A = m->Vertices[f.v0].Stok;
-    const CVector& B = m->Vertices[f.v1].Stok;
-    const CVector& C = m->Vertices[f.v2].Stok;
-    Box b;
-    for (int k = 0; k < 3; k++) {
-        const float x = axisOf(A, k), y = axisOf(B, k), z = axisOf(C, k);
-        b.lo[k] = least(x, y, z);
-        b.hi[k] = most(x, y, z);
-    }
-    return b;
-}
+Box CollapseIndex::boxOf(int face) const { return faceBox(m, face); }
 
 // FaceInterstionnante over the faces whose boxes meet the new face's.
 bool CollapseIndex::crossed(int a, int b, int c)
@@ -829,6 +827,111 @@ bool CollapseIndex::iterations(int depth, int f)
     }
 }
 
+// The flip run's view of its working copy: the faces by their boxes, so that the crossing tests of
+// a flip read only the faces near its new faces (a face whose box misses a new face's has no edge
+// through it, so FaceInterstionnante over the whole array answers the same), and the vertex
+// pointers of the two faces a flip rewrites set again alone.
+class FlipIndex {
+public:
+    explicit FlipIndex(CObject3D* mesh) : m(mesh)
+    {
+        faces.reset(meanFaceSize(m), m->nFaces);
+        for (int f = 0; f < m->nFaces; f++) faces.insert(f, faceBox(m, f));
+    }
+    // IterationObjectMedialAxis with apply.
+    bool step(int A, int B, int& out1, int& out2, CVector& axis);
+    // Iterations on a stack of its own (a walk nests as deep as it flips: up to the face count):
+    // after a flip, the walk from the face across s1-oA whole, then the one from the face across
+    // oA-s2, as the recursion takes them. Whether face f flipped; the walk ends early once
+    // stop() answers true, which it is asked after every flip.
+    template <class Stop> bool walk(int depth, int f, CVector& axis, Stop stop);
+
+private:
+    CObject3D* m;
+    BoxGrid faces;
+    std::vector<std::pair<int, int>> pending;  // (depth, face) the walk has still to try
+
+    bool crossed(int a, int b, int c)
+    {
+        Box q;
+        newFaceBox(m, a, b, c, q.lo, q.hi);
+        bool hit = false;
+        faces.query(q, [&](int j) { return hit = edgeThrough(m, j, a, b, c, q.lo, q.hi); });
+        return hit;
+    }
+    // One try of Iterations: the first neighbour of f that flips with it, none when a neighbour
+    // index of 0 or less comes first.
+    bool tryFace(int depth, int f, int& out1, int& out2, CVector& axis)
+    {
+        if (f < 0 || depth >= m->nFaces) return false;
+        for (int k = 0; k < 3; k++) {
+            const int A = neighbours(m->Faces[f])[k];
+            if (A <= 0) return false;
+            if (step(A, f, out1, out2, axis)) return true;
+        }
+        return false;
+    }
+};
+
+bool FlipIndex::step(int A, int B, int& out1, int& out2, CVector& axis)
+{
+    CFace& fa = m->Faces[A];
+    CFace& fb = m->Faces[B];
+    if (!(std::fabs(vdot(fa.Norm, fb.Norm)) > 0.3f) || !secant(m, A)) return false;
+    const int va[3] = {fa.v0, fa.v1, fa.v2}, vb[3] = {fb.v0, fb.v1, fb.v2};
+    int s1 = -1, oA = -1, s2 = -1, oB = -1, r = -1;
+    for (int i = 0; i < 3 && r < 0; i++)
+        for (int j = 0; j < 3; j++)
+            if (vb[j] == va[i] && vb[(j + 1) % 3] == va[(i + 2) % 3]) {
+                r = i;
+                s1 = va[i];
+                oA = va[(i + 1) % 3];
+                s2 = va[(i + 2) % 3];
+                oB = vb[(j + 2) % 3];
+                break;
+            }
+    if (r < 0) return false;
+    out1 = neighbours(fa)[r];
+    out2 = neighbours(fa)[(r + 1) % 3];
+    if (crossed(s2, oA, oB) || crossed(s1, oB, oA)) return false;
+    const CVector &pa = m->Vertices[oA].Stok, &pb = m->Vertices[oB].Stok;
+    if (TabKeys[329] && vdot(vsub(pb, pa), axis) >= 0.0f) appendSegment(pb, pa);
+    else appendSegment(pa, pb);
+    faces.erase(A, faceBox(m, A));
+    faces.erase(B, faceBox(m, B));
+    fb.Init(s2, oA, oB);
+    fa.Init(s1, oB, oA);
+    SetF012(m, A, B);
+    for (CFace* f : {&fa, &fb}) {
+        f->p0 = &m->Vertices[f->v0];
+        f->p1 = &m->Vertices[f->v1];
+        f->p2 = &m->Vertices[f->v2];
+    }
+    FaceNormalePrecalc(&fa, m);
+    FaceNormalePrecalc(&fb, m);
+    faces.insert(A, faceBox(m, A));
+    faces.insert(B, faceBox(m, B));
+    return true;
+}
+
+template <class Stop> bool FlipIndex::walk(int depth, int f, CVector& axis, Stop stop)
+{
+    int out1, out2;
+    if (!tryFace(depth, f, out1, out2, axis)) return false;
+    pending.clear();
+    pending.push_back({depth + 1, out2});
+    pending.push_back({depth + 1, out1});
+    while (!pending.empty() && !stop()) {
+        const std::pair<int, int> next = pending.back();
+        pending.pop_back();
+        if (tryFace(next.first, next.second, out1, out2, axis)) {
+            pending.push_back({next.first + 1, out2});
+            pending.push_back({next.first + 1, out1});
+        }
+    }
+    return true;
+}
+
 void CollapseIndex::run()
 {
     remembering = true;
@@ -865,6 +968,12 @@ bool Iterations2(int depth, CObject3D* mesh, int f, CVector&)
     return index.iterations(depth, f);
 }
 
+bool Iterations(int depth, CObject3D* mesh, int f, CVector& axis)
+{
+    FlipIndex index(mesh);
+    return index.walk(depth, f, axis, [] { return nSegmentsMedialAxis >= MEDIAL_SEGMENTS; });
+}
+
 void ObjectMedialAxis(CObject3D* object, int s)
 {
     CVector axis;
@@ -872,7 +981,35 @@ void ObjectMedialAxis(CObject3D* object, int s)
     nSegmentsMedialAxis = 0;
     limitMet = nullptr;
     if (!w) return;
-    for (int i = 0; i < w->nFaces; i++) Iterations(0, w, i, axis);
+    // Once the segment list is full the flips can change nothing the markers are made from: the
+    // run ends there (the working copy goes).
+    const auto full = [] { return nSegmentsMedialAxis >= MEDIAL_SEGMENTS; };
+    InitProgressBar("Medial axis...");
+    bool cancelled = false;
+    {
+        FlipIndex index(w);
+        int flips = 0, root = 0;
+        const auto poll = [&] {
+            progress(w, root);
+            cancelled = cancelled || COMMAND_CANCEL.load(std::memory_order_acquire);
+        };
+        const auto stop = [&] {
+            if (++flips % 256 == 0) poll();
+            return cancelled || full();
+        };
+        for (; root < w->nFaces && !cancelled && !full(); root++) {
+            index.walk(0, root, axis, stop);
+            if (root % 64 == 0) poll();
+        }
+    }
+    EndProgressBar();
+    if (cancelled) {
+        // Nothing is added: the scene stays as it was.
+        ReleaseObject(w);
+        limitMet = nullptr;
+        return;
+    }
+    if (full()) limitMet = "The medial axis holds 65536 segments: the run stopped there.";
     if (nSegmentsMedialAxis > 0) {
         float hmin = 100000.0f, hmax = 0.0f;
         for (int k = 0; k < nSegmentsMedialAxis; k++) {

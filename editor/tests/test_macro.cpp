@@ -570,7 +570,7 @@ TEST_F(Macro, EveryActionPostsItsIdAndNoIdIsInTwoFamilies)
     EXPECT_EQ(MenuActionId("idm_nosuch:"), -1);
     // Every threaded command has a menu action.
     for (const int* p = functions_to_thread; *p != -666; p++) EXPECT_TRUE(ids.count(*p)) << *p;
-    EXPECT_EQ(std::end(functions_to_thread) - std::begin(functions_to_thread), 119);
+    EXPECT_EQ(std::end(functions_to_thread) - std::begin(functions_to_thread), 122);
 
     std::set<int> held;
     int n = 0;
@@ -913,6 +913,24 @@ TEST_F(Dispatch, EscapeBeforeAnyCaptionCancelsAndClosesNothing)
     pump = [] { return false; };
     RunCommand(666, THREADED, 0);
     EXPECT_FALSE(LastCommandCancelled);
+}
+
+// A quit (SIGTERM, the window closed) while a worker command runs cancels it, as Escape does: the
+// frame then ends the run.
+TEST_F(Dispatch, AQuitCancelsTheWorkerCommand)
+{
+    work = [] {
+        while (!COMMAND_CANCEL.load()) std::this_thread::yield();
+    };
+    pump = [] {
+        ShellQuit.store(1);
+        return false;
+    };
+    RunCommand(666, THREADED, 0);
+    EXPECT_TRUE(LastCommandCancelled);
+    EXPECT_FALSE(tailRan());
+    EXPECT_FALSE(COMMAND_CANCEL.load());
+    ShellQuit.store(0);
 }
 
 TEST_F(Dispatch, ACancelAtTheKthProgressCall)

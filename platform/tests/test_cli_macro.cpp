@@ -1,11 +1,15 @@
 // `kestomar macro run`'s directives that look at the scene without being the user's actions.
 #include "platform/tests/cli_test_util.h"
 
+#include "editor/commands.h"
 #include "editor/options.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <csignal>
+#include <thread>
 
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +41,37 @@ TEST(CliMacro, DigestLeavesTheRecentFilesAndOptions)
     ASSERT_TRUE(OptionsFilePath(options, sizeof options));
     const std::vector<char> text = cli_test::read_all<char>(options);
     EXPECT_EQ(std::string(text.begin(), text.end()).find("kestomar-digest"), std::string::npos);
+    unsetenv("XDG_DATA_HOME");
+    std::filesystem::remove_all(user);
+}
+
+// SIGTERM while a worker command runs: the command is cancelled or ends, the run stops after its
+// line (the lines after it are not run) and writes no OUT, exit status 1.
+TEST(CliMacro, AQuitSignalEndsTheRun)
+{
+    char user[] = "/tmp/kestomar-macro-quit-XXXXXX";
+    ASSERT_NE(mkdtemp(user), nullptr);
+    setenv("XDG_DATA_HOME", user, 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    const std::string base = std::string(user) + "/quit";
+    cli_test::write_text((base + ".mac").c_str(), "ADD SPHERE 4 8\n@select world 0\n@command 16641\nADD CUBE 1 1 1\n");
+    // The signal comes as the command's worker starts.
+    auto* start = StartCommandWorker;
+    static std::thread (*real)(void (*)(void*), void*);
+    real = start;
+    StartCommandWorker = [](void (*entry)(void*), void* record) {
+        std::raise(SIGTERM);
+        return real(entry, record);
+    };
+    std::string out, err;
+    const int status = run({"macro", "run", "-", base + ".mac", base + ".zor"}, &out, &err);
+    StartCommandWorker = start;
+    EXPECT_EQ(status, 1) << out << err;
+    EXPECT_NE(out.find("line 3: stopped: a quit signal ended the run\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nlines 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nworld 1\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("saved "), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(base + ".zor"));
     unsetenv("XDG_DATA_HOME");
     std::filesystem::remove_all(user);
 }

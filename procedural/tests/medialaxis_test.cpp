@@ -2,6 +2,7 @@
 // and the metaball approximation command.
 #include "../../mesh/tests/cgalmeshes.h"
 #include "core/framestate.h"
+#include "core/messages.h"
 #include "mesh/normals.h"
 #include "mesh/object3d.h"
 #include "mesh/pob.h"
@@ -18,6 +19,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -504,3 +506,144 @@ GTEST_TEST(MedialAxis, CollapseRunAsTheWholeMeshStepsMakeIt)
 }
 
 }  // namespace
+
+namespace {
+
+// The flip run as the whole-mesh steps make it: every secant and crossing test over the whole
+// mesh, the recursion on the thread's stack, at most `cap` segments (a flip records one, so the
+// first segments of a longer run are these). The flip run of ObjectMedialAxis must record the same
+// segments, in the same order.
+namespace wholeflips {
+
+std::vector<MedialSegment> segments;
+size_t cap = 0;
+
+bool flip(CObject3D* mesh, int A, int B, int& out1, int& out2)
+{
+    CFace& fa = mesh->Faces[A];
+    CFace& fb = mesh->Faces[B];
+    if (!(std::fabs(vdot(fa.Norm, fb.Norm)) > 0.3f) || !FaceSecante(mesh, A)) return false;
+    const int va[3] = {fa.v0, fa.v1, fa.v2}, vb[3] = {fb.v0, fb.v1, fb.v2};
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) {
+            if (vb[j] != va[i] || vb[(j + 1) % 3] != va[(i + 2) % 3]) continue;
+            const int s1 = va[i], oA = va[(i + 1) % 3], s2 = va[(i + 2) % 3], oB = vb[(j + 2) % 3];
+            out1 = (&fa.f01)[i];
+            out2 = (&fa.f01)[(i + 1) % 3];
+            if (FaceInterstionnante(mesh, s2, oA, oB) || FaceInterstionnante(mesh, s1, oB, oA)) return false;
+            segments.push_back({mesh->Vertices[oA].Stok, mesh->Vertices[oB].Stok, 0});
+            fb.Init(s2, oA, oB);
+            fa.Init(s1, oB, oA);
+            SetF012(mesh, A, B);
+            mesh->SetFaces();
+            FaceNormalePrecalc(&mesh->Faces[A], mesh);
+            FaceNormalePrecalc(&mesh->Faces[B], mesh);
+            return true;
+        }
+    return false;
+}
+
+void iterations(int depth, CObject3D* mesh, int f)
+{
+    if (f < 0 || depth >= mesh->nFaces || segments.size() >= cap) return;
+    for (int k = 0; k < 3; k++) {
+        const int A = (&mesh->Faces[f].f01)[k];
+        if (A <= 0) return;
+        int out1, out2;
+        if (flip(mesh, A, f, out1, out2)) {
+            iterations(depth + 1, mesh, out1);
+            iterations(depth + 1, mesh, out2);
+            return;
+        }
+    }
+}
+
+void run(CObject3D* object, size_t most)
+{
+    segments.clear();
+    cap = most;
+    CObject3D* w = ConvertLinear(object, SMALLF, 1000, 1);
+    ASSERT_NE(w, nullptr);
+    w->InverseOrientation();
+    for (int j = 0; j < w->nFaces; j++) FaceNormalePrecalc(&w->Faces[j], w);
+    w->SetF012Cull(0);
+    for (int i = 0; i < w->nFaces && segments.size() < cap; i++) iterations(0, w, i);
+    w->Free();
+    delete w;
+}
+
+}  // namespace wholeflips
+
+GTEST_TEST(MedialAxis, FlipRunAsTheWholeMeshStepsMakeIt)
+{
+    CleanScene scene;
+    std::vector<CObject3D*> meshes;
+    for (int n : {8, 20}) {
+        CObject3D* ball = new CObject3D;
+        ball->Sphere(1.0f, n);
+        meshes.push_back(ball);
+    }
+    CObject3D* box = new CObject3D;
+    box->Cube(4, 1, 1);
+    meshes.push_back(box);
+    // Scans and parts with folds and thin necks; the elephant's run fills the segment list.
+    for (const char* name : {"blob-closed", "dragknob", "elephant"}) {
+        CObject3D* o = cgalmesh::Load(name);
+        ASSERT_NE(o, nullptr) << name;
+        meshes.push_back(o);
+    }
+    const size_t prefix = cgalmesh::SANITIZED ? 400 : 1500;
+    int compared = 0;
+    for (CObject3D* o : meshes) {
+        SCOPED_TRACE(o->nFaces);
+        o->Coo.Init(0, 0, 0);
+        o->Rot.Init(0, 0, 0);
+        wholeflips::run(o, prefix);
+        ObjectMedialAxis(o, 1);
+        // A run ended by the whole mesh's steps records the same segments; a longer one begins so.
+        if (wholeflips::segments.size() < prefix) ASSERT_EQ(nSegmentsMedialAxis, (int)wholeflips::segments.size());
+        else ASSERT_GE(nSegmentsMedialAxis, (int)prefix);
+        for (size_t k = 0; k < wholeflips::segments.size(); k++) {
+            const MedialSegment &a = SegmentsMedialAxis[k], &b = wholeflips::segments[k];
+            ASSERT_TRUE(a.start.x == b.start.x && a.start.y == b.start.y && a.start.z == b.start.z &&
+                        a.end.x == b.end.x && a.end.y == b.end.y && a.end.z == b.end.z)
+                << k;
+        }
+        compared += (int)wholeflips::segments.size();
+        Scene.Clean();
+    }
+    EXPECT_GT(compared, 1000);
+    for (CObject3D* o : meshes) release(o);
+}
+
+// The knot's flips go on past any segment the list can hold: the run stops when the list is full
+// (the markers are made from the segments alone) and says so; a cancel adds nothing.
+GTEST_TEST(MedialAxis, FlipRunStopsAtAFullListOrACancel)
+{
+    CleanScene scene;
+    CObject3D* o = cgalmesh::Load("knot1");
+    ASSERT_NE(o, nullptr);
+    std::vector<std::string> told;
+    auto* shown = POK_INFO;
+    static std::vector<std::string>* sink;
+    sink = &told;
+    POK_INFO = [](const char* text) { sink->push_back(text); };
+    ObjectMedialAxis(o, 1);
+    EXPECT_EQ(nSegmentsMedialAxis, MEDIAL_SEGMENTS);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "The medial axis holds 65536 segments: the run stopped there.");
+    EXPECT_GT(Scene.NbAddedObjects, 0);
+    for (int i = 0; i < Scene.NbAddedObjects; i++) EXPECT_STREQ(Scene.AddedObjects[i]->Name, "POINTER");
+    Scene.Clean();
+    told.clear();
+    COMMAND_CANCEL.store(true);
+    ObjectMedialAxis(o, 1);
+    COMMAND_CANCEL.store(false);
+    EXPECT_EQ(Scene.NbAddedObjects, 0);
+    EXPECT_TRUE(told.empty());
+    POK_INFO = shown;
+    release(o);
+}
+
+}  // namespace
+
