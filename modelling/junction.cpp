@@ -1830,12 +1830,13 @@ bool chain(Junction& J, int index, int l, int r, int budget, const PointHash& st
 
 }  // namespace
 
-int Junction::ARRupload(CObject3D* object, int index, float orientation)
+namespace {
+
+// Appends the object's open edges between selected vertices as object `index` (see ARRupload):
+// their number, or -1 when they would pass the table.
+int uploadEdges(Junction& J, CObject3D* object, int index, float orientation)
 {
-    std::lock_guard<std::recursive_mutex> hold(junctionLock());
-    if (!object || index < 0 || index > 1) return 0;
-    EdgeCellsFor = -1;
-    const int first = nEdges;
+    J.EdgeCellsFor = -1;
     object->Calculate();
     int k = 0;
     for (int j = 0; j < object->nFaces; j++) {
@@ -1847,9 +1848,8 @@ int Junction::ARRupload(CObject3D* object, int index, float orientation)
             const CVertex& a = object->Vertices[c[e]];
             const CVertex& b = object->Vertices[c[(e + 1) % 3]];
             if (nb[e] >= 0 || a.tag2 == 0 || b.tag2 == 0) continue;
-            // More border edges than the table holds: no junction.
-            if (nEdges >= MAX_EDGES) return 0;
-            JunctionEdge& r = Edges[nEdges++];
+            if (J.nEdges >= Junction::MAX_EDGES) return -1;
+            JunctionEdge& r = J.Edges[J.nEdges++];
             r.start = orientation < 0 ? a.Calc : b.Calc;
             r.end = orientation < 0 ? b.Calc : a.Calc;
             r.normal = f.NormCalc;
@@ -1859,7 +1859,19 @@ int Junction::ARRupload(CObject3D* object, int index, float orientation)
             k++;
         }
     }
-    if (k == 0) return 0;
+    return k;
+}
+
+}  // namespace
+
+int Junction::ARRupload(CObject3D* object, int index, float orientation)
+{
+    std::lock_guard<std::recursive_mutex> hold(junctionLock());
+    if (!object || index < 0 || index > 1) return 0;
+    const int first = nEdges;
+    // More border edges than the table holds: no junction.
+    const int k = uploadEdges(*this, object, index, orientation);
+    if (k <= 0) return 0;
     nPoints[index][1] = 0;
     PointHash starts, ends;
     starts.Build(&Edges[0].start, sizeof(JunctionEdge), nEdges, std::sqrt(SMALLF));
@@ -1897,6 +1909,81 @@ void Junction::CalcNormals(CObject3D* object, int index, int loop)
     }
 }
 
+namespace {
+
+// The scale of the running junction's operands (0: none running).
+float activeScale = 0.0f;
+
+// The junction's tolerances (the coincidence distance, the tests' margins, the weld of the
+// neighbour tables) are lengths and areas of their own: on a fine or small mesh the coincidence
+// distance passed the length of its border edges, and the same halves were refused at one size
+// and joined at ten times that size. So the operands are scaled for the run, by the power of two
+// that brings their mean edge length to between MEAN_EDGE and twice that, and the result scaled
+// back: a shape gives the same junction at any scale (by a power of two, bit for bit), and the
+// operands come back bit for bit (a power of two scales a float exactly). The outermost entry
+// scales; the calls it makes see the scale standing.
+struct Normalised {
+    static constexpr float MEAN_EDGE = 0.5f;
+    std::vector<CObject3D*> objects;
+    float k = 1.0f;
+    bool owner = false;
+
+    explicit Normalised(std::initializer_list<CObject3D*> list)
+    {
+        if (activeScale != 0.0f) return;
+        owner = true;
+        double sum = 0;
+        long long n = 0;
+        for (CObject3D* o : list) {
+            // An object given twice is scaled once.
+            if (std::find(objects.begin(), objects.end(), o) != objects.end()) continue;
+            objects.push_back(o);
+            for (int j = 0; j < o->nFaces; j++) {
+                const CFace& f = o->Faces[j];
+                const CVector& a = o->Vertices[f.v0].Stok;
+                const CVector& b = o->Vertices[f.v1].Stok;
+                const CVector& c = o->Vertices[f.v2].Stok;
+                sum += std::sqrt((double)vdist2(a, b)) + std::sqrt((double)vdist2(b, c)) + std::sqrt((double)vdist2(c, a));
+                n += 3;
+            }
+        }
+        const double mean = n > 0 ? sum / (double)n : 0.0;
+        if (std::isfinite(mean) && mean > 0) {
+            int e = 0;
+            std::frexp(MEAN_EDGE / mean, &e);  // MEAN_EDGE / mean in [2^(e-1), 2^e)
+            e = std::max(-60, std::min(60, e));
+            k = std::ldexp(1.0f, e);
+        }
+        activeScale = k;
+        scale(k);
+    }
+    ~Normalised()
+    {
+        if (!owner) return;
+        scale(1.0f / k);
+        activeScale = 0.0f;
+    }
+    void scale(float f)
+    {
+        if (f == 1.0f) return;
+        for (CObject3D* o : objects) {
+            for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vscale(o->Vertices[i].Stok, f);
+            o->Coo = vscale(o->Coo, f);
+            o->Calculate();
+        }
+    }
+    // The result at the operands' own scale.
+    CObject3D* out(CObject3D* r) const
+    {
+        if (!r || !owner || k == 1.0f) return r;
+        for (int i = 0; i < r->nVertices; i++) r->Vertices[i].Stok = vscale(r->Vertices[i].Stok, 1.0f / k);
+        r->Calculate();
+        return r;
+    }
+};
+
+}  // namespace
+
 // ------------------------------------------------------------------------- the stitcher
 
 CObject3D* Junction::Do(CObject3D* first, CObject3D* second)
@@ -1906,6 +1993,10 @@ CObject3D* Junction::Do(CObject3D* first, CObject3D* second)
     EdgeCellsFor = -1;
     nPoints[0][0] = nPoints[0][1] = nPoints[1][0] = nPoints[1][1] = 0;
     if (!first || !second) return nullptr;
+    if (activeScale == 0.0f) {
+        Normalised scaled{first, second};
+        return scaled.out(Do(first, second));
+    }
     First = first;
     Second = second;
     CVector boxes[2][2];
@@ -1998,13 +2089,16 @@ CObject3D* JunctionEdgesClose()
     const int count = added ? Scene.NbAddedObjects : Scene.NbWorldObjects;
     const int index[2] = {Scene.CurrentWorldObject, Scene.SecondSelectedObject};
     if (!list) return nullptr;
+    CObject3D* operands[2] = {nullptr, nullptr};
+    for (int k = 0; k < 2; k++) {
+        operands[k] = index[k] >= 0 && index[k] < count ? list[index[k]] : nullptr;
+        if (!operands[k]) return nullptr;
+    }
+    // Welded at the junction's scale, as the stitching works.
+    Normalised scaled{operands[0], operands[1]};
     CObject3D* copies[2] = {nullptr, nullptr};
     for (int k = 0; k < 2; k++) {
-        CObject3D* o = index[k] >= 0 && index[k] < count ? list[index[k]] : nullptr;
-        if (!o) {
-            freeWhole(copies[0]);
-            return nullptr;
-        }
+        CObject3D* o = operands[k];
         copies[k] = ConvertLinearTag2(o);
         if (!copies[k]) {
             freeWhole(copies[0]);
@@ -2017,7 +2111,7 @@ CObject3D* JunctionEdgesClose()
     if (!r) r = JUNK.Do(copies[1], copies[0]);
     freeWhole(copies[0]);
     freeWhole(copies[1]);
-    return r;
+    return scaled.out(r);
 }
 
 float distminiU(CObject3D* object, CVector U)
@@ -2038,13 +2132,17 @@ namespace {
 
 // An object's border loops, copied out of JUNK (closing point dropped), with their centroids.
 struct Loops {
-    int count = 0;
-    std::vector<CVector> points[2];
-    CVector centre[2];
+    std::vector<std::vector<CVector>> points;
+    std::vector<CVector> centre;
     int chosen = 0;
+    int count() const { return (int)points.size(); }
 };
 
-// False when the object has no closed border loop or a loop passes the copies' capacity.
+// Every closed loop of the object's open edges, chained as Junction::ARRupload chains its first
+// two (a chain that does not close is left out). Only the loops chosen are joined, so an object
+// with more than two holes keeps the others open: extracted two at a time, the holes past the
+// second stayed selected and Do joined one rim to two holes (a web across the body). False when
+// the object has no closed loop, its border passes the table or a loop passes the copies.
 bool extract(CObject3D* o, Loops& L)
 {
     SelectVerticesCut(o);
@@ -2053,31 +2151,45 @@ bool extract(CObject3D* o, Loops& L)
     BoxCalc(o, mn, mx);
     JUNK.nEdges = 0;
     JUNK.nPoints[0][0] = JUNK.nPoints[0][1] = 0;
-    L.count = JUNK.ARRuploadVoid(o, 0, o->Status != 0 ? 1.0f : -1.0f);
-    if (L.count <= 0) return false;
-    for (int l = 0; l < L.count; l++) {
-        const int c = JUNK.nPoints[0][l] - 1;
-        if (c <= 0 || c > Junction::MAX_COPY) return false;
-        L.points[l].assign(JUNK.Points[0][l], JUNK.Points[0][l] + c);
-        L.centre[l] = centroid(L.points[l].data(), c);
+    const int k = uploadEdges(JUNK, o, 0, o->Status != 0 ? 1.0f : -1.0f);
+    if (k <= 0) return false;
+    PointHash starts, ends;
+    starts.Build(&JUNK.Edges[0].start, sizeof(JunctionEdge), JUNK.nEdges, std::sqrt(SMALLF));
+    ends.Build(&JUNK.Edges[0].end, sizeof(JunctionEdge), JUNK.nEdges, std::sqrt(SMALLF));
+    for (int r = 0; r < JUNK.nEdges; r++) {
+        if (JUNK.Edges[r].taken) continue;
+        if (!chain(JUNK, 0, 0, r, 2 * k, starts, ends)) continue;
+        const int c = JUNK.nPoints[0][0] - 1;
+        if (c <= 0) continue;
+        if (c > Junction::MAX_COPY) return false;
+        L.points.emplace_back(JUNK.Points[0][0], JUNK.Points[0][0] + c);
+        L.centre.push_back(centroid(L.points.back().data(), c));
     }
-    return true;
+    JUNK.nPoints[0][0] = 0;
+    return L.count() > 0;
 }
 
-// The other loop's vertices lose their selection: each object keeps its chosen loop.
+// Only the chosen loop stays selected (of the border vertices SelectVerticesCut selected).
 void keepChosen(CObject3D* o, const Loops& L)
 {
-    if (L.count != 2) return;
-    const std::vector<CVector>& other = L.points[1 - L.chosen];
+    const std::vector<CVector>& kept = L.points[(size_t)L.chosen];
     for (int i = 0; i < o->nVertices; i++) {
         CVertex& v = o->Vertices[i];
         if (v.tag2 == 0) continue;
-        for (const CVector& p : other)
-            if (co(v.Calc, p)) {
-                v.tag2 = 0;
-                break;
-            }
+        bool on = false;
+        for (size_t p = 0; p < kept.size() && !on; p++) on = co(v.Calc, kept[p]);
+        if (!on) v.tag2 = 0;
     }
+}
+
+// A junction without a triangle joins nothing: no junction (the caller says it could not apply it).
+CObject3D* bridged(CObject3D* r)
+{
+    if (r && r->nFaces == 0) {
+        ReleaseObject(r);
+        return nullptr;
+    }
+    return r;
 }
 
 int sumVertices(CObject3D* const* objects, int n)
@@ -2130,13 +2242,14 @@ CObject3D* JunctionEdgesClose2(CObject3D* a, CObject3D* b)
 {
     std::lock_guard<std::recursive_mutex> hold(junctionLock());
     if (!a || !b) return nullptr;
+    Normalised scaled{a, b};
     Loops la, lb;
     if (!extract(a, la) || !extract(b, lb)) return nullptr;
     float best = 10000.0f;
-    for (int i = 0; i < la.count; i++)
-        for (int j = 0; j < lb.count; j++) {
-            const CVector m = vscale(vadd(la.centre[i], lb.centre[j]), 0.5f);
-            const float d = dist(m, la.centre[i]);
+    for (int i = 0; i < la.count(); i++)
+        for (int j = 0; j < lb.count(); j++) {
+            const CVector m = vscale(vadd(la.centre[(size_t)i], lb.centre[(size_t)j]), 0.5f);
+            const float d = dist(m, la.centre[(size_t)i]);
             if (d < best) best = d, la.chosen = i, lb.chosen = j;
         }
     keepChosen(a, la);
@@ -2144,25 +2257,27 @@ CObject3D* JunctionEdgesClose2(CObject3D* a, CObject3D* b)
     CObject3D* const objects[2] = {a, b};
     float keys[2];
     axisKeys(objects, 2, keys);
-    return keys[0] > keys[1] ? JUNK.Do(a, b) : JUNK.Do(b, a);
+    return scaled.out(bridged(keys[0] > keys[1] ? JUNK.Do(a, b) : JUNK.Do(b, a)));
 }
 
 CObject3D* JunctionEdgesClose3(CObject3D* a, CObject3D* b, CObject3D* c)
 {
     std::lock_guard<std::recursive_mutex> hold(junctionLock());
     if (!a || !b || !c) return nullptr;
+    Normalised scaled{a, b, c};
     Loops L[3];
     CObject3D* const objects[3] = {a, b, c};
     for (int k = 0; k < 3; k++)
         if (!extract(objects[k], L[k])) return nullptr;
     float best[3] = {10000.0f, 10000.0f, 10000.0f};
-    for (int i = 0; i < L[0].count; i++)
-        for (int j = 0; j < L[1].count; j++)
-            for (int k = 0; k < L[2].count; k++) {
+    for (int i = 0; i < L[0].count(); i++)
+        for (int j = 0; j < L[1].count(); j++)
+            for (int k = 0; k < L[2].count(); k++) {
                 const int pick[3] = {i, j, k};
-                const CVector m = vscale(vadd(vadd(L[0].centre[i], L[1].centre[j]), L[2].centre[k]), 0.33333334f);
+                const CVector m = vscale(
+                    vadd(vadd(L[0].centre[(size_t)i], L[1].centre[(size_t)j]), L[2].centre[(size_t)k]), 0.33333334f);
                 for (int o = 0; o < 3; o++) {
-                    const float d = dist(L[o].centre[pick[o]], m);
+                    const float d = dist(L[o].centre[(size_t)pick[o]], m);
                     if (d < best[o]) best[o] = d, L[o].chosen = pick[o];
                 }
             }
@@ -2190,5 +2305,5 @@ CObject3D* JunctionEdgesClose3(CObject3D* a, CObject3D* b, CObject3D* c)
     }
     CObject3D* r = JUNK.Do(objects[lone], merged);
     ReleaseObject(merged);
-    return r;
+    return scaled.out(bridged(r));
 }

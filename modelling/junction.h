@@ -11,7 +11,10 @@
 // selection that would pass any of them gets no junction (null); nothing is written past them.
 //
 // The public entries (JunctionEdgesClose*, Junction::Do, the loop extraction) take one lock, so two
-// threads never use JUNK at once. Two points coincide when their squared distance is below SMALLF.
+// threads never use JUNK at once. Two points coincide when their squared distance is below SMALLF,
+// at the junction's own scale: the entries scale the operands for the run by the power of two
+// that brings their mean edge length to about half a unit (and give them back bit for bit), so a
+// shape gets the same junction at any size.
 #pragma once
 
 #include "core/vector.h"
@@ -331,10 +334,11 @@ extern Junction JUNK;
 // objects' groups (with their selection values) and clears the second tag of their faces. Null
 // when no junction could be built.
 CObject3D* JunctionEdgesClose();
-// The junction of the facing border loops of two (three: a fork) whole objects, chosen among all
-// their open edges; the order of the stitching follows their common principal axis. Leaves each
-// object with its chosen loop selected. Null when an object has no closed border loop, a loop
-// passes 1,024 points or the stitching refuses.
+// The junction of the facing border loops of two (three: a fork) whole objects, one loop of each
+// chosen among all their closed loops (the others stay open); the order of the stitching follows
+// their common principal axis. Leaves each object with its chosen loop selected. Null when an
+// object has no closed border loop, a loop passes 1,024 points, the stitching refuses or the
+// junction has no triangle.
 CObject3D* JunctionEdgesClose2(CObject3D* a, CObject3D* b);
 CObject3D* JunctionEdgesClose3(CObject3D* a, CObject3D* b, CObject3D* c);
 // Smallest (largest) dot product of a vertex's world position with U; 1000000 (-1000000) without

@@ -435,3 +435,93 @@ TEST(Junction, TwoThreadsOneAtATime)
     EXPECT_EQ(r[1]->nFaces, alone->nFaces);
     for (CObject3D* o : {a0, b0, a1, b1, alone, r[0], r[1]}) jfix::release(o);
 }
+
+TEST(Junction, SlabCutsOneLoopEach)
+{
+    // A mesh cut by a slab: the body keeps several rims (the camel four leg stumps, the dino four),
+    // each piece below it one. Joined with one piece, the rim facing it alone is bridged: two loops
+    // fewer, the loops left are those of the body that were not joined, nothing crosses. (Two of
+    // the body's rims were extracted, the others stayed selected, and one rim was joined to two
+    // holes, a web across the body; or two of the body's own rims to each other.)
+    struct Case {
+        const char* name;
+        int axis;
+        float lo, hi;
+    };
+    for (Case c : {Case{"camel", 1, -0.46f, -0.44f}, Case{"elephant", 2, 0.2f, 0.23f}, Case{"dino", 2, -0.1f, 0.0f}}) {
+        std::vector<CObject3D*> parts = jfix::slabParts(c.name, c.axis, c.lo, c.hi);
+        ASSERT_GE(parts.size(), 3u);
+        CObject3D* none = new CObject3D;
+        std::vector<std::pair<int, CVector>> rims;
+        const jfix::Report r0 = jfix::check({parts[0]}, none);
+        jfix::openLoops(r0, &rims);
+        for (size_t p = 1; p < parts.size(); p++) {
+            SCOPED_TRACE(std::string(c.name) + " piece " + std::to_string(p));
+            CObject3D* j = JunctionEdgesClose2(parts[0], parts[p]);
+            ASSERT_NE(j, nullptr);
+            const jfix::Report r = jfix::check({parts[0], parts[p]}, j);
+            std::vector<std::pair<int, CVector>> left;
+            jfix::openLoops(r, &left);
+            ASSERT_EQ(left.size() + 1, rims.size());
+            for (const auto& l : left) {
+                bool body = false;
+                for (const auto& b : rims) body = body || (l.first == b.first && vdist2(l.second, b.second) < 1e-10f);
+                EXPECT_TRUE(body) << l.first << " edges at " << l.second.x << " " << l.second.y << " " << l.second.z;
+            }
+            EXPECT_EQ(r.overfull, r0.overfull);
+            EXPECT_EQ(r.crossings, 0);
+            EXPECT_EQ(r.degenerate, 0);
+            jfix::release(j);
+        }
+        jfix::release(none);
+        for (CObject3D* o : parts) jfix::release(o);
+    }
+}
+
+TEST(Junction, SameAtAnyScale)
+{
+    // The two halves of bunny00 cut by a slab (rims of 276 and 280 points, edges about 0.008
+    // long): closed at any size, by the same triangles at sizes a power of two apart, and the
+    // halves given back as they were. (The coincidence distance and the margins were absolute:
+    // refused at this size, closed at ten times it.)
+    std::vector<CObject3D*> parts = jfix::slabParts("bunny00", 1, 0.05f, 0.07f);
+    ASSERT_EQ(parts.size(), 2u);
+    std::vector<CVector> first;
+    for (float s : {1.0f, 8.0f, 10.0f, 0.001f}) {
+        SCOPED_TRACE(s);
+        CObject3D* a = parts[0]->Duplicate2();
+        CObject3D* b = parts[1]->Duplicate2();
+        auto scale = [](CObject3D* o, float f) {
+            for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vscale(o->Vertices[i].Stok, f);
+            o->Calculate();
+        };
+        scale(a, s);
+        scale(b, s);
+        std::vector<CVector> before;
+        for (int i = 0; i < a->nVertices; i++) before.push_back(a->Vertices[i].Stok);
+        CObject3D* j = JunctionEdgesClose2(a, b);
+        ASSERT_NE(j, nullptr);
+        for (int i = 0; i < a->nVertices; i++) ASSERT_EQ(std::memcmp(&before[(size_t)i], &a->Vertices[i].Stok, sizeof(CVector)), 0);
+        if (first.empty())
+            for (int i = 0; i < j->nVertices; i++) first.push_back(j->Vertices[i].Stok);
+        if (s == 8.0f) {
+            ASSERT_EQ((size_t)j->nVertices, first.size());
+            for (int i = 0; i < j->nVertices; i++) {
+                const CVector eight = vscale(first[(size_t)i], 8.0f);
+                ASSERT_EQ(std::memcmp(&j->Vertices[i].Stok, &eight, sizeof(CVector)), 0) << i;
+            }
+        }
+        // Checked at the size of the mesh (the checker's grid is absolute), on the faces about the
+        // junction: no edge of the rims left open, nothing crossing.
+        for (CObject3D* o : {a, b, j}) scale(o, 1.0f / s);
+        CObject3D* na = jfix::near(a, j);
+        CObject3D* nb = jfix::near(b, j);
+        const jfix::Report r = jfix::check({na, nb}, j);
+        EXPECT_EQ(jfix::stillOpen(r, {a, b}), 0);
+        EXPECT_EQ(r.overfull, 0);
+        EXPECT_EQ(r.crossings, 0);
+        EXPECT_EQ(r.degenerate, 0);
+        for (CObject3D* o : {j, a, b, na, nb}) jfix::release(o);
+    }
+    for (CObject3D* o : parts) jfix::release(o);
+}

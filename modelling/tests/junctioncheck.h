@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -189,15 +190,15 @@ inline Report check(const std::vector<CObject3D*>& inputs, CObject3D* junction)
         }
         for (size_t u = 0; u < s.tris.size(); u++) {
             if (u == t) continue;
-            const auto& U = s.tris[u];
+            const CVector* U = s.tris[u].data();
+            if ((U[0].x < lo.x && U[1].x < lo.x && U[2].x < lo.x) || (U[0].x > hi.x && U[1].x > hi.x && U[2].x > hi.x) ||
+                (U[0].y < lo.y && U[1].y < lo.y && U[2].y < lo.y) || (U[0].y > hi.y && U[1].y > hi.y && U[2].y > hi.y) ||
+                (U[0].z < lo.z && U[1].z < lo.z && U[2].z < lo.z) || (U[0].z > hi.z && U[1].z > hi.z && U[2].z > hi.z))
+                continue;
             bool shares = false;
             for (int a = 0; a < 3; a++)
                 for (int b = 0; b < 3; b++) shares = shares || tid[t][a] == tid[u][b];
             if (shares) continue;
-            if (std::fmax(U[0].x, std::fmax(U[1].x, U[2].x)) < lo.x || std::fmin(U[0].x, std::fmin(U[1].x, U[2].x)) > hi.x ||
-                std::fmax(U[0].y, std::fmax(U[1].y, U[2].y)) < lo.y || std::fmin(U[0].y, std::fmin(U[1].y, U[2].y)) > hi.y ||
-                std::fmax(U[0].z, std::fmax(U[1].z, U[2].z)) < lo.z || std::fmin(U[0].z, std::fmin(U[1].z, U[2].z)) > hi.z)
-                continue;
             bool x = false;
             for (int c = 0; c < 3 && !x; c++)
                 x = segmentCrosses(T[c], T[(c + 1) % 3], U[0], U[1], U[2]) ||
@@ -244,6 +245,146 @@ inline CObject3D* mirrored(CObject3D* o, int axis, float m)
     r->CalculateNormals(-1);
     r->Calculate();
     return r;
+}
+
+// The libcgal-demo mesh without the faces whose centre lies in the slab lo < p[axis] < hi, cut
+// into its connected pieces (by shared corners), the largest first; placed at the origin.
+inline std::vector<CObject3D*> slabParts(const char* name, int axis, float lo, float hi)
+{
+    CObject3D* o = cgalmesh::Load(name);
+    std::vector<int> up((size_t)o->nVertices);
+    for (int i = 0; i < o->nVertices; i++) up[(size_t)i] = i;
+    auto root = [&](int a) {
+        while (up[(size_t)a] != a) a = up[(size_t)a] = up[(size_t)up[(size_t)a]];
+        return a;
+    };
+    std::vector<int> kept;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const CVector c = vscale(vadd(vadd(o->Vertices[f.v0].Stok, o->Vertices[f.v1].Stok), o->Vertices[f.v2].Stok), 1.0f / 3);
+        const float v = axis == 0 ? c.x : axis == 1 ? c.y : c.z;
+        if (v > lo && v < hi) continue;
+        kept.push_back(j);
+        up[(size_t)root(f.v1)] = root(f.v0);
+        up[(size_t)root(f.v2)] = root(f.v0);
+    }
+    std::map<int, std::vector<int>> pieces;
+    for (int j : kept) pieces[root(o->Faces[j].v0)].push_back(j);
+    std::vector<std::vector<int>> order;
+    for (auto& p : pieces) order.push_back(p.second);
+    std::stable_sort(order.begin(), order.end(), [](const std::vector<int>& a, const std::vector<int>& b) { return a.size() > b.size(); });
+    std::vector<CObject3D*> parts;
+    for (const std::vector<int>& faces : order) {
+        std::map<int, int> at;
+        for (int j : faces)
+            for (int v : {o->Faces[j].v0, o->Faces[j].v1, o->Faces[j].v2}) at.emplace(v, (int)at.size());
+        CObject3D* r = new CObject3D;
+        r->Init((int)at.size(), (int)faces.size());
+        std::memset(static_cast<void*>(r->Vertices), 0, sizeof(CVertex) * at.size());
+        std::memset(static_cast<void*>(r->Faces), 0, sizeof(CFace) * faces.size());
+        for (const auto& v : at) r->Vertices[v.second].Stok = o->Vertices[v.first].Stok;
+        for (size_t k = 0; k < faces.size(); k++) {
+            const CFace& f = o->Faces[faces[k]];
+            r->Faces[k].Init(at[f.v0], at[f.v1], at[f.v2]);
+            r->Faces[k].nT = f.nT;
+        }
+        r->SetFaces();
+        r->CalculateNormals(-1);
+        r->Coo.Init(0, 0, 0);
+        r->Rot.Init(0, 0, 0);
+        r->Calculate();
+        parts.push_back(r);
+    }
+    o->Free();
+    delete o;
+    return parts;
+}
+
+// The loops of open edges of a report: the pieces of its open edges joined by their ends.
+inline int openLoops(const Report& r, std::vector<std::pair<int, CVector>>* each = nullptr)
+{
+    Ids ids;
+    std::vector<int> up;
+    auto root = [&](int a) {
+        while (up[(size_t)a] != a) a = up[(size_t)a] = up[(size_t)up[(size_t)a]];
+        return a;
+    };
+    for (const auto& e : r.openEdges) {
+        const int a = ids.of(e.first), b = ids.of(e.second);
+        while ((int)up.size() <= std::max(a, b)) up.push_back((int)up.size());
+        up[(size_t)root(b)] = root(a);
+    }
+    int loops = 0;
+    for (size_t i = 0; i < up.size(); i++) loops += root((int)i) == (int)i;
+    if (each) {
+        std::map<int, std::pair<int, CVector>> m;
+        for (const auto& e : r.openEdges) {
+            auto& x = m[root(ids.of(e.first))];
+            x.first++;
+            x.second = vadd(x.second, e.first);
+        }
+        for (auto& x : m) each->push_back({x.second.first, vscale(x.second.second, 1.0f / x.second.first)});
+    }
+    return loops;
+}
+
+// The faces of o whose box meets the box of j grown by a tenth of its size (for a check of the
+// seam alone on a large mesh).
+inline CObject3D* near(CObject3D* o, CObject3D* j)
+{
+    j->Calculate();
+    o->Calculate();
+    CVector lo = j->Vertices[0].Calc, hi = lo;
+    for (int i = 1; i < j->nVertices; i++) {
+        const CVector& p = j->Vertices[i].Calc;
+        lo.Init(std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z));
+        hi.Init(std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z));
+    }
+    const CVector m = vscale(vsub(hi, lo), 0.1f);
+    lo = vsub(lo, m);
+    hi = vadd(hi, m);
+    CObject3D* r = o->Duplicate2();
+    int w = 0;
+    for (int f = 0; f < r->nFaces; f++) {
+        const CFace& F = r->Faces[f];
+        bool in = false;
+        for (int v : {F.v0, F.v1, F.v2}) {
+            const CVector& p = o->Vertices[v].Calc;
+            in = in || (p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z);
+        }
+        if (in) r->Faces[w++] = F;
+    }
+    r->nFaces = w;
+    r->SetFaces();
+    r->Calculate();
+    return r;
+}
+
+// The open edges of the report that are open edges of one of the objects alone (by its indices:
+// the objects share corners), matched by their ends' positions.
+inline int stillOpen(const Report& r, const std::vector<CObject3D*>& objects)
+{
+    auto key = [](const CVector& a, const CVector& b) {
+        auto k = [](const CVector& p) {
+            return std::make_tuple(std::lround(p.x * 2000.0), std::lround(p.y * 2000.0), std::lround(p.z * 2000.0));
+        };
+        const auto p = k(a), q = k(b);
+        return p < q ? std::make_pair(p, q) : std::make_pair(q, p);
+    };
+    std::map<decltype(key(CVector(), CVector())), int> open;
+    for (CObject3D* o : objects) {
+        o->SetF012();
+        o->Calculate();
+        for (int f = 0; f < o->nFaces; f++) {
+            const CFace& F = o->Faces[f];
+            const int v[3] = {F.v0, F.v1, F.v2}, nb[3] = {F.f01, F.f12, F.f20};
+            for (int k = 0; k < 3; k++)
+                if (nb[k] < 0) open[key(o->Vertices[v[k]].Calc, o->Vertices[v[(k + 1) % 3]].Calc)] = 1;
+        }
+    }
+    int n = 0;
+    for (const auto& e : r.openEdges) n += open.count(key(e.first, e.second)) ? 1 : 0;
+    return n;
 }
 
 inline void release(CObject3D* o)

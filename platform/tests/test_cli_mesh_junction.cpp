@@ -57,6 +57,22 @@ TEST(CliMeshJunction, TwoAndThree)
     for (const char* f : {"ja.rec", "jb.rec", "j.rec", "jp.rec", "j0.rec", "j1.rec", "j3.rec"}) std::remove(f);
 }
 
+TEST(CliMeshJunction, OneRimOfBodyWithFourRims)
+{
+    // The dino cut by the slab -0.1 < z < 0: the body keeps four rims, a leg end one. The leg's rim
+    // and the body's rim facing it are joined, the body's three others stay open (76 + 14 + 52
+    // edges). (Two rims of the body were joined to each other, "faces 7", and the leg left open.)
+    std::vector<CObject3D*> parts = jfix::slabParts("dino", 2, -0.1f, 0.0f);
+    ASSERT_EQ(parts.size(), 3u);
+    ASSERT_TRUE(cli_write_record(parts[0], "jdbody.rec"));
+    ASSERT_TRUE(cli_write_record(parts[1], "jdleg.rec"));
+    std::string out, err;
+    ASSERT_EQ(run({"mesh", "junction", "jdbody.rec", "jdleg.rec", "jd.rec"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("\nopen edges 142\n"), std::string::npos) << out;
+    for (CObject3D* o : parts) jfix::release(o);
+    for (const char* f : {"jdbody.rec", "jdleg.rec", "jd.rec"}) std::remove(f);
+}
+
 TEST(CliMeshJunction, Refusals)
 {
     CObject3D* closed = jfix::tube(8, 1.0f, -3.0f, -0.5f, 3, true, true);
