@@ -342,6 +342,8 @@ void ShaderEditorMessage(const char* text) {
 void updateShaderList() { ShaderEditor.updateShaderList(&TextEditor); }
 
 int EditorEditAction(int action) {
+    // While a dialog is up (the editor's frame stopped) its fields take the keys.
+    if (MainFrame == 0) return 0;
     if (edscript && edshaders) {
         EditShd& e = ShaderEditor;
         if (action == EDIT_CUT) e.Cut();

@@ -60,5 +60,5 @@ const char* ShaderOwnerLabel(int owner, int index, char* out, int size);
 bool WriteBuiltInShaders();
 // The shell's Command + X, C, V and A (ShellEditAction): cut, copy, paste and select-all of the
 // open text editor, the shader editor when its pane is open, else the script editor; 0 (the key
-// goes on) when neither is open.
+// goes on) when neither is open or a dialog is up (MainFrame 0: its focused field takes them).
 int EditorEditAction(int action);

@@ -160,12 +160,17 @@ int bwGraphicalInterface::DrawDialog(bwDialog* d) {
         return zone((int)sx(c), (int)sy(c), (int)sx(c) + c->w, (int)sy(c) + c->h);
     };
     bool otherPressed = false;  // a check box, button or slider pressed while a field has the focus
+    bool controlPressed = false;  // any control that takes a press (the focused field's end passes it on)
     for (int i = 0; i < panel->count; i++) {
         DialogItem* c = panel->children[i];
         c->seen = false;
         if (focus && pressed(*this) && inside(c) &&
             (c->kind == DIALOG_CHECK || c->kind == DIALOG_BUTTON || c->kind == DIALOG_SLIDER))
             otherPressed = true;
+        if (pressed(*this) && inside(c) && c != focus &&
+            (c->kind == DIALOG_CHECK || c->kind == DIALOG_BUTTON || c->kind == DIALOG_SLIDER ||
+             c->kind == DIALOG_EDIT || c->kind == DIALOG_LIST || c->kind == DIALOG_FILES))
+            controlPressed = true;
         if (c->kind != DIALOG_BOX) continue;
         const float bx = sx(c), by = sy(c);
         Render.SetTexture(dialogSkin);
@@ -240,10 +245,13 @@ int bwGraphicalInterface::DrawDialog(bwDialog* d) {
                 if (keyboardEnabled) keyboardSlideSpeed = 0.05f;
                 keyboardVisible = true;
             } else if (focus == c && pressed(*this) && !clickIn) {
+                // The press that ends the typing also does what it was aimed at (a button, a
+                // box, another field); only a press on no control is used up by the end.
                 focus = nullptr;
                 result = c->id;
+                t->anchor = -1;
                 if (!focusTaken) {
-                    SetVoidAction();
+                    if (!controlPressed) SetVoidAction();
                     if (keyboardEnabled) keyboardSlideSpeed = -0.05f;
                 }
             } else if (focus == c && TabKeys[13] && !t->multiLine) {

@@ -2,11 +2,13 @@
 
 #include "core/framestate.h"
 #include "gui/toolkit.h"
+#include "platform/shell/clipboard.h"
 #include "platform/shell/events.h"
 #include "render/3d_api_base.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -15,6 +17,9 @@ const char TEXT_KEYS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz01
 const char FILE_KEYS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789. _+-/\\()!?";
 
 float lineHeightOf(const Fonte& font, float scale) { return (float)font.height * scale; }
+
+// The engine code of either Command key (Ctrl on Linux, platform/shell/keyboard.h).
+constexpr int KEY_COMMAND = 337;
 
 bool in(const char* set, char c) { return c != 0 && std::strchr(set, c) != nullptr; }
 
@@ -74,6 +79,7 @@ void bwTextCtrl::SetValue(const char* value) {
         if (*p != '\r') edited[n++] = *p;
     edited[n] = 0;
     cursor = n;
+    anchor = -1;
     firstLine = 0;
     scrollX = 0;
 }
@@ -107,6 +113,19 @@ void bwGraphicalInterface::EditCursor(float x, float y, bwTextCtrl* f, int showC
     Render.Flush();
     Render.SetParams(9, 20);
     Render.SetViewport((int)x, (int)y, (int)(x + (float)f->w - 20), (int)(y + (float)f->h));
+    if (f->anchor > len) f->anchor = -1;
+    if (f->anchor >= 0 && f->anchor != f->cursor) {
+        const int lo = std::min(f->anchor, f->cursor), hi = std::max(f->anchor, f->cursor);
+        Render.SetTexture(1023);
+        for (int k = f->firstLine; k < n && k < f->firstLine + shown; k++) {
+            const int from = std::max(lo, lines[k].start), to = std::min(hi, lines[k].end);
+            if (from >= to) continue;
+            const float py = y + (float)(k - f->firstLine) * lh;
+            Render.Quad(x - shift + widthTo(lines[k].start, from), py, widthTo(from, to), lh, 0, 0, 1, 1, 0.2f, 0.4f,
+                        0.9f, 0.8f);
+        }
+        Render.Flush();
+    }
     for (int k = f->firstLine; k < n && k < f->firstLine + shown; k++) {
         float px = x - shift;
         const float py = y + (float)(k - f->firstLine) * lh;
@@ -137,6 +156,7 @@ void bwGraphicalInterface::EditCursor(float x, float y, bwTextCtrl* f, int showC
         float px = x - shift;
         while (c < lines[k].end && px + advance(f->edited[c]) / 2 < (float)xMouse) px += advance(f->edited[c++]);
         f->cursor = c;
+        f->anchor = -1;
         SetVoidAction();
     }
     if (f->multiLine && !idle && Bouton[0] == 1 &&
@@ -161,20 +181,69 @@ void bwGraphicalInterface::EditCursor(float x, float y, bwTextCtrl* f, int showC
         std::memmove(f->edited + cur + 1, f->edited + cur, (size_t)(len - cur + 1));
         f->edited[cur++] = c;
     };
+    // The selected text (Command+A) removed, the cursor where it began: false when none was.
+    auto eraseSelection = [&]() {
+        const int end = (int)std::strlen(f->edited);
+        if (f->anchor < 0 || f->anchor == cur || f->anchor > end) {
+            f->anchor = -1;
+            return false;
+        }
+        const int lo = std::min(f->anchor, cur), hi = std::max(f->anchor, cur);
+        std::memmove(f->edited + lo, f->edited + hi, (size_t)(end - hi + 1));
+        cur = lo;
+        f->anchor = -1;
+        return true;
+    };
+    auto copySelection = [&]() {
+        if (f->anchor < 0 || f->anchor == cur) return;
+        const int lo = std::min(f->anchor, cur), hi = std::max(f->anchor, cur);
+        SetClipBoard(std::string(f->edited + lo, (size_t)(hi - lo)).c_str());
+    };
     auto keepShown = [&]() {
         n = splitLines(f->edited);
         const int line = lineOf(n, cur);
         if (line < f->firstLine) f->firstLine = line;
         if (line >= f->firstLine + shown) f->firstLine = line - shown + 1;
     };
+    // Command with A, C, X or V: select all, copy, cut, paste (the clipboard's text as typed,
+    // its control characters left out, line breaks only in a text of several lines).
+    if (TabKeys[KEY_COMMAND]) {
+        if (TabKeys['a']) {
+            TabKeys['a'] = 0;
+            f->anchor = 0;
+            cur = (int)std::strlen(f->edited);
+        }
+        if (TabKeys['c']) {
+            TabKeys['c'] = 0;
+            copySelection();
+        }
+        if (TabKeys['x']) {
+            TabKeys['x'] = 0;
+            copySelection();
+            eraseSelection();
+        }
+        if (TabKeys['v']) {
+            TabKeys['v'] = 0;
+            eraseSelection();
+            if (char* clip = GetClipBoard()) {
+                for (const char* p = clip; *p; p++)
+                    if ((unsigned char)*p >= 32 && *p != 127) insert(*p);
+                    else if (*p == '\n' && f->multiLine) insert('\n');
+                std::free(clip);
+            }
+            keepShown();
+        }
+    }
     if (f->multiLine && TabKeys[13]) {
         TabKeys[13] = 0;
+        eraseSelection();
         insert('\n');
         keepShown();
     }
     if (f->multiLine && (TabKeys[256] || TabKeys[257])) {
         const bool up = TabKeys[256] != 0;
         TabKeys[256] = TabKeys[257] = 0;
+        f->anchor = -1;
         const int line = lineOf(n, cur);
         const int column = cur - lines[line].start;
         if (up && line == 0)
@@ -190,15 +259,17 @@ void bwGraphicalInterface::EditCursor(float x, float y, bwTextCtrl* f, int showC
     len = (int)std::strlen(f->edited);
     if (TabKeys[258]) {
         TabKeys[258] = 0;
+        f->anchor = -1;
         cur = std::max(cur - 1, 0);
     }
     if (TabKeys[259]) {
         TabKeys[259] = 0;
+        f->anchor = -1;
         cur = std::min(cur + 1, len);
     }
     if (TabKeys[127]) {
         TabKeys[127] = 0;
-        if (cur > 0) {
+        if (!eraseSelection() && cur > 0) {
             std::memmove(f->edited + cur - 1, f->edited + cur, (size_t)(len - cur + 1));
             cur--;
         }
@@ -206,21 +277,25 @@ void bwGraphicalInterface::EditCursor(float x, float y, bwTextCtrl* f, int showC
     len = (int)std::strlen(f->edited);
     if (TabKeys[296]) {
         TabKeys[296] = 0;
-        if (cur < len) std::memmove(f->edited + cur, f->edited + cur + 1, (size_t)(len - cur));
+        if (!eraseSelection() && cur < len) std::memmove(f->edited + cur, f->edited + cur + 1, (size_t)(len - cur));
     }
     n = splitLines(f->edited);
     if (TabKeys[299]) {
         TabKeys[299] = 0;
+        f->anchor = -1;
         cur = f->multiLine ? lines[lineOf(n, cur)].end : (int)std::strlen(f->edited);
     }
     const bool home = TabKeys[297] != 0;
     if (home) {
         TabKeys[297] = 0;
+        f->anchor = -1;
         cur = f->multiLine ? lines[lineOf(n, cur)].start : 0;
     }
-    if (!home && KeyDown && iskeyallowed((char)LastKeyDown)) {
+    // Only characters type: the codes from 256 (End 299, Insert 295...) would wrap to one.
+    if (!home && KeyDown && LastKeyDown > 0 && LastKeyDown < 256 && iskeyallowed((char)LastKeyDown)) {
         KeyDown = 0;
         if (LastKeyDown >= 0 && LastKeyDown < 512) TabKeys[LastKeyDown] = 0;
+        eraseSelection();
         insert((char)LastKeyDown);
     }
     f->cursor = cur;

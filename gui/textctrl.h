@@ -14,6 +14,7 @@ struct bwTextCtrl : bwControl {
     int32_t firstLine = 0;
     int32_t multiLine = 0;
     float scrollX = 0;
+    int32_t anchor = -1;  // the selection runs from here to the cursor (-1: none)
 
     bwTextCtrl(DialogItem* parentOf, int idOf, const char* caption, bwPoint at, bwSize size);
     bwTextCtrl(DialogItem* parentOf, int idOf, const char* caption, bwPoint at, bwSize size, int);

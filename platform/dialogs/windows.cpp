@@ -284,10 +284,16 @@ void drawLoadProgress() {
     p.picture.Draw(p.dialog.x + 82, p.dialog.y + (int)GI.lineHeight(GI.dialogTextScale) + 4, 256, 256);
 }
 
+// Set while the modal frame draws: its input is the snapshot's (a progress window drawn from a
+// command has none of its own).
+bool modalInput = false;
+
 void modalFrame(bool snapshotTaken) {
     if (!AppWnd) return;
     if (!snapshotTaken) ReadEvents(0);
+    modalInput = true;
     PresentDialogFrame();
+    modalInput = false;
 }
 
 // The editor's frame ends with the shell's windows over it; the frame without them is kept.
@@ -455,11 +461,18 @@ namespace {
 // The control activated by the last modal frame, run after it (ModalFrameAfter).
 DialogController* pendingController = nullptr;
 int pendingId = -1;
+bool pendingEscape = false;  // Escape: the dialog answered as its Cancel would be
 
 void runActivated() {
     DialogController* c = pendingController;
     pendingController = nullptr;
-    if (c) c->Activated(pendingId);
+    if (!c) return;
+    if (pendingEscape) {
+        pendingEscape = false;
+        c->Answer(DialogAnswer{});
+        return;
+    }
+    c->Activated(pendingId);
 }
 
 }  // namespace
@@ -498,6 +511,11 @@ void PresentDialogFrame() {
         Bouton[0] = 0;
         pendingController = open.back();
         pendingId = activated;
+    } else if (modalInput && TabKeys[27] && !open.empty()) {
+        // Escape cancels the dialog on top (used up, so the one below stays).
+        TabKeys[27] = 0;
+        pendingController = open.back();
+        pendingEscape = true;
     }
 }
 

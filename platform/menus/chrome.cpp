@@ -93,6 +93,11 @@ int ToolbarButtonAt(int x, int y) {
 bool ChromeInput(int x, int y, int left, int) {
     mouseX = x;
     mouseY = y;
+    // Escape closes the open menus, and the editor does not see it.
+    if (MenuIsOpen() && MyUI.keys[27]) {
+        MyUI.keys[27] = 0;
+        closeAll();
+    }
     leftPressed = left && !leftHeld;
     leftHeld = left;
     return y < ViewTop || MenuIsOpen();

@@ -1,0 +1,221 @@
+// The dialogs' manners in a real window (its own X server, xdotool): the first press on a button
+// after typing in a field reaches the button (a short click and a held one alike), a click from
+// one field into another moves the focus at once; Escape cancels the dialog on top and closes an
+// open menu of the bar; Ctrl+A selects a field's text, which Backspace then deletes whole and a
+// typed key replaces, and Ctrl+C and Ctrl+V copy and paste it; End types nothing.
+#include "platform/xtests/harness.h"
+
+#include "core/framestate.h"
+#include "editor/prog.h"
+#include "gui/toolkit.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/menus/chrome.h"
+#include "platform/menus/mainmenu.h"
+#include "platform/shell/events.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// Screen coordinates of a control's centre (window pixels are screen pixels).
+void centreOf(const DialogController* c, const DialogItem* item, int* x, int* y) {
+    const int th = (int)GI.lineHeight(GI.dialogTextScale);
+    *x = c->dialog.x + item->x + item->w / 2;
+    *y = c->dialog.y + th + item->y + item->h / 2;
+}
+
+DialogItem* buttonOf(const DialogController* c, const std::string& caption) {
+    for (int i = 0; i < c->dialog.panel->count; i++) {
+        DialogItem* item = c->dialog.panel->children[i];
+        if (item->kind == DIALOG_BUTTON && caption == item->text) return item;
+    }
+    return nullptr;
+}
+
+struct MannersWindow {
+    EditorHarness& h;
+    bool moveTo(int x, int y) {
+        return Xdotool(MoveTo(x, y)) && h.TurnUntil([&] { return xMouse == x && yMouse == y; });
+    }
+    // A click whose press and release reach the editor together (shorter than a frame).
+    bool shortClick(int x, int y) { return moveTo(x, y) && Xdotool(Click()); }
+    // The button held down for `turns` turns of the loop, then let go.
+    bool heldClick(int x, int y, int turns) {
+        if (!moveTo(x, y) || !Xdotool("mousedown 1")) return false;
+        if (!h.TurnUntil([] { return MyUI.buttonLeft == 1; })) return false;
+        h.Turn(turns);
+        return Xdotool("mouseup 1") && h.TurnUntil([] { return MyUI.buttonLeft == 0; });
+    }
+    // Typed one key at a time, each seen by the field before the next.
+    bool type(DialogController* c, const char* field, const std::string& text) {
+        std::string expected = c->Text(field);
+        for (char ch : text) {
+            if (!Xdotool(std::string("type ") + ch)) return false;
+            expected += ch;
+            if (!h.TurnUntil([&] { return c->Text(field) == expected; })) return false;
+        }
+        return true;
+    }
+    bool key(const char* name, const std::function<bool()>& done) {
+        return Xdotool(std::string("key ") + name) && h.TurnUntil(done);
+    }
+};
+
+std::string mannersFolder(const EditorHarness& h) {
+    const std::string folder = h.scratch + "/scenes";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::snprintf(current_path, sizeof current_path, "%s", folder.c_str());
+    return folder;
+}
+
+DialogController* openSaveDialog(EditorHarness& h) {
+    RunCommandGuarded(40004, 0);
+    DialogController* save = FindController("savezor");
+    if (save) h.Turn(2);
+    return save && save->shown ? save : nullptr;
+}
+
+}  // namespace
+
+TEST(EditDialogManners, FirstPressAfterTypingReachesTheButton) {
+    DialogHooks();
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    MannersWindow w{h};
+    h.Turn(3);
+    const std::string folder = mannersFolder(h);
+    AddCurrentCube();
+    h.Turn();
+    int x, y;
+
+    // A name typed, then one short click on Save: the scene is written.
+    DialogController* save = openSaveDialog(h);
+    ASSERT_NE(save, nullptr);
+    save->SetText("FileName", folder + "/");
+    centreOf(save, save->Outlet("FileName"), &x, &y);
+    ASSERT_TRUE(w.shortClick(x, y));
+    ASSERT_TRUE(h.TurnUntil([&] { return GI.focus == save->Outlet("FileName"); }));
+    ASSERT_TRUE(w.type(save, "FileName", "short"));
+    centreOf(save, buttonOf(save, "Save"), &x, &y);
+    ASSERT_TRUE(w.shortClick(x, y));
+    ASSERT_TRUE(h.TurnUntil([&] { return !save->shown; }));
+    ASSERT_TRUE(h.TurnUntil([&] { return std::filesystem::exists(folder + "/short.zor"); }));
+
+    // Again with the press held for a while: one press saves.
+    save = openSaveDialog(h);
+    ASSERT_NE(save, nullptr);
+    save->SetText("FileName", folder + "/");
+    centreOf(save, save->Outlet("FileName"), &x, &y);
+    ASSERT_TRUE(w.shortClick(x, y));
+    ASSERT_TRUE(h.TurnUntil([&] { return GI.focus == save->Outlet("FileName"); }));
+    ASSERT_TRUE(w.type(save, "FileName", "held"));
+    centreOf(save, buttonOf(save, "Save"), &x, &y);
+    ASSERT_TRUE(w.heldClick(x, y, 12));
+    ASSERT_TRUE(h.TurnUntil([&] { return std::filesystem::exists(folder + "/held.zor"); }));
+
+    // A click from one field into the other gives it the focus at once; then Cancel, pressed
+    // once after typing, closes the dialog without saving.
+    save = openSaveDialog(h);
+    ASSERT_NE(save, nullptr);
+    save->SetText("FileName", folder + "/");
+    centreOf(save, save->Outlet("FileName"), &x, &y);
+    ASSERT_TRUE(w.shortClick(x, y));
+    ASSERT_TRUE(h.TurnUntil([&] { return GI.focus == save->Outlet("FileName"); }));
+    ASSERT_TRUE(w.type(save, "FileName", "kept"));
+    centreOf(save, save->Outlet("splash"), &x, &y);
+    ASSERT_TRUE(w.shortClick(x, y));
+    ASSERT_TRUE(h.TurnUntil([&] { return GI.focus == save->Outlet("splash"); }));
+    ASSERT_TRUE(w.type(save, "splash", "p"));
+    centreOf(save, buttonOf(save, "Cancel"), &x, &y);
+    ASSERT_TRUE(w.shortClick(x, y));
+    ASSERT_TRUE(h.TurnUntil([&] { return !save->shown && MainFrame == 1; }));
+    h.Turn(3);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/kept.zor"));
+    h.Stop();
+}
+
+TEST(EditDialogManners, EscapeCancelsTheDialogAndClosesTheMenu) {
+    DialogHooks();
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    MannersWindow w{h};
+    h.Turn(3);
+    const std::string folder = mannersFolder(h);
+    AddCurrentCube();
+    h.Turn();
+
+    // Escape in the save dialog, its field focused: cancelled, nothing written.
+    DialogController* save = openSaveDialog(h);
+    ASSERT_NE(save, nullptr);
+    save->SetText("FileName", folder + "/escaped");
+    int x, y;
+    centreOf(save, save->Outlet("FileName"), &x, &y);
+    ASSERT_TRUE(w.shortClick(x, y));
+    ASSERT_TRUE(h.TurnUntil([&] { return GI.focus == save->Outlet("FileName"); }));
+    ASSERT_TRUE(w.key("Escape", [&] { return !save->shown && MainFrame == 1; }));
+    h.Turn(3);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/escaped.zor"));
+    EXPECT_TRUE(OpenDialogs().empty());
+
+    // The overwrite question above a save: Escape answers it as its Cancel.
+    ASSERT_TRUE(std::filesystem::exists(folder) && std::system(("touch " + folder + "/old.zor").c_str()) == 0);
+    const auto before = std::filesystem::file_size(folder + "/old.zor");
+    save = openSaveDialog(h);
+    ASSERT_NE(save, nullptr);
+    save->SetText("FileName", folder + "/old.zor");
+    centreOf(save, buttonOf(save, "Save"), &x, &y);
+    ASSERT_TRUE(w.shortClick(x, y));
+    DialogController* question = FindController("overwrite");
+    ASSERT_TRUE(h.TurnUntil([&] { return question && question->shown; }));
+    ASSERT_TRUE(w.key("Escape", [&] { return !question->shown && MainFrame == 1; }));
+    h.Turn(3);
+    EXPECT_EQ(std::filesystem::file_size(folder + "/old.zor"), before);
+
+    // An open menu of the bar: Escape closes it, and the editor sees no Escape.
+    ASSERT_TRUE(MenuOpenPath({"Files"}));
+    h.Turn(2);
+    ASSERT_TRUE(MenuIsOpen());
+    ASSERT_TRUE(w.key("Escape", [] { return !MenuIsOpen(); }));
+    h.Stop();
+}
+
+TEST(EditDialogManners, SelectAllThenBackspaceEmptiesTheField) {
+    DialogHooks();
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    MannersWindow w{h};
+    h.Turn(3);
+    mannersFolder(h);
+    DialogController* save = openSaveDialog(h);
+    ASSERT_NE(save, nullptr);
+    save->SetText("FileName", "/some/long/name.zor");
+    int x, y;
+    centreOf(save, save->Outlet("FileName"), &x, &y);
+    ASSERT_TRUE(w.shortClick(x, y));
+    ASSERT_TRUE(h.TurnUntil([&] { return GI.focus == save->Outlet("FileName"); }));
+    ASSERT_TRUE(w.key("ctrl+a", [&] { return static_cast<bwTextCtrl*>(save->Outlet("FileName"))->anchor == 0; }));
+    ASSERT_TRUE(w.key("BackSpace", [&] { return save->Text("FileName").empty(); })) << save->Text("FileName");
+    ASSERT_TRUE(w.type(save, "FileName", "ab"));
+    // Selected again, a typed key replaces the whole text.
+    ASSERT_TRUE(w.key("ctrl+a", [&] { return static_cast<bwTextCtrl*>(save->Outlet("FileName"))->anchor == 0; }));
+    ASSERT_TRUE(Xdotool("type z"));
+    ASSERT_TRUE(h.TurnUntil([&] { return save->Text("FileName") == "z"; })) << save->Text("FileName");
+    // A cursor key ends the selection: Backspace deletes one character again.
+    ASSERT_TRUE(w.type(save, "FileName", "yx"));
+    ASSERT_TRUE(w.key("ctrl+a", [&] { return static_cast<bwTextCtrl*>(save->Outlet("FileName"))->anchor == 0; }));
+    ASSERT_TRUE(w.key("End", [&] { return static_cast<bwTextCtrl*>(save->Outlet("FileName"))->anchor < 0; }));
+    ASSERT_TRUE(w.key("BackSpace", [&] { return save->Text("FileName") == "zy"; })) << save->Text("FileName");
+    // Copied whole and pasted at the end.
+    ASSERT_TRUE(w.key("ctrl+a", [&] { return static_cast<bwTextCtrl*>(save->Outlet("FileName"))->anchor == 0; }));
+    ASSERT_TRUE(Xdotool("key ctrl+c"));
+    h.Turn(3);
+    ASSERT_TRUE(w.key("End", [&] { return static_cast<bwTextCtrl*>(save->Outlet("FileName"))->anchor < 0; }));
+    ASSERT_TRUE(w.key("ctrl+v", [&] { return save->Text("FileName") == "zyzy"; })) << save->Text("FileName");
+    save->Act("doForget");
+    h.Stop();
+}
