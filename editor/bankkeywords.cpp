@@ -6,6 +6,7 @@
 #include "core/matrix.h"
 #include "core/str.h"
 #include "editor/keywordline.h"
+#include "editor/scriptcommand.h"
 #include "io/basic3d.h"
 #include "io/import.h"
 #include "mesh/generator.h"
@@ -17,6 +18,7 @@
 #include "modelling/welding.h"
 #include "procedural/grass.h"
 #include "scene/banks.h"
+#include "scene/scriptpaths.h"
 #include "scene/zor.h"
 
 #include <cctype>
@@ -43,12 +45,15 @@ std::string openedExtension;
 std::string inParentheses(const char* word) { return str_return_parentheses(word); }
 
 // OPEN: the file into ActualBASIC3D, posed at rest, and a new builder; false (nothing open) when
-// the file cannot be read.
+// the file cannot be read. A script's line (GenScriptDo) names its file through the file
+// built-ins' guard: outside the folders a script may use, a link or no regular file, it is
+// refused with "Access denied: PATH." and nothing is read.
 bool open(const std::string& path)
 {
     GT.reset();
     BASIC3D& m = ActualBASIC3D;
-    if (path.empty() || !LoadModelFile(m, path.c_str())) return false;
+    if (path.empty() || (ScriptCommandFromScript && !ScriptPathReadable("GenScriptDo", path))) return false;
+    if (!LoadModelFile(m, path.c_str())) return false;
     m.SetFlag(2, 0);
     m.SetFlag(0, 0);
     m.DoStuffs(0, nullptr);

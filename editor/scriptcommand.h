@@ -26,8 +26,9 @@ bool script_command(char* line, ZOR* scene);
 // built-in); null outside script_command. Families read it rather than Scene.
 extern ZOR* ScriptCommandScene;
 // True while the lines of a script run (GenScriptDo): a keyword that opens a file by a path its
-// line names checks it with ScriptPathCheck (scene/scriptpaths.h) first and refuses it outside
-// the folders a script may use, as the script's file built-ins do.
+// line names (IMPORT3D OPEN, LOADBANK ... OPEN) checks it with ScriptPathReadable
+// (scene/scriptpaths.h) first and refuses it, unread, outside the folders a script may use, as a
+// link or as anything but a regular file, as the script's file built-ins do.
 extern bool ScriptCommandFromScript;
 
 // One family of keywords: true when the line is one of its keywords (it then ran it), false to

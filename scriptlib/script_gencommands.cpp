@@ -79,7 +79,8 @@ int script_panel_genscriptaddop(Variable* a) {
 int script_panel_genscriptdo2(Variable*) {
     ZOR* z = &ScriptRunScene();
     const int count0 = z->NbAddedObjects;
-    for (int i = 0; i < nscript_panel_commands; i++) {
+    // A refused line (a file outside the folders a script may use) ends the run of the lines.
+    for (int i = 0; i < nscript_panel_commands && !SCRIPT_RUNTIME_ERROR.load(); i++) {
         // The interpreter cleans its line in place: it runs a copy, so the stored lines stay.
         char line[SCRIPT_PANEL_COMMAND_SIZE];
         std::memcpy(line, script_panel_command[i], sizeof line);

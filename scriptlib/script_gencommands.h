@@ -32,7 +32,9 @@ int script_panel_genscriptaddop(Variable* a);
 // GenScriptDo(): each stored line run by the macro interpreter on the scene the script works on
 // (with a secondary scene's lights in the render device meanwhile); the partition boxes of the
 // added objects the lines made computed; the style and placement mode 0 and the frame time 1. The
-// lines stay stored. Without an editor (SCRIPT_COMMAND null) each line is logged and skipped. 0.
+// lines stay stored. Without an editor (SCRIPT_COMMAND null) each line is logged and skipped. A
+// line whose model file the file built-ins' guard refuses raises "Access denied: PATH." and ends
+// the run of the lines (those before it ran). 0.
 int script_panel_genscriptdo2(Variable* a);
 // SceneClean(int wo,int woadd,int veg,int textures,int light): the scene the script works on
 // emptied of each category whose argument is 0 (world objects, added objects, plants, textures,

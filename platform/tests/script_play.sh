@@ -5,7 +5,8 @@
 # that writes past its array (the run stops on the failing line, without CLOSE, the scene as it
 # was), a script that does not compile (its errors, nothing written), the scene's own script
 # after a save, and the refused command lines. The third argument picks one group of cases
-# (scripts, refusals, arguments, files), each its own CTest test so that they run side by side;
+# (scripts, refusals, arguments, files: a script's files beside its scene and the model files its
+# generator lines name), each its own CTest test so that they run side by side;
 # the fourth names the scene made by made_scene.sh (cubesphere).
 set -uo pipefail
 kestomar=$1 dir=$2 group=$3 made=$4
@@ -182,6 +183,31 @@ printf 'RIFF$\0\0\0WAVEfmt \020\0\0\0\001\0\001\0\100\037\0\0\200\076\0\0\002\0\
 (cd "$dir" && "$kestomar" script play a/b.zor --script sound.kss --frames 1 >"$dir/sound.out" 2>"$dir/stderr")
 status=$?
 [ "$status" = 0 ] && grep -qx "restored yes" "$dir/sound.out" || fail "with a/s.wav: status $status, $(cat "$dir/sound.out")"
+
+# Generator lines name their model files through the file built-ins' guard: a model beside the
+# scene imports; one outside its folder, a link to one and a link to /dev/zero are refused by
+# name, nothing read.
+mkdir -p "$dir/outside"
+printf 'OFF\n4 4 0\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n' >"$dir/outside/tet.off"
+cp "$dir/outside/tet.off" "$dir/a/tet.off"
+ln -sf ../outside/tet.off "$dir/a/link.off"
+ln -sf /dev/zero "$dir/a/zero.obj"
+generate() {
+  printf 'int n;\nint m;\nchar text[64];\nvoid OPEN()\n{\n\tn = 0;\n\twhile (getWOStatus(n) != -1) n = n + 1;\n\tGenScriptClean();\n' >"$dir/gen.kss"
+  for line in "$@"; do printf '\tGenScriptAdd("%s");\n' "$line" >>"$dir/gen.kss"; done
+  printf '\tGenScriptDo();\n\tm = n;\n\twhile (getWOStatus(m) != -1) m = m + 1;\n\tsprintf(text, "made %%d", m - n);\n\tdebug(text);\n}\nvoid LOOP()\n{\n}\nvoid CLOSE()\n{\n}\n' >>"$dir/gen.kss"
+  (cd "$dir" && "$kestomar" script play a/b.zor --script gen.kss --frames 1 >"$dir/gen.out" 2>"$dir/stderr")
+  status=$?
+}
+# The lines name paths as the command line does, from the working folder (the user data folder).
+generate "IMPORT3D OPEN (../../../a/tet.off)" "IMPORT3D GET (tet)" "IMPORT3D CLOSE"
+grep -q ": made 1$" "$dir/gen.out" || fail "a model beside the scene: status $status, $(cat "$dir/gen.out")"
+for model in ../../../outside/tet.off ../../../a/link.off ../../../a/zero.obj; do
+  for open in "IMPORT3D OPEN ($model)" "LOADBANK (1) OPEN ($model)"; do
+    generate "$open" "${open%% *} GET (tet)" "${open%% *} CLOSE"
+    [ "$status" = 1 ] && grep -q "Access denied: $model." "$dir/gen.out" || fail "$open: status $status, $(cat "$dir/gen.out")"
+  done
+done
 ;;
 *) echo "script_play.sh: unknown group '$group'"; exit 2 ;;
 esac
