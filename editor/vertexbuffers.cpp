@@ -39,6 +39,21 @@ void release(CVertexBuffer*& b) {
     b = nullptr;
 }
 
+// Added object i's main buffer: released when it is its own, only forgotten when another added
+// object holds it too (a copy shares its source's).
+void releaseAdded(ZOR& z, int i) {
+    z.CleanAdded(i);
+    release(z.AddedVB[i]);
+}
+
+// A copy (an impostor instance) draws with its source's buffer, which the partition boxes give
+// it: none is built or released for it here.
+bool isCopy(const ZOR& z, int i) {
+    const CObject3D* o = z.AddedObjects[i];
+    const int s = o ? o->ImpostorIndex : -1;
+    return s >= 0 && s < z.NbAddedObjects && s != i && z.AddedObjects[s];
+}
+
 // The day-light term: full light for faces turned towards where the light comes from.
 float facing(float l, float threshold) { return std::fmin(1.0f, l <= -threshold ? -l : threshold); }
 
@@ -163,7 +178,7 @@ void rebuildAdded(ZOR& z, int i) {
     ForgetPickTree(o);
     CObject3D* built = lodie == i && o->Lod ? o->Lod : o;
     built->Calculate();
-    release(z.AddedVB[i]);
+    releaseAdded(z, i);
     if (built->Status < SPLAT_KIND) {
         bakeShade(built, z.DaylightPosition, navName(built) ? Shade::Nav : Shade::Plain, tint, 0.3f, false);
         clearGroups(built);
@@ -232,6 +247,10 @@ void UpdateSceneVertexBuffers() {
     for (int i = 0; i < z.NbAddedObjects; i++) {
         CObject3D* o = z.AddedObjects[i];
         if (!o || !o->Modified) continue;
+        if (isCopy(z, i)) {
+            o->Modified = 0;
+            continue;
+        }
         release(o->Buffer);
         release(o->Buffer2);
         if (z.AddedSmoothingGroups && !z.AddedNormalsGrouped[i]) {
@@ -245,7 +264,7 @@ void UpdateSceneVertexBuffers() {
             o->CalculateNormals(-1);
             z.AddedNormalsGrouped[i] = 0;
         }
-        release(z.AddedVB[i]);
+        releaseAdded(z, i);
     }
     if (normalsTimed)
         std::snprintf(str_comment_kestomar, sizeof str_comment_kestomar, "Normals calculated in %3.4fs",
@@ -264,7 +283,7 @@ void UpdateSceneVertexBuffers() {
     for (int i = 0; i < z.NbAddedObjects; i++) {
         CObject3D* o = z.AddedObjects[i];
         if (!o) {
-            release(z.AddedVB[i]);
+            releaseAdded(z, i);
         } else if (o->Modified) {
             rebuildAdded(z, i);
             addedBuilt = true;
@@ -272,6 +291,9 @@ void UpdateSceneVertexBuffers() {
     }
     if (addedBuilt)
         for (int i = 0; i < z.NbAddedObjects; i++) FSM_Execute(&z, i, 0);
+    // A copy made before its source had a buffer takes the source's now.
+    for (int i = 0; i < z.NbAddedObjects; i++)
+        if (!z.AddedVB[i] && isCopy(z, i)) z.AddedVB[i] = z.AddedVB[z.AddedObjects[i]->ImpostorIndex];
     rememberSelection(z);
 }
 
@@ -280,13 +302,15 @@ void UpdateVertexBufferAdded(int n) {
     if (n < 0 || n >= SCENE_OBJECTS) return;
     CObject3D* o = n < z.NbAddedObjects ? z.AddedObjects[n] : nullptr;
     if (!o) {
-        release(z.AddedVB[n]);
+        releaseAdded(z, n);
+    } else if (isCopy(z, n)) {
+        o->Modified = 0;
     } else if (o->Modified) {
         const float tint = selectedIn(n, 1) ? 0.0f : 1.0f;
         o->Radius = o->CalculateRadius();
         o->Modified = 0;
         ForgetPickTree(o);
-        release(z.AddedVB[n]);
+        releaseAdded(z, n);
         o->Calculate();
         // This rebuild's thresholds are 0.5, and a "NAV" object is tinted too.
         bakeShade(o, z.DaylightPosition, navName(o) ? Shade::Nav : Shade::Plain, tint, 0.5f, true);

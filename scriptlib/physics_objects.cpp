@@ -2,6 +2,7 @@
 // fixed objects that scripts prepare their environments with.
 #include "scriptlib/physics_env.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "mesh/generator.h"
@@ -193,7 +194,14 @@ int script_add_impostor_added(Variable* a) {
     o->Rot = argVector(a[2]);
     o->Coo = argVector(a[1]);
     o->Status = 0;
+    o->SceneGroup = z->SceneId;
     o->ImpostorIndex = add;
+    // The link lives in the attribute text, which the interpreter reads again whenever an added
+    // object is rebuilt; it draws its source's buffer, so none is made for it.
+    char text[32];
+    std::snprintf(text, sizeof text, "IMPOSTOR %d", add);
+    o->KeyNames = strdup(text);
+    o->Modified = 0;
     z->AddedObjects[n] = o;
     z->AddedVisible[n] = 1;
     z->AddedAnimated[n] = 0;

@@ -6,7 +6,7 @@
 # settings, the matrix built-ins, the props' values and messages, impostors and the added-object
 # copies print what the script reads; three environments left stepping are freed by the stop.
 # The third argument picks one group of cases (drop, dropthreaded, three, values, contacts,
-# fracture, particles, voxel, envmap, envmapinside, envmapslot, envmaprestore, envmapmissing, errors,
+# fracture, impostors, particles, voxel, envmap, envmapinside, envmapslot, envmaprestore, envmapmissing, errors,
 # errorsmore), each its own CTest test; the fourth names the room made by made_scene.sh.
 set -uo pipefail
 kestomar=$1 dir=$2 group=$3 made=$4
@@ -609,6 +609,29 @@ variables 6 structures 0 functions 3
 1: 0 0 0
 frames 1
 restored yes"
+;;
+impostors)
+
+# Impostors of the sphere (made in OPEN) and of the cube (in the first LOOP) stay linked to their
+# sources while a later object's build reads every attribute text again, and stay in the scene
+# at the end: the play ends by itself (a hang is killed after two minutes), the saved scene holds
+# them.
+script '	a = impostorAdded(0, p, r);' '	if (frames == 1) b = impostorAdded(1, p, r);
+	if (frames == 2) newCube(1.0, 1.0, 1.0);
+	if (frames == 4)
+	{
+		sprintf(s, "impostors %d of %d, %d of %d", a, isAddedImpostor(a), b, isAddedImpostor(b));
+		debug(s);
+	}' | sed 's/^int frames;/int frames;\nint a;\nint b;/' >"$dir/impostors.kss"
+out=$(timeout -s KILL 120 "$kestomar" script play "$dir/scene.zor" --script "$dir/impostors.kss" --frames 5 \
+      --size 320x200 --save "$dir/impostors.zor" 2>"$dir/stderr")
+status=$?
+expect 1 "compiled yes
+variables 8 structures 0 functions 3
+0: impostors 2 of 0, 3 of 1
+frames 5
+restored no"
+[ "$("$kestomar" scene info "$dir/impostors.zor" 2>/dev/null | grep '^added ')" = "added 5" ] || fail "the saved scene: $("$kestomar" scene info "$dir/impostors.zor" 2>&1)"
 ;;
 esac
 echo "$what $group: ok"
