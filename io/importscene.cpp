@@ -703,10 +703,19 @@ void ImportSubClassFile(const char* path) {
         CVector base = {0, 0, 0};
         if (!CurrentWorldPosition(base)) z.CurrentWorldObject = 0;
         Run r(ext, Import, fallback, ImportFrameCount(Import), builder, base);
+        // A compiled whole without a bone tree (glTF's placed scene) repeats the entries it was
+        // made of: selected with them, it is left out, line and all (selecting every row brought
+        // each object twice, the whole over its parts).
+        bool parts = false;
+        for (int e = getIndexSubSelected(-1); e >= 0 && !parts; e = getIndexSubSelected(e)) {
+            const BASIC3D_Mesh* m = ListedMesh(Import, e);
+            parts = m && m->object && !(m->flags & 16);
+        }
         for (int e = getIndexSubSelected(-1); e >= 0; e = getIndexSubSelected(e)) {
             const char* entry = getSubStringAt(e);
-            ADDSCRIPT_LINE(("IMPORT3D GET (" + std::string(entry) + ")").c_str());
             BASIC3D_Mesh* m = ListedMesh(Import, e);
+            if (parts && m && (m->flags & 16) && !(m->tree && m->tree->Root)) continue;
+            ADDSCRIPT_LINE(("IMPORT3D GET (" + std::string(entry) + ")").c_str());
             if (!m || !m->object || std::strcmp(entry, SCAN_ENTRY) == 0) continue;
             ImportMesh(r, *m, entry);
         }

@@ -665,12 +665,38 @@ public:
         for (int i = 0; i < (int)nodes.size(); i++)
             if (!nodes[(size_t)i].child) Walk(i, turn, 0);
     }
-    // The placement of a primitive: the world matrix of the last node naming its mesh.
-    CMatrix Placement(const Primitive& p) const {
-        CMatrix m = SceneTurn();
-        for (const Node& n : nodes)
-            if (n.mesh == p.mesh) m = n.world;
-        return m;
+    // One placed copy of a primitive: the node that shows its mesh (-1: no node does, the
+    // primitive stands at the scene's turn alone), and the number of its element.
+    struct Use {
+        int prim = 0, node = -1, number = 0;
+    };
+    CMatrix Placement(const Use& u) const { return u.node >= 0 ? nodes[(size_t)u.node].world : SceneTurn(); }
+    // The placed copies of the unskinned primitives: one per node that shows the primitive's
+    // mesh, in node order (the engine's pistons and bolts, one mesh shown by several nodes, were
+    // placed once, at the last node). A primitive's first copy is numbered as the primitive,
+    // the further ones after the last primitive; at most PRIMITIVES copies.
+    std::vector<Use> Uses() const {
+        std::vector<std::vector<int>> shownBy;
+        for (int i = 0; i < (int)nodes.size(); i++) {
+            const int m = nodes[(size_t)i].mesh;
+            if (m < 0) continue;
+            if ((size_t)m >= shownBy.size()) shownBy.resize((size_t)m + 1);
+            shownBy[(size_t)m].push_back(i);
+        }
+        std::vector<Use> uses;
+        int further = (int)primitives.size();
+        for (int i = 0; i < (int)primitives.size(); i++) {
+            const Primitive& q = primitives[(size_t)i];
+            if (q.skin >= 0) continue;
+            const std::vector<int>* by = q.mesh >= 0 && (size_t)q.mesh < shownBy.size() ? &shownBy[(size_t)q.mesh] : nullptr;
+            if (!by || by->empty()) {
+                uses.push_back({i, -1, i});
+                continue;
+            }
+            for (size_t k = 0; k < by->size() && (int)uses.size() < PRIMITIVES; k++)
+                uses.push_back({i, (*by)[k], k == 0 ? i : further++});
+        }
+        return uses;
     }
 
     // count x comps values of an accessor as floats (normalised integers converted), empty when
@@ -895,11 +921,12 @@ public:
         return true;
     }
 
-    CObject3D* Build(const std::vector<int>& which, bool placed, const Skin* skin = nullptr) const {
+    CObject3D* Build(const std::vector<Use>& which, bool placed, const Skin* skin = nullptr) const {
         std::vector<Part> own;
         own.reserve(skin ? which.size() : 0);
         std::vector<const Part*> parts;
-        for (int i : which) {
+        for (const Use& u : which) {
+            const int i = u.prim;
             if (skin) {
                 own.push_back(ReadPart(i, true));
                 parts.push_back(&own.back());
@@ -914,7 +941,7 @@ public:
         for (size_t k = 0; k < which.size(); k++) {
             const Part& part = *parts[k];
             if (part.pos.empty()) continue;
-            keys = std::max(keys, (int)primitives[(size_t)which[k]].targets.size());
+            keys = std::max(keys, (int)primitives[(size_t)which[k].prim].targets.size());
             nv += (long long)part.pos.size() / 3;
             nf += part.triangles;
         }
@@ -951,19 +978,21 @@ public:
         WrittenArray<CVector>& faceNormal = scratch.faceNormals;
         WrittenArray<CVector>& vertexNormal = scratch.vertexNormals;
         int vb = 0, fb = 0;
+        std::vector<CMatrix> rest;  // the nodes' world matrices at rest, for the synthetic skin
         for (size_t k = 0; k < which.size(); k++) {
-            const Primitive& p = primitives[(size_t)which[k]];
+            const Use& use = which[k];
+            const Primitive& p = primitives[(size_t)use.prim];
             const Part& part = *parts[k];
             const int n = (int)(part.pos.size() / 3);
-            CMatrix M = Placement(p);
+            CMatrix M = Placement(use);
             // A skin's vertices stay in its space; the synthetic skin's are placed by their node
             // at rest (without the scene's turn) and follow that node alone.
             int own = -1;
             if (skin) M.Id();
-            if (skin && synthetic) {
-                for (int i = 0; i < (int)nodes.size(); i++)
-                    if (nodes[(size_t)i].mesh == p.mesh) own = i;
-                if (own >= 0) M = Worlds(Locals(-1, 0, 0))[(size_t)own];
+            if (skin && synthetic && use.node >= 0) {
+                own = use.node;
+                if (rest.empty()) rest = Worlds(Locals(-1, 0, 0));
+                M = rest[(size_t)own];
             }
             const int texture = TextureOf(p);
             const bool move = placed || own >= 0;
@@ -977,7 +1006,7 @@ public:
             const WrittenArray<TriangleCorners>& T = part.tri;
             // The element after the scene: its normals from the scene's when that placed it by signs.
             auto kept = scratch.turned.end();
-            if (compact && !skin && !move) kept = scratch.turned.find(which[k]);
+            if (compact && !skin && !move) kept = scratch.turned.find(use.number);
             if (compact) {
                 P.resize((size_t)n);
                 for (int i = 0; i < n; i++) P[(size_t)i] = position(i);
@@ -1050,7 +1079,7 @@ public:
                                     compact ? faceNormal[j] : none, (short)texture);
             if (compact && placed && !skin && SignsOnly(M)) {
                 // Kept for the element of this primitive, made next from the same part.
-                Scratch::Turned& t = scratch.turned[which[k]];
+                Scratch::Turned& t = scratch.turned[use.number];
                 for (int a = 0; a < 3; a++) t.sign[a] = M.m[a][a];
                 t.faceNormals.swap(faceNormal);
                 t.vertexNormals.swap(vertexNormal);
@@ -1408,11 +1437,20 @@ void GLTF_Load(const char* path, BASIC3D* model) {
     if (r->overShown) POK_INFO("Skins of this file contains skin with more than 128 nodes.");
     r->AddTextures(model);
     r->WorldMatrices();
-    // One mesh per skin, with its bone tree, named "SKIN(title_j)" and keyed j.
+    // One mesh per skin, with its bone tree, named "SKIN(title_j)" and keyed j. The synthetic
+    // skin holds a copy of a primitive for each node that shows its mesh, following that node.
     for (int j = 0; j < (int)r->skins.size(); j++) {
-        std::vector<int> mine;
-        for (int i = 0; i < (int)r->primitives.size(); i++)
-            if (r->primitives[(size_t)i].skin == j) mine.push_back(i);
+        std::vector<Reader::Use> mine;
+        for (int i = 0; i < (int)r->primitives.size(); i++) {
+            if (r->primitives[(size_t)i].skin != j) continue;
+            bool shown = false;
+            for (int n = 0; r->synthetic && n < (int)r->nodes.size() && (int)mine.size() < PRIMITIVES; n++)
+                if (r->nodes[(size_t)n].mesh == r->primitives[(size_t)i].mesh) {
+                    mine.push_back({i, n, i});
+                    shown = true;
+                }
+            if (!shown) mine.push_back({i, -1, i});
+        }
         if (mine.empty()) continue;
         CObject3D* o = r->Build(mine, false, &r->skins[(size_t)j]);
         if (!o) continue;
@@ -1435,18 +1473,16 @@ void GLTF_Load(const char* path, BASIC3D* model) {
             }
         }
     }
-    std::vector<int> all;
-    for (int i = 0; i < (int)r->primitives.size(); i++)
-        if (r->primitives[(size_t)i].skin < 0) all.push_back(i);
+    const std::vector<Reader::Use> all = r->Uses();
     if (CObject3D* o = r->Build(all, true)) Store(model, 666, o, "COMPILED FULL FIXED SCENE", 1 | 16);
-    for (int i : all) {
-        CObject3D* o = r->Build({i}, false);
+    for (const Reader::Use& u : all) {
+        CObject3D* o = r->Build({u}, false);
         if (!o) continue;
-        const CMatrix M = r->Placement(r->primitives[(size_t)i]);
+        const CMatrix M = r->Placement(u);
         o->Coo = M.Translation();
         M.EulersDegrees(&o->Rot.x, &o->Rot.y, &o->Rot.z);
         char name[64];
-        std::snprintf(name, sizeof name, "SCENE ELEMENT %d", i);
-        Store(model, 1666 + i, o, name);
+        std::snprintf(name, sizeof name, "SCENE ELEMENT %d", u.number);
+        Store(model, 1666 + u.number, o, name);
     }
 }

@@ -109,6 +109,48 @@ TEST_F(SceneImport, RealFilesBecomeWorldObjects) {
     }
 }
 
+// Every row of a glTF scene selected: each placed copy becomes a world object where assimp puts it,
+// and the compiled whole scene, which repeats them, is left out (line and all): the engine's
+// 115 copies of 34 primitives, assimp's 121,496 triangles (twice over with the whole).
+TEST_F(SceneImport, EveryPlacedGltfCopyBecomesAnObject) {
+    const std::string path =
+        Scratch("/usr/share/assimp/models/glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb", "engine.glb");
+    ASSERT_TRUE(PreLoadImport(path.c_str()));
+    SelectAll();
+    ImportSubClassFile(path.c_str());
+    const Triangles ref = AssimpTriangles(path);
+    EXPECT_EQ(Scene.NbWorldObjects, 115);
+    EXPECT_EQ(SceneFaces(), (int)ref.faces.size());
+    const std::vector<std::string> lines = MacroLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("IMPORT3D GET", 0) == 0; }),
+              115);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "IMPORT3D GET (COMPILED FULL FIXED SCENE)"), 0);
+    // Placed by their objects' turns and places: assimp's bounds, its y-up turned to the scene's
+    // (x, -y, -z).
+    float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
+    for (int i = 0; i < Scene.NbWorldObjects; i++) {
+        CObject3D* o = Scene.WorldObjects[i];
+        o->Calculate();
+        for (int v = 0; v < o->nVertices; v++) {
+            const float q[3] = {o->Vertices[v].Calc.x, -o->Vertices[v].Calc.y, -o->Vertices[v].Calc.z};
+            for (int a = 0; a < 3; a++) low[a] = std::min(low[a], q[a]), high[a] = std::max(high[a], q[a]);
+        }
+    }
+    for (int a = 0; a < 3; a++) {
+        float refLow = 1e30f, refHigh = -1e30f;
+        for (const auto& p : ref.points) refLow = std::min(refLow, p[a]), refHigh = std::max(refHigh, p[a]);
+        EXPECT_NEAR(low[a], refLow, 0.01f) << a;
+        EXPECT_NEAR(high[a], refHigh, 0.01f) << a;
+    }
+    // The whole alone is imported when it is the only row chosen.
+    Scene.Clean();
+    ASSERT_TRUE(PreLoadImport(path.c_str()));
+    for (int i = 0; i < getNumberSub(); i++) selectSub(i, std::strcmp(getSubStringAt(i), "COMPILED FULL FIXED SCENE") == 0);
+    ImportSubClassFile(path.c_str());
+    EXPECT_EQ(Scene.NbWorldObjects, 1);
+    EXPECT_EQ(SceneFaces(), (int)ref.faces.size());
+}
+
 TEST_F(SceneImport, TextureOfA3DSFile) {
     const std::string path = Scratch("/usr/share/assimp/models/3DS/cube_with_diffuse_texture.3DS", "cube.3DS");
     Scratch("/usr/share/assimp/models/3DS/test.png", "test.png");  // named TEST.PNG by the file

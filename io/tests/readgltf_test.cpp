@@ -228,6 +228,44 @@ TEST_F(Gltf, Rules) {
     }
 }
 
+// A mesh several nodes show is placed at each of them: the scene holds a copy per node and each
+// copy is an element placed at its node (the first numbered as its primitive, the others after
+// the last primitive); a mesh no node shows stands once at the scene's turn.
+TEST_F(Gltf, SharedMeshesArePlacedAtEveryNode) {
+    WriteTriangleBin();
+    WriteText("tri.gltf", TriangleDocument(R"([{"mesh":0,"translation":[0,0,5]},{"children":[2],"translation":[2,0,0]},
+{"mesh":0,"translation":[0,3,0]},{"mesh":0}])"));
+    GLTF_Load("tri.gltf", &model);
+    ASSERT_NE(Full(), nullptr);
+    EXPECT_EQ(Full()->object->nFaces, 3);
+    const struct {
+        int key;
+        CVector at;  // the element's place: its node's, turned as the scene is
+    } elements[] = {{1666, {0, 0, -5}}, {1667, {2, -3, 0}}, {1668, {0, 0, 0}}};
+    int found = 0;
+    for (BASIC3D_Mesh* m : Meshes(model)) found += !(m->flags & 16);
+    EXPECT_EQ(found, 3);
+    for (const auto& e : elements) {
+        const BASIC3D_Mesh* m = model.GetMeshByKey(e.key);
+        ASSERT_NE(m, nullptr) << e.key;
+        EXPECT_EQ(std::string(m->name), "SCENE ELEMENT " + std::to_string(e.key - 1666));
+        EXPECT_NEAR(vsub(m->object->Coo, e.at).Norme(), 0, 1e-5f) << e.key;
+        EXPECT_EQ(m->object->nFaces, 1);
+    }
+    // The full scene holds each copy where its element stands.
+    std::vector<float> xs;
+    for (int i = 0; i < Full()->object->nVertices; i++) xs.push_back(Full()->object->Vertices[i].Stok.x);
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<float>{0, 0, 0, 0, 1, 1, 2, 2, 3}));
+    // Without any node showing it, the mesh is placed once.
+    model.Free();
+    WriteText("tri.gltf", TriangleDocument("[]"));
+    GLTF_Load("tri.gltf", &model);
+    ASSERT_NE(Full(), nullptr);
+    EXPECT_EQ(Full()->object->nFaces, 1);
+    EXPECT_NE(model.GetMeshByKey(1666), nullptr);
+}
+
 namespace {
 
 // A skinned triangle: node 0 (joint 0, the skeleton) holds node 1 (joint 1, at x = 1) and node 2

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -176,6 +177,8 @@ TEST(CliModel, InfoCountsEachTriangleOnce) {
         {"glTF2/BoxTextured-glTF", "BoxTextured.gltf", 1},
         {"glTF2/BoxTextured-glTF-Binary", "BoxTextured.glb", 1},
         {"glTF2/BoxTextured-glTF-Embedded", "BoxTextured.gltf", 1},
+        // 34 primitives of 29 meshes shown by 67 nodes: a placed copy per node and primitive.
+        {"glTF2/2CylinderEngine-glTF-Binary", "2CylinderEngine.glb", 115},
         {"PLY/Wuson.ply", nullptr, 1},
         {"PLY/cube.ply", nullptr, 1},
         {"FBX/huesitos.fbx", nullptr, 1},
@@ -199,6 +202,37 @@ TEST(CliModel, InfoCountsEachTriangleOnce) {
         EXPECT_NE(out.find("meshes " + std::to_string(c.meshes) + "\n"), std::string::npos) << out;
         EXPECT_NE(out.find("faces " + std::to_string(faces) + "\n"), std::string::npos) << out;
     }
+}
+
+// A glTF mesh several nodes show converts at each of them: the engine's repeated pistons and
+// bolts (75,730 triangles were written of assimp's 121,496), within assimp's bounds.
+TEST(CliModel, ConvertPlacesASharedGltfMeshAtEveryNode) {
+    const std::string in = Copy("/usr/share/assimp/models/glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb", "engine.glb");
+    auto bounds = [](const std::string& obj, int& faces) {
+        std::vector<float> b = {1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f};
+        faces = 0;
+        FILE* f = std::fopen(obj.c_str(), "r");
+        char line[512];
+        while (f && std::fgets(line, sizeof line, f)) {
+            float p[3];
+            if (line[0] == 'f' && line[1] == ' ') faces++;
+            if (line[0] != 'v' || line[1] != ' ' || std::sscanf(line + 2, "%f %f %f", &p[0], &p[1], &p[2]) != 3) continue;
+            for (int a = 0; a < 3; a++) b[2 * a] = std::min(b[2 * a], p[a]), b[2 * a + 1] = std::max(b[2 * a + 1], p[a]);
+        }
+        if (f) std::fclose(f);
+        return b;
+    };
+    const int faces = AssimpFaces(in);
+    ASSERT_EQ(faces, 121496);
+    int refFaces = 0, ourFaces = 0;
+    const std::vector<float> ref = bounds(in + ".ref.obj", refFaces);
+    std::filesystem::remove("engine.mtl");
+    std::string out, err;
+    ASSERT_EQ(run({"model", "convert", in, "engine.obj"}, &out, &err), 0) << err;
+    EXPECT_EQ(out.substr(0, out.find('\n')), "objects 115");
+    const std::vector<float> ours = bounds("engine.obj", ourFaces);
+    EXPECT_EQ(ourFaces, faces);
+    for (int i = 0; i < 6; i++) EXPECT_NEAR(ours[(size_t)i], ref[(size_t)i], 0.01f) << i;
 }
 
 // A model merged into the object record the mesh commands read: OFF and STL files of assimp's
