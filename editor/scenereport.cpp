@@ -7,6 +7,7 @@
 #include "scene/secondary.h"
 #include "scene/zor.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <utility>
 
 char stmpsize[1024];
 IncludeReport LastIncludeReport;
@@ -67,38 +69,141 @@ bool insideRelease(const std::string& name) {
     return true;
 }
 
-// The folders of dst's path below base made (base exists).
-bool makeFolders(const std::string& base, const std::string& relative, std::string* why) {
-    size_t at = 0;
-    while ((at = relative.find('/', at)) != std::string::npos) {
-        const std::string folder = base + "/" + relative.substr(0, at);
-        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-            *why = folder + ": " + std::strerror(errno);
-            return false;
+// The folder holding the last part of `relative` below the open folder `base`, each part opened
+// without following a link (with `make`, missing folders made): a descriptor, or -1 with errno
+// (ELOOP: a part is a link) and *last the name of the last part.
+int folderBelow(int base, const std::string& relative, bool make, std::string* last) {
+    int at = ::dup(base);
+    size_t from = 0;
+    for (;;) {
+        const size_t end = relative.find('/', from);
+        if (end == std::string::npos) break;
+        const std::string part = relative.substr(from, end - from);
+        from = end + 1;
+        if (part.empty() || part == ".") continue;
+        int next = ::openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && make && ::mkdirat(at, part.c_str(), 0700) == 0)
+            next = ::openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            struct stat st;
+            const int why = ::fstatat(at, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) ? ELOOP : errno;
+            ::close(at);
+            errno = why;
+            return -1;
         }
-        struct stat st;
-        if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            *why = folder + " is not a folder";
-            return false;
-        }
-        at++;
+        ::close(at);
+        at = next;
     }
-    return true;
+    *last = relative.substr(from);
+    return at;
 }
 
-// src copied to Release/relative (sub-folders made); the count and failures in the report.
-void releaseCopy(const std::string& release, const std::string& src, const std::string& relative) {
+// The source of a copy: `relative` below the folder `base`, neither its folders nor its file a
+// link; a descriptor of the regular file, or -1 with errno (ELOOP: through a link).
+int openSource(const std::string& base, const std::string& relative) {
+    const int b = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (b < 0) return -1;
+    std::string last;
+    const int folder = folderBelow(b, relative, false, &last);
+    ::close(b);
+    if (folder < 0) return -1;
+    const int fd = ::openat(folder, last.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int why = errno;
+    ::close(folder);
+    if (fd < 0) {
+        errno = why;
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+// The bytes of in written to `last` in the open folder through a temporary file beside it renamed
+// over it (the rename replaces a link there, never follows it); false with the reason in why.
+bool copyInto(int in, int folder, const std::string& last, const std::string& shown, std::string* why) {
+    const std::string temp = last + ".tmp" + std::to_string(getpid());
+    const int out = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (out < 0) {
+        *why = shown + ".tmp: " + std::strerror(errno);
+        return false;
+    }
+    char buffer[1 << 16];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) *why = shown + ": read error";
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(out, buffer + done, (size_t)(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                *why = shown + ": " + std::strerror(errno);
+                ok = false;
+            }
+            done += w > 0 ? w : 0;
+        }
+        if (!ok) break;
+    }
+    if (::close(out) != 0 && ok) {
+        *why = shown + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (ok && ::renameat(folder, temp.c_str(), folder, last.c_str()) != 0) {
+        *why = shown + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) ::unlinkat(folder, temp.c_str(), 0);
+    return ok;
+}
+
+// base/source copied to Release/relative (sub-folders made): neither the source's parts below
+// base nor the target's below Release may be a link. The count, refusals and failures in the
+// report.
+void releaseCopy(int release, const std::string& releaseFolder, const std::string& base, const std::string& source,
+                 const std::string& relative) {
     IncludeReport& r = LastIncludeReport;
     if (!insideRelease(relative)) {
-        r.refused.push_back(relative);
+        r.refused.push_back("'" + relative + "' leads outside Release");
         return;
     }
-    std::string why;
-    if (!makeFolders(release, relative, &why) || !cpyfile(src.c_str(), (release + "/" + relative).c_str(), &why)) {
+    const int in = openSource(base, source);
+    if (in < 0) {
+        if (errno == ELOOP) r.refused.push_back("'" + relative + "' passes through a link");
+        else r.failures.push_back(base + "/" + source + ": " + (errno == EINVAL ? "no regular file" : std::strerror(errno)));
+        return;
+    }
+    std::string last, why;
+    const int folder = folderBelow(release, relative, true, &last);
+    if (folder < 0) {
+        if (errno == ELOOP) r.refused.push_back("'" + relative + "' passes through a link in Release");
+        else r.failures.push_back(releaseFolder + "/" + relative + ": " + std::strerror(errno));
+        ::close(in);
+        return;
+    }
+    const bool copied = copyInto(in, folder, last, releaseFolder + "/" + relative, &why);
+    ::close(folder);
+    ::close(in);
+    if (!copied) {
         r.failures.push_back(why);
         return;
     }
     r.copied++;
+}
+
+// The folder and last part of a whole path.
+std::pair<std::string, std::string> splitPath(const std::string& path) {
+    const size_t cut = path.find_last_of('/');
+    if (cut == std::string::npos) return {".", path};
+    return {cut == 0 ? std::string("/") : path.substr(0, cut), path.substr(cut + 1)};
 }
 
 }  // namespace
@@ -315,19 +420,23 @@ bool LogSceneIncludes(const char* path, int release) {
     std::fprintf(f, "Main: %s\n", main.c_str());
     const std::string folder = current_path;
     const std::string releaseFolder = folder + "/Release";
-    bool releasing = release != 0;
-    if (releasing) {
+    int releaseFd = -1;
+    if (release != 0) {
         struct stat st;
         if (mkdir(releaseFolder.c_str(), 0700) != 0 && errno != EEXIST) {
             r.failures.push_back(releaseFolder + ": " + std::strerror(errno));
-            releasing = false;
-        } else if (stat(releaseFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        } else if (lstat(releaseFolder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            r.failures.push_back(releaseFolder + " is a link: nothing copied through it");
+        } else if ((releaseFd = ::open(releaseFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0) {
             r.failures.push_back(releaseFolder + " is not a folder");
-            releasing = false;
         }
     }
+    const bool releasing = releaseFd >= 0;
     // The scene is the file being edited: copied from where it is, whatever the folder.
-    if (releasing) releaseCopy(releaseFolder, ZOR_FILENAME, "gameprod.zor");
+    if (releasing) {
+        const auto scene = splitPath(ZOR_FILENAME);
+        releaseCopy(releaseFd, releaseFolder, scene.first, scene.second, "gameprod.zor");
+    }
     CList<namefileinside> found;
     for (int slot = 0; slot < 4; slot++)
         if (const char* text = Scene.ScriptTexts[slot]) FilesAllFromScript(text, found, -1 - slot);
@@ -340,8 +449,9 @@ bool LogSceneIncludes(const char* path, int release) {
         if (!releasing) continue;
         // Kept at its place under the scene's folder (a level in a sub-folder stays there).
         const bool under = file.compare(0, folder.size() + 1, folder + "/") == 0;
-        const std::string source = file[0] == '/' ? file : folder + "/" + file;
-        releaseCopy(releaseFolder, source, under ? file.substr(folder.size() + 1) : getstrfilename(file.c_str()));
+        const auto source = splitPath(file[0] == '/' ? file : folder + "/" + file);
+        if (under) releaseCopy(releaseFd, releaseFolder, folder, file.substr(folder.size() + 1), file.substr(folder.size() + 1));
+        else releaseCopy(releaseFd, releaseFolder, source.first, source.second, getstrfilename(file.c_str()));
     }
     std::fputs(hashes(66).c_str(), f);
     for (int slot = 0; slot < 4; slot++) {
@@ -362,7 +472,8 @@ bool LogSceneIncludes(const char* path, int release) {
     }
     if (releasing)
         for (CElement<namefileinside>* e = found.first; e; e = e->next)
-            releaseCopy(releaseFolder, folder + "/" + e->data.name, slashes(e->data.name));
+            releaseCopy(releaseFd, releaseFolder, folder, slashes(e->data.name), slashes(e->data.name));
+    if (releaseFd >= 0) ::close(releaseFd);
     const bool written = !std::ferror(f);
     if (std::fclose(f) != 0 || !written || std::rename(temp.c_str(), r.path.c_str()) != 0) {
         r.failures.push_back(r.path + ": the report could not be written");

@@ -58,7 +58,9 @@ void LogScene(FILE* f, ZOR* scene, const char* name);
 bool LogScene(const char* path);
 
 // What the last include report did: the report's path, the files copied, the names listed but
-// not copied (unsafe names), the failures (a report or copy that could not be written).
+// not copied with why ("'NAME' leads outside Release", "'NAME' passes through a link": a copy
+// never reads through a link in the scene's folder nor writes through one in Release), the
+// failures (a report or copy that could not be written, a Release that is a link).
 struct IncludeReport {
     std::string path;
     int copied = 0;

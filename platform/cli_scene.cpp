@@ -363,8 +363,8 @@ int scene_report(int argc, char** argv) {
         status = 1;
     }
     const bool included = LogSceneIncludes("includes_infos.txt", release ? 1 : 0);
-    for (const std::string& name : LastIncludeReport.refused)
-        std::fprintf(stderr, "kestomar scene report: '%s' leads outside Release: not copied\n", name.c_str());
+    for (const std::string& why : LastIncludeReport.refused)
+        std::fprintf(stderr, "kestomar scene report: %s: not copied\n", why.c_str());
     for (const std::string& why : LastIncludeReport.failures)
         std::fprintf(stderr, "kestomar scene report: %s\n", why.c_str());
     if (!included) status = 1;

@@ -19,8 +19,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace memoryscene;
 
@@ -267,7 +269,7 @@ TEST_F(ReportScene, QuotedFilesAndTheirRelease) {
     ASSERT_TRUE(LogSceneIncludes(nullptr, 1)) << (LastIncludeReport.failures.empty() ? "" : LastIncludeReport.failures[0]);
     EXPECT_EQ(LastIncludeReport.copied, 4);
     ASSERT_EQ(LastIncludeReport.refused.size(), 1u);
-    EXPECT_EQ(LastIncludeReport.refused[0], "../secret.txt");
+    EXPECT_EQ(LastIncludeReport.refused[0], "'../secret.txt' leads outside Release");
     const std::string release = dir + "/game/Release";
     EXPECT_EQ(readText(release + "/gameprod.zor"), "scene bytes");
     EXPECT_EQ(readText(release + "/b.png"), readText(dir + "/game/b.png"));
@@ -312,6 +314,50 @@ TEST_F(ReportScene, ReportsAndCopiesThatCannotBeWritten) {
     EXPECT_FALSE(cpyfile((dir + "/missing").c_str(), (dir + "/kept").c_str(), &why));
     EXPECT_NE(why.find("missing"), std::string::npos);
     EXPECT_EQ(readText(dir + "/kept"), "old");
+}
+
+// Links on either side of a copy: a quoted name whose path passes through a link in the scene's
+// folder (to a file outside, to "/") is not read, a Release folder or sub-folder that is a link is
+// not written through; each refused name is said with its reason, the other copies made.
+TEST_F(ReportScene, ReleaseCopiesPassThroughNoLink) {
+    namespace fs = std::filesystem;
+    writeText(dir + "/game/castle.zor", "scene");
+    fs::create_directories(dir + "/game/x");
+    fs::create_directories(dir + "/outside");
+    writeText(dir + "/game/x/payload.txt", "payload");
+    writeText(dir + "/game/plain.txt", "plain");
+    writeText(dir + "/secret.txt", "secret");
+    fs::create_directory_symlink("/", dir + "/game/root");
+    fs::create_symlink(dir + "/secret.txt", dir + "/game/linked.txt");
+    fs::create_directory_symlink(dir + "/outside", dir + "/game/away");
+    writeText(dir + "/outside/far.txt", "far");
+    fs::create_directories(dir + "/game/Release");
+    fs::create_directory_symlink(dir + "/outside", dir + "/game/Release/x");
+    Scene.ScriptTexts[0] = strdup("\"x/payload.txt\" \"root/etc/hostname\" \"linked.txt\" \"away/far.txt\" \"plain.txt\"");
+    EXPECT_TRUE(LogSceneIncludes(nullptr, 1)) << (LastIncludeReport.failures.empty() ? "" : LastIncludeReport.failures[0]);
+    EXPECT_EQ(LastIncludeReport.copied, 2);  // gameprod.zor and plain.txt
+    const std::vector<std::string> refused = {"x/payload.txt", "root/etc/hostname", "linked.txt", "away/far.txt"};
+    ASSERT_EQ(LastIncludeReport.refused.size(), refused.size());
+    for (size_t k = 0; k < refused.size(); k++) {
+        EXPECT_EQ(LastIncludeReport.refused[k].rfind("'" + refused[k] + "' ", 0), 0u) << LastIncludeReport.refused[k];
+        EXPECT_NE(LastIncludeReport.refused[k].find("link"), std::string::npos) << LastIncludeReport.refused[k];
+    }
+    EXPECT_FALSE(fs::exists(dir + "/outside/payload.txt"));
+    EXPECT_FALSE(fs::exists(dir + "/game/Release/root"));
+    EXPECT_FALSE(fs::exists(dir + "/game/Release/linked.txt"));
+    EXPECT_FALSE(fs::exists(dir + "/game/Release/away"));
+    EXPECT_EQ(readText(dir + "/game/Release/plain.txt"), "plain");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/outside"), fs::directory_iterator()), 1);  // far.txt alone
+
+    // Release itself a link out: nothing copied through it, the failure said.
+    fs::remove_all(dir + "/game/Release");
+    fs::create_directory_symlink(dir + "/outside", dir + "/game/Release");
+    EXPECT_FALSE(LogSceneIncludes(nullptr, 1));
+    EXPECT_EQ(LastIncludeReport.copied, 0);
+    ASSERT_FALSE(LastIncludeReport.failures.empty());
+    EXPECT_NE(LastIncludeReport.failures[0].find("link"), std::string::npos) << LastIncludeReport.failures[0];
+    EXPECT_FALSE(fs::exists(dir + "/outside/gameprod.zor"));
+    EXPECT_FALSE(fs::exists(dir + "/outside/plain.txt"));
 }
 
 TEST_F(ReportScene, SecondaryScenesAreReportedAndReleased) {
