@@ -210,13 +210,13 @@ void TCP::AcceptStep()
     NetDotted(a.sin_addr.s_addr, dotted, sizeof dotted);
     if (!NetPeerAccepted(settings, a.sin_addr.s_addr)) {
         close(s);
-        Log("connection closed: not an accepted peer", dotted);
+        LogRepeated("connection closed: not an accepted peer", dotted);
         return;
     }
     const int l = linkCount;
     if (l + 1 >= maxLinks) {
         close(s);
-        Log("connection closed: the session holds its 63 links", dotted);
+        LogRepeated("connection closed: the session holds its 63 links", dotted);
         return;
     }
     if (s == 0) {
@@ -355,7 +355,7 @@ void TCP::ReceiveStep()
         }
         recvQueue.Detach(p);
         if (Allowed(p)) Handle(p);
-        else Log("packet dropped: not taken from this link in this role");
+        else LogFromLink(p->link, "packet dropped: not taken from this link in this role");
         delete p;
     }
     recvBusy.release();
@@ -396,12 +396,12 @@ bool TCP::HandleData(PAQUET* p)
         return Deliver(p, 0);
     case 18: {
         if (p->length < 4) {
-            Log("packet dropped: payload shorter than its type reads", "18");
+            LogFromLink(L, "packet dropped: payload shorter than its type reads", "18");
             return true;
         }
         const int32_t n = le32_get((const unsigned char*)p->data);
         if (!ValidPlayer(n)) {
-            Log("packet dropped: player number outside 0 to 63", "18");
+            LogFromLink(L, "packet dropped: player number outside 0 to 63", "18");
             return true;
         }
         if (!p->relayed) {
@@ -543,12 +543,12 @@ void TCP::Handle(PAQUET* p)
     snprintf(typeText, sizeof typeText, "%d", (int)p->type);
     auto shortPayload = [&](int bytes) {
         if (len >= bytes) return false;
-        Log("packet dropped: payload shorter than its type reads", typeText);
+        LogFromLink(L, "packet dropped: payload shorter than its type reads", typeText);
         return true;
     };
     auto badPlayer = [&](int32_t n, bool minusOne) {
         if (ValidPlayer(n) || (minusOne && n == -1)) return false;
-        Log("packet dropped: player number outside 0 to 63", typeText);
+        LogFromLink(L, "packet dropped: player number outside 0 to 63", typeText);
         return true;
     };
     auto queue2 = [&](int link, int type, int32_t a, int32_t b) {
@@ -563,7 +563,7 @@ void TCP::Handle(PAQUET* p)
     case 1: {  // join
         const int k = playerCount;
         if (c.greeted || k >= TCP_MAX_LINKS) {
-            Log("packet dropped: a link joins once", typeText);
+            LogFromLink(L, "packet dropped: a link joins once", typeText);
             return;
         }
         c.greeted = true;
@@ -691,7 +691,7 @@ void TCP::Handle(PAQUET* p)
     }
     case 6: {  // link greeting
         if (c.greeted) {
-            Log("packet dropped: a link greets once", typeText);
+            LogFromLink(L, "packet dropped: a link greets once", typeText);
             return;
         }
         if (shortPayload(8)) return;
@@ -728,7 +728,7 @@ void TCP::Handle(PAQUET* p)
         const int32_t n = le32_get(d);
         if (badPlayer(n, false)) return;
         if (!(role == 0 && L == 0) && n != c.peerNumber) {
-            Log("packet dropped: a client speaks for another player", typeText);
+            LogFromLink(L, "packet dropped: a client speaks for another player", typeText);
             return;
         }
         if (p->type == 8) {
@@ -751,7 +751,7 @@ void TCP::Handle(PAQUET* p)
     case 9:
         if (shortPayload(4)) return;
         if (le32_get(d) < 1 || le32_get(d) > TCP_MAX_LINKS) {
-            Log("packet dropped: player count outside 1 to 64", typeText);
+            LogFromLink(L, "packet dropped: player count outside 1 to 64", typeText);
             return;
         }
         // A count that grows brings a player whose name and address are still to learn; one
@@ -789,7 +789,7 @@ void TCP::Handle(PAQUET* p)
                 return;
             }
         }
-        Log("packet dropped: no link carries the player", typeText);
+        LogFromLink(L, "packet dropped: no link carries the player", typeText);
         return;
     }
     case 12: {  // links to make to the clients already there
@@ -797,7 +797,7 @@ void TCP::Handle(PAQUET* p)
         if (shortPayload(TCP_PEER_TABLE)) return;
         const int32_t count = le32_get(d);
         if (count < 1 || count > TCP_MAX_LINKS) {
-            Log("packet dropped: peer table count outside 1 to 64", typeText);
+            LogFromLink(L, "packet dropped: peer table count outside 1 to 64", typeText);
             return;
         }
         const int own = links[0].ownNumber;

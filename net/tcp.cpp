@@ -341,6 +341,7 @@ void TCP::InitLink(int link, int s, const sockaddr_in& a, const char* name, int 
     c.broken = false;
     c.greetDeadline = 0;
     c.reconnected = false;
+    c.repeats = LogRepeats();
 }
 
 // Writes the frame of p on the link and deletes p from the send queue; a link without a socket
@@ -779,7 +780,7 @@ void TCP::AddEvent(int e)
 {
     const int n = eventCount;
     if (n >= 64) {
-        Log("event list full, event dropped");
+        LogRepeated("event list full, event dropped");
         return;
     }
     events[n] = e;
@@ -825,9 +826,56 @@ void NetLog(const char* text, const char* detail, bool truncate)
 }
 
 // The file is truncated once per run of the program, by the first session that logs.
-void TCP::Log(const char* text, const char* detail)
+void NetSessionLog(const char* text, const char* detail)
 {
     static std::atomic<int> truncated{0};
-    logOpened = 1;
     NetLog(text, detail, truncated.exchange(1) == 0);
+}
+
+void TCP::Log(const char* text, const char* detail)
+{
+    logOpened = 1;
+    NetSessionLog(text, detail);
+}
+
+int32_t LogRepeats::Next(const char* t)
+{
+    int k = 0;
+    while (k < 7 && text[k] && text[k] != t) k++;
+    if (!text[k]) text[k] = t;
+    return ++count[k];
+}
+
+namespace {
+
+// The first line of a kind and every thousandth, the count after the detail and the link's name.
+void repeatedLine(TCP* t, int32_t n, const char* text, const char* detail, const char* who)
+{
+    if (n != 1 && n % 1000 != 0) return;
+    char d[320];
+    snprintf(d, sizeof d, "%s%s%s%s%d time%s", detail, detail[0] ? ", " : "", who, who[0] ? ", " : "", (int)n,
+             n == 1 ? "" : "s");
+    t->Log(text, d);
+}
+
+}  // namespace
+
+void TCP::LogFromLink(int link, const char* text, const char* detail)
+{
+    if (link < 0 || link >= TCP_MAX_LINKS) {
+        LogRepeated(text, detail);
+        return;
+    }
+    Connexion& c = links[link];
+    repeatedLine(this, c.repeats.Next(text), text, detail ? detail : "", c.name ? c.name : "");
+}
+
+void TCP::LogRepeated(const char* text, const char* detail)
+{
+    int32_t n;
+    {
+        std::lock_guard<std::mutex> g(repeatsLock);
+        n = sessionRepeats.Next(text);
+    }
+    repeatedLine(this, n, text, detail ? detail : "", "");
 }

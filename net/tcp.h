@@ -42,6 +42,15 @@ constexpr int TCP_PEER_TABLE = 1284;  // payload of type 12: int32 c, 64 x 16 ad
 constexpr int TCP_RECV_LINK_PACKETS = 256;
 constexpr int TCP_RECV_TOTAL_PACKETS = 1024;
 
+// The log lines that a peer's packets or connections can repeat, counted by their text (a string
+// literal): the first of each and every thousandth are written, with the count, as the receive
+// queue's drops are. Eight texts are told apart; further ones share the last count.
+struct LogRepeats {
+    const char* text[8] = {};
+    int32_t count[8] = {};
+    int32_t Next(const char* t);  // the count of t's lines, this one included
+};
+
 // One link.
 struct Connexion {
     sockaddr_in address{};
@@ -61,6 +70,7 @@ struct Connexion {
     int64_t greetDeadline = 0;   // steady milliseconds by which an accepted link must greet
     bool reconnected = false;    // on a new server: the moved client on this link said so (17)
     int32_t dropped = 0;         // received packets dropped past the receive queue's bounds
+    LogRepeats repeats;          // the lines its packets made (connection thread)
 };
 
 // A data packet as a callback sees it.
@@ -130,6 +140,8 @@ public:
     int64_t migrationDeadline = 0;
     uint64_t lostOnSend = 0;  // links whose writes failed in the send step (bit l for link l; under sendBusy)
     RecvData delivery;  // the record handed to the callbacks (connection thread)
+    LogRepeats sessionRepeats;  // the repeated lines of no link, under repeatsLock
+    std::mutex repeatsLock;
 
     // Queue and link operations.
     void Reset();
@@ -171,6 +183,10 @@ public:
     std::string GetIPNameNumber();
     void Log(const char* text, const char* detail);
     void Log(const char* text) { Log(text, ""); }
+    // A line a peer can make repeat, counted on its link (connection thread) or, for lines of no
+    // link, on the session (any thread): see LogRepeats.
+    void LogFromLink(int link, const char* text, const char* detail = "");
+    void LogRepeated(const char* text, const char* detail = "");
 
     // Fills link record `link` for a connected socket (numbers 0, peer -1, greeted).
     void InitLink(int link, int socket, const sockaddr_in& a, const char* name, int nameSize);
@@ -256,5 +272,8 @@ void TCP_UDP_Cleanup();
 void Waiting(int ms);
 // Appends "text <detail>" to TCP_LOG.TXT (truncated first when `truncate`).
 void NetLog(const char* text, const char* detail, bool truncate);
+// A line of the sessions' log: TCP_LOG.TXT in the working folder, truncated by the first line of
+// the program's run (what TCP::Log writes through).
+void NetSessionLog(const char* text, const char* detail);
 // Formats an IPv4 address (network order) as "%d.%d.%d.%d".
 void NetDotted(uint32_t addressNetworkOrder, char* out, int outSize);

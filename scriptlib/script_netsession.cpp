@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,20 +31,55 @@ namespace {
 int TAG_SNET[NET_SLOTS];
 float accelerator = 0.0f;
 
-// One received message: its header and up to NETMSG_KEPT data bytes.
+// One received message: its header and up to NETMSG_KEPT data bytes, and its sender.
 struct pok {
     int32_t kind, count;
     char name[16];
     std::vector<char> data;
+    int32_t from;  // the sender's bucket (below)
 };
+
+// Senders are counted by player number; a number outside 0 to 63 counts in bucket 64.
+constexpr int NET_SENDERS = 65;
+int senderBucket(int from) { return from >= 0 && from < NET_SENDERS - 1 ? from : NET_SENDERS - 1; }
+int64_t charge(const pok& p) { return NETMSG_HEADER + (int64_t)p.data.size(); }
 
 // What the session's thread hands to the script's thread, per slot.
 struct SlotMail {
     std::mutex lock;
     std::deque<pok> list_pok;
+    int64_t bytes[NET_SENDERS] = {};    // of each sender's messages in list_pok
+    int32_t dropped[NET_SENDERS] = {};  // messages of each sender dropped unread
     std::vector<char> large;  // the large message being received
     int largeSize = 0;
     int largePos = -1;  // next chunk; -666 complete; -1 read or none
+    void clear() {
+        list_pok.clear();
+        std::fill(std::begin(bytes), std::end(bytes), 0);
+        std::fill(std::begin(dropped), std::end(dropped), 0);
+        std::vector<char>().swap(large);
+        largePos = -1;
+    }
+    void erase(std::deque<pok>::iterator it) {
+        bytes[it->from] -= charge(*it);
+        list_pok.erase(it);
+    }
+    // The oldest message (of sender `who`, or of any when -1) dropped unread, and said; false
+    // when there was none.
+    bool dropOldest(int who) {
+        auto it = list_pok.begin();
+        while (who >= 0 && it != list_pok.end() && it->from != who) ++it;
+        if (it == list_pok.end()) return false;
+        const int from = it->from;
+        erase(it);
+        const int n = ++dropped[from];
+        if (n == 1 || n % 1000 == 0) {
+            char detail[64];
+            std::snprintf(detail, sizeof detail, "player %d, %d dropped", from, n);
+            NetSessionLog("unread messages past their bound: the oldest dropped", detail);
+        }
+        return true;
+    }
 };
 SlotMail mail[NET_SLOTS];
 
@@ -92,9 +128,7 @@ void closeSlot(int slot) {
     delete snet[slot];
     snet[slot] = nullptr;
     std::lock_guard<std::mutex> g(mail[slot].lock);
-    mail[slot].list_pok.clear();
-    mail[slot].large.clear();
-    mail[slot].largePos = -1;
+    mail[slot].clear();
 }
 
 int openSession(int slot, int port, const char* host) {
@@ -244,7 +278,7 @@ int recv(int slot, const char* name, Variable* v, bool stringOnly) {
     for (auto it = m.list_pok.begin(); it != m.list_pok.end(); ++it) {
         if (it->kind != kind || std::strncmp(it->name, name, 16) != 0) continue;
         copyInto(v, *it);
-        m.list_pok.erase(it);
+        m.erase(it);
         return 0;
     }
     return -1;
@@ -269,19 +303,26 @@ bool SNET_NewMessageIncoming(RecvData* d, int slot) {
     SlotMail& m = mail[slot];
     std::lock_guard<std::mutex> g(m.lock);
     if (kind == 7) {
-        m.large.clear();
+        // A new announcement replaces the transfer and its buffer; the size is only a bound: the
+        // bytes are held as they come.
+        std::vector<char>().swap(m.large);
         m.largePos = -1;
         if (count < 0 || count > NET_LARGE_MAX) return true;
-        m.large.assign((size_t)count, 0);
         m.largeSize = count;
         m.largePos = 0;
     } else if (kind == 6) {
         if (m.largePos < 0 || count < 0 || count > NET_LARGE_CHUNK || count > have) return true;
         const int64_t at = (int64_t)m.largePos * NET_LARGE_CHUNK;
-        if (at > (int64_t)m.largeSize) return true;  // chunks past the announced size are dropped
+        if (at > (int64_t)m.largeSize || at != (int64_t)m.large.size()) return true;  // past the announced size
         const int64_t n = std::min<int64_t>(count, (int64_t)m.largeSize - at);
-        if (n > 0) std::memcpy(m.large.data() + at, d->data + NETMSG_HEADER, (size_t)n);
+        if (n > 0) {
+            const size_t need = (size_t)(at + n);
+            if (need > m.large.capacity())
+                m.large.reserve(std::min((size_t)m.largeSize, std::max(need, 2 * m.large.capacity())));
+            m.large.insert(m.large.end(), d->data + NETMSG_HEADER, d->data + NETMSG_HEADER + n);
+        }
         m.largePos = count == NET_LARGE_CHUNK ? m.largePos + 1 : -666;
+        if (m.largePos == -666) m.largeSize = (int)m.large.size();  // what came, when it ended short
     } else {
         pok p;
         p.kind = kind;
@@ -289,6 +330,12 @@ bool SNET_NewMessageIncoming(RecvData* d, int slot) {
         std::memcpy(p.name, d->data + 8, 16);
         p.name[15] = 0;
         p.data.assign(d->data + NETMSG_HEADER, d->data + NETMSG_HEADER + std::min(have, NETMSG_KEPT));
+        p.from = senderBucket(d->from);
+        while (m.bytes[p.from] + charge(p) > NET_PLAYER_BYTES && m.dropOldest(p.from)) {
+        }
+        while ((int)m.list_pok.size() >= NET_SLOT_MESSAGES && m.dropOldest(-1)) {
+        }
+        m.bytes[p.from] += charge(p);
         m.list_pok.push_back(std::move(p));
     }
     return true;

@@ -6,7 +6,9 @@
 // A message: int32 kind (0 int, 1 float, 2 int array, 3 float array, 4 string, 5 structure
 // array, 6 large chunk, 7 large announcement), int32 count, 16 bytes of name (at most 15
 // characters, zero-terminated), then the data, at most NETMSG_DATA bytes. Received messages wait
-// per slot under the slot's mutex (the session's thread appends, the script's thread takes).
+// per slot under the slot's mutex (the session's thread appends, the script's thread takes), at
+// most NET_SLOT_MESSAGES of them and NET_PLAYER_BYTES of one sender's: past a bound the oldest
+// message (of that sender, for its bytes) is dropped, the drops logged as the receive queue's are.
 #pragma once
 
 #include <cstdint>
@@ -22,13 +24,16 @@ constexpr int NETMSG_DATA = 8168;     // 8,192 - 24
 constexpr int NETMSG_KEPT = 2048;     // data bytes a received message keeps
 constexpr int NET_LARGE_CHUNK = 2048;
 constexpr int NET_LARGE_MAX = 64 << 20;  // a large message's announced size, at most
+constexpr int NET_SLOT_MESSAGES = 4096;     // unread messages a slot keeps
+constexpr int NET_PLAYER_BYTES = 2 << 20;   // bytes (header and kept data) of one sender's unread messages
 
 extern TCP* snet[NET_SLOTS];
 extern char sNETWORKNAME[64];
 extern int protocole_tcp_script;
 
 // The session's message callback (its connection thread): large announcements and chunks fill
-// the slot's large buffer (chunks past the announced size dropped), other messages are kept.
+// the slot's large buffer, which grows as the chunks come (chunks past the announced size
+// dropped; a transfer that ends short has the size that came), other messages are kept.
 bool SNET_NewMessageIncoming(RecvData* data, int slot);
 // Builds a message into out (NETMSG_HEADER + n bytes); false when n is over NETMSG_DATA.
 bool NetMessage(int kind, int count, const char* name, const void* data, int n, char* out);

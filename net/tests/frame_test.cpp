@@ -706,3 +706,40 @@ TEST(FrameTest, AClaimantOfABusyQueueSleeps)
     EXPECT_TRUE(asleep);
     EXPECT_TRUE(passed.load());
 }
+
+// A peer repeating what the session never takes from it, or packets it drops, does not grow the
+// log with what it sends: the first line of each kind on the link and every thousandth are
+// written, with the count; another link's first line is still written.
+TEST(FrameTest, RepeatedLinesAreLoggedByThousands)
+{
+    auto lines = [](const std::string& with) {
+        std::ifstream log("TCP_LOG.TXT");
+        std::string line;
+        std::vector<std::string> found;
+        while (std::getline(log, line))
+            if (line.find(with) != std::string::npos) found.push_back(line);
+        return found;
+    };
+    PairSession s(1);
+    free(s.t->links[0].name);
+    s.t->links[0].name = strdup("repeater");
+    const Bytes count9 = WireFrame(4, 9, nullptr, Ints({2}).data(), 4);      // a server's packet, from a client
+    const Bytes short15 = WireFrame(2, 15, nullptr, Ints({1}).data(), 2);    // shorter than it reads
+    for (int k = 0; k < 2500; k++) {
+        s.Write(count9);
+        s.Write(short15);
+        s.Poll(2);
+        s.t->ReceiveStep();
+    }
+    const std::string kind = "packet dropped: not taken from this link in this role <repeater, ";
+    EXPECT_EQ(lines(kind), (std::vector<std::string>{kind + "1 time>", kind + "1000 times>", kind + "2000 times>"}));
+    const std::string other = "packet dropped: payload shorter than its type reads <15, repeater, ";
+    EXPECT_EQ(lines(other), (std::vector<std::string>{other + "1 time>", other + "1000 times>", other + "2000 times>"}));
+    PairSession second(1);
+    free(second.t->links[0].name);
+    second.t->links[0].name = strdup("second");
+    second.Write(count9);
+    second.Poll(1);
+    second.t->ReceiveStep();
+    EXPECT_EQ(lines("not taken from this link in this role <second, 1 time>").size(), 1u);
+}

@@ -15,7 +15,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <sys/socket.h>
@@ -327,4 +329,65 @@ GTEST_TEST(NetMessages, LargeChunksAndBounds) {
     EXPECT_FALSE(NetMessage(4, 1, "n", nullptr, NETMSG_DATA + 1, out));
     ASSERT_TRUE(NetMessage(4, 1, "0123456789abcdefghij", nullptr, 0, out));
     EXPECT_EQ(std::string(out + 8), "0123456789abcde");
+}
+
+// Messages the script never reads stay within their bounds: one sender's bytes (its oldest go
+// first) and the slot's count (the oldest of all go), each drop logged by thousands; another
+// sender's message is still kept. A large transfer holds only what came: an announcement of the
+// largest size followed by a short chunk ends with the bytes that came.
+TEST_F(NetSessions, UnreadMessagesAndLargeTransfersAreBounded) {
+    ASSERT_GT(port, 0);
+    Vars vars;
+    ASSERT_EQ(Open(0, true), 0);
+    std::unique_ptr<RecvData> d(new RecvData);
+    auto deliver = [&](int from, int kind, int count, const char* name, const std::string& data) {
+        NetMessage(kind, count, name, data.data(), (int)data.size(), d->data);
+        d->size = NETMSG_HEADER + (int32_t)data.size();
+        d->from = from;
+        SNET_NewMessageIncoming(d.get(), 0);
+    };
+    const int flood = 40000;
+    for (int k = 0; k < flood; k++) {
+        char head[16];
+        std::snprintf(head, sizeof head, "%07d", k);
+        deliver(1, 4, 2000, "m", std::string(head) + std::string(2000 - 7, 'x'));
+    }
+    deliver(2, 0, 1, "n", std::string("\x07\0\0\0", 4));
+    const int kept = NET_PLAYER_BYTES / (NETMSG_HEADER + 2000);
+    Variable m[2] = {Text("m"), Text("s")};
+    int read = 0;
+    std::string first;
+    while (script_netrecv_str(m, &p[0]) == 0) {
+        if (read++ == 0) first = vars.s.data();
+    }
+    EXPECT_EQ(read, kept);
+    char want[16];
+    std::snprintf(want, sizeof want, "%07d", flood - kept);
+    EXPECT_EQ(first, std::string(want, 7));  // the 8-byte variable holds 7 and its terminator
+    Variable n[2] = {Text("n"), Text("i")};
+    ASSERT_EQ(script_netrecv(n, &p[0]), 0);
+    EXPECT_EQ(vars.v[0].intValue, 7);
+
+    // Many senders of small messages: the slot keeps its count, the newest.
+    for (int k = 0; k < NET_SLOT_MESSAGES + 100; k++) deliver(k % 64, 0, 1, "c", std::string((const char*)&k, 4));
+    Variable c[2] = {Text("c"), Text("i")};
+    ASSERT_EQ(script_netrecv(c, &p[0]), 0);
+    EXPECT_EQ(vars.v[0].intValue, 100);
+    int left = 1;
+    while (script_netrecv(c, &p[0]) == 0) left++;
+    EXPECT_EQ(left, NET_SLOT_MESSAGES);
+    std::ifstream log("TCP_LOG.TXT");
+    std::string line;
+    int said = 0;
+    while (std::getline(log, line)) said += line.find("unread messages past their bound") != std::string::npos;
+    EXPECT_EQ(said, 1 + (flood - kept) / 1000 + 63);  // player 1 by thousands, then each other sender's first
+
+    // A 64 MB announcement, then one chunk of 10 bytes: 10 bytes came.
+    deliver(1, 7, NET_LARGE_MAX, "LARGEINIT", "");
+    deliver(1, 6, 10, "LARGE", std::string(10, 'q') + std::string(NET_LARGE_CHUNK - 10, 0));
+    EXPECT_EQ(script_netgetlargesize(nullptr, &p[0]), 10);
+    std::fill(vars.big.begin(), vars.big.end(), 0);
+    Variable into[2] = {Text("big"), Int(0)};
+    ASSERT_EQ(script_netgetlargedata(into, &p[0]), 0);
+    EXPECT_EQ(std::string(vars.big.data(), 11), std::string(10, 'q') + '\0');
 }
