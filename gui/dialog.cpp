@@ -25,6 +25,35 @@ bwControl::bwControl(int kindOf, DialogItem* parentOf, int idOf, const char* cap
     if (parentOf) parentOf->Add(this);
 }
 
+std::vector<std::string> PathComponents(const char* path) {
+    std::vector<std::string> parts;
+    if (!path) return parts;
+    if (path[0] == '/') parts.emplace_back("/");
+    for (const char* p = path; *p;) {
+        while (*p == '/') p++;
+        const char* end = p;
+        while (*end && *end != '/') end++;
+        if (end > p) parts.emplace_back(p, (size_t)(end - p));
+        p = end;
+    }
+    return parts;
+}
+
+std::string PathComponentPath(const char* path, int k) {
+    if (!path || k < 0) return "";
+    const bool absolute = path[0] == '/';
+    if (absolute && k == 0) return "/";
+    int seen = absolute ? 1 : 0;
+    for (const char* p = path; *p;) {
+        while (*p == '/') p++;
+        const char* end = p;
+        while (*end && *end != '/') end++;
+        if (end > p && seen++ == k) return std::string(path, (size_t)(end - path));
+        p = end;
+    }
+    return path;
+}
+
 bool bwListBox::AddRow(const char* row) {
     if (rowCount >= LISTBOX_MAX_ROWS) return false;
     rows[rowCount++] = row ? row : "";
@@ -367,6 +396,58 @@ int bwGraphicalInterface::DrawDialog(bwDialog* d) {
         case DIALOG_FILES: {
             const int id = drawFileList(static_cast<bwFileCtrl*>(c), cx, cy, d->textScale, otherPressed);
             if (id >= 0) result = id;
+            break;
+        }
+        case DIALOG_PATH: {
+            bwPathControl* pc = static_cast<bwPathControl*>(c);
+            const std::vector<std::string> parts = PathComponents(c->text);
+            const float ts = 0.9f * s, gap = 8 * d->textScale;
+            const float sep = font1.LenStrings("/", ts) + gap;
+            std::vector<float> widths;
+            float total = 0;
+            for (const std::string& part : parts) {
+                widths.push_back(font1.LenStrings(part.c_str(), ts) + gap);
+                total += widths.back() + sep;
+            }
+            // Leading names (after the root) left out while the line is too long.
+            size_t first = parts.size() > 1 ? 1 : parts.size();
+            const float dots = font1.LenStrings("..", ts) + gap + sep;
+            while (total > (float)c->w && first + 1 < parts.size()) {
+                total -= widths[first] + sep;
+                if (first == 1) total += dots;
+                first++;
+            }
+            float px = cx;
+            const float ty = cy + ((float)c->h - lineHeight(ts)) * 0.5f;
+            for (size_t k = 0; k < parts.size(); k++) {
+                if (k > 0 && k < first) {
+                    if (k == 1) {
+                        font1.AffString2(px + gap / 2, ty, "..", ts, 0.7f, 0.7f, 0.7f);
+                        font1.AffString2(px + dots - sep, ty, "/", ts, 0.6f, 0.6f, 0.6f);
+                        px += dots;
+                    }
+                    continue;
+                }
+                const bool over = zone((int)px, (int)cy, (int)(px + widths[k]), (int)cy + c->h) && !idle;
+                if (over) {
+                    Render.SetTexture(1023);
+                    Quad(px, cy, widths[k], (float)c->h, 0, 0, 1, 1, 1, 1, 1, 0.2f);
+                }
+                font1.AffString2(px + gap / 2, ty, parts[k].c_str(), ts, 1, 1, over ? 0.5f : 1.0f);
+                px += widths[k];
+                if (k + 1 < parts.size() && k > 0) {
+                    font1.AffString2(px, ty, "/", ts, 0.6f, 0.6f, 0.6f);
+                    px += sep;
+                }
+                if (over && pressed(*this)) {
+                    if (doubleClick) {
+                        pc->clicked = (int)k;
+                        result = c->id;
+                    }
+                    SetVoidAction();
+                }
+            }
+            Render.SetParams(6, 1);
             break;
         }
         case DIALOG_GAUGE: {

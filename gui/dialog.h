@@ -8,6 +8,8 @@
 #include "gui/dialogitem.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr int LISTBOX_MAX_ROWS = 16384;
 
@@ -92,6 +94,19 @@ struct bwListBox : bwControl {
     // Appends a row; false when the list holds LISTBOX_MAX_ROWS.
     bool AddRow(const char* text);
 };
+
+// A folder's path as a line of its components ("/", then each name), the component under the
+// pointer lit; a double click on one puts its index into `clicked` and reports the control's id.
+// A path too long for the line shows its last components after "..".
+struct bwPathControl : bwControl {
+    int32_t clicked = -1;
+    bwPathControl(DialogItem* p, int idOf, bwPoint at, bwSize size) : bwControl(DIALOG_PATH, p, idOf, "", at, size) {}
+};
+// The folder that component k of a path names: "/" for k 0 of an absolute path, then the path up
+// to the end of its k-th name; the whole path past its last component; "" for a negative k.
+std::string PathComponentPath(const char* path, int k);
+// The components' titles ("/" first for an absolute path).
+std::vector<std::string> PathComponents(const char* path);
 
 struct bwGauge : bwControl {
     int32_t range = 100;

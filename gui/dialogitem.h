@@ -20,6 +20,7 @@ enum DialogKind : int32_t {
     DIALOG_FILES = 8,
     DIALOG_LIST = 9,
     DIALOG_GAUGE = 10,
+    DIALOG_PATH = 11,      // a path line (the editor's browsers; scripts make none)
 };
 
 struct DialogItem {

@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -201,6 +202,60 @@ TEST_F(Dialogs, EditFieldsTakeTheFocusAndAreTypedInto) {
     mouse(f.d->x + 150, f.d->y + th + 140, 1);
     EXPECT_EQ(gi.DrawDialog(f.d.get()), 12);
     EXPECT_EQ(gi.focus, nullptr);
+    Bouton[0] = 0;
+}
+
+TEST_F(Dialogs, ThePressEndingTheTypingReachesItsControl) {
+    Fixture f;
+    bwGraphicalInterface& gi = *f.gi;
+    bwTextCtrl field(f.d->panel, 11, "", {10, 20}, {120, 20});
+    bwControl ok(DIALOG_BUTTON, f.d->panel, 13, "OK", {10, 100}, {60, 24});
+    const int th = titleHeight(gi);
+    mouse(f.d->x + 30, f.d->y + th + 30, 1);
+    gi.DrawDialog(f.d.get());
+    ASSERT_EQ(gi.focus, &field);
+    mouse(xMouse, yMouse, 0);
+    KeyDown = 1;
+    LastKeyDown = 'a';
+    gi.DrawDialog(f.d.get());
+    KeyDown = 0;
+    // One press on the button: the field lets go and the button answers in the same frame.
+    mouse(f.d->x + 40, f.d->y + th + 110, 1);
+    EXPECT_EQ(gi.DrawDialog(f.d.get()), 13);
+    EXPECT_EQ(gi.focus, nullptr);
+    EXPECT_STREQ(field.edited, "a");
+    Bouton[0] = 0;
+}
+
+TEST_F(Dialogs, APathLineReportsTheDoubleClickedComponent) {
+    const struct {
+        const char* path;
+        int k;
+        const char* folder;
+    } cases[] = {
+        {"/usr/share/assimp", 0, "/"},          {"/usr/share/assimp", 1, "/usr"},
+        {"/usr/share/assimp", 3, "/usr/share/assimp"}, {"/usr/share/assimp", 9, "/usr/share/assimp"},
+        {"//usr//share/", 2, "//usr//share"},   {"relative/path", 0, "relative"},
+        {"/", 0, "/"},                          {"/usr", -1, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PathComponentPath(c.path, c.k), c.folder) << c.path << " " << c.k;
+    EXPECT_EQ(PathComponents("/usr/share"), (std::vector<std::string>{"/", "usr", "share"}));
+    EXPECT_EQ(PathComponents("a//b/"), (std::vector<std::string>{"a", "b"}));
+
+    // A double click on the line's first component, "/", reports it; one click does not.
+    Fixture f;
+    bwGraphicalInterface& gi = *f.gi;
+    gi.doubleClickWindow = 20;
+    bwPathControl line(f.d->panel, 21, {10, 10}, {140, 20});
+    line.SetText("/usr/share");
+    const int x = f.d->x + 12, y = f.d->y + titleHeight(gi) + 20;
+    mouse(x, y, 1);
+    EXPECT_EQ(gi.DrawDialog(f.d.get()), -1);
+    mouse(x, y, 0);
+    gi.DrawDialog(f.d.get());
+    mouse(x, y, 1);
+    EXPECT_EQ(gi.DrawDialog(f.d.get()), 21);
+    EXPECT_EQ(line.clicked, 0);
     Bouton[0] = 0;
 }
 

@@ -6,8 +6,12 @@
 #include "core/messages.h"
 #include "editor/dialogbridges.h"
 
+#include "gui/toolkit.h"
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 char ExtBrowser[EXT_BROWSER][16] = {};
 int nExtBrowser = 0;
@@ -49,9 +53,39 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, s);
 }
 
+namespace {
+
+std::string homeFolder() {
+    const char* h = std::getenv("HOME");
+    std::string s = h ? h : "";
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+bool isFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
 BrowserController::BrowserController(const char* name, const char* title, bool saving)
     : DialogController(name, title, BROWSER_W, BROWSER_H), save(saving) {
-    Label("FilePath", "", 8, 6, BROWSER_W - 16, 20);
+    Button("Home", "goHome", [this] { goTo(homeFolder()); }, 8, 4, 50, 22);
+    Button("Up", "goUp", [this] { goUp(); }, 62, 4, 36, 22);
+    PathLine("FilePath", "_pathControlDoubleClick", [this] {
+        auto* p = static_cast<bwPathControl*>(Outlet("FilePath"));
+        const std::string folder = PathComponentPath(p->text, p->clicked);
+        p->clicked = -1;
+        if (!folder.empty()) goTo(folder);
+    }, 104, 5, BROWSER_W - 112, 20);
+    typedId = bind("_typedPath", [this] { typedPath(); });
+    upId = bind("_parentFolder", [this] { goUp(); });
     List("_browser", "_browserDoubleClick", [this] {
         auto* l = static_cast<bwListBox*>(Outlet("_browser"));
         if (l->selected >= 0 && l->selected < (int)rows.size()) doubleClickPath(rows[(size_t)l->selected]);
@@ -98,6 +132,52 @@ void BrowserController::reload() {
     FileDoubleClicked.clear();
     SetText("FileName", urlstart);
     openFolder(urlstart);
+}
+
+bool BrowserController::goTo(const std::string& given) {
+    std::string folder = given;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder.empty() || !isFolder(folder) || folder.size() >= sizeof urlstart) return false;
+    if (save) {
+        if (folder.size() >= sizeof current_path) return false;
+        std::snprintf(current_path, sizeof current_path, "%s", folder.c_str());
+    }
+    std::snprintf(urlstart, sizeof urlstart, "%s", folder.c_str());
+    root = NodeOnPath(folder);
+    openFolder(folder);
+    SetText("FileName", folder);
+    return true;
+}
+
+bool BrowserController::goUp() {
+    std::string folder = column;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const size_t slash = folder.rfind('/');
+    if (folder == "/" || slash == std::string::npos) return false;
+    return goTo(slash == 0 ? "/" : folder.substr(0, slash));
+}
+
+void BrowserController::typedPath() {
+    std::string path = Text("FileName");
+    while (!path.empty() && path.back() == ' ') path.pop_back();
+    while (!path.empty() && path.front() == ' ') path.erase(0, 1);
+    if (path == "~" || path.rfind("~/", 0) == 0) path = homeFolder() + path.substr(1);
+    if (path.empty() || path[0] != '/') return;
+    if (isFolder(path))
+        goTo(path);
+    else if (!save && isFile(path))
+        doubleClickPath(path);
+}
+
+int BrowserController::KeyAction() {
+    const DialogItem* name = Outlet("FileName");
+    if (TabKeys[13] && GI.focus && GI.focus == name) return typedId;
+    // Backspace edits a focused field; elsewhere it goes up.
+    if (TabKeys[127] && !GI.focus) {
+        TabKeys[127] = 0;
+        return upId;
+    }
+    return -1;
 }
 
 void BrowserController::doubleClick(const FileSystemNode& node) {

@@ -113,6 +113,14 @@ bwListBox* DialogController::List(const char* name, const char* action, std::fun
     return c;
 }
 
+bwPathControl* DialogController::PathLine(const char* name, const char* action, std::function<void()> run, int x,
+                                          int y, int w, int h) {
+    auto* c = new bwPathControl(dialog.panel, bind(action, std::move(run)), {x, y}, {w, h});
+    controls.push_back(std::shared_ptr<DialogItem>(c));
+    if (name) outlets.emplace_back(name, c);
+    return c;
+}
+
 DialogItem* DialogController::Outlet(const std::string& name) const {
     for (const auto& o : outlets)
         if (o.first == name) return o.second;

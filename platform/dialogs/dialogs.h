@@ -104,6 +104,9 @@ public:
                     bool multiple = false);
     // A slider (its control moves over SLIDER_STEPS whole steps; FloatSlider maps them).
     bwSlider* Slider(const char* name, const char* action, std::function<void()> run, int x, int y, int w, int h);
+    // A path line (its double-clicked component in the control's `clicked`).
+    bwPathControl* PathLine(const char* name, const char* action, std::function<void()> run, int x, int y, int w,
+                            int h);
     DialogItem* Outlet(const std::string& name) const;
     std::string Text(const std::string& name) const;      // a field's or label's text
     void SetText(const std::string& name, const std::string& text);
@@ -117,6 +120,9 @@ public:
     virtual void Answer(const DialogAnswer& answer);
     // The OK and Cancel actions' names.
     std::string okAction = "doOk", cancelAction = "doForget";
+    // The id of the action the frame's keys ask of the dialog on top (read before it is drawn,
+    // run after it as a click's), -1 none.
+    virtual int KeyAction() { return -1; }
 
     // Shows the window in front (the top of the open dialogs), centred; then, where no user can
     // answer, takes the queued answer.
@@ -199,8 +205,12 @@ void ShowRows(bwListBox* list, const std::vector<std::string>& rows);
 void EachKeyValue(const DialogAnswer& answer,
                   const std::function<void(const std::string& key, const std::string& value)>& each);
 
-// A browser dialog: the path line (outlet "FilePath"), one column of the browser ("_browser",
-// the column of the folder last opened), the file-name field ("FileName"), and OK and Cancel.
+// A browser dialog: the Home and Up buttons and the path line (outlet "FilePath": a double click
+// on a component opens that folder), one column of the browser ("_browser", the column of the
+// folder last opened; the home folder's lists the mounted volumes first), the file-name field
+// ("FileName"), and OK and Cancel. Return in the file-name field opens the folder typed there (an
+// absolute path, or one from "~/"), or in a load dialog double-clicks the file typed; Backspace
+// outside the fields opens the folder above.
 class BrowserController : public DialogController {
 public:
     BrowserController(const char* outlet, const char* title, bool save);
@@ -215,6 +225,16 @@ public:
     virtual void reload();
     // Opens a folder into the column.
     void openFolder(const std::string& folder);
+    // Makes a folder the browser's start and root (the path line's double click, Home, Up, a
+    // typed folder): the column lists it, the file-name field shows it; in a save dialog it is
+    // the current folder too, as a double-clicked folder is. False, nothing changed, for a path
+    // that names no folder or does not fit.
+    bool goTo(const std::string& folder);
+    // The folder above the column's ("/" has none: false).
+    bool goUp();
+    // The file-name field's text as Return takes it (Algorithms above).
+    void typedPath();
+    int KeyAction() override;
     // The double click on a row's node: the browser's standard behaviour, then fileDoubleClicked
     // for a file of a load dialog, accepted for a save dialog.
     void doubleClick(const FileSystemNode& node);
@@ -231,6 +251,9 @@ public:
 
 protected:
     void listColumn();
+
+private:
+    int typedId = -1, upId = -1;
 };
 
 // ---------------------------------------------------------------- parameter dialogs

@@ -492,6 +492,8 @@ void PresentDialogFrame() {
     Render.SetParams(6, 1);
     // Only the dialog on top answers the input; those below are drawn idle.
     const std::vector<DialogController*> open = OpenDialogs();
+    // The keys' action first: the focused field takes its Return while it is drawn.
+    const int keyed = modalInput && !open.empty() ? open.back()->KeyAction() : -1;
     int activated = -1;
     const int th = (int)GI.lineHeight(GI.dialogTextScale);
     for (size_t i = 0; i < open.size(); i++) {
@@ -507,6 +509,7 @@ void PresentDialogFrame() {
     DrawShellWindows();
     Render.END();
     Render.FlipDoubleBuffer();
+    if (activated < 0) activated = keyed;
     if (activated >= 0 && !open.empty()) {
         Bouton[0] = 0;
         pendingController = open.back();

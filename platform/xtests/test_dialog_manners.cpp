@@ -2,10 +2,13 @@
 // after typing in a field reaches the button (a short click and a held one alike), a click from
 // one field into another moves the focus at once; Escape cancels the dialog on top and closes an
 // open menu of the bar; Ctrl+A selects a field's text, which Backspace then deletes whole and a
-// typed key replaces, and Ctrl+C and Ctrl+V copy and paste it; End types nothing.
+// typed key replaces, and Ctrl+C and Ctrl+V copy and paste it; End types nothing; the file
+// browsers leave the folder they start in.
 #include "platform/xtests/harness.h"
 
 #include "core/framestate.h"
+#include "editor/dialogbridges.h"
+#include "editor/filesystemnode.h"
 #include "editor/prog.h"
 #include "gui/toolkit.h"
 #include "platform/dialogs/dialogs.h"
@@ -15,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -50,6 +55,16 @@ struct MannersWindow {
         h.Turn(turns);
         return Xdotool("mouseup 1") && h.TurnUntil([] { return MyUI.buttonLeft == 0; });
     }
+    // A double click: two presses, each seen by a frame and let go before the next.
+    bool doubleClick(int x, int y) {
+        if (!moveTo(x, y)) return false;
+        for (int k = 0; k < 2; k++) {
+            if (!Xdotool("mousedown 1") || !h.TurnUntil([] { return MyUI.buttonLeft == 1; })) return false;
+            h.Turn();
+            if (!Xdotool("mouseup 1") || !h.TurnUntil([] { return MyUI.buttonLeft == 0; })) return false;
+        }
+        return true;
+    }
     // Typed one key at a time, each seen by the field before the next.
     bool type(DialogController* c, const char* field, const std::string& text) {
         std::string expected = c->Text(field);
@@ -59,6 +74,12 @@ struct MannersWindow {
             if (!h.TurnUntil([&] { return c->Text(field) == expected; })) return false;
         }
         return true;
+    }
+    // The screen as the X server shows it, kept in $KESTOMAR_TEST_SHOTS when that is set, only to
+    // be looked at.
+    void look(const std::string& name) {
+        if (const char* folder = std::getenv("KESTOMAR_TEST_SHOTS"))
+            std::system(("import -window root " + std::string(folder) + "/manners-" + name + ".png").c_str());
     }
     bool key(const char* name, const std::function<bool()>& done) {
         return Xdotool(std::string("key ") + name) && h.TurnUntil(done);
@@ -217,5 +238,112 @@ TEST(EditDialogManners, SelectAllThenBackspaceEmptiesTheField) {
     ASSERT_TRUE(w.key("End", [&] { return static_cast<bwTextCtrl*>(save->Outlet("FileName"))->anchor < 0; }));
     ASSERT_TRUE(w.key("ctrl+v", [&] { return save->Text("FileName") == "zyzy"; })) << save->Text("FileName");
     save->Act("doForget");
+    h.Stop();
+}
+
+// The import browser opened in a scene's folder reaches the assimp test models: a double click on
+// the path line's first component opens "/", a folder typed into the file-name field with Return
+// opens it, a double click on a row goes down and on a model lists its objects; Backspace goes up
+// again, Home lists the home folder with the mounted volumes first, Up goes above it; the load
+// and save browsers take the same path line.
+TEST(EditDialogManners, TheBrowsersLeaveTheirFolder) {
+    DialogHooks();
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    MannersWindow w{h};
+    h.Turn(3);
+    GI.doubleClickWindow = 400;  // frames: xdotool's clicks come slowly on a loaded machine
+    const std::string folder = mannersFolder(h);
+    const std::string models = "/usr/share/assimp/models";
+    ASSERT_TRUE(std::filesystem::is_directory(models + "/OBJ"));
+
+    ImporterC();
+    auto* import = dynamic_cast<BrowserController*>(FindController("import"));
+    ASSERT_TRUE(import && import->shown);
+    h.Turn(2);
+    EXPECT_EQ(import->column, folder);
+    EXPECT_EQ(import->Text("FilePath"), folder);
+    // The path line's first component, "/".
+    const DialogItem* path = import->Outlet("FilePath");
+    ASSERT_EQ(path->kind, DIALOG_PATH);
+    int x, y;
+    centreOf(import, path, &x, &y);
+    ASSERT_TRUE(w.doubleClick(import->dialog.x + path->x + 4, y));
+    ASSERT_TRUE(h.TurnUntil([&] { return import->column == "/"; })) << import->column;
+    EXPECT_EQ(import->Text("FileName"), "/");
+    w.look("browser-root");
+
+    // A folder typed, then Return.
+    import->SetText("FileName", "");
+    centreOf(import, import->Outlet("FileName"), &x, &y);
+    ASSERT_TRUE(w.shortClick(x, y));
+    ASSERT_TRUE(h.TurnUntil([&] { return GI.focus == import->Outlet("FileName"); }));
+    import->SetText("FileName", models.substr(0, models.size() - 1));
+    ASSERT_TRUE(w.type(import, "FileName", "s"));
+    ASSERT_TRUE(w.key("Return", [&] { return import->column == models; })) << import->column;
+    // Down into OBJ by its row, then the spider's objects listed.
+    auto rowOf = [&](const std::string& name) {
+        for (size_t r = 0; r < import->rows.size(); r++)
+            if (import->rows[r] == name) return (int)r;
+        return -1;
+    };
+    auto* list = static_cast<bwListBox*>(import->Outlet("_browser"));
+    auto rowCentre = [&](int row, int* rx, int* ry) {
+        const int lh = (int)(GI.lineHeight(GI.dialogTextScale) * import->dialog.titleScale);
+        *rx = import->dialog.x + list->x + 20;
+        *ry = import->dialog.y + (int)GI.lineHeight(GI.dialogTextScale) + list->y + lh * (row - list->firstShown) + lh / 2;
+    };
+    const int obj = rowOf(models + "/OBJ");
+    ASSERT_GE(obj, 0);
+    list->firstShown = obj;  // scrolled to it
+    rowCentre(obj, &x, &y);
+    ASSERT_TRUE(w.doubleClick(x, y));
+    ASSERT_TRUE(h.TurnUntil([&] { return import->column == models + "/OBJ"; })) << import->column;
+    const int spider = rowOf(models + "/OBJ/spider.obj");
+    ASSERT_GE(spider, 0);
+    list->firstShown = spider;
+    rowCentre(spider, &x, &y);
+    ASSERT_TRUE(w.doubleClick(x, y));
+    auto* table = static_cast<const bwListBox*>(import->Outlet("table"));
+    ASSERT_TRUE(h.TurnUntil([&] { return table->rowCount > 0; }));
+    w.look("browser-spider");
+
+    // Backspace outside the fields: the folder above.
+    h.Turn(2);
+    ASSERT_EQ(GI.focus, nullptr);
+    ASSERT_TRUE(w.key("BackSpace", [&] { return import->column == models; })) << import->column;
+    // Home: the home folder, the mounted volumes first; Up: the folder above it.
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ASSERT_FALSE(home.empty());
+    centreOf(import, buttonOf(import, "Home"), &x, &y);
+    ASSERT_TRUE(w.shortClick(x, y));
+    ASSERT_TRUE(h.TurnUntil([&] { return import->column == home; })) << import->column;
+    const std::vector<std::string> volumes = MountedVolumes();
+    for (size_t k = 0; k < volumes.size(); k++)
+        if (volumes[k] != home && volumes[k].rfind(home + "/", 0) != 0) {
+            auto it = std::find(import->rows.begin(), import->rows.end(), volumes[k]);
+            EXPECT_NE(it, import->rows.end()) << volumes[k];
+        }
+    centreOf(import, buttonOf(import, "Up"), &x, &y);
+    ASSERT_TRUE(w.shortClick(x, y));
+    const std::string above = home.substr(0, std::max<size_t>(home.rfind('/'), 1));
+    ASSERT_TRUE(h.TurnUntil([&] { return import->column == above; })) << import->column;
+    ASSERT_TRUE(w.key("Escape", [&] { return !import->shown && MainFrame == 1; }));
+
+    // The save and load browsers: the same path line, Backspace the same.
+    for (int command : {40004, 40003}) {
+        std::snprintf(current_path, sizeof current_path, "%s", folder.c_str());
+        RunCommandGuarded(command, 0);
+        auto* b = dynamic_cast<BrowserController*>(OpenDialogs().empty() ? nullptr : OpenDialogs().back());
+        ASSERT_NE(b, nullptr);
+        h.Turn(2);
+        w.look(command == 40004 ? "browser-save" : "browser-load");
+        ASSERT_EQ(b->column, folder);
+        ASSERT_TRUE(w.key("BackSpace", [&] { return b->column == h.scratch; })) << b->column;
+        centreOf(b, b->Outlet("FilePath"), &x, &y);
+        ASSERT_TRUE(w.doubleClick(b->dialog.x + b->Outlet("FilePath")->x + 4, y));
+        ASSERT_TRUE(h.TurnUntil([&] { return b->column == "/"; })) << b->column;
+        ASSERT_TRUE(w.key("Escape", [&] { return !b->shown && MainFrame == 1; }));
+    }
     h.Stop();
 }
