@@ -1,5 +1,6 @@
-// The glTF 2.0 reader (GLTF_Load, io/readers.h): a ".gltf" document with its buffers in files
-// beside it or in base64 data URIs, or a binary ".glb" holding the document and its first buffer. The document is held as text and values are found by key inside the character range
+// The glTF reader (GLTF_Load, io/readers.h): a ".gltf" document with its buffers in files beside
+// it or in base64 data URIs, or a binary ".glb" holding the document and its first buffer; glTF
+// 2.0, and the meshes, materials and nodes of glTF 1.0 read into the tables of 2.0. The document is held as text and values are found by key inside the character range
 // of their object (string-aware, so braces and keys inside strings or nested objects are not
 // mistaken for structure); buffers are read once into memory and every accessor read is checked
 // against its buffer, honouring the view's byteStride. Unskinned scenes are turned by -90 degrees
@@ -8,6 +9,7 @@
 // primitive placed by its node (flag 16: it repeats the elements); and one "SCENE ELEMENT %d" per
 // unskinned primitive (key 1666 + i) at its node's placement. Morph targets become object keys.
 #include "io/besidefiles.h"
+#include "io/exportfile.h"
 #include "io/import.h"
 #include "animation/bones/tree.h"
 #include "core/messages.h"
@@ -378,8 +380,8 @@ public:
     // such documents were refused only as giving no mesh.
     std::string Unread() const {
         const std::string version = doc.Str(doc.Fields(doc.Top("asset")), "version");
-        if (!version.empty() && version[0] != '2')
-            return "This glTF document is of version " + version + ": only glTF 2.0 is read.";
+        if (!version.empty() && version[0] != '2' && version[0] != '1')
+            return "This glTF document is of version " + version + ": only glTF 1.0 and 2.0 are read.";
         std::string required;
         for (const Range& e : doc.Elements(doc.Top("extensionsRequired"))) {
             std::string name = e.end - e.begin >= 2 && doc.text[e.begin] == '"' ? doc.text.substr(e.begin + 1, e.end - e.begin - 2) : "";
@@ -406,19 +408,249 @@ public:
         Bytes binary;  // the binary container's own buffer
         if (doc.text.compare(0, 4, "glTF") == 0 && !Unpack(binary)) return false;
         doc.IndexRoot();
-        for (const Range& b : doc.Elements(doc.Top("buffers"))) {
-            buffers.emplace_back();
-            // Data URIs are read whole, not cut as string values are.
-            const Range u = doc.Member(b, "uri");
-            const std::string uri = u.end - u.begin >= 2 && doc.text[u.begin] == '"' ? doc.text.substr(u.begin + 1, u.end - u.begin - 2) : "";
-            Bytes bytes;
-            if (uri.empty() && buffers.size() == 1) bytes.swap(binary);
-            else if (!DataUri(uri, bytes)) {
-                const std::string file = uri.size() <= STRING ? Inside(folder, uri) : "";
-                if (file.empty() || !ReadFile(file, bytes)) bytes.clear();
-            }
-            buffers.back().swap(bytes);  // kept as read, not copied
+        if (VersionOne()) {
+            LoadVersionOne(binary);
+        } else {
+            for (const Range& b : doc.Elements(doc.Top("buffers"))) AddBuffer(b, binary, buffers.empty());
+            LoadTables();
         }
+        for (size_t i = 0; i < nodes.size(); i++)
+            for (int c : nodes[i].children)
+                if (c >= 0 && c < (int)nodes.size() && !nodes[(size_t)c].child) {
+                    nodes[(size_t)c].child = true;
+                    nodes[(size_t)c].parent = (int)i;
+                }
+        title = doc.Str(doc.Top("asset"), "title");
+        if (title.empty()) {
+            // Untitled documents take their file's name.
+            const size_t slash = p.find_last_of("/\\");
+            title = p.substr(slash == std::string::npos ? 0 : slash + 1);
+            if (title.find('.') != std::string::npos) title.resize(title.find_last_of('.'));
+        }
+        ParseSkins();
+        for (const Range& a : doc.Elements(doc.Top("animations"))) animations.push_back(ParseAnimation(a));
+        // Nodes moved by animations in a document without skins: one skin of every node (the
+        // first 1,024), so that the animated nodes become one bone tree.
+        bool moves = false;
+        for (const Animation& a : animations)
+            for (const Animation::Channel& c : a.channels) moves = moves || c.path >= 0;
+        if (skins.empty() && moves && !nodes.empty()) {
+            synthetic = true;
+            Skin k;
+            k.skeleton = 0;
+            for (int i = 0; i < (int)nodes.size() && i < JOINTS; i++) k.joints.push_back(i);
+            skins.push_back(k);
+            for (Node& n : nodes)
+                if (n.mesh >= 0) n.skin = 0;
+        }
+        // A node's skin goes to the primitives of its mesh.
+        for (const Node& n : nodes)
+            if (n.skin >= 0 && n.skin < (int)skins.size())
+                for (Primitive& q : primitives)
+                    if (q.mesh == n.mesh) q.skin = n.skin;
+        return true;
+    }
+
+    // A buffer's bytes: a data URI, a file inside the document's folder, or (`container`) the
+    // binary container's own when it names no uri; empty when none reads.
+    void AddBuffer(Range b, Bytes& binary, bool container) {
+        buffers.emplace_back();
+        // Data URIs are read whole, not cut as string values are.
+        const Range u = doc.Member(b, "uri");
+        const std::string uri = u.end - u.begin >= 2 && doc.text[u.begin] == '"' ? doc.text.substr(u.begin + 1, u.end - u.begin - 2) : "";
+        Bytes bytes;
+        if (uri.empty() && container) bytes.swap(binary);
+        else if (!DataUri(uri, bytes)) {
+            const std::string file = uri.size() <= STRING ? Inside(folder, uri) : "";
+            if (file.empty() || !ReadFile(file, bytes)) bytes.clear();
+        }
+        buffers.back().swap(bytes);  // kept as read, not copied
+    }
+
+    // An image's file: its uri inside the document's folder, or, for a picture the document holds
+    // (a base64 data URI, or the bytes of a view of its buffers), with a loading import, a copy
+    // in the import's own folder named by what it holds (PNG or JPEG); "" for anything else.
+    std::string ImageOf(const Document::Object& image, const View* view) {
+        const Range u = doc.Member(image, "uri");
+        const std::string uri = u.end - u.begin >= 2 && doc.text[u.begin] == '"' ? doc.text.substr(u.begin + 1, u.end - u.begin - 2) : "";
+        if (!view && uri.compare(0, 5, "data:") != 0) return uri.size() <= STRING ? Inside(folder, uri) : "";
+        if (!IMPORT_TEXTURES) return "";
+        Bytes bytes;
+        if (view) {
+            if (view->buffer < 0 || view->buffer >= (int)buffers.size()) return "";
+            const Bytes& b = buffers[(size_t)view->buffer];
+            if (view->length <= 0 || view->offset > (long long)b.size() || view->length > (long long)b.size() - view->offset) return "";
+            bytes.assign(b.begin() + (std::ptrdiff_t)view->offset, b.begin() + (std::ptrdiff_t)(view->offset + view->length));
+        } else if (!DataUri(uri, bytes)) {
+            return "";
+        }
+        const unsigned char* d = reinterpret_cast<const unsigned char*>(bytes.data());
+        const bool png = bytes.size() >= 8 && !std::memcmp(d, "\x89PNG", 4), jpeg = bytes.size() >= 3 && d[0] == 0xFF && d[1] == 0xD8;
+        const std::string& scratch = ImportScratchFolder();
+        if ((!png && !jpeg) || scratch.empty()) return "";
+        const std::string target = scratch + "/image" + std::to_string(images.size()) + (png ? ".png" : ".jpg");
+        const bool written = ExportSave(target.c_str(), "embedded picture", [&](FILE* out) {
+            return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+        });
+        return written ? target : "";
+    }
+
+    // glTF 1.0: its asset says version 1 (a string or a number), or, without one, its buffers are
+    // an object rather than an array.
+    bool VersionOne() const {
+        const Range v = doc.Member(doc.Fields(doc.Top("asset")), "version");
+        if (!v.empty()) {
+            const size_t at = doc.text[v.begin] == '"' ? v.begin + 1 : v.begin;
+            return at < v.end && doc.text[at] == '1';
+        }
+        const Range b = doc.Top("buffers");
+        return !b.empty() && doc.text[b.begin] == '{';
+    }
+
+    // The tables of a glTF 1.0 document, which are objects of named members and refer to each
+    // other by those names, into the tables of 2.0: buffers, views (one per accessor, for 1.0
+    // gives the stride on the accessor), accessors, meshes' primitives, images, textures and
+    // materials (the diffuse texture of the values, or of KHR_materials_common), nodes with their
+    // matrices or turns, moves and scales (a node showing several meshes shows the second and
+    // further through children of its own). Skins, joints and animations are not read: their
+    // meshes stand at rest.
+    void LoadVersionOne(Bytes& binary) {
+        using Members = std::vector<std::pair<Range, Range>>;
+        auto members = [&](const char* top) -> Members { return doc.Fields(doc.Top(top)).members; };
+        auto name = [&](Range key) { return doc.text.substr(key.begin + 1, key.end - key.begin - 2); };
+        auto numbered = [&](const Members& list) {
+            std::map<std::string, int> number;
+            for (const auto& m : list) number.emplace(name(m.first), (int)number.size());
+            return number;
+        };
+        auto find = [](const std::map<std::string, int>& number, const std::string& id) {
+            const auto at = number.find(id);
+            return at == number.end() ? -1 : at->second;
+        };
+        const Members bufferList = members("buffers");
+        const std::map<std::string, int> bufferOf = numbered(bufferList);
+        for (const auto& b : bufferList) {
+            // The binary container's body is the buffer "binary_glTF" (KHR_binary_glTF), whose
+            // uri says nothing ("data:,").
+            if (name(b.first) != "binary_glTF") {
+                AddBuffer(b.second, binary, false);
+                continue;
+            }
+            buffers.emplace_back();
+            buffers.back().swap(binary);
+        }
+        const Members viewList = members("bufferViews");
+        const std::map<std::string, int> viewOf = numbered(viewList);
+        std::vector<View> fileViews;
+        for (const auto& r : viewList) {
+            const Document::Object v = doc.Fields(r.second);
+            View w;
+            w.buffer = find(bufferOf, doc.Str(v, "buffer"));
+            w.offset = std::max(0, doc.Int(v, "byteOffset", 0));
+            w.length = doc.Int(v, "byteLength", -1);
+            fileViews.push_back(w);
+        }
+        const Members accessorList = members("accessors");
+        const std::map<std::string, int> accessorOf = numbered(accessorList);
+        for (const auto& r : accessorList) {
+            const Document::Object a = doc.Fields(r.second);
+            Accessor x;
+            const int view = find(viewOf, doc.Str(a, "bufferView"));
+            if (view >= 0) {
+                View w = fileViews[(size_t)view];
+                w.stride = std::max(0, doc.Int(a, "byteStride", 0));
+                x.view = (int)views.size();
+                views.push_back(w);
+            }
+            x.offset = std::max(0, doc.Int(a, "byteOffset", 0));
+            x.type = doc.Int(a, "componentType", 0);
+            x.count = std::max(0, doc.Int(a, "count", 0));
+            x.comps = Components(doc.Str(a, "type"));
+            accessors.push_back(x);
+        }
+        const Members imageList = members("images");
+        const std::map<std::string, int> imageOf = numbered(imageList);
+        for (const auto& im : imageList) {
+            // A picture in the binary container's body names its view (KHR_binary_glTF).
+            const Range inBody = doc.Member(doc.Member(im.second, "extensions"), "KHR_binary_glTF");
+            const int view = find(viewOf, doc.Str(inBody, "bufferView"));
+            images.push_back(ImageOf(doc.Fields(im.second), view >= 0 ? &fileViews[(size_t)view] : nullptr));
+        }
+        std::map<std::string, int> textureImage;
+        for (const auto& t : members("textures")) textureImage[name(t.first)] = find(imageOf, doc.Str(t.second, "source"));
+        const Members materialList = members("materials");
+        const std::map<std::string, int> materialOf = numbered(materialList);
+        for (const auto& mat : materialList) {
+            const Range common = doc.Member(doc.Member(doc.Member(mat.second, "extensions"), "KHR_materials_common"), "values");
+            std::string texture = doc.Str(doc.Member(mat.second, "values"), "diffuse");
+            if (texture.empty()) texture = doc.Str(common, "diffuse");
+            const auto t = textureImage.find(texture);
+            int image = t == textureImage.end() ? -1 : t->second;
+            if (image < 0 || image >= (int)images.size() || images[(size_t)image].empty()) image = DefaultImage();
+            materialImage.push_back(image);
+        }
+        if (materialImage.empty()) materialImage.push_back(DefaultImage());
+        const Members meshList = members("meshes");
+        const std::map<std::string, int> meshOf = numbered(meshList);
+        int m = 0;
+        for (const auto& mesh : meshList) {
+            for (const Range& r : doc.Elements(doc.Member(mesh.second, "primitives"))) {
+                if ((int)primitives.size() >= PRIMITIVES) break;
+                const Document::Object pr = doc.Fields(r);
+                const Document::Object at = doc.Fields(doc.Member(pr, "attributes"));
+                Primitive q;
+                q.mesh = m;
+                q.position = find(accessorOf, doc.Str(at, "POSITION"));
+                q.normal = find(accessorOf, doc.Str(at, "NORMAL"));
+                q.uv = find(accessorOf, doc.Str(at, "TEXCOORD_0"));
+                q.colour = find(accessorOf, doc.Str(at, "COLOR_0"));
+                if (q.colour < 0) q.colour = find(accessorOf, doc.Str(at, "COLOR"));
+                q.indices = find(accessorOf, doc.Str(pr, "indices"));
+                q.material = find(materialOf, doc.Str(pr, "material"));
+                q.mode = doc.Int(pr, "mode", 4);
+                primitives.push_back(q);
+            }
+            m++;
+        }
+        const Members nodeList = members("nodes");
+        const std::map<std::string, int> nodeOf = numbered(nodeList);
+        std::vector<std::vector<int>> shown;  // the meshes each node shows
+        for (const auto& n : nodeList) {
+            if ((int)nodes.size() >= NODES) break;
+            Node node = ParseNode(n.second);
+            if (node.name.empty()) node.name = name(n.first);
+            node.children.clear();
+            for (const Range& c : doc.Elements(doc.Member(n.second, "children"))) {
+                if ((int)node.children.size() >= CHILDREN) break;
+                const int child = c.end - c.begin >= 2 && doc.text[c.begin] == '"'
+                                      ? find(nodeOf, doc.text.substr(c.begin + 1, c.end - c.begin - 2)) : -1;
+                if (child >= 0) node.children.push_back(child);
+            }
+            std::vector<int> list;
+            for (const Range& e : doc.Elements(doc.Member(n.second, "meshes"))) {
+                const int mesh = e.end - e.begin >= 2 && doc.text[e.begin] == '"'
+                                     ? find(meshOf, doc.text.substr(e.begin + 1, e.end - e.begin - 2)) : -1;
+                if (mesh >= 0) list.push_back(mesh);
+            }
+            node.mesh = list.empty() ? -1 : list[0];
+            node.skin = -1;
+            nodes.push_back(node);
+            shown.push_back(list);
+        }
+        for (size_t i = 0; i < shown.size(); i++)
+            for (size_t k = 1; k < shown[i].size() && (int)nodes.size() < NODES && nodes[i].children.size() < (size_t)CHILDREN; k++) {
+                Node extra;
+                extra.local.Id();
+                extra.r.Id();
+                extra.mesh = shown[i][k];
+                extra.name = nodes[i].name;
+                nodes[i].children.push_back((int)nodes.size());
+                nodes.push_back(extra);
+            }
+    }
+
+    // The tables of a glTF 2.0 document: views, accessors, primitives, images, materials, nodes.
+    void LoadTables() {
         for (const Range& r : doc.Elements(doc.Top("bufferViews"))) {
             const Document::Object v = doc.Fields(r);
             View w;
@@ -466,7 +698,11 @@ public:
             }
             m++;
         }
-        for (const Range& im : doc.Elements(doc.Top("images"))) images.push_back(Inside(folder, doc.Str(im, "uri")));
+        for (const Range& im : doc.Elements(doc.Top("images"))) {
+            const Document::Object o = doc.Fields(im);
+            const int view = doc.Int(o, "bufferView");
+            images.push_back(ImageOf(o, view >= 0 && view < (int)views.size() ? &views[(size_t)view] : nullptr));
+        }
         std::vector<int> textureSource;
         for (const Range& t : doc.Elements(doc.Top("textures"))) textureSource.push_back(doc.Int(t, "source"));
         for (const Range& mat : doc.Elements(doc.Top("materials"))) {
@@ -483,41 +719,6 @@ public:
             if ((int)nodes.size() >= NODES) break;
             nodes.push_back(ParseNode(n));
         }
-        for (size_t i = 0; i < nodes.size(); i++)
-            for (int c : nodes[i].children)
-                if (c >= 0 && c < (int)nodes.size() && !nodes[(size_t)c].child) {
-                    nodes[(size_t)c].child = true;
-                    nodes[(size_t)c].parent = (int)i;
-                }
-        title = doc.Str(doc.Top("asset"), "title");
-        if (title.empty()) {
-            // Untitled documents take their file's name.
-            const size_t slash = p.find_last_of("/\\");
-            title = p.substr(slash == std::string::npos ? 0 : slash + 1);
-            if (title.find('.') != std::string::npos) title.resize(title.find_last_of('.'));
-        }
-        ParseSkins();
-        for (const Range& a : doc.Elements(doc.Top("animations"))) animations.push_back(ParseAnimation(a));
-        // Nodes moved by animations in a document without skins: one skin of every node (the
-        // first 1,024), so that the animated nodes become one bone tree.
-        bool moves = false;
-        for (const Animation& a : animations)
-            for (const Animation::Channel& c : a.channels) moves = moves || c.path >= 0;
-        if (skins.empty() && moves && !nodes.empty()) {
-            synthetic = true;
-            Skin k;
-            k.skeleton = 0;
-            for (int i = 0; i < (int)nodes.size() && i < JOINTS; i++) k.joints.push_back(i);
-            skins.push_back(k);
-            for (Node& n : nodes)
-                if (n.mesh >= 0) n.skin = 0;
-        }
-        // A node's skin goes to the primitives of its mesh.
-        for (const Node& n : nodes)
-            if (n.skin >= 0 && n.skin < (int)skins.size())
-                for (Primitive& q : primitives)
-                    if (q.mesh == n.mesh) q.skin = n.skin;
-        return true;
     }
 
     // Up to 32 skins (more: none, as the document cannot be told apart from damage); joint lists
@@ -564,7 +765,19 @@ public:
     bool Unpack(Bytes& binary) {
         const std::string file = std::move(doc.text);
         doc.text.clear();
-        if (file.size() < 20 || Word(file, 4) != 2) return false;
+        if (file.size() < 20) return false;
+        if (Word(file, 4) == 1) {
+            // glTF 1.0's container (KHR_binary_glTF): the total length, the document's length and
+            // format (0, JSON), the document, then the body, the buffer "binary_glTF". A body
+            // shorter than the header says is read as far as it goes (assimp's BoxTextured.glb
+            // lacks 33 bytes of its picture): every view is checked against it.
+            const uint32_t length = (uint32_t)std::min<size_t>(Word(file, 8), file.size()), content = Word(file, 12);
+            if (Word(file, 16) != 0 || length < 20 || content > length - 20) return false;
+            doc.text = file.substr(20, content);
+            binary.assign(file.begin() + 20 + (std::ptrdiff_t)content, file.begin() + (std::ptrdiff_t)length);
+            return true;
+        }
+        if (Word(file, 4) != 2) return false;
         size_t at = 12;
         bool json = false;
         while (at + 8 <= file.size()) {
@@ -921,7 +1134,10 @@ public:
         return true;
     }
 
-    CObject3D* Build(const std::vector<Use>& which, bool placed, const Skin* skin = nullptr) const {
+    // `shape`: for an element, what of its placement its vertices take (the scale the object's
+    // turn and place cannot hold); null, they stay as read.
+    CObject3D* Build(const std::vector<Use>& which, bool placed, const Skin* skin = nullptr,
+                     const CMatrix* shape = nullptr) const {
         std::vector<Part> own;
         own.reserve(skin ? which.size() : 0);
         std::vector<const Part*> parts;
@@ -994,8 +1210,9 @@ public:
                 if (rest.empty()) rest = Worlds(Locals(-1, 0, 0));
                 M = rest[(size_t)own];
             }
+            if (shape) M = *shape;
             const int texture = TextureOf(p);
-            const bool move = placed || own >= 0;
+            const bool move = placed || own >= 0 || shape;
             auto position = [&](int i) {
                 const CVector q = vmake(part.pos[(size_t)i * 3], part.pos[(size_t)i * 3 + 1], part.pos[(size_t)i * 3 + 2]);
                 return move ? vmulPoint(q, M) : q;
@@ -1006,12 +1223,12 @@ public:
             const WrittenArray<TriangleCorners>& T = part.tri;
             // The element after the scene: its normals from the scene's when that placed it by signs.
             auto kept = scratch.turned.end();
-            if (compact && !skin && !move) kept = scratch.turned.find(use.number);
+            if (compact && !skin && !placed) kept = scratch.turned.find(use.number);
             if (compact) {
                 P.resize((size_t)n);
                 for (int i = 0; i < n; i++) P[(size_t)i] = position(i);
                 bool made = false;
-                if (kept != scratch.turned.end() && kept->second.faceNormals.size() == T.size() &&
+                if (kept != scratch.turned.end() && !move && kept->second.faceNormals.size() == T.size() &&
                     kept->second.vertexNormals.size() == (size_t)n) {
                     faceNormal.swap(kept->second.faceNormals);
                     vertexNormal.swap(kept->second.vertexNormals);
@@ -1407,6 +1624,37 @@ private:
     int defaultImage = -1;
 };
 
+// An element's placement M (row vectors) as a turn and the shape its vertices take: M's 3x3 is
+// shape times turn, the turn's rows M's rows made orthonormal in order, so that a node's scale
+// (TwoBoxes' half-size top box, a file's scale at its root) is kept where the object's turn and
+// place alone dropped it. False, the turn M itself, when M holds no more than a turn.
+bool SplitPlacement(const CMatrix& M, CMatrix& turn, CMatrix& shape) {
+    turn = M;
+    CVector r[3], q[3];
+    for (int i = 0; i < 3; i++) r[i].Init(M.m[i][0], M.m[i][1], M.m[i][2]);
+    q[0] = r[0];
+    q[1] = vsub(r[1], vscale(r[0], vdot(r[1], r[0]) / std::max(vdot(r[0], r[0]), 1e-30f)));
+    const float n0 = q[0].Norme(), n1 = q[1].Norme();
+    if (!(n0 > 1e-12f) || !(n1 > 1e-12f)) return false;
+    q[0] = vscale(q[0], 1.0f / n0);
+    q[1] = vscale(q[1], 1.0f / n1);
+    q[2] = vcross(q[0], q[1]);
+    bool plain = true;
+    shape.Id();
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) {
+            shape.m[i][j] = vdot(r[i], q[j]);
+            plain = plain && std::fabs(shape.m[i][j] - (i == j ? 1.0f : 0.0f)) < 1e-6f;
+        }
+    if (plain) return false;
+    for (int i = 0; i < 3; i++) {
+        turn.m[i][0] = q[i].x;
+        turn.m[i][1] = q[i].y;
+        turn.m[i][2] = q[i].z;
+    }
+    return true;
+}
+
 void Store(BASIC3D* model, int key, CObject3D* o, const char* name, int flags = 1) {
     BASIC3D_Mesh* m = model->MeshWithKey(key);
     if (m->object) {
@@ -1476,11 +1724,13 @@ void GLTF_Load(const char* path, BASIC3D* model) {
     const std::vector<Reader::Use> all = r->Uses();
     if (CObject3D* o = r->Build(all, true)) Store(model, 666, o, "COMPILED FULL FIXED SCENE", 1 | 16);
     for (const Reader::Use& u : all) {
-        CObject3D* o = r->Build({u}, false);
-        if (!o) continue;
         const CMatrix M = r->Placement(u);
+        CMatrix turn, shape;
+        const bool scaled = SplitPlacement(M, turn, shape);
+        CObject3D* o = r->Build({u}, false, nullptr, scaled ? &shape : nullptr);
+        if (!o) continue;
         o->Coo = M.Translation();
-        M.EulersDegrees(&o->Rot.x, &o->Rot.y, &o->Rot.z);
+        turn.EulersDegrees(&o->Rot.x, &o->Rot.y, &o->Rot.z);
         char name[64];
         std::snprintf(name, sizeof name, "SCENE ELEMENT %d", u.number);
         Store(model, 1666 + u.number, o, name);

@@ -109,46 +109,58 @@ TEST_F(SceneImport, RealFilesBecomeWorldObjects) {
     }
 }
 
-// Every row of a glTF scene selected: each placed copy becomes a world object where assimp puts it,
-// and the compiled whole scene, which repeats them, is left out (line and all): the engine's
-// 115 copies of 34 primitives, assimp's 121,496 triangles (twice over with the whole).
+// Every row of a glTF scene selected: each placed copy becomes a world object where assimp puts it
+// (TwoBoxes' top box at half size), and the compiled whole scene, which repeats them, is left out
+// (line and all): the engine's 115 copies of 34 primitives, assimp's 121,496 triangles (twice over
+// with the whole).
 TEST_F(SceneImport, EveryPlacedGltfCopyBecomesAnObject) {
-    const std::string path =
-        Scratch("/usr/share/assimp/models/glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb", "engine.glb");
-    ASSERT_TRUE(PreLoadImport(path.c_str()));
-    SelectAll();
-    ImportSubClassFile(path.c_str());
-    const Triangles ref = AssimpTriangles(path);
-    EXPECT_EQ(Scene.NbWorldObjects, 115);
-    EXPECT_EQ(SceneFaces(), (int)ref.faces.size());
-    const std::vector<std::string> lines = MacroLines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("IMPORT3D GET", 0) == 0; }),
-              115);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "IMPORT3D GET (COMPILED FULL FIXED SCENE)"), 0);
-    // Placed by their objects' turns and places: assimp's bounds, its y-up turned to the scene's
-    // (x, -y, -z).
-    float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
-    for (int i = 0; i < Scene.NbWorldObjects; i++) {
-        CObject3D* o = Scene.WorldObjects[i];
-        o->Calculate();
-        for (int v = 0; v < o->nVertices; v++) {
-            const float q[3] = {o->Vertices[v].Calc.x, -o->Vertices[v].Calc.y, -o->Vertices[v].Calc.z};
-            for (int a = 0; a < 3; a++) low[a] = std::min(low[a], q[a]), high[a] = std::max(high[a], q[a]);
+    const struct {
+        const char* source;
+        const char* file;
+        int objects;
+    } cases[] = {{"glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb", "engine.glb", 115},
+                 {"glTF/TwoBoxes/TwoBoxes.gltf", "TwoBoxes.gltf", 2}};
+    Scratch("/usr/share/assimp/models/glTF/TwoBoxes/Box.bin", "Box.bin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Scene.Clean();
+        ClearEditorServiceLog();
+        const std::string path = Scratch(std::string("/usr/share/assimp/models/") + c.source, c.file);
+        ASSERT_TRUE(PreLoadImport(path.c_str()));
+        SelectAll();
+        ImportSubClassFile(path.c_str());
+        const Triangles ref = AssimpTriangles(path);
+        EXPECT_EQ(Scene.NbWorldObjects, c.objects);
+        EXPECT_EQ(SceneFaces(), (int)ref.faces.size());
+        const std::vector<std::string> lines = MacroLines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("IMPORT3D GET", 0) == 0; }),
+                  c.objects);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "IMPORT3D GET (COMPILED FULL FIXED SCENE)"), 0);
+        // Placed by their objects' turns and places: assimp's bounds, its y-up turned to the
+        // scene's (x, -y, -z).
+        float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
+        for (int i = 0; i < Scene.NbWorldObjects; i++) {
+            CObject3D* o = Scene.WorldObjects[i];
+            o->Calculate();
+            for (int v = 0; v < o->nVertices; v++) {
+                const float q[3] = {o->Vertices[v].Calc.x, -o->Vertices[v].Calc.y, -o->Vertices[v].Calc.z};
+                for (int a = 0; a < 3; a++) low[a] = std::min(low[a], q[a]), high[a] = std::max(high[a], q[a]);
+            }
         }
+        for (int a = 0; a < 3; a++) {
+            float refLow = 1e30f, refHigh = -1e30f;
+            for (const auto& p : ref.points) refLow = std::min(refLow, p[a]), refHigh = std::max(refHigh, p[a]);
+            EXPECT_NEAR(low[a], refLow, 0.01f) << a;
+            EXPECT_NEAR(high[a], refHigh, 0.01f) << a;
+        }
+        // The whole alone is imported when it is the only row chosen.
+        Scene.Clean();
+        ASSERT_TRUE(PreLoadImport(path.c_str()));
+        for (int i = 0; i < getNumberSub(); i++) selectSub(i, std::strcmp(getSubStringAt(i), "COMPILED FULL FIXED SCENE") == 0);
+        ImportSubClassFile(path.c_str());
+        EXPECT_EQ(Scene.NbWorldObjects, 1);
+        EXPECT_EQ(SceneFaces(), (int)ref.faces.size());
     }
-    for (int a = 0; a < 3; a++) {
-        float refLow = 1e30f, refHigh = -1e30f;
-        for (const auto& p : ref.points) refLow = std::min(refLow, p[a]), refHigh = std::max(refHigh, p[a]);
-        EXPECT_NEAR(low[a], refLow, 0.01f) << a;
-        EXPECT_NEAR(high[a], refHigh, 0.01f) << a;
-    }
-    // The whole alone is imported when it is the only row chosen.
-    Scene.Clean();
-    ASSERT_TRUE(PreLoadImport(path.c_str()));
-    for (int i = 0; i < getNumberSub(); i++) selectSub(i, std::strcmp(getSubStringAt(i), "COMPILED FULL FIXED SCENE") == 0);
-    ImportSubClassFile(path.c_str());
-    EXPECT_EQ(Scene.NbWorldObjects, 1);
-    EXPECT_EQ(SceneFaces(), (int)ref.faces.size());
 }
 
 TEST_F(SceneImport, TextureOfA3DSFile) {

@@ -100,6 +100,116 @@ TEST_F(Gltf, RealDocuments) {
     EXPECT_EQ(model.textures.GetFirst()->used, 999);
 }
 
+// glTF 1.0 documents (tables of named members, references by name): assimp's triangles, placed
+// as assimp places them where it reads its own placements (TwoBoxes: one mesh at two nodes, one
+// of half its size), with their pictures: a file beside the document, a data URI, the body of
+// the binary container (which assimp does not read; BoxTextured.glb's body is 33 bytes shorter
+// than its header says, and the picture it cuts is left out). Each was "the file gave no mesh".
+TEST_F(Gltf, VersionOneDocuments) {
+    const struct {
+        const char* folder;
+        const char* file;
+        int faces;         // -1: assimp's
+        int elements;      // placed copies
+        bool bounds;       // assimp's bounds (of triangles alone)
+        const char* picture;  // the end of the first texture's name, with a loading read
+    } cases[] = {
+        {"CesiumMilkTruck", "CesiumMilkTruck.gltf", -1, 5, false, "/CesiumMilkTruck.png"},
+        {"TwoBoxes", "TwoBoxes.gltf", -1, 2, true, "/diffuse.png"},
+        {"BoxTextured-glTF", "BoxTextured.gltf", -1, 1, true, "/CesiumLogoFlat.png"},
+        {"BoxTextured-glTF-MaterialsCommon", "BoxTextured.gltf", -1, 1, true, "/CesiumLogoFlat.png"},
+        {"BoxTextured-glTF-Embedded", "BoxTextured.gltf", -1, 1, true, "/image0.png"},
+        {"BoxTextured-glTF-Binary", "BoxTextured.glb", 12, 1, false, "/diffuse.png"},
+        {"IncorrectVertexArrays", "Cube_v1.gltf", -1, 4, false, "/diffuse.png"},
+    };
+    IMPORT_TEXTURES = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = Read(std::string("../glTF/") + c.folder, c.file);
+        const BASIC3D_Mesh* full = Full();
+        ASSERT_NE(full, nullptr);
+        const Triangles ref = c.faces < 0 ? AssimpTriangles(path) : Triangles{};
+        EXPECT_EQ(full->object->nFaces, c.faces < 0 ? (int)ref.faces.size() : c.faces);
+        int elements = 0;
+        for (BASIC3D_Mesh* m : Meshes(model)) elements += !(m->flags & 16);
+        EXPECT_EQ(elements, c.elements);
+        ASSERT_GT(model.textures.count, 0);
+        const std::string picture = model.textures.GetFirst()->name;
+        EXPECT_EQ(picture.substr(picture.size() - std::min(picture.size(), std::strlen(c.picture))), c.picture);
+        EXPECT_TRUE(std::filesystem::exists(picture)) << picture;
+        if (!c.bounds) continue;
+        // The scene's (x, y, z) is assimp's y-up (x, -y, -z).
+        for (int a = 0; a < 3; a++) {
+            float low = 1e30f, high = -1e30f, refLow = 1e30f, refHigh = -1e30f;
+            for (int i = 0; i < full->object->nVertices; i++) {
+                const float v = (&full->object->Vertices[i].Stok.x)[a] * (a ? -1.0f : 1.0f);
+                low = std::min(low, v), high = std::max(high, v);
+            }
+            for (const auto& p : ref.points) refLow = std::min(refLow, p[(size_t)a]), refHigh = std::max(refHigh, p[(size_t)a]);
+            EXPECT_NEAR(low, refLow, 1e-4f) << a;
+            EXPECT_NEAR(high, refHigh, 1e-4f) << a;
+        }
+    }
+    IMPORT_TEXTURES = 0;
+    RemoveImportScratch();
+}
+
+// Damaged glTF 1.0 documents: references to nothing, references of the wrong kind, an accessor
+// past its view, binary containers whose lengths disagree; nothing outside their data is read.
+TEST_F(Gltf, DamagedVersionOneDocuments) {
+    WriteTriangleBin();
+    auto doc = [](const std::string& accessorView, const std::string& position, const std::string& nodeMeshes) {
+        return R"({"asset":{"version":"1.0"},"buffers":{"b":{"uri":"tri.bin"}},
+"bufferViews":{"v":{"buffer":"b","byteOffset":0,"byteLength":36},"i":{"buffer":"b","byteOffset":36,"byteLength":8}},
+"accessors":{"p":{"bufferView":)" + accessorView + R"(,"componentType":5126,"count":3,"type":"VEC3"},
+"x":{"bufferView":"i","componentType":5123,"count":3,"type":"SCALAR"}},
+"meshes":{"m":{"primitives":[{"attributes":{"POSITION":)" + position + R"(},"indices":"x","material":"none"}]}},
+"nodes":{"n":{"meshes":)" + nodeMeshes + R"(,"children":["n","gone",7]}}})";
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        int faces;
+    } cases[] = {
+        {"whole", doc(R"("v")", R"("p")", R"(["m"])"), 1},
+        {"a mesh named twice by its node", doc(R"("v")", R"("p")", R"(["m","m"])"), 2},
+        {"a view of no buffer", doc(R"("nothing")", R"("p")", R"(["m"])"), 0},
+        {"a view by number", doc("0", R"("p")", R"(["m"])"), 0},
+        {"a position of no accessor", doc(R"("v")", R"("q")", R"(["m"])"), 0},
+        {"meshes that are no names", doc(R"("v")", R"("p")", "[1,{}]"), 1},
+        {"an accessor past its view", doc(R"("i")", R"("p")", R"(["m"])"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText("one.gltf", c.text);
+        model.Free();
+        GLTF_Load("one.gltf", &model);
+        EXPECT_EQ(Full() ? Full()->object->nFaces : 0, c.faces);
+    }
+    // Binary containers of version 1: a document longer than the file, a format that is no
+    // JSON, a header cut short give nothing.
+    const std::string json = doc(R"("v")", R"("p")", R"(["m"])");
+    auto container = [&](uint32_t length, uint32_t content, uint32_t format, size_t keep) {
+        std::string b = "glTF";
+        for (uint32_t w : {1u, length, content, format}) b.append(reinterpret_cast<const char*>(&w), 4);
+        b += json;
+        return b.substr(0, std::min(keep, b.size()));
+    };
+    const uint32_t whole = (uint32_t)(20 + json.size());
+    for (const std::string& damaged : {container(whole, whole, 0, whole), container(whole, (uint32_t)json.size(), 1, whole),
+                                       container(whole, (uint32_t)json.size(), 0, 16)}) {
+        WriteText("one.glb", damaged);
+        model.Free();
+        GLTF_Load("one.glb", &model);
+        EXPECT_EQ(Meshes(model).size(), 0u);
+    }
+    WriteText("one.glb", container(whole, (uint32_t)json.size(), 0, whole));
+    model.Free();
+    GLTF_Load("one.glb", &model);
+    ASSERT_NE(Full(), nullptr);
+    EXPECT_EQ(Full()->object->nFaces, 1);
+}
+
 // Damaged documents load without harm: whatever they give, nothing outside their data is read.
 TEST_F(Gltf, DamagedDocuments) {
     const char* const cases[][2] = {

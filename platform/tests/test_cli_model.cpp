@@ -179,6 +179,9 @@ TEST(CliModel, InfoCountsEachTriangleOnce) {
         {"glTF2/BoxTextured-glTF-Embedded", "BoxTextured.gltf", 1},
         // 34 primitives of 29 meshes shown by 67 nodes: a placed copy per node and primitive.
         {"glTF2/2CylinderEngine-glTF-Binary", "2CylinderEngine.glb", 115},
+        // glTF 1.0 ("the file gave no mesh"): the truck's wheels shown by two nodes.
+        {"glTF/CesiumMilkTruck", "CesiumMilkTruck.gltf", 5},
+        {"glTF/BoxTextured-glTF", "BoxTextured.gltf", 1},
         {"PLY/Wuson.ply", nullptr, 1},
         {"PLY/cube.ply", nullptr, 1},
         {"FBX/huesitos.fbx", nullptr, 1},

@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -226,13 +227,21 @@ TEST(CliModelFiles, WhatIsNotReadIsNamed) {
         f.seekp(8);
         f.put('V');  // the header's mark of a big-endian file
     }
+    {
+        std::ifstream in(models + "glTF2/BoxTextured-glTF/BoxTextured.gltf");
+        std::string doc((std::istreambuf_iterator<char>(in)), {});
+        const size_t at = doc.find("\"2.0\"");
+        ASSERT_NE(at, std::string::npos);
+        doc.replace(at, 5, "\"3.0\"");
+        std::ofstream("unread/three.gltf") << doc;
+    }
     const struct {
         std::string file;
         const char* message;
     } cases[] = {
         {models + "BLEND/BlenderDefault_250_Compressed.blend", "saved compressed (gzip), which is not read"},
         {"unread/big.blend", "big-endian, which is not read"},
-        {models + "glTF/BoxTextured-glTF/BoxTextured.gltf", "of version 1.0: only glTF 2.0 is read"},
+        {"unread/three.gltf", "of version 3.0: only glTF 1.0 and 2.0 are read"},
         {models + "glTF2/draco/2CylinderEngine.gltf", "Draco-compressed (KHR_draco_mesh_compression), which is not read"},
         {models + "glTF2/glTF-Asset-Generator/Mesh_PrimitiveMode/Mesh_PrimitiveMode_01.gltf",
          "primitives are points or lines, which are not read"},
