@@ -1,5 +1,6 @@
 // The answers of the dialog pointers while no dialog layer has set them (editor/dialogbridges.h).
 #include "editor/dialogbridges.h"
+#include "editor/unsaved.h"
 
 #include "core/files.h"
 #include "editor/commands.h"
@@ -61,7 +62,10 @@ void loadScene() {
 void saveScene() {
     const DialogAnswer a = TakeDialogAnswer();
     StandIn("SaveC", a.text);
-    if (a.kind == DialogAnswer::Values) DoSaveZOR(a.text.c_str());
+    if (a.kind == DialogAnswer::Values)
+        DoSaveZOR(a.text.c_str());
+    else
+        UnsavedSaveEnded(false);
 }
 void newScene() {
     const DialogAnswer a = TakeDialogAnswer();

@@ -597,6 +597,10 @@ void BackupFilesBarContext() {
             if (SceneOnglet* o = SCN_ONGLETS[k]; o && o->AnimProg) o->AnimProg->tab = k;
 }
 
+void SwitchSceneTab(int n) {
+    if (n >= 0 && n < tabCount() && SCN_ONGLETS[n] && n != NUM_SCN_ONGLETS) switchTo(n);
+}
+
 void ChangeOngletSceneEditor(int n) {
     if (n < 0 || n >= tabCount() || !SCN_ONGLETS[n]) return;
     SaveSceneOnglet(NUM_SCN_ONGLETS);

@@ -39,6 +39,8 @@ void ContextFilesbarOFF();
 void BackupFilesBarContext();
 // Tab n made current from the script editor (its pane opens).
 void ChangeOngletSceneEditor(int n);
+// Tab n made current as a click on it makes it (nothing for the current tab or one not in use).
+void SwitchSceneTab(int n);
 // Tab n is in the current tab's borrowed-tab list.
 bool isUsedAsSecondaryForAnim(int n);
 // A label for text narrower than width when drawn with font at scale: the text, a shortened

@@ -133,7 +133,7 @@ extern char str_scene_folder[1024];
     X(13, nMOVIEIMAGES) X(13, MOVIEBUFFER) X(13, animated_gif)                                                   \
     X(14, TAG_VIEW_WIREFRAME) X(14, FOG_set) X(14, R_FOG) X(14, G_FOG) X(14, B_FOG) X(14, FOG_nt)                 \
     X(14, FOG_zfar1) X(14, FOG_zfar2) X(14, FOG_alpha)                                                           \
-    X(15, nb_Undo)                                                                                               \
+    X(15, nb_Undo) X(15, SCENE_MODIFIED)                                                                         \
     X(16, TAG_CAMERA) X(16, TAG_ATTACH_CAMERA) X(16, TAG_ATTACH_TARGET) X(16, TAG_ANIM_DRAWENV)                   \
     X(16, TAG_ANIM_CAMERA) X(16, TAG_ANIM_SHOWINFOS) X(16, TAG_ANIM_SHOWGRID) X(16, TAG_ANIM_EXECUTESCRIPT)       \
     X(16, TAG_ANIM_SINGLE) X(16, TAG_ANIM_LIGHTS) X(16, TAG_ANIM_OBJINFOS) X(16, MEGA_GLOW) X(16, zobie)          \

@@ -35,6 +35,7 @@
 #include "editor/modules.h"
 #include "editor/objectlist.h"
 #include "editor/rendu.h"
+#include "editor/unsaved.h"
 #include "procedural/metaapprox.h"
 #include "mesh/object3d.h"
 #include "modelling/genparams.h"
@@ -235,6 +236,8 @@ bool withExtension(char* out, size_t size, const char* path, const char* ext, co
 
 void openScene() {
     if (!fexist(command_str)) return;
+    // A load that replaces the scene asks first when the scene has changes not saved.
+    if (!add_objects_to_the_scene && !TakeConfirmedLoad(command_str) && !ConfirmUnsaved(UnsavedRequest::Load)) return;
     Scene.ImportMode = add_objects_to_the_scene ? 1 : 0;
     Scene.RenderMode = 0;
     LOAD_ZOR(command_str);

@@ -18,6 +18,7 @@
 #include "editor/scripttexts.h"
 #include "editor/toolbarstate.h"
 #include "editor/undo.h"
+#include "editor/unsaved.h"
 #include "editor/viewframe.h"
 #include "gui/panel.h"
 #include "image/dispatch.h"
@@ -132,7 +133,7 @@ int SaveZORFlags() {
 
 void fnct_progress_savezor(float value) { BaseSetValueProgressBar(value); }
 
-bool DoSaveZOR(const char* path) {
+bool DoSaveZOR(const char* path, bool userSave) {
     ZOR& z = Scene;
     char name[1024];
     const std::string ext = path ? getExt(path) : "";
@@ -159,6 +160,8 @@ bool DoSaveZOR(const char* path) {
     BaseInitProgressBar("Saving...");
     z.SaveProgress = fnct_progress_savezor;
     z.SetThumb(nullptr, 0);
+    // The file the save replaces goes to the backup copy first (the start set the folder).
+    std::snprintf(z.RepertoireZORTemporaire, sizeof z.RepertoireZORTemporaire, "%s", userSave ? RepertoireZORTemporaire : "");
     bool saved;
     const bool lighting = savezor_savelightingandshadows != 0;
     if (savezor_objectsonly || savezor_texturebank) {
@@ -188,6 +191,11 @@ bool DoSaveZOR(const char* path) {
         char text[1200];
         std::snprintf(text, sizeof text, "The scene could not be saved as '%s'.", name);
         POK_ERRORMESSAGE(text);
+    }
+    if (userSave) {
+        // The scene is saved whole unless the save kept only its objects or textures.
+        if (saved && !savezor_objectsonly && !savezor_texturebank) SCENE_MODIFIED = 0;
+        UnsavedSaveEnded(saved);
     }
     return saved;
 }
@@ -290,6 +298,7 @@ void ResetSceneRecords() {
     ScriptEditClear();
     MemoryStrReset();
     SCENE_CALCULATED = 0;
+    SCENE_MODIFIED = 0;
 }
 
 void doNewZOR() {

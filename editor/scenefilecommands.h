@@ -29,9 +29,11 @@ void doNewZOR();
 // (the new scene, the start-up's first scene and a script's SceneClean).
 void ResetSceneRecords();
 // Saves the edited scene under path (".zor" added unless the extension is zor or zorvr in any
-// case; a bare name goes into current_path); the old file is kept when the save fails. True when
-// the file was written.
-bool DoSaveZOR(const char* path);
+// case; a bare name goes into current_path); the old file is kept when the save fails. A user's
+// save (userSave) first copies the file it replaces to the user data folder's
+// temporary_backup.zor and, once the scene is written whole, clears its changed mark; false: a
+// scratch copy (macro run's @digest). True when the file was written.
+bool DoSaveZOR(const char* path, bool userSave = true);
 // A new text of 16,384 bytes describing the file (the caller frees it) and im_thumb filled: the
 // file's thumbnail, or the 16 x 16 placeholder of 0x40 bytes. A file that cannot be read, is too
 // short or holds a damaged thumbnail gives a text naming it and the placeholder.

@@ -603,6 +603,8 @@ void LOAD_ZOR(const char* path) {
     TimeInit();
     SELECTED_TEXTURE = -1;
     if (InitTRenderTextures) NBRE_TEXTURES_TRENDER = InitTRenderTextures();
+    // A scene loaded is as its file (its script's compile marked it); objects added change it.
+    if (ok) SCENE_MODIFIED = add ? 1 : 0;
     SaveSceneOnglet(NUM_SCN_ONGLETS);
     // 42-44: the shader file beside the scene, the messages.
     filename_shader_pos = std::snprintf(filename_shader, sizeof filename_shader, "%s/shader.shd", str_directory_zor);

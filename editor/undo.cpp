@@ -580,6 +580,8 @@ void keepLinks(Modification& m);
 // A new record of the command: type, the current and second indices, the log's line count.
 Modification& begin(int id, int logBefore)
 {
+    // A command that takes a record changes the scene: it counts as not saved.
+    SCENE_MODIFIED = 1;
     InsertUndo();
     Modification& m = Undo[0];
     m.type = id;
@@ -2144,6 +2146,7 @@ void execute_undo()
     if (m.type == -1) return;
     if (m.log_count >= 0 && m.log_count < ScriptEdit_Log.count) ScriptEdit_Log.count = m.log_count;
     CALC_METABALLS = 1;
+    SCENE_MODIFIED = 1;
     ZOR& z = Scene;
     const Kind kind = kindOf(m.type);
     bool setIndices = true;

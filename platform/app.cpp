@@ -11,6 +11,7 @@
 #include "editor/modules.h"
 #include "editor/options.h"
 #include "editor/prog.h"
+#include "editor/unsaved.h"
 #include "image/image.h"
 #include "image/png.h"
 #include "net/http.h"
@@ -125,7 +126,8 @@ bool AppTurn() {
     }
     UpdateColorTitleBar();
     UpdateClipBoard();
-    return last || ShellQuit.load() != 0;
+    // A quit of the user asks first about changes not saved (editor/unsaved.h).
+    return last || QuitNow();
 }
 
 void AppKill() {

@@ -15,6 +15,7 @@
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/undo.h"
+#include "editor/unsaved.h"
 #include "editor/macroanswers.h"
 #include "editor/macrolog.h"
 #include "editor/macroswitches.h"
@@ -54,7 +55,15 @@ constexpr int MACRO_LINE_MAX = 4095;
 
 int currentLine = 0;
 
-void shown(const char* kind, const char* text) { std::printf("line %d: %s: %s\n", currentLine, kind, text); }
+// What the editor refused while a line ran (a load or quit over changes not saved): each counts
+// as a failed line.
+int refusals = 0;
+
+void shown(const char* kind, const char* text)
+{
+    std::printf("line %d: %s: %s\n", currentLine, kind, text);
+    if (std::strcmp(kind, "refused") == 0) refusals++;
+}
 
 bool parseSize(const char* text, int* w, int* h)
 {
@@ -382,7 +391,7 @@ struct Run {
         size_thumbnail = 0;
         thumbnails_filename[0] = 0;
         unsigned long long h = 1469598103934665603ull;
-        bool ok = DoSaveZOR(path);
+        bool ok = DoSaveZOR(path, false);
         if (FILE* f = ok ? std::fopen(path, "rb") : nullptr) {
             int c;
             while ((c = std::fgetc(f)) != EOF) h = (h ^ (unsigned char)c) * 1099511628211ull;
@@ -599,11 +608,14 @@ struct Run {
                         MACRO_LINE_MAX);
             return;
         }
+        refusals = 0;
         if (text[first] == '@')
             directive(text.substr(first));
         else
             typed(text);
         settle();
+        failed += refusals;
+        refusals = 0;
     }
 };
 
@@ -695,18 +707,23 @@ int cli_macro(int argc, char** argv)
     MacroShown = shown;
     Run r;
     size_t at = 0;
-    // A quit signal (SIGTERM, SIGINT, SIGHUP) ends the run after the line it came in (a worker
-    // command cancelled by it), as it ends the editor: OUT and the shot are not written.
+    // A quit signal (SIGTERM, SIGINT, SIGHUP) or the menu's Quit ends the run after the line it came
+    // in (a worker command cancelled by it), as it ends the editor: OUT and the shot are not
+    // written.
     bool quit = false;
     for (currentLine = 1; at <= text.size() && !quit; currentLine++) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
         if (end > at || end < text.size()) r.line(text.substr(at, end - at));
         at = end + 1;
-        if (ShellQuit.load() != 0) {
+        // A quit of the user (the menu's Quit) asks first, as in the window.
+        refusals = 0;
+        if (QuitNow()) {
             quit = true;
-            std::printf("line %d: stopped: a quit signal ended the run\n", currentLine);
+            std::printf("line %d: stopped: a quit ended the run\n", currentLine);
         }
+        r.failed += refusals;
+        refusals = 0;
     }
     currentLine = 0;
     r.print();

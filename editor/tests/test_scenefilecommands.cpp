@@ -2,12 +2,17 @@
 // file (sound or damaged), the thumbnail of the view and the new scene.
 #include "editor/scenefilecommands.h"
 
+#include "core/editorhooks.h"
 #include "core/framestate.h"
+#include "editor/commands.h"
 #include "editor/globals.h"
 #include "editor/init.h"
 #include "editor/options.h"
+#include "editor/panels.h"
+#include "editor/scriptcompile.h"
 #include "editor/tests/memoryscene.h"
 #include "editor/tests/overlay.h"
+#include "editor/undo.h"
 #include "editor/viewframe.h"
 #include "image/png.h"
 #include "scene/scenefile.h"
@@ -296,3 +301,53 @@ TEST_F(SceneFiles, NewScene) {
 }
 
 }  // namespace
+
+// A save over an existing file copies that file to the backup folder first (the user data folder
+// the start sets); a scratch copy does not. A command that takes an undo record, and an undo, mark
+// the scene changed ("Scene Modified." in the Informations panel); a whole save clears the mark, an
+// objects-only save and a scratch copy do not.
+TEST_F(SceneFiles, SavesKeepTheFileTheyReplaceAndClearTheChangedMark) {
+    memoryscene::World(memoryscene::Box(vmake(0, 0, 0)));
+    const std::string backupFolder = folder + "/user", backup = backupFolder + "/temporary_backup.zor";
+    ASSERT_EQ(mkdir(backupFolder.c_str(), 0700), 0);
+    const std::string kept = RepertoireZORTemporaire;
+    std::snprintf(RepertoireZORTemporaire, sizeof RepertoireZORTemporaire, "%s", backupFolder.c_str());
+    const std::string scene = folder + "/scene.zor";
+    ASSERT_TRUE(DoSaveZOR(scene.c_str()));
+    EXPECT_FALSE(exists(backup));  // nothing was replaced
+    const std::string first = bytesOf(scene);
+    auto panel = [] {
+        compteur_panel1 = 4;
+        ManagePanel1();
+        return std::string(PANEL1_txt5ss);
+    };
+    EXPECT_EQ(SCENE_MODIFIED, 0);
+    EXPECT_EQ(panel(), "Scene Saved.");
+    Scene.CurrentWorldObject = 0;
+    TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+    auto* hook = backup_undo;
+    backup_undo = backup_undo_editor;
+    InitUndo();
+    RunCommand(666, 40038, 0);  // scale by 2: an object record
+    backup_undo = hook;
+    ASSERT_EQ(nb_Undo, 1);
+    EXPECT_EQ(SCENE_MODIFIED, 1);
+    EXPECT_EQ(panel(), "Scene Modified.");
+    ASSERT_TRUE(DoSaveZOR(scene.c_str(), false));  // a scratch copy
+    EXPECT_FALSE(exists(backup));
+    EXPECT_EQ(SCENE_MODIFIED, 1);
+    writeBytes(scene, first);
+    savezor_objectsonly = 1;
+    ASSERT_TRUE(DoSaveZOR(scene.c_str()));
+    savezor_objectsonly = 0;
+    EXPECT_EQ(bytesOf(backup), first);
+    EXPECT_EQ(SCENE_MODIFIED, 1);
+    const std::string objectsOnly = bytesOf(scene);
+    ASSERT_TRUE(DoSaveZOR(scene.c_str()));
+    EXPECT_EQ(bytesOf(backup), objectsOnly);
+    EXPECT_EQ(SCENE_MODIFIED, 0);
+    EXPECT_EQ(panel(), "Scene Saved.");
+    execute_undo();
+    EXPECT_EQ(SCENE_MODIFIED, 1);
+    std::snprintf(RepertoireZORTemporaire, sizeof RepertoireZORTemporaire, "%s", kept.c_str());
+}

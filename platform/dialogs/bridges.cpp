@@ -12,6 +12,7 @@
 #include "editor/scenefilecommands.h"
 #include "editor/sceneload.h"
 #include "editor/scripttexts.h"
+#include "editor/unsaved.h"
 #include "image/resample.h"
 #include "io/exportfile.h"
 #include "platform/shell/events.h"
@@ -133,6 +134,7 @@ public:
         Button("Cancel", "doForget", [this] {
             std::snprintf(current_path, sizeof current_path, "%s", tmp_current_path);
             End();
+            UnsavedSaveEnded(false);
         }, BROWSER_W - 88, BROWSER_H - 40, 80, 24);
     }
     bool accepts(const std::string& ext) const override { return ext == "ZOR" || ext == "ZORVR" || ext == "BANK"; }
@@ -172,23 +174,19 @@ public:
     }
     // withFiles: the script files the scene's script names and the scene lacks are read from
     // the saved scene's folder into it first.
+    // The browser ends without a save (a question about changes not saved waits for it).
+    void endUnsaved() {
+        End();
+        UnsavedSaveEnded(false);
+    }
     void doSave(bool withFiles) {
         const std::string name = Text("FileName");
-        if (name.empty() || !CopyPath(command_str, sizeof command_str, name)) {
-            End();
-            return;
-        }
-        if (!CopyPath(thumbnails_filename, sizeof thumbnails_filename, Text("splash"))) {
-            End();
-            return;
-        }
+        if (name.empty() || !CopyPath(command_str, sizeof command_str, name)) return endUnsaved();
+        if (!CopyPath(thumbnails_filename, sizeof thumbnails_filename, Text("splash"))) return endUnsaved();
         if (withFiles) {
             const size_t slash = name.rfind('/');
             const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-            if (!CopyPath(directory_getall, sizeof directory_getall, folder)) {
-                End();
-                return;
-            }
+            if (!CopyPath(directory_getall, sizeof directory_getall, folder)) return endUnsaved();
             Scene.GetAllScriptInsideFiles(GetScriptFromMainScene(0));
         }
         // The file DoSaveZOR will write: the name with ".zor" unless it has its extension.
@@ -246,7 +244,38 @@ public:
         Button("Cancel", "doForget", [this, generic] {
             if (generic) overwrite_result = -1;
             End();
+            if (!generic && overwrite_param == 46) UnsavedSaveEnded(false);
         }, 228, 46, 80, 24);
+    }
+};
+
+// The question before a quit or a load drops changes not saved: Save, Discard or Cancel (a macro's
+// answer "save" or "ok", "discard", "cancel"; with none the request is refused, said so).
+class AppUnsaved : public DialogController {
+public:
+    AppUnsaved() : DialogController("unsaved", "Changes not saved", 380, 90) {
+        Label(nullptr, UNSAVED_QUESTION, 10, 8, 360, 20);
+        Button("Save", "doOk", [this] { answer(1); }, 112, 46, 80, 24);
+        Button("Discard", "doDiscard", [this] { answer(0); }, 200, 46, 80, 24);
+        Button("Cancel", "doForget", [this] { answer(-1); }, 288, 46, 80, 24);
+    }
+    void Answer(const DialogAnswer& a) override {
+        if (a.kind == DialogAnswer::Values && a.text == "save") return answer(1);
+        if (a.kind == DialogAnswer::Values && a.text == "discard") return answer(0);
+        if (a.kind == DialogAnswer::Ok) return answer(1);
+        if (a.text.empty()) {
+            // Nobody answered: refused, and said so.
+            Close();
+            UnsavedRefused();
+            return;
+        }
+        answer(-1);
+    }
+
+private:
+    void answer(int value) {
+        End();
+        UnsavedAnswered(value);
     }
 };
 
@@ -503,6 +532,7 @@ void RegisterFileDialogs() {
     RegisterController(std::make_unique<AppNewZOR>());
     RegisterController(std::make_unique<AppOverwrite>("overwrite", false));
     RegisterController(std::make_unique<AppOverwrite>("overwritesave", true));
+    RegisterController(std::make_unique<AppUnsaved>());
     RegisterController(std::make_unique<AppLoad>());
     RegisterController(std::make_unique<AppSave>());
     RegisterController(std::make_unique<AppExport>("export0"));
@@ -523,6 +553,13 @@ void SetFileDialogPointers() {
     LoadC = loadScene;
     SaveC = saveScene;
     NewC = newScene;
+    UnsavedChangesC = [] {
+        MainFrame = 0;
+        if (DialogController* c = FindController("unsaved"))
+            c->Present();
+        else
+            UnsavedRefused();
+    };
     Export0C = [] { exportBrowser("export0"); };
     Export1C = [] { exportBrowser("export1"); };
     Export2C = [] { exportBrowser("export2"); };

@@ -140,7 +140,7 @@ void MenuRunAction(int index) {
     if (a.represented >= 0) {
         do_EXEC = a.represented;
     } else if (selector == "quit_app:") {
-        ShellQuit.store(1);
+        ShellQuit.store(QUIT_ASKS);
     } else if (selector == "id_tutos:") {
         const std::string url = std::string("file://") + parentdir + "/Tutorials/index.html";
         MenuOpenURL(url.c_str());

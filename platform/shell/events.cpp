@@ -38,15 +38,15 @@ namespace {
 // Engine codes of the keys of the Command-click rule.
 constexpr int KEY_LEFT_CONTROL = 332, KEY_LEFT_OPTION = 335, KEY_LEFT_COMMAND = 338, KEY_SPACE = 32;
 
-extern "C" void onQuitSignal(int) { ShellQuit.store(1); }
+extern "C" void onQuitSignal(int) { ShellQuit.store(QUIT_AT_ONCE); }
 
 void handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT:
-        ShellQuit.store(1);
+        ShellQuit.store(QUIT_ASKS);
         break;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) ShellQuit.store(1);
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) ShellQuit.store(QUIT_ASKS);
         break;
     default:
         if (!KeyboardEvent(e) && !MouseEvent(e)) GamepadEvent(e);

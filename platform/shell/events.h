@@ -56,14 +56,17 @@ extern int ContextMenuRequests;
 // menus library's setContextMenu, platform/menus/contextmenu.h); null: a request is only counted.
 extern void (*ContextMenuHook)();
 
-// Raised by the window's close button, the system's quit event and SIGTERM: the run ends as a
-// Quit at the end of the loop's turn.
+// A quit request: 1 from the window's close button, the system's quit event and the menu's Quit
+// (the editor asks first about changes not saved, editor/unsaved.h), 2 from SIGTERM, SIGINT and
+// SIGHUP, which nobody may be there to answer; the run ends as a Quit at the end of the loop's
+// turn.
+constexpr int QUIT_ASKS = 1, QUIT_AT_ONCE = 2;
 extern std::atomic<int> ShellQuit;
 // The window's own controls above and over the view (platform/menus): given the snapshot's mouse
 // in window coordinates and its buttons, answers true when it takes them, and the engine then sees
 // no buttons, latches or wheel this frame. The engine's mouse is the window's less ViewTop rows.
 extern bool (*WindowChromeInput)(int x, int y, int left, int right);
-// Routes SIGTERM and SIGINT to ShellQuit (an async-signal-safe store).
+// Routes SIGTERM, SIGINT and SIGHUP to ShellQuit (an async-signal-safe store of QUIT_AT_ONCE).
 void InstallQuitSignals();
 
 // Clears the record: buttons, position, wheel and key states zero, keyCodeUp -666.

@@ -67,7 +67,7 @@ TEST(CliMacro, AQuitSignalEndsTheRun)
     const int status = run({"macro", "run", "-", base + ".mac", base + ".zor"}, &out, &err);
     StartCommandWorker = start;
     EXPECT_EQ(status, 1) << out << err;
-    EXPECT_NE(out.find("line 3: stopped: a quit signal ended the run\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("line 3: stopped: a quit ended the run\n"), std::string::npos) << out;
     EXPECT_NE(out.find("\nlines 1\n"), std::string::npos) << out;
     EXPECT_NE(out.find("\nworld 1\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("saved "), std::string::npos) << out;

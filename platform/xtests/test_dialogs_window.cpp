@@ -192,6 +192,8 @@ TEST(EditDialogs, SaveOverwriteAndLoadInTheWindow) {
     w.centre(question, ok, &x, &y);
     ASSERT_TRUE(w.click(x, y));
     ASSERT_TRUE(h.TurnUntil([&] { return std::filesystem::file_size(folder + "/scene.zor") != before; }));
+    // The file it replaced is the user data folder's backup copy.
+    EXPECT_EQ(std::filesystem::file_size(h.userFolder + "/temporary_backup.zor"), before);
 
     // Load: command 40003 lists the folder; a double click on the scene and Load bring back its
     // two cubes over a third.
@@ -222,6 +224,46 @@ TEST(EditDialogs, SaveOverwriteAndLoadInTheWindow) {
     ASSERT_TRUE(w.click(x, y));
     ASSERT_TRUE(h.TurnUntil([] { return Scene.NbWorldObjects == 2; })) << Scene.NbWorldObjects;
     EXPECT_EQ(MainFrame, 1);
+    h.Stop();
+}
+
+// A quit (the system's) and the window's close over a change not saved ask first: Cancel keeps the
+// editor running, Discard ends the run.
+TEST(EditDialogs, QuitAndCloseAskAboutChangesNotSaved) {
+    DialogHooks();
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    WindowDialogs w{h};
+    h.Turn(3);
+    AddCurrentCube();
+    RunCommandGuarded(40038, 0);  // scaled: a change the undo records
+    h.Turn();
+    DialogController* question = FindController("unsaved");
+    ASSERT_NE(question, nullptr);
+    SDL_Event e;
+    SDL_memset(&e, 0, sizeof e);
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(h.TurnUntil([&] { return question->shown; }));
+    EXPECT_EQ(ShellQuit.load(), 0);
+    h.Turn(2);
+    w.look("unsaved");
+    int x, y;
+    w.centre(question, WindowDialogs::button(question, "Cancel"), &x, &y);
+    ASSERT_TRUE(w.click(x, y));
+    ASSERT_TRUE(h.TurnUntil([&] { return !question->shown; }));
+    EXPECT_FALSE(h.Turn(3));
+    EXPECT_EQ(Scene.NbWorldObjects, 1);
+
+    SDL_memset(&e, 0, sizeof e);
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(h.TurnUntil([&] { return question->shown; }));
+    h.Turn(2);
+    w.centre(question, WindowDialogs::button(question, "Discard"), &x, &y);
+    ASSERT_TRUE(w.click(x, y));
+    ASSERT_TRUE(h.TurnUntil([] { return ShellQuit.load() == QUIT_AT_ONCE; }));
     h.Stop();
 }
 
