@@ -417,24 +417,13 @@ namespace {
 
 // The zoom speed by the current object: 0.5 r near it (closer than 5 r), 5 r far from it, 4
 // without one. followReference: an added object measures the object it refers to.
-float zoomSpeed(ZOR& z, bool followReference) {
-    if (TOGGLE_GREEN) return 4.0f;
-    const int n = z.CurrentWorldObject;
-    CObject3D* o = nullptr;
-    if (TOGGLE_ADDED) {
-        if (n >= 0 && n < z.NbAddedObjects) o = z.AddedObjects[n];
-        if (o && followReference && o->AddedReference >= 0 && o->AddedReference < z.NbAddedObjects &&
-            z.AddedObjects[o->AddedReference])
-            o = z.AddedObjects[o->AddedReference];
-    } else if (n >= 0 && n < z.NbWorldObjects) {
-        o = z.WorldObjects[n];
-    }
-    if (!o) return 4.0f;
-    const float d = vsub(o->Coo, Camera).Norme(), r = o->Radius;
-    return d < 5 * r ? 0.5f * r : 5 * r;
-}
+// The wheel's speed scale: three times the view distance (camera to target), so that a notch's
+// glide changes the distance by about a tenth of itself at 60 frames a second, near or far (the
+// steps of the object's radius took 75 notches to frame a 1-unit model from the start's view).
+float zoomSpeed(const ZOR& z) { return 3.0f * z.ViewDistance; }
 
-void placeTarget(ZOR& z) {
+// The target on the current object (or plant) plus Decalage, as SetFocus places it.
+void aimTarget(ZOR& z) {
     int& n = z.CurrentWorldObject;
     if (TOGGLE_GREEN) {
         if (n >= 0 && n < z.NbVegetals && z.Vegetals && z.Vegetals[n][0] && VEGETAL_POSITION)
@@ -453,20 +442,63 @@ void placeTarget(ZOR& z) {
         }
     }
     Target = vadd(Target, Decalage);
+}
+
+void placeTarget(ZOR& z) {
+    aimTarget(z);
     Camera = vadd(Camera, Target);
 }
 
 }  // namespace
+
+bool FitSceneAfterImport = false;
+
+void PlaceTarget() { aimTarget(Scene); }
+
+float SceneFitDistance() {
+    ZOR& z = Scene;
+    if (z.NbWorldObjects <= 0 && z.NbAddedObjects <= 0) return -1;
+    CVector mn = vmake(10000000, 10000000, 10000000), mx = vmake(-10000000, -10000000, -10000000);
+    auto take = [&](CObject3D* o) {
+        if (!o) return;
+        const float r = o->CalculateRadius();
+        o->Radius = r;
+        for (int axis = 0; axis < 3; axis++)
+            for (float s : {r, -r}) {
+                CVector p = o->Coo;
+                (&p.x)[axis] += s;
+                mn = vmake(std::fmin(mn.x, p.x), std::fmin(mn.y, p.y), std::fmin(mn.z, p.z));
+                mx = vmake(std::fmax(mx.x, p.x), std::fmax(mx.y, p.y), std::fmax(mx.z, p.z));
+            }
+    };
+    for (int i = 0; i < z.NbWorldObjects; i++) take(z.WorldObjects[i]);
+    for (int i = 0; i < z.NbAddedObjects; i++) take(z.AddedObjects[i]);
+    const float a = vsub(mx, Target).Norme(), b = vsub(mn, Target).Norme();
+    return a < b ? a : b;
+}
+
+void FitSceneView() {
+    const float d = SceneFitDistance();
+    if (d >= 0) Scene.ViewDistance = d;
+}
+
+void FrameSceneIfOutOfView() {
+    PlaceTarget();
+    const float d = SceneFitDistance(), D = Scene.ViewDistance;
+    if (d > 0 && !(D <= 4 * d && D >= 0.5f * d)) Scene.ViewDistance = d;
+}
 
 void SetFocus() {
     ZOR& z = Scene;
     const float k = 0.85f, dt = LEVELEDIT_TIME_DT;
     if (dt > 0.5f) velZoom *= std::pow(k, dt);
     if (WhereIsItTheMouse() == 1 && !TEXTURES_GALLERY && !edscript) {
-        const float s = zoomSpeed(z, true);
+        const float s = zoomSpeed(z);
         if (toggle_bank_select) return;  // the bank browser has the wheel
         const float v = (float)WHEEL * dt * (s * 0.01f) + velZoom;
-        z.ViewDistance += std::clamp(v, -0.5f, 0.5f) * dt;
+        // At most a tenth of the distance a frame, as the steps scale with it.
+        const float most = 0.1f * z.ViewDistance;
+        z.ViewDistance += std::clamp(v, -most, most) * dt;
         velZoom = v * std::pow(k, dt);
         WHEEL = 0;
     }
@@ -478,7 +510,7 @@ void SetFocusAS() {
     ZOR& z = ActualScene ? *ActualScene : Scene;
     const float k = 0.85f, dt = LEVELEDIT_TIME_DT;
     if (WhereIsItTheMouse() == 1 && !edscript) {
-        const float s = zoomSpeed(z, false);
+        const float s = zoomSpeed(z);
         if (toggle_bank_select) return;
         const float v = (float)WHEEL * dt * (s * 0.01f) + velZoom;
         z.ViewDistance += v;

@@ -17,6 +17,7 @@
 #include "editor/mirrorfaces.h"
 #include "editor/renderscene.h"
 #include "editor/tagkeywords.h"
+#include "editor/interactions.h"
 #include "editor/tool_snapshot.h"
 #include "io/exportfile.h"
 #include "mesh/object3d.h"
@@ -96,28 +97,11 @@ void viewStyle(int id, int)
     Touch();
 }
 
-// 615: the view distance that takes in every object's box of its radius about its position.
+// 615: the view distance that takes in every object's box (FitSceneView).
 void fitScene(int, int)
 {
-    ZOR& z = Scene;
     if (!anyObject()) return;
-    CVector mn = vmake(10000000, 10000000, 10000000), mx = vmake(-10000000, -10000000, -10000000);
-    auto take = [&](CObject3D* o) {
-        if (!o) return;
-        const float r = o->CalculateRadius();
-        o->Radius = r;
-        for (int axis = 0; axis < 3; axis++)
-            for (float s : {r, -r}) {
-                CVector p = o->Coo;
-                (&p.x)[axis] += s;
-                mn = vmake(std::fmin(mn.x, p.x), std::fmin(mn.y, p.y), std::fmin(mn.z, p.z));
-                mx = vmake(std::fmax(mx.x, p.x), std::fmax(mx.y, p.y), std::fmax(mx.z, p.z));
-            }
-    };
-    for (int i = 0; i < z.NbWorldObjects; i++) take(z.WorldObjects[i]);
-    for (int i = 0; i < z.NbAddedObjects; i++) take(z.AddedObjects[i]);
-    const float a = vsub(mx, Target).Norme(), b = vsub(mn, Target).Norme();
-    z.ViewDistance = a < b ? a : b;
+    FitSceneView();
 }
 
 void request(int id, int)

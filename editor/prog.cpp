@@ -540,6 +540,11 @@ int GAMES_PROGRAMME_PRINCIPAL_PLAY() {
             movieStart();
     }
     // 29.
+    if (MainFrame && FitSceneAfterImport) {
+        FitSceneAfterImport = false;
+        PlaceTarget();
+        FitSceneView();
+    }
     if (MainFrame) Rendu();
     // 31: F12, the screenshot.
     if (TabKeys[KEY_F12]) {

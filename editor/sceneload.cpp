@@ -394,6 +394,9 @@ void LOAD_ZOR(const char* path) {
     const int oldWorld = add ? z.NbWorldObjects : 0, oldAdded = add ? z.NbAddedObjects : 0;
     z.ReflectionSurface = 0;
     const bool ok = z.Load(path, bytes.data(), (int)bytes.size(), options);
+    // A scene loaded, or added to an empty scene, is framed whole when its view (a converted
+    // model's is the default distance) leaves it out of view, or puts the view inside it.
+    const bool frame = oldWorld == 0 && oldAdded == 0;  // (both 0 when it replaces the scene)
     z.LoadProgress = nullptr;
     // 21: the lighting the file carried, or computed now.
     if (ok && z.RenderMode != 0) {
@@ -597,6 +600,7 @@ void LOAD_ZOR(const char* path) {
     METABALLS_PERCENT = z.MetaballsPercent;
     METABALLS_POTENTIEL = z.MetaballsPotential;
     METABALLS_ITER = 4;
+    if (frame) FrameSceneIfOutOfView();
     const int metaballs[3][2] = {{6, METABALLS_PERCENT}, {7, METABALLS_POTENTIEL}, {11, 4}};
     for (const auto& m : metaballs)
         if (WItem* row = PanelRow("Metaballs Generation", m[0])) row->value = m[1];

@@ -6,6 +6,7 @@
 #include "editor/commands.h"
 #include "editor/dialogbridges.h"
 #include "editor/globals.h"
+#include "editor/interactions.h"
 #include "editor/meshediting.h"
 #include "editor/scenereport.h"
 #include "editor/texturecommon.h"
@@ -42,6 +43,8 @@ CObject3D* worldAt(int i) { return i >= 0 && i < Scene.NbWorldObjects ? Scene.Wo
 void import(int id, int)
 {
     if (Scene.RenderMode != 0) return message("You can not import meshes in this render mode.");
+    // Into an empty scene: what comes in is framed once the browser has closed.
+    FitSceneAfterImport = !anyObject();
     open(id == 16325 ? ImporterObjsC : ImporterC);
 }
 

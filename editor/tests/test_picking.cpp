@@ -687,16 +687,20 @@ TEST_F(Dispatcher, TextureDrop) {
     }
 }
 
+// A notch's first step is 3 % of the view distance, near or far (whatever the object's radius),
+// and a frame's step at most a tenth of it.
 TEST_F(Picking, FocusZoomSteps) {
     const struct {
         const char* name;
         float radius, distance;
         int wheel;
+        float glide;  // velZoom before
         float expectStep;
     } cases[] = {
-        {"near a small object", 1, 2, 1, 0.005f},
-        {"far from it", 1, 100, 1, 0.05f},
-        {"clamped", 1000, 100000, -1, -0.5f},
+        {"near a small object", 1, 2, 1, 0, 0.06f},
+        {"far from it", 1, 100, 1, 0, 3.0f},
+        {"toward a large one", 1000, 100, -1, 0, -3.0f},
+        {"clamped", 1, 100, -1, -50, -10.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -707,12 +711,14 @@ TEST_F(Picking, FocusZoomSteps) {
         World(o);
         Scene.CurrentWorldObject = 0;
         Camera = vmake(0, 0, c.distance);
-        Scene.ViewDistance = 10;
+        Scene.ViewDistance = c.distance;
+        velZoom = c.glide;
         WHEEL = c.wheel;
         SetFocus();
-        EXPECT_NEAR(Scene.ViewDistance - 10, c.expectStep, 1e-5);
+        EXPECT_NEAR(Scene.ViewDistance - c.distance, c.expectStep, 1e-4);
         EXPECT_EQ(WHEEL, 0);
-        EXPECT_NEAR(velZoom, 0.85f * (c.wheel * (c.distance < 5 * c.radius ? 0.5f : 5.0f) * c.radius * 0.01f), 1e-4);
+        // (The glide carried in is damped once more first: a frame of a sixtieth of a second.)
+        EXPECT_NEAR(velZoom, 0.85f * (c.wheel * 3.0f * c.distance * 0.01f + 0.85f * c.glide), 1e-4);
     }
 }
 

@@ -1,0 +1,64 @@
+// The wheel over the view by the X server's pointer (xdotool's buttons 4 and 5): a notch's glide
+// changes the camera's distance to its target by the same share near a small object and far from
+// it, so that a model is framed in a few notches from any distance (the steps followed the
+// object's radius, at most 0.5 a frame: 75 notches framed a 1-unit model from the start's view,
+// and a notch from 200 away moved by 0.3 %).
+#include "platform/xtests/harness.h"
+
+#include "editor/globals.h"
+#include "mesh/object3d.h"
+#include "platform/shell/clock.h"
+#include "platform/shell/window.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// One notch (button 4 toward the view, 5 away), the glide run to rest; the distance after it.
+float notch(EditorHarness& h, int button) {
+    if (!Xdotool("click " + std::to_string(button))) return -1;
+    const float before = Scene.ViewDistance;
+    if (!h.TurnUntil([&] { return Scene.ViewDistance != before; })) return -1;
+    // velZoom decays by 0.85 a sixtieth of a second: at rest once it is a millionth of the distance.
+    if (!h.TurnUntil([] { return std::fabs(velZoom) < 1e-6f * Scene.ViewDistance; }, 2000)) return -1;
+    return Scene.ViewDistance;
+}
+
+TEST(EditZoom, ANotchIsTheSameShareOfTheDistanceNearAndFar) {
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    h.Turn(3);
+    CObject3D* cube = AddCurrentCube();
+    ASSERT_NE(cube, nullptr);
+    ASSERT_TRUE(Xdotool(MoveTo(RENDERX / 2, RENDERY / 2)));
+    h.Turn(5);
+    // Frames of exactly a sixtieth of a second: the glide follows the frame's length (its steps
+    // are scaled by it twice), which a loaded machine would make vary.
+    UseSteppingFrameClock(true);
+    // The share a notch changes the distance by, toward the view (button 4) and away (5), near
+    // the cube and 200 away.
+    float shares[2][2];
+    const float starts[2] = {3.0f, 200.0f};
+    for (int n = 0; n < 2; n++)
+        for (int b = 0; b < 2; b++) {
+            Scene.ViewDistance = starts[n];
+            velZoom = 0;
+            h.Turn(2);
+            const float after = notch(h, 4 + b);
+            ASSERT_GT(after, 0) << "no notch came";
+            shares[n][b] = std::fabs(after / starts[n] - 1);
+            EXPECT_EQ(after < starts[n], b == 0);
+        }
+    for (int b = 0; b < 2; b++) {
+        SCOPED_TRACE(b ? "away" : "toward");
+        EXPECT_NEAR(shares[0][b], 0.1f, 0.03f);
+        EXPECT_NEAR(shares[1][b], shares[0][b], 0.01f);
+    }
+    UseSteppingFrameClock(false);
+    h.Stop();
+}
+
+}  // namespace
