@@ -1,5 +1,6 @@
 // Midpoint subdivision: faces split in four at their edge midpoints (all faces, tagged faces, or
 // only the edges between tagged vertices).
+#include "mesh/edgesplit.h"
 #include "mesh/object3d.h"
 #include "mesh/quickedges.h"
 #include "mesh/refine.h"
@@ -140,13 +141,18 @@ CObject3D* CObject3D::TesselateSelected2(int tag)
     return r;
 }
 
-CObject3D* CObject3D::SplitEdges2()
+namespace {
+
+// Edge k of a face (0: v0-v1, 1: v1-v2, 2: v2-v0) is split when split(f, k).
+template <class Split>
+CObject3D* splitEdges(CObject3D* o, Split split)
 {
-    CObject3D* r = newResult(this);
+    const int nVertices = o->nVertices, nFaces = o->nFaces;
+    CVertex* const Vertices = o->Vertices;
+    CFace* const Faces = o->Faces;
+    CObject3D* r = newResult(o);
     QuickEdges qe = {};
     qe.Init(nVertices);
-    // Edge k of a face (0: v0-v1, 1: v1-v2, 2: v2-v0) is split when both ends carry a tag.
-    auto split = [](const CFace& f, int k) { return f.vp[k]->tag != 0 && f.vp[(k + 1) % 3]->tag != 0; };
     int total = 0;
     for (int i = 0; i < nFaces; i++) {
         const CFace& f = Faces[i];
@@ -215,8 +221,23 @@ CObject3D* CObject3D::SplitEdges2()
     r->SetFaces();
     for (int i = 0; i < r->nFaces; i++) r->Faces[i].tag = 0;
     qe.Free();
-    carrySettings(r, this);
+    carrySettings(r, o);
     return r;
+}
+
+}  // namespace
+
+CObject3D* CObject3D::SplitEdges2()
+{
+    return splitEdges(this, [](const CFace& f, int k) { return f.vp[k]->tag != 0 && f.vp[(k + 1) % 3]->tag != 0; });
+}
+
+CObject3D* SplitEdgesWhere(CObject3D* o, bool (*split)(int a, int b, void* context), void* context)
+{
+    return splitEdges(o, [&](const CFace& f, int k) {
+        const int v[3] = {f.v0, f.v1, f.v2};
+        return split(v[k], v[(k + 1) % 3], context);
+    });
 }
 
 CObject3D CObject3D::Tesselate() { return ObjectByValue(Tesselate2()); }

@@ -4,6 +4,7 @@
 #include "collision/bspvolumic.h"
 #include "core/editorhooks.h"
 #include "core/framestate.h"
+#include "mesh/edgesplit.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/brushes.h"
@@ -180,23 +181,150 @@ void keepCopiesTogether(CObject3D* o, const std::vector<int>& moved, const std::
     }
 }
 
-// Gives the mark to the unmarked vertices that coincide with a marked one, so that an edge split
-// on one side of a seam is split on the other side too.
-void spreadMarks(CObject3D* o)
-{
-    std::vector<int> marked;
-    for (int i = 0; i < o->nVertices; i++)
-        if (o->Vertices[i].tag) marked.push_back(i);
-    if (marked.empty()) return;
-    PositionGrid grid(SMALLF);
-    for (size_t k = 0; k < marked.size(); k++) grid.insert((int)k, o->Vertices[marked[k]].Stok);
-    for (int i = 0; i < o->nVertices; i++) {
-        CVertex& v = o->Vertices[i];
-        if (v.tag) continue;
-        bool hit = false;
-        grid.near(v.Stok, [&](int j) { return o->Vertices[marked[(size_t)j]].Stok; }, [&](int) { hit = true; });
-        if (hit) v.tag = 1;
+// The refinement of a stroke frame: the edges longer than the detail size L (1.6 times the mean
+// edge of the press's perimeter cache, the length past which a face counted as stretched) split
+// at their midpoints, but only where no edge the split makes (the halves, the edges to the
+// opposite corners, the edges between two midpoints) is shorter than MIN_SHARE of L and no triangle
+// it makes is thinner than MIN_QUALITY (see quality). Splitting
+// every edge between two corners of a stretched face cut short edges and thin triangles in two
+// again and again: a stroke on the elephant scaled by 8 at force 0.14 went from 5,558 faces to
+// over a million in 20 frames, a hundred thousand of them with an edge under 1e-5. Coincident
+// corners (the copies of a seam) are one corner here, so both sides of a seam split alike.
+struct LongEdges {
+    static constexpr float MIN_SHARE = 0.25f;
+    static constexpr float MIN_QUALITY = 0.1f;
+    std::vector<int> canon;  // per vertex, its corner's id (-1: on no long edge)
+    std::unordered_map<uint64_t, int> state;  // per corner pair: 1 split, 0 kept
+    static uint64_t key(int a, int b)
+    {
+        if (a > b) std::swap(a, b);
+        return (uint64_t)(uint32_t)a << 32 | (uint32_t)b;
     }
+    bool split(int a, int b) const
+    {
+        const int ca = canon[(size_t)a], cb = canon[(size_t)b];
+        if (ca < 0 || cb < 0) return false;
+        auto it = state.find(key(ca, cb));
+        return it != state.end() && it->second == 1;
+    }
+};
+
+// 1 for an equilateral triangle, falling to 0 as it flattens: its area over the sum of its edges'
+// squares, scaled.
+float quality(const CVector& a, const CVector& b, const CVector& c)
+{
+    const CVector x = vsub(b, a), y = vsub(c, a), z = vsub(c, b);
+    const CVector n = vcross(x, y);
+    const float e = vdot(x, x) + vdot(y, y) + vdot(z, z);
+    return e > 0 ? 2 * 1.7320508f * std::sqrt(vdot(n, n)) / e : 0.0f;
+}
+
+// The detail size is never below this many frames of the stroke's push (see BrushStroke).
+constexpr float DETAIL_STEPS = 2.0f;
+
+// True when some edge was chosen. The faces with a long edge (of a face measured in the cache,
+// coef above 0) get tag 1.
+bool chooseLongEdges(CObject3D* o, float L, LongEdges& E)
+{
+    const float L2 = L * L, m = LongEdges::MIN_SHARE * L, m2 = m * m;
+    auto longEdge = [&](const CFace& f, int k) {
+        const int v[3] = {f.v0, f.v1, f.v2};
+        return vdist2(o->Vertices[v[k]].Stok, o->Vertices[v[(k + 1) % 3]].Stok) > L2;
+    };
+    // Every face with a long edge is checked (a face just split, not measured yet, is cut too
+    // when its neighbour's edge is split); the measured ones name the edges.
+    std::vector<int> faces, ends;
+    bool named = false;
+    for (int j = 0; j < o->nFaces; j++) {
+        CFace& f = o->Faces[j];
+        f.tag = 0;
+        if (!longEdge(f, 0) && !longEdge(f, 1) && !longEdge(f, 2)) continue;
+        faces.push_back(j);
+        if (f.coef > 0 && perimeter(f) > SMALLF3) f.tag = 1, named = true;
+    }
+    if (!named) return false;
+    E.canon.assign((size_t)o->nVertices, -1);
+    for (int j : faces) {
+        const CFace& f = o->Faces[j];
+        for (int v : {f.v0, f.v1, f.v2})
+            if (E.canon[(size_t)v] < 0) {
+                E.canon[(size_t)v] = 0;
+                ends.push_back(v);
+            }
+    }
+    const std::vector<int> group = coincidentGroups(o, ends);
+    for (size_t k = 0; k < ends.size(); k++) E.canon[(size_t)ends[k]] = group[k];
+    for (int j : faces) {
+        const CFace& f = o->Faces[j];
+        if (!f.tag) continue;
+        const int v[3] = {f.v0, f.v1, f.v2};
+        for (int k = 0; k < 3; k++)
+            if (longEdge(f, k)) E.state[LongEdges::key(E.canon[(size_t)v[k]], E.canon[(size_t)v[(k + 1) % 3]])] = 1;
+    }
+    // The faces by corner pair, for the faces a dropped edge changes.
+    std::unordered_map<uint64_t, std::vector<int>> at;
+    for (int j : faces) {
+        const CFace& f = o->Faces[j];
+        const int v[3] = {f.v0, f.v1, f.v2};
+        for (int k = 0; k < 3; k++) at[LongEdges::key(E.canon[(size_t)v[k]], E.canon[(size_t)v[(k + 1) % 3]])].push_back(j);
+    }
+    // A face whose split would make a short edge gives up its shortest split edge, until none does.
+    std::vector<int> queue = faces;
+    std::vector<char> queued((size_t)o->nFaces, 0);
+    for (int j : faces) queued[(size_t)j] = 1;
+    while (!queue.empty()) {
+        const int j = queue.back();
+        queue.pop_back();
+        queued[(size_t)j] = 0;
+        const CFace& f = o->Faces[j];
+        const int v[3] = {f.v0, f.v1, f.v2};
+        CVector p[3];
+        bool sp[3];
+        int s = 0;
+        for (int k = 0; k < 3; k++) {
+            p[k] = o->Vertices[v[k]].Stok;
+            sp[k] = E.split(v[k], v[(k + 1) % 3]);
+            s += sp[k];
+        }
+        if (s == 0) continue;
+        auto mid = [&](int k) { return vscale(vadd(p[k], p[(k + 1) % 3]), 0.5f); };
+        // The split is refused when it makes a short edge or a thin triangle (for four ways, whose
+        // new edges are halves of edges longer than L, the thin corners of a thin face).
+        bool shortEdge = false;
+        auto thin = [](const CVector& a, const CVector& b, const CVector& c) { return quality(a, b, c) < LongEdges::MIN_QUALITY; };
+        if (s == 3) {
+            shortEdge = thin(p[0], mid(0), mid(2));
+        } else if (s == 1) {
+            const int k = sp[0] ? 0 : sp[1] ? 1 : 2;
+            const CVector M = mid(k), &A = p[k], &B = p[(k + 1) % 3], &C = p[(k + 2) % 3];
+            shortEdge = vdist2(M, C) < m2 || thin(A, M, C) || thin(B, C, M);
+        } else {
+            // As the split cuts it: S the corner of both split edges, the diagonal from the
+            // midpoint of Q-S to P.
+            const int un = !sp[0] ? 0 : !sp[1] ? 1 : 2;
+            const int S = (un + 2) % 3, P = (S + 1) % 3, Q = (S + 2) % 3;
+            const CVector mSP = mid(S), mQS = mid(Q);
+            shortEdge = vdist2(mSP, mQS) < m2 || vdist2(mQS, p[P]) < m2 || thin(p[S], mSP, mQS) ||
+                        thin(mQS, mSP, p[P]) || thin(mQS, p[P], p[Q]);
+        }
+        if (!shortEdge) continue;
+        int drop = -1;
+        float shortest = 0;
+        for (int k = 0; k < 3; k++) {
+            const float l = vdist2(p[k], p[(k + 1) % 3]);
+            if (sp[k] && (drop < 0 || l < shortest)) drop = k, shortest = l;
+        }
+        const uint64_t e = LongEdges::key(E.canon[(size_t)v[drop]], E.canon[(size_t)v[(drop + 1) % 3]]);
+        E.state[e] = 0;
+        for (int g : at[e])
+            if (!queued[(size_t)g]) {
+                queued[(size_t)g] = 1;
+                queue.push_back(g);
+            }
+    }
+    for (const auto& e : E.state)
+        if (e.second == 1) return true;
+    return false;
 }
 
 CVector faceCentreNormalSum(const CObject3D* o)
@@ -216,6 +344,12 @@ bool isZero(CVector v) { return !(vdot(v, v) > 0); }
 using namespace brushing;
 
 // ------------------------------------------------------------------ footprint
+
+// A stroke's refinement stops once the object has this many times its faces at the press: the
+// push along every vertex's own normal folds the surface under a strong brush, and a fold, split,
+// folds again, so that the rules of the split alone bound the faces only for a stroke of some
+// frames (on the elephant scaled by 8 at force 0.14, 13,812 faces after 20 frames, then on).
+constexpr int STROKE_FACES = 2;
 
 int BrushFootprint(CObject3D* o, CVector P, int F, float sign, bool buttonDown, bool faceMode, bool vertexMode,
                    BrushFrame& fr)
@@ -242,8 +376,13 @@ int BrushFootprint(CObject3D* o, CVector P, int F, float sign, bool buttonDown, 
         if (f.coef < 0) f.coef = perimeter(f);
         sum += f.coef;
     }
-    if (fresh) mean = (float)(sum / o->nFaces);
+    static int budget = 0;
+    if (fresh) {
+        mean = (float)(sum / o->nFaces);
+        budget = STROKE_FACES * o->nFaces;
+    }
     fr.avgPerimeter = mean;
+    fr.budget = budget;
     // 2. Radius and fades.
     RadiusZozizUzaze = o->CalculateRadius();
     o->CalculateNormals(-1);
@@ -480,31 +619,21 @@ CObject3D* BrushStroke(CObject3D* o, const BrushFrame& fr, const brush* b, const
     }
     keepCopiesTogether(work, moving, before);
 
-    // 12. Refinement of the faces the stroke stretched past 1.6 times the mean perimeter.
+    // 12. Refinement of the edges the stroke stretched past the detail size.
     if (work->nFaces > 0) {
-        const float threshold = 1.6f * fr.avgPerimeter;
-        bool stretched = false;
-        for (int j = 0; j < work->nFaces; j++) {
-            CFace& f = work->Faces[j];
-            f.tag = 0;
-            if (f.coef > 0) {
-                const float p = perimeter(f);
-                if (p > SMALLF3 && p > threshold) {
-                    f.tag = 1;
-                    stretched = true;
-                }
-            }
-        }
-        if (stretched && !BRUSH_WITH_COLLAPSE && !BRUSH_DONT_CREATE_MORE_FACES) {
-            for (int i = 0; i < work->nVertices; i++) work->Vertices[i].tag = 0;
-            for (int j = 0; j < work->nFaces; j++) {
-                const CFace& f = work->Faces[j];
-                if (f.tag == 1) f.p0->tag = f.p1->tag = f.p2->tag = 1;
-            }
-            spreadMarks(work);
-            if (CObject3D* split = work->SplitEdges2()) {
+        LongEdges E;
+        // The brush's detail size: the edge past which a face of the press counted as stretched,
+        // and never below DETAIL_STEPS frames of the stroke's push (a strong brush on a fine mesh
+        // does not sample the surface closer than it moves it).
+        const float step = limit * (std::fabs(FORCE_BRUSH) + (BRUSH_WITH_SLIDE ? fr.s * FORCE_SLIDE_BRUSH : 0.0f));
+        const float L = std::max(1.6f * fr.avgPerimeter / 3.0f, DETAIL_STEPS * step);
+        const bool some = chooseLongEdges(work, L, E);
+        // Within the stroke's budget of faces: past it the stroke stretches what it has.
+        if (some && !BRUSH_WITH_COLLAPSE && !BRUSH_DONT_CREATE_MORE_FACES && work->nFaces < fr.budget) {
+            auto split = [](int a, int b, void* e) { return static_cast<const LongEdges*>(e)->split(a, b); };
+            if (CObject3D* cut = SplitEdgesWhere(work, split, &E)) {
                 if (work != o) ReleaseObject(work);
-                work = split;
+                work = cut;
                 if (BRUSH_WITH_JOINED) work->SetMappingVerticesFromFaces();
                 return work;
             }

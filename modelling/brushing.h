@@ -40,7 +40,8 @@ extern int count_undo_zozizuzaze;       // 1: the next stroke frame takes its un
 extern int BRUSH_UPDATE_OBJ;            // 1: the cached perimeters are recomputed
 
 // One frame's brush on its object: the hit point and face, the frame N, e1, e2 of that face, the
-// radius R, the slide factor s, the push sign, the mean cached perimeter, the faces touched.
+// radius R, the slide factor s, the push sign, the mean cached perimeter, the faces touched, the
+// face count the stroke's refinement stops at (twice the object's faces at the press).
 struct BrushFrame {
     CVector P{0, 0, 0};
     int F = -1;
@@ -48,6 +49,7 @@ struct BrushFrame {
     float R = 0, s = 1, sign = 1;
     float avgPerimeter = 0;
     int nIn = 0;
+    int budget = 0;
 };
 
 // What a stroke frame reads of the frame's input: left Shift held, the axis lock (0 none, 1 X, 2

@@ -737,3 +737,47 @@ TEST_F(SmallOps, ThreeHundredBrushFilesAndADamagedOne)
     FreeBrushes();
     std::memcpy(ExecutablePath, saved, sizeof saved);
 }
+
+TEST_F(Stroke, StrongStrokesStayBounded)
+{
+    // The elephant scaled by 8 under the hard brush at force 0.14, dragged across the body: after
+    // 20 frames, and after 60, the faces stay below twice the start (the stroke's budget, passed by
+    // at most one frame's splits), no face has an edge under 1e-5 of the object's size, none is a
+    // sliver (quality under 0.01), the surface stays closed. (Every edge between two corners of a
+    // stretched face was split: over a million faces by frame 20, a tenth of them with an edge
+    // under 1e-5.)
+    brush hard{};
+    std::snprintf(hard.path, sizeof hard.path, "%s/data/Brushes/brush1_hard.png", KESTOMAR_SOURCE_DIR);
+    hard.load();
+    ASSERT_NE(hard.grey, nullptr);
+    CObject3D* o = cgalmesh::Load("elephant");
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vscale(o->Vertices[i].Stok, 8);
+    placed(o);
+    const int start = o->nFaces;
+    FORCE_BRUSH = 0.14f;
+    const float size = o->CalculateRadius();
+    const CVector a = o->Vertices[0].Stok, b = o->Vertices[o->nVertices / 2].Stok;
+    for (int f = 0; f < 60 && o->nFaces < 100000; f++) {
+        strokeFrame(o, vadd(a, vscale(vsub(b, a), (float)f / 120.0f)), &hard);
+        if (f != 19 && f != 59) continue;
+        SCOPED_TRACE(f);
+        int shortEdge = 0, slivers = 0;
+        for (int j = 0; j < o->nFaces; j++) {
+            const CFace& F = o->Faces[j];
+            const CVector x = vsub(F.p1->Stok, F.p0->Stok), y = vsub(F.p2->Stok, F.p0->Stok), z = vsub(F.p2->Stok, F.p1->Stok);
+            const float shortest = std::sqrt(std::fmin(vdot(x, x), std::fmin(vdot(y, y), vdot(z, z))));
+            shortEdge += shortest < 1e-5f * size;
+            // Quality: 1 for an equilateral triangle, 0 for a flat one.
+            const CVector c = vcross(x, y);
+            slivers += !(2 * 1.7320508f * std::sqrt(vdot(c, c)) / (vdot(x, x) + vdot(y, y) + vdot(z, z)) > 0.01f);
+        }
+        EXPECT_LT(o->nFaces, 2 * start + start / 2);
+        EXPECT_EQ(shortEdge, 0);
+        EXPECT_EQ(slivers, 0);
+        EXPECT_EQ(openWelded(o), 0);
+    }
+    EXPECT_LT(o->nFaces, 100000);
+    release(o);
+    std::free(hard.rgba);
+    std::free(hard.grey);
+}
