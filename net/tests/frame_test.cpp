@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -720,6 +721,7 @@ TEST(FrameTest, RepeatedLinesAreLoggedByThousands)
             if (line.find(with) != std::string::npos) found.push_back(line);
         return found;
     };
+    std::remove("TCP_LOG.TXT");  // this test's folder keeps it from an earlier run
     PairSession s(1);
     free(s.t->links[0].name);
     s.t->links[0].name = strdup("repeater");

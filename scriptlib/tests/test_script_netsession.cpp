@@ -13,6 +13,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -339,6 +340,7 @@ TEST_F(NetSessions, UnreadMessagesAndLargeTransfersAreBounded) {
     ASSERT_GT(port, 0);
     Vars vars;
     ASSERT_EQ(Open(0, true), 0);
+    std::remove("TCP_LOG.TXT");  // this test's folder keeps it from an earlier run
     std::unique_ptr<RecvData> d(new RecvData);
     auto deliver = [&](int from, int kind, int count, const char* name, const std::string& data) {
         NetMessage(kind, count, name, data.data(), (int)data.size(), d->data);
