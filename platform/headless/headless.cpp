@@ -151,7 +151,13 @@ void ReleaseHeadlessContext() {
 }
 
 void SwapHeadlessContext() {
-    if (surface != EGL_NO_SURFACE) eglSwapBuffers(display, surface);
+    if (surface == EGL_NO_SURFACE) return;
+    eglSwapBuffers(display, surface);
+    // A pbuffer's swap hands nothing to the driver, which holds every frame's commands and the
+    // vertex data they read until it draws them: unflushed, a play's frames piled up (a third of
+    // a megabyte each). The flush gives each frame to the driver's threads, as a window's swap
+    // does; what the frame took is released once it is drawn.
+    glFlush();
 }
 
 void DestroyHeadlessContext() {
