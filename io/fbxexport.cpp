@@ -9,6 +9,7 @@
 // and negated x and y for bone offsets, as the object records below say per field.
 #include "io/exportfile.h"
 #include "io/fbxnode.h"
+#include "io/skinspan.h"
 
 #include "animation/bones/tree.h"
 #include "core/framestate.h"
@@ -662,20 +663,28 @@ bool ExportFBX(const char* path, ZOR* scene, bool writeTextures) {
         ChildI(skin, "Version", 101);
         ChildD(skin, "Link_DeformAcuracy", 50);
         const CObject3D* mesh = world[0];
+        std::vector<std::vector<int32_t>> indexes((size_t)B);
+        std::vector<std::vector<double>> weights((size_t)B);
+        for (int v = 0; v < mesh->nVertices; v++)
+            for (int slot = 0; slot < 2; slot++) {
+                const int i = mesh->Vertices[v].Bones[slot];
+                if (i >= B) continue;
+                indexes[(size_t)i].push_back(v);
+                weights[(size_t)i].push_back(mesh->Vertices[v].Weights[slot]);
+            }
+        std::vector<char> followed((size_t)B, 0);
+        for (int i = 0; i < B; i++) followed[(size_t)i] = !indexes[(size_t)i].empty();
+        // Every bone of the skin gets its cluster, with its bind pose, a bone no vertex follows
+        // too (a cluster was written only for a bone a vertex follows: huesitos' Bone.005 was lost).
+        const std::vector<char> deforming = SkinSpan(tree->Root, followed);
         for (int i = 0; i < B; i++) {
-            std::vector<int32_t> indexes;
-            std::vector<double> weights;
-            for (int v = 0; v < mesh->nVertices; v++)
-                for (int slot = 0; slot < 2; slot++)
-                    if (mesh->Vertices[v].Bones[slot] == i) {
-                        indexes.push_back(v);
-                        weights.push_back(mesh->Vertices[v].Weights[slot]);
-                    }
-            if (indexes.empty()) continue;  // a bone no vertex follows has no cluster
+            if (!deforming[(size_t)i]) continue;
             fbxnode* c = objects->Add(ObjectRecord("Deformer", "", "Cluster", clusterIds[i]));
             ChildI(c, "Version", 100);
-            Child(c, "Indexes")->addints(indexes.data(), (uint32_t)indexes.size());
-            Child(c, "Weights")->adddoubles(weights.data(), (uint32_t)weights.size());
+            if (!indexes[(size_t)i].empty()) {
+                Child(c, "Indexes")->addints(indexes[(size_t)i].data(), (uint32_t)indexes[(size_t)i].size());
+                Child(c, "Weights")->adddoubles(weights[(size_t)i].data(), (uint32_t)weights[(size_t)i].size());
+            }
             const CVector p = vadd(bones[i] ? bones[i]->Pivot : CVector{0, 0, 0}, SkinPlace(mesh));
             Matrix(c, "Transform", -p.x * s, -p.y * s, -p.z * s);
             Matrix(c, "TransformLink", p.x * s, p.y * s, p.z * s);

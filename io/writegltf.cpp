@@ -14,6 +14,7 @@
 #include "image/image.h"
 #include "image/png.h"
 #include "io/exportfile.h"
+#include "io/skinspan.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "scene/zor.h"
@@ -168,16 +169,19 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
         return false;
     }
     const int N = (int)bones.nodes.size();
-    // The skin's joints: the bones that move a vertex, in bone order (every bone was one, and
-    // readers counted bones no vertex follows); all of them when none moves any.
+    // The skin's joints, in bone order: the bones that move a vertex and those on the tree's
+    // paths between them (io/skinspan.h: every bone of the source's skin, a joint between two
+    // that holds no vertex of its own too; the plain limbs above and below them were joints too,
+    // and readers counted bones no vertex follows); all of them when none moves any.
     std::vector<int> joints, jointOf((size_t)N, -1);
     if (skinned) {
-        std::vector<char> moves((size_t)N, 0);
+        std::vector<char> moves(TREE_MOST, 0);
         for (int v = 0; v < object->nVertices; v++)
             for (int k = 0; k < 4; k++)
-                if (object->Vertices[v].Weights[k] > 0) moves[bones.Joint(object->Vertices[v].Bones[k])] = 1;
+                if (object->Vertices[v].Weights[k] > 0) moves[(size_t)bones.nodes[bones.Joint(object->Vertices[v].Bones[k])]->Id] = 1;
+        const std::vector<char> span = SkinSpan(tree->Root, moves);
         for (int i = 0; i < N; i++)
-            if (moves[(size_t)i]) jointOf[(size_t)i] = (int)joints.size(), joints.push_back(i);
+            if (span[(size_t)bones.nodes[(size_t)i]->Id]) jointOf[(size_t)i] = (int)joints.size(), joints.push_back(i);
         if (joints.empty())
             for (int i = 0; i < N; i++) jointOf[(size_t)i] = i, joints.push_back(i);
     }

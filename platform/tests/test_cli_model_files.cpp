@@ -261,6 +261,11 @@ TEST(CliModelFiles, WhatIsNotReadIsNamed) {
     }
 }
 
+namespace {
+int AssimpCount(const std::string& model, const char* what);
+int SourceBones(const std::string& model);
+}  // namespace
+
 // Every joint of every skin is read: a glTF skin of two joint chains (assimp's glTF export of
 // an FBX skeleton) kept only the chain of its root, 7 of its 14 joints.
 TEST(CliModelSkins, EveryJointOfASkinIsRead) {
@@ -278,6 +283,15 @@ TEST(CliModelSkins, EveryJointOfASkinIsRead) {
     std::string out, err;
     ASSERT_EQ(run({"model", "info", "chains.gltf"}, &out, &err), 0) << err;
     EXPECT_NE(out.find("\nbones " + std::to_string(joints) + "\n"), std::string::npos) << out;
+    // And every one is written with its bind pose: assimp counts 14 bones in the FBX file and
+    // the glTF skin written, as in the document (13 were written: a chain's first joint, which
+    // no vertex follows, had no cluster).
+    ASSERT_EQ(AssimpCount("chains.gltf", "Bones"), joints);
+    fs::remove_all("chains_out");
+    ASSERT_EQ(run({"model", "convert", "chains.gltf", "chains_out.fbx"}, &out, &err), 0) << err;
+    EXPECT_EQ(AssimpCount("chains_out.fbx", "Bones"), joints);
+    ASSERT_EQ(run({"model", "convert", "chains.gltf", "chains_out.gltf"}, &out, &err), 0) << err;
+    EXPECT_EQ(SourceBones("chains_out/scene.gltf"), joints);
 }
 
 namespace {
@@ -297,10 +311,25 @@ int AssimpCount(const std::string& model, const char* what) {
 
 // The bones of a source that move a vertex by one of its two strongest influences: assimp's
 // count, less huesitos' Bone.005, whose cluster weighs nothing there (the written skin counted a
-// ninth bone when the rest of 1 of every vertex whose weights sum under 1 went to the armature).
+// ninth bone when the rest of 1 of every vertex whose weights sum under 1 went to the armature):
+// what DirectX and Ogre files hold, whose readers count no bone without weights.
 int MovingBones(const std::string& model) {
     const int bones = AssimpCount(model, "Bones");
     return model.find("huesitos") != std::string::npos ? bones - 1 : bones;
+}
+
+// Every bone of a model's skins as assimp reads them, before the processing of its info (which
+// drops a bone whose weights are all fifth or weaker: aws.fbx's Bone.001; and a glTF joint no
+// vertex follows, which its reader gives a weight of 0 on vertex 0, when vertex 0 has four
+// influences): the bones of its dump.
+int SourceBones(const std::string& model) {
+    const std::string dump = model + ".assxml";
+    if (std::system(("assimp dump '" + model + "' '" + dump + "' > /dev/null 2>&1").c_str()) != 0) return -1;
+    std::ifstream in(dump);
+    std::string line;
+    int bones = 0;
+    while (std::getline(in, line)) bones += line.find("<Bone name=") != std::string::npos;
+    return bones;
 }
 
 // The box of the meshes as assimp places them: minimum and maximum point; empty when unread.
@@ -435,9 +464,13 @@ TEST(CliModelSkins, SkinsAndAnimationsAreWritten) {
             EXPECT_NE(out.find("\nanimations 1\n"), std::string::npos) << out;
             EXPECT_EQ(out.find("\nbones 0\n"), std::string::npos) << out;
         }
-        const int bones = MovingBones(c.in);
+        // FBX and glTF skins hold every bone of the source, one no vertex follows too (a
+        // converted huesitos lost Bone.005: 8 bones of 9).
+        const bool every = c.written.find(".fbx") != std::string::npos || c.written.find(".gltf") != std::string::npos;
+        const bool gltf = c.written.find(".gltf") != std::string::npos;
+        const int bones = every ? SourceBones(c.in) : MovingBones(c.in);
         ASSERT_GT(bones, 0);
-        EXPECT_EQ(AssimpCount(c.written, "Bones"), bones);
+        EXPECT_EQ(gltf ? SourceBones(c.written) : AssimpCount(c.written, "Bones"), bones);
         EXPECT_EQ(AssimpCount(c.written, "Animations"), AssimpCount(c.in, "Animations"));
     }
     for (const char* in : {"skins/huesitos.fbx", "skins/aws.fbx"})
@@ -450,9 +483,9 @@ TEST(CliModelSkins, SkinsAndAnimationsAreWritten) {
             if (std::string(ext) == "gltf") {
                 EXPECT_EQ(gltfcheck::Errors({written}), "") << "the glTF validator's errors";
             }
-            // The bones that move the skin, as many as the source has (the glTF skin listed every
-            // node of the tree as a joint: 11 and 15 against 9 and 13).
-            EXPECT_EQ(AssimpCount(written, "Bones"), MovingBones(in));
+            // The bones of the skin, as many as the source has (the glTF skin listed every node of
+            // the tree as a joint: 11 and 15 against 9 and 14).
+            EXPECT_EQ(std::string(ext) == "fbx" ? AssimpCount(written, "Bones") : SourceBones(written), SourceBones(in));
             const std::vector<double> source = AssimpBox(in), back = AssimpBox(written);
             ASSERT_EQ(source.size(), 6u);
             ASSERT_EQ(back.size(), 6u);
