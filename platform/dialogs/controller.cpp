@@ -3,6 +3,7 @@
 
 #include "core/framestate.h"
 #include "core/messages.h"
+#include "gui/toolkit.h"
 #include "platform/shell/events.h"
 #include "platform/shell/window.h"
 
@@ -33,6 +34,35 @@ DialogAnswer nextAnswer() {
 }  // namespace
 
 void QueueFrontAnswer(const std::string& answer) { frontAnswers.push_back(answer); }
+
+int CaptionWidth(const DialogController* c, const DialogItem* item) {
+    if (GI.font1.Empty()) return item->w;
+    const float s = c->dialog.textScale * GI.dialogTextScale;
+    if (item->kind == DIALOG_CHECK)
+        return (int)std::ceil(24 * c->dialog.titleScale + GI.font1.LenStrings(item->text, 0.9f * s)) + 4;
+    if (item->kind == DIALOG_BUTTON) return std::max((int)std::ceil(GI.font1.LenStrings(item->text, s)) + 16, item->cw);
+    return item->w;
+}
+
+int FlowRow(const DialogController* c, const std::vector<DialogItem*>& items, int x, int y, int step, int right,
+            int lastRight, int rows, int gap) {
+    int row = 0, at = x;
+    bool fits = true;
+    for (DialogItem* item : items) {
+        const int w = CaptionWidth(c, item);
+        const int limit = row + 1 == rows ? lastRight : right;
+        if (at > x && at + w > limit && row + 1 < rows) {
+            row++;
+            at = x;
+        }
+        item->x = at;
+        item->y = y + row * step;
+        item->w = w;
+        at += w + gap;
+        if (at - gap > limit) fits = false;
+    }
+    return fits ? row + 1 : -1;
+}
 
 void ShowRows(bwListBox* list, const std::vector<std::string>& rows) {
     list->rowCount = 0;

@@ -120,6 +120,9 @@ public:
     virtual void Answer(const DialogAnswer& answer);
     // The OK and Cancel actions' names.
     std::string okAction = "doOk", cancelAction = "doForget";
+    // Called before each drawing of the dialog, the toolkit's fonts made: controls placed from
+    // their captions' measured widths.
+    virtual void Layout() {}
     // The id of the action the frame's keys ask of the dialog on top (read before it is drawn,
     // run after it as a click's), -1 none.
     virtual int KeyAction() { return -1; }
@@ -198,6 +201,15 @@ void QueueFrontAnswer(const std::string& answer);
 // fit (a path is never cut: it would name another file).
 bool CopyPath(char* buffer, size_t size, const std::string& text);
 
+// The width a check box or button needs for its caption in the toolkit's dialog font (its box
+// and margins included); its own width while the toolkit has no font.
+int CaptionWidth(const DialogController* c, const DialogItem* item);
+// Places the controls left to right from x on rows `step` apart from y, each as wide as its
+// caption needs, `gap` between them; one that would pass `right` (or `lastRight` on the last
+// of `rows` rows) starts the next row. Returns the number of rows used, or -1 when the last row
+// runs past its end.
+int FlowRow(const DialogController* c, const std::vector<DialogItem*>& items, int x, int y, int step, int right,
+            int lastRight, int rows, int gap = 10);
 // A list emptied (no row chosen) and given the rows; it keeps pointers to their texts, so rows
 // must outlive its use (a controller's member).
 void ShowRows(bwListBox* list, const std::vector<std::string>& rows);

@@ -99,13 +99,32 @@ public:
                   xs[i], ys[i], 160, 20);
         }
         Check("option5", "Move the objects", "doParam5", [] { TRANSLATE_OBJ ^= 1; }, 172, BROWSER_H - 40, 120, 20);
-        Button("All", "doAll", [this] { selectAll(); }, 300, BROWSER_H - 40, 60, 24);
-        Button("Import", "doLoad", [this] { doLoad(); }, 368, BROWSER_H - 40, 70, 24);
-        Button("Cancel", "doForget", [this] {
+        buttonAll = Button("All", "doAll", [this] { selectAll(); }, 300, BROWSER_H - 40, 60, 24);
+        buttonImport = Button("Import", "doLoad", [this] { doLoad(); }, 368, BROWSER_H - 40, 70, 24);
+        buttonCancel = Button("Cancel", "doForget", [this] {
             restoreFolder();
             CleanZIPtempDir();
             End();
         }, 444, BROWSER_H - 40, 68, 24);
+    }
+    DialogItem *buttonAll = nullptr, *buttonImport = nullptr, *buttonCancel = nullptr;
+    // The options in two rows from their captions' widths, the second left of the buttons, which
+    // stand at the right end; a third row when the two do not hold them.
+    void Layout() override {
+        std::vector<DialogItem*> buttons = {buttonAll, buttonImport, buttonCancel};
+        int x = BROWSER_W - 8;
+        for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
+            (*it)->w = CaptionWidth(this, *it);
+            x -= (*it)->w;
+            (*it)->x = x;
+            x -= 6;
+        }
+        std::vector<DialogItem*> options;
+        for (int i = 1; i <= 5; i++) options.push_back(Outlet("option" + std::to_string(i)));
+        const bool three = FlowRow(this, options, 8, BROWSER_H - 64, 24, BROWSER_W - 8, x - 4, 2) < 0;
+        if (three) FlowRow(this, options, 8, BROWSER_H - 64, 24, BROWSER_W - 8, x - 4, 3);
+        dialog.h = BROWSER_H + (three ? 24 : 0);
+        for (DialogItem* b : buttons) b->y = BROWSER_H - 40 + (three ? 24 : 0);
     }
     void reload() override {
         ImportBrowser::reload();

@@ -498,6 +498,7 @@ void PresentDialogFrame() {
     const int th = (int)GI.lineHeight(GI.dialogTextScale);
     for (size_t i = 0; i < open.size(); i++) {
         if (i + 1 < open.size()) GI.SetIdle();
+        open[i]->Layout();
         const int id = GI.DrawDialog(&open[i]->dialog);
         if (i + 1 == open.size()) activated = id;
         GI.SetActive();

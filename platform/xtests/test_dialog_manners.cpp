@@ -347,3 +347,48 @@ TEST(EditDialogManners, TheBrowsersLeaveTheirFolder) {
     }
     h.Stop();
 }
+
+// No control of the import, save and load browsers runs into another: each check box's drawn
+// extent (its box and its caption in the dialog font) and each button's rectangle are apart.
+TEST(EditDialogManners, NoControlRunsIntoAnother) {
+    DialogHooks();
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    MannersWindow w{h};
+    h.Turn(3);
+    mannersFolder(h);
+    for (int which = 0; which < 3; which++) {
+        if (which == 0)
+            ImporterC();
+        else
+            RunCommandGuarded(which == 1 ? 40004 : 40003, 0);
+        ASSERT_FALSE(OpenDialogs().empty());
+        DialogController* c = OpenDialogs().back();
+        h.Turn(2);
+        w.look(std::string("layout-") + c->outlet);
+        const float s = c->dialog.textScale * GI.dialogTextScale;
+        struct Box {
+            const DialogItem* item;
+            int x0, y0, x1, y1;
+        };
+        std::vector<Box> boxes;
+        for (int i = 0; i < c->dialog.panel->count; i++) {
+            const DialogItem* item = c->dialog.panel->children[i];
+            if (item->kind != DIALOG_CHECK && item->kind != DIALOG_BUTTON) continue;
+            int right = item->x + item->w;
+            if (item->kind == DIALOG_CHECK)
+                right = std::max(right, item->x + (int)(24 * c->dialog.titleScale + GI.font1.LenStrings(item->text, 0.9f * s)));
+            boxes.push_back({item, item->x, item->y, right, item->y + item->h});
+        }
+        for (size_t a = 0; a < boxes.size(); a++)
+            for (size_t b = a + 1; b < boxes.size(); b++) {
+                const Box &p = boxes[a], &q = boxes[b];
+                const bool apart = p.x1 <= q.x0 || q.x1 <= p.x0 || p.y1 <= q.y0 || q.y1 <= p.y0;
+                EXPECT_TRUE(apart) << c->outlet << ": \"" << p.item->text << "\" runs into \"" << q.item->text << "\"";
+            }
+        for (const Box& b : boxes) EXPECT_LE(b.x1, c->dialog.w) << c->outlet << ": \"" << b.item->text << "\"";
+        c->Answer(DialogAnswer{});
+        ASSERT_TRUE(h.TurnUntil([] { return MainFrame == 1; }));
+    }
+    h.Stop();
+}
