@@ -135,12 +135,23 @@ bool CheckFaceEdge(CObject3D* o, CVector& a, CVector& b, int face)
     auto touches = [&](const CVector& p, const CVector& q) {
         return vdist2(q, b) < SMALLF || vdist2(q, a) < SMALLF || vdist2(p, a) < SMALLF || vdist2(p, b) < SMALLF;
     };
+    // Running back along the edge and lying on its line: the rim of another surface against it.
+    // Only the direction was asked, and on a steep height field an inner edge from one of its ends
+    // runs down as steeply as the border edge runs up: the border there was taken for a seam and
+    // left out of a tile's side, its strip bridging the vertex it skipped (open edges inside).
+    const float off2 = SMALLF;
+    auto offLine = [&](const CVector& p) {
+        const CVector w = vsub(p, a);
+        const CVector r = vsub(w, vscale(d, vdot(w, d)));
+        return vdot(r, r) >= off2;
+    };
     auto runsBack = [&](const CVector& u, const CVector& v) {
         const CVector e = vsub(v, u);
         const float l = e.Norme();
         if (!(l > SMALLF)) return false;
         const float c = vdot(vscale(e, 1.0f / l), d);
-        return c < -0.99f || std::isnan(c);
+        if (std::isnan(c)) return true;
+        return c < -0.99f && !offLine(u) && !offLine(v);
     };
     for (int f = 0; f < o->nFaces; f++) {
         if (f == face) continue;

@@ -45,6 +45,7 @@ void FlattenEdgesAverage(CObject3D* o, int third, int mode);
 void FlattenEdgesPob(CObject3D* o, int mode);
 // True when the edge from a to b of face `face` is a free border: false only when another face
 // touching one of its ends (squared distance below SMALLF) has an edge longer than SMALLF
-// running back along it (unit directions' dot below -0.99, or not a number). True for an edge of
-// length SMALLF or less. Reads local positions only.
+// running back along it (unit directions' dot below -0.99, or not a number) with both its ends
+// on the edge's line (squared distance below SMALLF). True for an edge of length SMALLF or less.
+// Reads local positions only.
 bool CheckFaceEdge(CObject3D* o, CVector& a, CVector& b, int face);

@@ -66,7 +66,8 @@ int cli_mesh_tile(int argc, char** argv)
         CVector mn, mx;
         Box(o, mn, mx);
         std::printf("vertices %d -> %d\n", before, o->nVertices);
-        std::printf("extent %g %g\n", (double)(mx.x - mn.x), (double)(mx.z - mn.z));
+        // Enough digits to place a copy exactly (262.189 was 3e-4 off 262.1893).
+        std::printf("extent %.9g %.9g\n", (double)(mx.x - mn.x), (double)(mx.z - mn.z));
         status = cli_write_record(o, out, TILE_COMMAND) ? 0 : 1;
     }
     ReleaseObject(o);

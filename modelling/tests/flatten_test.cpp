@@ -263,6 +263,14 @@ TEST(FlattenEdges, CheckFaceEdge)
     o->Faces[1].Init(4, 3, 5);                // face 1 now runs the same way
     o->SetFaces();
     EXPECT_TRUE(CheckFaceEdge(o, a, b, 0));
+    // A steep border edge (a terrain's, up 8.75 over 1 along z) and an inner edge from its end
+    // running down as steeply half a unit beside its line: no seam.
+    const CVector steep[3] = {vmake(64, -20.25f, -58), vmake(64, -11.5f, -59), vmake(63.5f, -25, -58.5f)};
+    for (int i = 0; i < 3; i++) o->Vertices[6 + i].Stok = steep[i];
+    o->Faces[2].Init(7, 8, 6);
+    o->SetFaces();
+    CVector s0 = steep[0], s1 = steep[1];
+    EXPECT_TRUE(CheckFaceEdge(o, s0, s1, 0));
     ReleaseObject(o);
 }
 

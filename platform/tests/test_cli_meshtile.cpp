@@ -203,3 +203,58 @@ TEST(CliMeshTile, RaccordableThroughMacroRun)
     EXPECT_EQ(access(shot.c_str(), R_OK), 0);
     for (const std::string& f : {scene, after, mac, rec}) std::remove(f.c_str());
 }
+
+TEST(CliMeshTile, SteepPhotographTerrainsCloseAndMeet)
+{
+    // Terrains of three photographs' grey (steep: up to 9 units of height over half a unit): the
+    // tile, welded as the commands weld, has no open edge inside its outer rim, and copies shifted
+    // by the printed extents meet within that weld's tolerance. (Border edges running up as steeply
+    // as an inner edge from their end ran down were taken for seams and left out of the sides: 3,
+    // 26 and 3 open edges inside, 12, 122 and 18 on the copies' shared rims; and the extents were
+    // printed 3e-4 off.)
+    struct Photo {
+        const char* path;
+        int size;
+    } photos[] = {{"/usr/share/assimp/models/IRRMesh/crackedground_1-6.jpg", 256},
+                  {"/usr/share/assimp/models/IRRMesh/brownground_1-1.jpg", 300},
+                  {"/usr/share/assimp/models/LWO/LWO2/MappingModes/earthSpherical.jpg", 512}};
+    const std::string grey = tileHere("tile_photo.png"), terrain = tileHere("tile_photo.rec"),
+                      out = tileHere("tile_photo_out.rec");
+    for (const Photo& ph : photos) {
+        SCOPED_TRACE(ph.path);
+        ASSERT_EQ(access(ph.path, R_OK), 0) << "no photograph at " << ph.path;
+        const std::string size = std::to_string(ph.size);
+        ASSERT_EQ(std::system(("convert '" + std::string(ph.path) + "' -colorspace gray -resize " + size + "x" + size +
+                               "! -depth 8 '" + grey + "' 2>/dev/null")
+                                  .c_str()),
+                  0);
+        std::string o, e;
+        ASSERT_EQ(run({"gen", "terrain", grey, terrain}, &o, &e), 0) << e;
+        ASSERT_EQ(run({"mesh", "tile", terrain, out}, &o, &e), 0) << e;
+        const TilePrinted p = parseTile(o);
+        CObject3D* t = cli_read_record(out.c_str(), "test");
+        ASSERT_NE(t, nullptr);
+        CVector mn, mx;
+        Box(t, mn, mx);
+        const float tol = 1e-6f * std::fmax(mx.x - mn.x, std::fmax(mx.y - mn.y, mx.z - mn.z));
+        CObject3D* w = cli_welded(t);
+        ASSERT_NE(w, nullptr);
+        w->SetF012();
+        int inside = 0;
+        for (int j = 0; j < w->nFaces; j++) {
+            const CFace& f = w->Faces[j];
+            const int v[3] = {f.v0, f.v1, f.v2}, nb[3] = {f.f01, f.f12, f.f20};
+            for (int k = 0; k < 3; k++) {
+                if (nb[k] >= 0) continue;
+                const CVector a = w->Vertices[v[k]].Stok, b = w->Vertices[v[(k + 1) % 3]].Stok;
+                auto on = [&](float pa, float pb, float m) { return std::fabs(pa - m) <= tol && std::fabs(pb - m) <= tol; };
+                if (!on(a.x, b.x, mn.x) && !on(a.x, b.x, mx.x) && !on(a.z, b.z, mn.z) && !on(a.z, b.z, mx.z)) inside++;
+            }
+        }
+        EXPECT_EQ(inside, 0);
+        EXPECT_EQ(tilecheck::SeamOpenEdges(t, p.ex, p.ez, tol), 0);
+        ReleaseObject(w);
+        ReleaseObject(t);
+    }
+    for (const std::string& f : {grey, terrain, out}) std::remove(f.c_str());
+}
