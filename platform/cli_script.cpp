@@ -124,8 +124,10 @@ static int cli_script_compile(const char* path, Program* p) {
     std::vector<std::string> messages = CompileSceneScript(p, text);
     for (const std::string& m : messages) std::printf("%s\n", m.c_str());
     if (messages.empty()) return 0;
-    std::fprintf(stderr, "kestomar script: '%s' does not compile (%zu message%s)\n", path, messages.size(),
-                 messages.size() == 1 ? "" : "s");
+    // Past the messages kept, the last entry counts the others.
+    long total = (long)messages.size(), more = 0;
+    if (std::sscanf(messages.back().c_str(), "%ld more message", &more) == 1) total += more - 1;
+    std::fprintf(stderr, "kestomar script: '%s' does not compile (%ld message%s)\n", path, total, total == 1 ? "" : "s");
     return 1;
 }
 

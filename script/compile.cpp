@@ -479,7 +479,7 @@ bool Fonction::compileStructureAssignment(int i) {
         AddDebug("vector matrix pixel structures allowed", a.c_str());
         return false;
     }
-    int messages = list_debug_strings.count;
+    const int messages = DebugMessageCount();
     if (op == "++" || op == "--") {
         AddDebug("invalid operator...structure used as numerical", a.c_str());
         return false;
@@ -502,10 +502,10 @@ bool Fonction::compileStructureAssignment(int i) {
         ok = encodeInto(s.textC, RecursCompileSymbolicExpression(s.textC));
         structMode = 0;
     }
-    if (!ok || list_debug_strings.count != messages) return true;
+    if (!ok || DebugMessageCount() != messages) return true;
     s.stride = (int32_t)strlen(s.textC);
     s.tree1 = NodeGenericRecursEvalueSymbolicExpression(s.textC, 0, (int)strlen(s.textC));
-    if (list_debug_strings.count != messages || !s.tree1) return true;
+    if (DebugMessageCount() != messages || !s.tree1) return true;
     pos_temp_sc_generic = 0;
     int valueKind = GenericNodeRecursEvalueSymbolicExpressionType(s.tree1).kind;
     // the pool holds every value computed in one statement

@@ -20,12 +20,22 @@ extern char filename_debug[1024];
 extern CList<char*> list_debug_strings;  // each text a 512-byte heap buffer owned by the list
 
 constexpr int DEBUG_ENTRY_SIZE = 512;
+// Messages a compilation keeps (list entries, or file messages); the further ones are only
+// counted, and the list ends with one more entry "N more messages not shown" (no line, no comma),
+// the file with one line saying that further messages are not written. A limit of the whole
+// program (functions, structure types, directives, lines of a function) is said once a
+// compilation (AddDebugOnce): its repeats count among the messages not shown.
+constexpr int DEBUG_MAX_ENTRIES = 100;
 
 void ActiveDebug(int mode);
 void SetDebugFileName(const char* name);
 void AddDebug(const char* message, const char* detail);
 void AddDebug2(const char* message, const char* detail);
 void AddDebug00(const char* message, const char* detail);
+// AddDebug for the first message of this text in the compilation; a repeat is only counted.
+void AddDebugOnce(const char* message, const char* detail);
+// Every message of the compilation since the log was last emptied: those kept and those counted.
+int DebugMessageCount();
 void SetLineDebug(int line);
 void SetLineDebugProg(int line);
 void SetFnDebug(const char* name);

@@ -72,7 +72,7 @@ bool Fonction::AddOperation(unsigned char kind, const char* first, const char* s
 bool Fonction::AddOperation2(unsigned char kind, const char* first, const char* second, const char* third,
                              const char* fourth) {
     if (nbStatements >= FONCTION_MAX_STATEMENTS || !program || !program->statementPool) {
-        AddDebug("Maximum number of lines in a function reached.", third ? third : "");
+        AddDebugOnce("Maximum number of lines in a function reached.", third ? third : "");
         return false;
     }
     for (const char* t : {first, second, third, fourth})

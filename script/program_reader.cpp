@@ -29,7 +29,7 @@ bool blankChar(char c) { return c == ' ' || c == '\t'; }
 // Appends a define or class record (name, value); false when the table is full.
 bool appendDefine(Program* p, const char* name, const char* value) {
     if (p->defineCount >= PROGRAM_MAX_DEFINES) {
-        AddDebug("too many #define and #class directives (4096 at most)", name);
+        AddDebugOnce("too many #define and #class directives (4096 at most)", name);
         return false;
     }
     char* r = (char*)calloc(DEFINE_RECORD_SIZE, 1);
@@ -154,7 +154,7 @@ bool Program::readStructure(VirtualTextFile* file, char* line) {
             file->ToMark();  // the structure reader skips the line that opens the body
         }
         if (structureCount >= PROGRAM_MAX_STRUCTURES) {
-            AddDebug("too many structure types (128 at most)", name.c_str());
+            AddDebugOnce("too many structure types (128 at most)", name.c_str());
             UDStructure* scratch = new UDStructure();
             scratch->ReadStructureFromFile(name.c_str(), file, this);
             scratch->Free();
@@ -256,7 +256,7 @@ bool Program::readFunction(VirtualTextFile* file, char* line) {
             if (g->builtinKind == 0 && g->name && fname == g->name) AddDebug2("function already defined...", fname.c_str());
         if (functionCount >= PROGRAM_MAX_FUNCTIONS) {
             // read the body into a record that is dropped, so it does not spill into the top level
-            AddDebug("too many functions (4096 at most)", fname.c_str());
+            AddDebugOnce("too many functions (4096 at most)", fname.c_str());
             f = new Fonction();
             f->Init();
             f->InitName(fname.c_str());

@@ -4,6 +4,7 @@
 
 #include "cmake/test_paths.h"
 #include "procedural/reliefmesh.h"
+#include "script/debuglog.h"
 #include "gui/tests/bigscript.h"
 
 #include <zlib.h>
@@ -70,6 +71,28 @@ TEST(CliScript, CheckPrintsEachMessage) {
     EXPECT_EQ(cli_test::run({"script", "check", "unread.kss"}, &out, &err), 1);
     EXPECT_EQ(out.find("Missing OPEN"), std::string::npos) << out;
     EXPECT_NE(out.find("missing semicolon"), std::string::npos) << out;
+}
+
+// A script past the program's limits says each limit once and at most 100 messages in all, then
+// how many more there were: 5,000 functions (904 beyond the 4,096), 20,000 lines in one function.
+TEST(CliScript, CheckStopsAfterAHundredMessages) {
+    std::string text;
+    for (int k = 0; k < 5000; k++) text += "void f" + std::to_string(k) + "()\n{\n}\n";
+    write("functions.kss", text + GOOD);
+    std::string out, err;
+    EXPECT_EQ(cli_test::run({"script", "check", "functions.kss"}, &out, &err), 1);
+    EXPECT_EQ(out, "In line 12288, In function main code, \"f4096\" -> [too many functions (4096 at most)]\n"
+                   "903 more messages not shown\n");
+    EXPECT_NE(err.find("does not compile (904 messages)"), std::string::npos) << err;
+    std::string lines;
+    for (int k = 0; k < 20000; k++) lines += "\tx = y + ;\n";
+    write("lines.kss", "int x;\nint y;\nvoid OPEN()\n{\n" + lines + "}\nvoid LOOP()\n{\n}\nvoid CLOSE()\n{\n}\n");
+    EXPECT_EQ(cli_test::run({"script", "check", "lines.kss"}, &out, &err), 1);
+    size_t count = 0;
+    for (char c : out) count += c == '\n';
+    EXPECT_LE(count, (size_t)DEBUG_MAX_ENTRIES + 1) << out.substr(0, 2000);
+    EXPECT_EQ(out.find("Maximum number of lines"), out.rfind("Maximum number of lines")) << "said twice";
+    EXPECT_NE(out.find(" more messages not shown\n"), std::string::npos) << out.substr(0, 2000);
 }
 
 TEST(CliScript, RunRunsTheEntryFunctions) {

@@ -39,6 +39,47 @@ GTEST_TEST(DebugLog, ListEntriesAndTheirForms) {
     ActiveDebug(0);
 }
 
+// A compilation keeps its first 100 messages and counts the others in one closing entry; a limit
+// of the whole program is said once, its repeats counted; emptying the log starts the counts anew.
+GTEST_TEST(DebugLog, MessagesPastTheBoundAreCounted) {
+    ActiveDebug(2);
+    SetDebugFileName("");
+    SetFnDebug(nullptr);
+    for (int k = 0; k < 3; k++) AddDebugOnce("too many functions (4096 at most)", ("f" + std::to_string(k)).c_str());
+    for (int k = 0; k < 150; k++) AddDebug("bad", std::to_string(k).c_str());
+    auto e = DebugEntries();
+    ASSERT_EQ(e.size(), (size_t)DEBUG_MAX_ENTRIES + 1);
+    EXPECT_EQ(e[0], "In line -1, \"f0\" -> [too many functions (4096 at most)]");
+    EXPECT_EQ(e[1], "In line -1, \"0\" -> [bad]");
+    EXPECT_EQ(e[DEBUG_MAX_ENTRIES - 1], "In line -1, \"98\" -> [bad]");
+    EXPECT_EQ(e.back(), "53 more messages not shown");  // two repeats and 51 past the bound
+    EXPECT_EQ(DebugMessageCount(), 153);
+    AddDebug00("Missing LOOP() definition.", "");
+    EXPECT_EQ(DebugEntries().back(), "54 more messages not shown");
+    EXPECT_EQ(DebugMessageCount(), 154);
+    CleanDebug();
+    EXPECT_EQ(DebugMessageCount(), 0);
+    AddDebugOnce("too many functions (4096 at most)", "g");
+    AddDebug("bad", "x");
+    EXPECT_EQ(DebugEntries().size(), 2u);
+    CleanDebug();
+    // The file keeps its first 100 messages, then says once that it writes no more.
+    ActiveDebug(1);
+    SetDebugFileName("bounded.txt");
+    for (int k = 0; k < 120; k++) AddDebug("bad", "x");
+    ActiveDebug(0);
+    std::ifstream in("bounded.txt");
+    std::string line;
+    int lines = 0;
+    std::string last;
+    while (std::getline(in, line)) {
+        lines++;
+        last = line;
+    }
+    EXPECT_EQ(lines, 1 + 2 * DEBUG_MAX_ENTRIES + 1);
+    EXPECT_EQ(last, "Further messages are not written (100 kept).");
+}
+
 GTEST_TEST(DebugLog, FileMode) {
     ActiveDebug(1);
     SetDebugFileName("debug.txt");
