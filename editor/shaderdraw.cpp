@@ -73,8 +73,10 @@ bool EditShd::draw(float x1, float y1, float x2, float y2, float dt, float alpha
     nbvisible = std::max(0, (int)((y2 - y1 - u - offy) / lh));
     R.SetViewport((int)x1, (int)y1, (int)x2, (int)y2);
 
-    // 4. Key repeat.
-    if (countRepeats()) took = true;
+    // 4. Key repeat: the frame's countdown once, by the editor that takes keys (the read-only
+    // answer below the shader, drawn in the same frame, counted it a second time: a held key
+    // fired again after 8 frames, and then one more line break for every frame it stayed down).
+    if (!fixed && countRepeats()) took = true;
 
     // 5. Caret blink.
     blink += 3.0f * dt;

@@ -35,6 +35,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -170,6 +171,34 @@ TEST_F(ShaderPane, KeyRepeatsOfArrowsAndPageDown) {
     EXPECT_EQ(lines[17], 64);
     // The view stays (capped only): the caret went below it.
     EXPECT_EQ(e.posline, 0);
+}
+
+// The whole pane (the shader text and the compiler's read-only answer below it, each drawn every
+// frame): Return held breaks the line once, again 15 frames after the press and then every frame,
+// as in the script editor; the answer's editor counts no frame of the key's repeat.
+TEST_F(ShaderPane, ReturnHeldInTheWholePaneRepeatsAfterFifteenFrames) {
+    EditShd& e = open("a\nb\nc\n");
+    edscript = edshaders = 1;
+    std::vector<int> breaks;
+    int lines = e.nblines;
+    for (int f = 0; f <= 17; f++) {
+        Render.SetParams(9, SURFACE_WINDOW);
+        Render.SetViewport(0, 0, W, H);
+        Render.BEGIN();
+        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        if (f == 0) {
+            TabKeys[13] = 1;
+            KeyDown = 1;
+            LastKeyDown = 13;
+        }
+        DrawShaderEditor(1.0f);
+        Render.Flush();
+        if (e.nblines != lines) breaks.push_back(f);
+        lines = e.nblines;
+    }
+    EXPECT_EQ(breaks, (std::vector<int>{0, 15, 16, 17}));
+    EXPECT_EQ(std::count(e.text, e.text + e.len, '\r'), 0);
+    clearInput();
 }
 
 TEST_F(ShaderPane, DownOnTheLastLineAndNavigationWithCommand) {
