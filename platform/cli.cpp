@@ -87,7 +87,7 @@ const CliCommand CLI_COMMANDS[] = {
      "kestomar movie frame FILE N OUT.png [W H]\treads frame N of the movie FILE and writes it to OUT.png, resampled to W x H when given",
      cli_movie},
     {"apk",
-     "kestomar apk build --name APP --company CO --start SCENE [--version-code N] [--version-name TEXT] [--portrait] [--icon IMG] [--splash IMG] FILE...\treads the scene files SCENE and FILE..., the pictures IMG and the user data folder's Android kit, and makes the Android player package of the game as the export dialog does, under the same setting; writes the user data folder's GenerateAPK/ tree and the package; prints apk PATH; refused input, the kit disabled or a failed step: the message on stderr, exit status 1",
+     "kestomar apk build --name APP --company CO --start SCENE [--version-code N] [--version-name TEXT] [--portrait] [--icon IMG] [--splash IMG] FILE...\treads the scene files SCENE and FILE..., the pictures IMG and the user data folder's Android kit, and makes the Android player package of the game as the export dialog does, under the same setting; writes the user data folder's GenerateAPK/ tree and the package; prints apk PATH; refused input (a FILE the package cannot place, as another of its name from another folder, is named), the kit disabled or a failed step: the message on stderr, exit status 1",
      cli_apk},
     {"shader",
      "kestomar shader read FILE\treads the effect FILE and prints its techniques, passes, vertex format, slots and GLSL declarations; writes nothing\n"

@@ -89,18 +89,31 @@ int cli_apk(int argc, char** argv) {
     }
     for (std::string* picture : {&s.icon, &s.splash})
         if (!picture->empty() && !apk_absolute(*picture, picture)) return 1;
-    for (const std::string& p : sources) {
+    // The package holds its files by name in one folder: a file given twice is taken once, and
+    // another file of a name already taken cannot be placed.
+    for (size_t k = 0; k < sources.size(); k++) {
+        const std::string& p = sources[k];
+        const std::string& given = k == 0 ? scene : files[k - 1];
         if (p.size() >= sizeof ItemAPK::path) {
             std::fprintf(stderr, "kestomar apk: the path '%s' is too long\n", p.c_str());
             return 1;
         }
+        const std::string name = p.substr(p.rfind('/') + 1);  // shorter than the path
+        bool same = false;
+        for (const ItemAPK& i : s.assets) {
+            if (name != i.name) continue;
+            if (p != i.path) {
+                std::fprintf(stderr, "kestomar apk: '%s' cannot be placed: the package already holds a file named %s\n",
+                             given.c_str(), name.c_str());
+                return 1;
+            }
+            same = true;
+        }
+        if (same) continue;
         ItemAPK item;
-        const size_t slash = p.rfind('/');
         std::snprintf(item.path, sizeof item.path, "%s", p.c_str());
-        std::snprintf(item.name, sizeof item.name, "%s", p.substr(slash + 1).c_str());
-        bool listed = false;
-        for (const ItemAPK& i : s.assets) listed = listed || std::strcmp(i.name, item.name) == 0;
-        if (!listed) s.assets.push_back(item);
+        std::snprintf(item.name, sizeof item.name, "%s", name.c_str());
+        s.assets.push_back(item);
     }
     s.start = s.assets[0].name;
     if (!InitWindowC()) return 1;

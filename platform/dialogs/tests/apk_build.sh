@@ -37,7 +37,7 @@ printf 'notes\n' >"$dir/notes.txt"
 convert -size 128x128 gradient:blue-yellow "$dir/icon.png" || fail "convert"
 splash=/usr/share/doc/libirrlicht-dev/html/007shot.jpg
 args=(--name Game --company Acme --start "$dir/level1.zor" --version-code 7 --version-name "2.0 beta" --portrait
-      --icon "$dir/icon.png" --splash "$splash" "$dir/notes.txt")
+      --icon "$dir/icon.png" --splash "$splash" "$dir/notes.txt" "$dir/level1.zor")
 
 # The setting off (no android.cfg): refused, nothing run.
 "$kestomar" apk build "${args[@]}" >"$dir/out" 2>"$dir/err"; status=$?
@@ -50,6 +50,13 @@ printf 'android_kit 1\n' >"$user/android.cfg"
 [ $status = 2 ] || fail "no --name: exit status $status"
 "$kestomar" apk build --name 'Ga"me' --company Acme --start "$dir/level1.zor" >/dev/null 2>"$dir/err"; status=$?
 [ $status = 1 ] && grep -q "You cannot compile with this configuration." "$dir/err" || fail "a quoted name: $status $(cat "$dir/err")"
+# Two files of one name from different folders: the second cannot be placed, nothing run.
+mkdir -p "$dir/sub" && cp "$dir/level1.zor" "$dir/sub/level1.zor"
+"$kestomar" apk build --name Game --company Acme --start "$dir/level1.zor" "$dir/level1.zor" "$dir/sub/level1.zor" \
+  >"$dir/out" 2>"$dir/err"; status=$?
+[ $status = 1 ] && grep -q "'$dir/sub/level1.zor' cannot be placed: the package already holds a file named level1.zor" "$dir/err" ||
+  fail "two files of one name: $status $(cat "$dir/err")"
+[ ! -s "$dir/out" ] && [ ! -e "$user/APK/Game.apk" ] || fail "a package was made: $(cat "$dir/out")"
 
 "$kestomar" apk build "${args[@]}" >"$dir/out" 2>"$dir/err" || fail "apk build: $(cat "$dir/err")"
 apk="$user/APK/Game.apk"
