@@ -156,8 +156,11 @@ void SwapHeadlessContext() {
     // A pbuffer's swap hands nothing to the driver, which holds every frame's commands and the
     // vertex data they read until it draws them: unflushed, a play's frames piled up (a third of
     // a megabyte each). The flush gives each frame to the driver's threads, as a window's swap
-    // does; what the frame took is released once it is drawn.
-    glFlush();
+    // does; what the frame took is released once it is drawn. Every 16th frame waits for them,
+    // so that however busy the machine, no more frames than that wait in the driver.
+    static int frames = 0;
+    if (++frames % 16 == 0) glFinish();
+    else glFlush();
 }
 
 void DestroyHeadlessContext() {
