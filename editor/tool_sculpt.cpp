@@ -17,6 +17,7 @@
 #include "modelling/degen.h"
 #include "modelling/edgetable.h"
 #include "modelling/split.h"
+#include "modelling/welding.h"
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
 #include "scene/zor.h"
@@ -522,6 +523,19 @@ void SculptCut(CVector n) {
         if (!kept || kept->nFaces > first->nFaces || CountOpenEdges(kept) > CountOpenEdges(first)) {
             if (kept) ReleaseObject(kept);
             kept = first->Duplicate2();
+        }
+        // With shared corners, as the split commands write their parts: the split leaves the
+        // section's and the cut faces' corners apart (the elephant's half through its centre had
+        // 7,608 vertices for 3,242 faces). Welded by position within a millionth of the part's
+        // size, whatever the mapping.
+        CVector mn, mx;
+        StokBox(kept, mn, mx);
+        const float size = std::fmax(mx.x - mn.x, std::fmax(mx.y - mn.y, mx.z - mn.z));
+        if (CObject3D* w = ConvertLinear(kept, 1e-6f * (size > 0 && std::isfinite(size) ? size : 1.0f), -1.0f)) {
+            w->Coo = kept->Coo;
+            w->Rot = kept->Rot;
+            ReleaseObject(kept);
+            kept = w;
         }
         if (kept->nVertices > SCULPT_VERTICES || kept->nFaces > SCULPT_FACES) {
             POK_INFO(FULL);

@@ -360,9 +360,10 @@ TEST_F(Sculpt, StartOnWorldObjectUndoAndWriteBack) {
     EXPECT_EQ(SCULPT_OBJECT_WO, world);
 }
 
-// The cut keeps one side of the plane: closed meshes stay closed (by position), no vertex lies
-// beyond the plane, and no face keeps a stroke marker. (libcgal-demo's cow crosses itself: it
-// has no inside for a cut to close.)
+// The cut keeps one side of the plane: closed meshes stay closed, by position and by shared
+// corners (the elephant's half through its centre came out as 7,608 vertices for 3,242 faces),
+// no vertex lies beyond the plane, and no face keeps a stroke marker. (libcgal-demo's cow crosses
+// itself: it has no inside for a cut to close.)
 TEST_F(Sculpt, CutByThePlaneKeepsAClosedHalf) {
     std::vector<CObject3D*> meshes = {memoryscene::Box(vmake(0, 0, 0))};
     for (const char* name : {"elephant", "dino"}) meshes.push_back(cgalmesh::Load(name));
@@ -389,6 +390,7 @@ TEST_F(Sculpt, CutByThePlaneKeepsAClosedHalf) {
         EXPECT_TRUE(shownMessages.empty()) << shownMessages[0];
         ASSERT_GT(Faces(), 0);
         EXPECT_EQ(CountOpenEdges(SCULPT_OBJECT), 0);
+        EXPECT_EQ(cgalmesh::OpenEdgesByIndex(SCULPT_OBJECT), 0);
         EXPECT_FALSE(cgalmesh::HasNaN(SCULPT_OBJECT));
         float lo = 1e30f, hi = -1e30f;
         for (int i = 0; i < Vertices(); i++) {
