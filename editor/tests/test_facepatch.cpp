@@ -1,5 +1,6 @@
 // The face patch tool through the view's tool previews: one click turns the face under the
-// pointer of a closed box into nine faces (four vertices and eight faces more, still closed), the
+// pointer of a closed box into nine faces (four vertices and eight faces more, still closed; on a
+// real mesh, whose faces are smaller than the corner distance, the pyramid on the face alone), the
 // corners drawn at the seeded distances, the apex off the face by 0.3 of an eighth of the radius
 // (against the normal for "Pigne", along it for "Bosse", the other way on a world object of
 // non-zero kind), the new vertices the selection, one undo record, and the tool off.
@@ -12,6 +13,7 @@
 #include "editor/tests/toolframe.h"
 #include "editor/viewphases.h"
 #include "mesh/object3d.h"
+#include "mesh/tests/cgalmeshes.h"
 #include "mesh/vecops.h"
 #include "modelling/replicate.h"
 #include "platform/headless/gltest.h"
@@ -102,22 +104,85 @@ TEST_F(FacePatch, OneClickOnePyramid) {
     }
 }
 
-// A click next to a face corner: that new corner is the face corner itself.
+// Faces of no area: a corner repeated or three in a line (relative to the face's size).
+int ZeroArea(const CObject3D* o) {
+    int n = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const CVector &a = o->Vertices[f.v0].Stok, &b = o->Vertices[f.v1].Stok, &c = o->Vertices[f.v2].Stok;
+        const CVector x = vsub(b, a), y = vsub(c, a), z = vsub(c, b);
+        const CVector cr = vcross(x, y);
+        const float e = vdot(x, x) + vdot(y, y) + vdot(z, z);
+        n += f.v0 == f.v1 || f.v1 == f.v2 || f.v2 == f.v0 || !(vdot(cr, cr) > 1e-12f * e * e);
+    }
+    return n;
+}
+
+// Open edges by vertex index.
+int OpenByIndex(CObject3D* o) {
+    o->SetF012();
+    int n = 0;
+    for (int j = 0; j < o->nFaces; j++) n += (o->Faces[j].f01 < 0) + (o->Faces[j].f12 < 0) + (o->Faces[j].f20 < 0);
+    return n;
+}
+
+// A click next to a face corner: that corner of the patch is the face corner itself, its two
+// strip faces (of no area) are left out, the box stays closed by position and by index.
 TEST_F(FacePatch, CornerNearTheClick) {
     CObject3D* o = memoryscene::Box(vmake(0, 0, 0));
     o->CalculateNormals(-1);
     memoryscene::World(o);
     Scene.CurrentWorldObject = 0;
-    const int nv = o->nVertices;
+    const int nv = o->nVertices, nf = o->nFaces;
     ADD_PET_ON_FACE = 2;
     ClickAt(vmake(0.97f, 0.97f, -1));
-    ASSERT_EQ(o->nVertices, nv + 4);
-    bool onCorner = false;
-    for (int k = 1; k <= 3; k++) {
-        const CVector& q = o->Vertices[nv + k].Stok;
-        onCorner |= std::fabs(q.x - 1) < 1e-5f && std::fabs(q.y - 1) < 1e-5f;
+    ASSERT_EQ(o->nVertices, nv + 3);
+    EXPECT_EQ(o->nFaces, nf + 6);
+    EXPECT_EQ(ZeroArea(o), 0);
+    EXPECT_EQ(OpenEdges(o), 0);
+    EXPECT_EQ(OpenByIndex(o), 0);
+    int selected = 0, onCorner = 0;
+    for (int i = 0; i < o->nVertices; i++) {
+        selected += o->Vertices[i].tag2 != 0;
+        const CVector& q = o->Vertices[i].Stok;
+        onCorner += o->Vertices[i].tag2 && std::fabs(q.x - 1) < 1e-5f && std::fabs(q.y - 1) < 1e-5f;
     }
-    EXPECT_TRUE(onCorner);
+    EXPECT_EQ(selected, 4);
+    EXPECT_EQ(onCorner, 1);
+}
+
+// On a real mesh every face is smaller than the corner distance: every click made six strip faces
+// of no area. The patch is the pyramid on the face, the mesh closed by position and by index.
+TEST_F(FacePatch, RealMeshGetsNoFaceOfNoArea) {
+    CObject3D* o = cgalmesh::Load("elephant");
+    ASSERT_NE(o, nullptr);
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vscale(o->Vertices[i].Stok, 4);
+    o->Coo = o->Rot = vmake(0, 0, 0);
+    o->CalculateNormals(-1);
+    o->Calculate();
+    // The face nearest the camera (at z = -12), facing it.
+    int near = -1;
+    float nearest = 1e30f;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const float z = (o->Vertices[f.v0].Calc.z + o->Vertices[f.v1].Calc.z + o->Vertices[f.v2].Calc.z) / 3;
+        if (f.Norm.z < 0 && z < nearest) nearest = z, near = j;
+    }
+    ASSERT_GE(near, 0);
+    const CFace& f = o->Faces[near];
+    const CVector centre =
+        vscale(vadd(vadd(o->Vertices[f.v0].Calc, o->Vertices[f.v1].Calc), o->Vertices[f.v2].Calc), 1.0f / 3);
+    memoryscene::World(o);
+    Scene.CurrentWorldObject = 0;
+    ASSERT_EQ(ZeroArea(o), 0);
+    const int nv = o->nVertices, nf = o->nFaces;
+    ADD_PET_ON_FACE = 2;
+    ClickAt(centre);
+    EXPECT_EQ(o->nVertices, nv + 1);
+    EXPECT_EQ(o->nFaces, nf + 2);
+    EXPECT_EQ(ZeroArea(o), 0);
+    EXPECT_EQ(OpenEdges(o), 0);
+    EXPECT_EQ(OpenByIndex(o), 0);
 }
 
 }  // namespace facepatch_test

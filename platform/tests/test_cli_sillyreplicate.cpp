@@ -179,8 +179,10 @@ TEST(CliSillyReplicate, GroupSingleClicksPoseThreeCubes)
 }
 
 // The face patch tool on the same floor: `@set ADD_PET_ON_FACE 1` and one click turn the face under
-// the pointer into nine faces (four vertices and eight faces more), with one undo record; the
-// tool is then off, so a second click changes nothing.
+// the pointer into its patch, with one undo record: two of its corners reach the face's own (the
+// floor's unit squares are smaller than the corner distance), so the apex and one corner are new
+// and the strip faces of no area beside the two are left out (two vertices and four faces more);
+// the tool is then off, so a second click changes nothing.
 TEST(CliSillyReplicate, FacePatchOnAClick)
 {
     char here[4096];
@@ -192,12 +194,12 @@ TEST(CliSillyReplicate, FacePatchOnAClick)
                                                "@click 580 400\n@frame 1\n@shot " + P("pet.png") + "\n@print\n");
     std::string out, err;
     ASSERT_EQ(run({"macro", "run", P("pet_scene.zor"), P("pet.mac"), P("pet_out.zor")}, &out, &err), 0) << out << err;
-    EXPECT_NE(out.find("vertices 125\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("faces 208\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("vertices 123\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("faces 204\n"), std::string::npos) << out;
     EXPECT_NE(out.find("undo 1\n"), std::string::npos) << out;
     ASSERT_EQ(run({"scene", "extract", P("pet_out.zor"), "GRID", P("pet_grid.rec")}, &out, &err), 0) << err;
     ASSERT_EQ(run({"mesh", "info", P("pet_grid.rec")}, &out, &err), 0) << err;
-    EXPECT_NE(out.find("faces 208\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("faces 204\n"), std::string::npos) << out;
     EXPECT_NE(out.find("open edges 40\n"), std::string::npos) << out;  // the floor's rim only
     for (const char* f : {"pet_scene.zor", "pet.mac", "pet_out.zor", "pet_grid.rec"}) std::remove(P(f).c_str());
 }
