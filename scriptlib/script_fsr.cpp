@@ -6,11 +6,11 @@
 #include "render/vertexbuffer.h"
 #include "scene/zor.h"
 #include "script/variable.h"
+#include "scriptlib/script_effect.h"
 #include "scriptlib/script_quads.h"
 #include "scriptlib/scriptargs.h"
 #include "softrender/raytrace.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 float FSR_VALUE = 666.0f;
@@ -52,20 +52,6 @@ C3DAPIBASE& fsrDevice() { return ScriptRenderDevice(); }
 int fsrInt(const Variable& v) { return ScriptWhole(v); }
 float fsrFloat(const Variable& v) { return ScriptNumber(v); }
 
-// The effect of a text, compiled at its first use; a text that does not compile is a fault of
-// this program, not of the script: it stops loudly.
-CVertexBuffer* fsrEffect(CVertexBuffer*& vb, const char* source, const char* name) {
-    if (vb) return vb;
-    vb = new CVertexBuffer();
-    vb->SetAPI(&Render);
-    vb->BasicEffect();
-    if (char* message = vb->SetVertexProgram(source)) {
-        std::fprintf(stderr, "the %s effect does not compile: %s\n", name, message);
-        std::abort();
-    }
-    return vb;
-}
-
 void fsrSizes(CVertexBuffer* e, int w, int h) {
     const float fw = (float)w, fh = (float)h;
     const CVector4 s = {fw, fh, fw > 0 ? 1.0f / fw : 0.0f, fh > 0 ? 1.0f / fh : 0.0f};
@@ -99,10 +85,11 @@ void fsrStatesAfter() {
 
 // quadFSR and quadFSRExposure: nt, w, h, srcw, srch (the source size is not used), rcas, then the
 // exposure's two parameters.
-int fsrQuad(Variable* a, bool exposure) {
+int fsrQuad(Variable* a, bool exposure, const char* fn) {
+    CVertexBuffer* e = exposure ? ScriptOwnEffect(vb_rcas_expo, script_quads_rcas_expo, "sharpening with exposure", fn)
+                                : ScriptOwnEffect(vb_rcas, script_quads_rcas, "sharpening", fn);
+    if (!e) return -1;
     fsrStatesBefore();
-    CVertexBuffer* e = exposure ? fsrEffect(vb_rcas_expo, script_quads_rcas_expo, "sharpening with exposure")
-                                : fsrEffect(vb_rcas, script_quads_rcas, "sharpening");
     const int w = fsrInt(a[1]), h = fsrInt(a[2]);
     fsrSizes(e, w, h);
     e->setFloat("RCAS", fsrFloat(a[5]));
@@ -114,11 +101,13 @@ int fsrQuad(Variable* a, bool exposure) {
 
 }  // namespace
 
-void DrawAutomaticQuadFSR(int t, int w, int h) {
-    CVertexBuffer* e = fsrEffect(vb_rcas, script_quads_rcas, "sharpening");
+bool DrawAutomaticQuadFSR(int t, int w, int h) {
+    CVertexBuffer* e = ScriptOwnEffect(vb_rcas, script_quads_rcas, "sharpening", nullptr);
+    if (!e) return false;
     fsrSizes(e, w, h);
     e->setFloat("RCAS", FSR_VALUE);
     fsrDraw(e, t, 0.0f, 0.0f, (float)w, (float)h, QUADS_R, QUADS_G, QUADS_B, QUADS_A);
+    return true;
 }
 
 int script_render_global_fsr(Variable* a) {
@@ -127,12 +116,13 @@ int script_render_global_fsr(Variable* a) {
     return 0;
 }
 
-int script_render_quad_fsr(Variable* a) { return fsrQuad(a, false); }
-int script_render_quad_fsr_expo(Variable* a) { return fsrQuad(a, true); }
+int script_render_quad_fsr(Variable* a) { return fsrQuad(a, false, "quadFSR"); }
+int script_render_quad_fsr_expo(Variable* a) { return fsrQuad(a, true, "quadFSRExposure"); }
 
 int script_render_quad_expo(Variable* a) {
+    CVertexBuffer* e = ScriptOwnEffect(vb_expo, script_exposure, "exposure", "quadExposure");
+    if (!e) return -1;
     fsrStatesBefore();
-    CVertexBuffer* e = fsrEffect(vb_expo, script_exposure, "exposure");
     e->setVector4("PARAM", CVector4{fsrFloat(a[5]), fsrFloat(a[6]), 0.0f, 0.0f});
     fsrDraw(e, ScriptQuadTexture(fsrInt(a[0])), (float)fsrInt(a[1]), (float)fsrInt(a[2]), (float)fsrInt(a[3]), (float)fsrInt(a[4]),
              1.0f, 1.0f, 1.0f, 1.0f);
@@ -141,7 +131,8 @@ int script_render_quad_expo(Variable* a) {
 }
 
 float script_render_calculate_exposition(Variable* a) {
-    CVertexBuffer* e = fsrEffect(vb_gray, script_grayscale, "grey");
+    CVertexBuffer* e = ScriptOwnEffect(vb_gray, script_grayscale, "grey", "calculateExposition");
+    if (!e) return -1.0f;
     if (exposition_counter == 0) {
         C3DAPIBASE& R = fsrDevice();
         const int surface = R.States.getState(74);

@@ -1,7 +1,8 @@
 // The scripts' upscaling and exposure quads: the sharpening pass of full-screen quads (automatic
 // after globalFSR, or asked with quadFSR), sharpening with exposure, the exposure quad and the
 // mean brightness of a picture measured on one call in thirteen. The four effects are compiled
-// from the texts here at their first use and kept for the life of the program. Main thread.
+// from the texts here at their first use and kept for the life of the program; without a render
+// device the built-ins stop the script with a message. Main thread.
 #pragma once
 
 class Variable;
@@ -16,8 +17,9 @@ extern const char* script_exposure;
 extern const char* script_grayscale;
 
 // The automatic pass of a quad of texture nt (its device number t) at (0, 0, w, h): the sharpened
-// picture queued and drawn with the first colour register.
-void DrawAutomaticQuadFSR(int t, int w, int h);
+// picture queued and drawn with the first colour register; false (nothing drawn) without the
+// sharpening effect (no render device).
+bool DrawAutomaticQuadFSR(int t, int w, int h);
 
 int script_render_global_fsr(Variable* a);
 int script_render_quad_fsr(Variable* a);

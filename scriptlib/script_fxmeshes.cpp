@@ -4,11 +4,10 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "render/vertexbuffer.h"
+#include "scriptlib/script_effect.h"
 #include "scriptlib/scriptargs.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 CVertexBuffer *vb_bubble = nullptr, *vb_bubble_fx = nullptr, *vb_smoke = nullptr, *vb_smoke_fx = nullptr,
               *vb_wave = nullptr, *vb_wave_fx = nullptr;
@@ -189,20 +188,6 @@ namespace {
 
 constexpr unsigned MESH_FORMAT = 0x20008d;  // positions, normals, one mapping: "XYZ NORMAL TEX0"
 
-// The effect of a text, compiled at its first use; a text that does not compile is a fault of
-// this program, not of the script: it stops loudly.
-CVertexBuffer* effect(CVertexBuffer*& fx, const char* source, const char* name) {
-    if (fx) return fx;
-    fx = new CVertexBuffer();
-    fx->SetAPI(&ScriptRenderDevice());
-    fx->BasicEffect();
-    if (char* message = fx->SetVertexProgram(source)) {
-        std::fprintf(stderr, "the %s effect does not compile: %s\n", name, message);
-        std::abort();
-    }
-    return fx;
-}
-
 CVertexBuffer* buffer(CVertexBuffer*& vb, CObject3D* o) {
     vb = new CVertexBuffer;
     vb->SetAPI(&ScriptRenderDevice());
@@ -296,9 +281,10 @@ void draw(CVertexBuffer* mesh, CVertexBuffer* fx, const CMatrix& world, const Lo
     R.SetEffect(nullptr);
 }
 
-int bubble(Variable* a, const CVector4& scale) {
+int bubble(Variable* a, const CVector4& scale, const char* fn) {
+    CVertexBuffer* fx = ScriptOwnEffect(vb_bubble_fx, script_eff_bubble, "bubble", fn);
+    if (!fx) return -1;
     CVertexBuffer* mesh = sphere();
-    CVertexBuffer* fx = effect(vb_bubble_fx, script_eff_bubble, "bubble");
     const CVector pos = ScriptReadVector(a[0]);
     CMatrix world;
     world.Id();
@@ -314,18 +300,19 @@ int bubble(Variable* a, const CVector4& scale) {
 
 int script_draw_bubble(Variable* a) {
     const float s = ScriptNumber(a[1]);
-    return bubble(a, CVector4{s, s, s, 0.0f});
+    return bubble(a, CVector4{s, s, s, 0.0f}, "fxDrawBubble");
 }
 
 int script_draw_bubble_xyz(Variable* a) {
     CVector4 s;
     s.Init(ScriptReadVector(a[1]));
-    return bubble(a, s);
+    return bubble(a, s, "fxDrawBubbleXYZ");
 }
 
 int script_draw_fumee(Variable* a) {
+    CVertexBuffer* fx = ScriptOwnEffect(vb_smoke_fx, script_eff_smoke, "smoke", "fxDrawSmoky");
+    if (!fx) return -1;
     CVertexBuffer* mesh = smokeStrip();
-    CVertexBuffer* fx = effect(vb_smoke_fx, script_eff_smoke, "smoke");
     const CVector pos = ScriptReadVector(a[0]);
     CMatrix world;
     world.Id();
@@ -338,8 +325,9 @@ int script_draw_fumee(Variable* a) {
 }
 
 int script_draw_wave(Variable* a) {
+    CVertexBuffer* fx = ScriptOwnEffect(vb_wave_fx, script_eff_wave, "shock wave", "fxDrawChocWave");
+    if (!fx) return -1;
     CVertexBuffer* mesh = ring();
-    CVertexBuffer* fx = effect(vb_wave_fx, script_eff_wave, "shock wave");
     CMatrix world;
     world.Id();
     world.RotationDegre(ScriptReadVector(a[2]));

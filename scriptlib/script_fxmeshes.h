@@ -1,7 +1,7 @@
 // The effect meshes the scripts draw from their draw callbacks: a bubble (an environment-mapped
 // sphere), a column of smoke (a waving strip turned towards the camera) and a shock wave (a flat
 // ring that widens). Each mesh and its blended effect are made at the first call and kept for the
-// life of the program. The effect texts are globals so the tests judge them. Main thread, inside
+// life of the program; without a render device the built-ins stop the script with a message. The effect texts are globals so the tests judge them. Main thread, inside
 // the frame.
 #pragma once
 

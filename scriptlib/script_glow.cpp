@@ -3,13 +3,12 @@
 #include "fx/quickballdraw.h"
 #include "mesh/vecops.h"
 #include "scriptlib/fogvars.h"
+#include "scriptlib/script_effect.h"
 #include "scriptlib/scriptargs.h"
 #include "render/vertexbuffer.h"
 #include "scene/zor.h"
 #include "softrender/raytrace.h"
 
-#include <cstdio>
-#include <cstdlib>
 
 // The world height carried to the pixel in the third mapping component; the pixel packs its
 // place between H.x and H.x + H.y.
@@ -130,16 +129,7 @@ int script_draw_glow_surface_pow2(Variable* a) { return drawGlowSurface(a, true)
 int script_render_scene_heightmap(Variable* a) {
     C3DAPIBASE& R = ScriptRenderDevice();
     ZOR& z = ScriptRunScene();
-    if (!effheight) {
-        effheight = new CVertexBuffer();
-        effheight->SetAPI(&R);
-        effheight->BasicEffect();
-        // The text is this program's: one that does not compile is its fault, not the script's.
-        if (char* message = effheight->SetVertexProgram(script_eff_relief)) {
-            std::fprintf(stderr, "the height map effect does not compile: %s\n", message);
-            std::abort();
-        }
-    }
+    if (!ScriptOwnEffect(effheight, script_eff_relief, "height map", "heightmapSceneDraw")) return -1;
     const CVector c = ScriptReadVector(a[2]);
     // Looking down the y axis from 1000 above the centre (the world's up is -y).
     CMatrix M;

@@ -21,5 +21,6 @@ int script_draw_glow_surface_pow2(Variable* a);
 
 // heightmapSceneDraw(sx, sz, center, hx, hy, drawclones): the visible added objects (and, with
 // drawclones, the clones of added objects) drawn into the current surface looking down on center
-// through an sx x sz orthographic lens; the view and lens stay loaded. 0.
+// through an sx x sz orthographic lens; the view and lens stay loaded. 0; without a render device
+// the script stops with a message (-1).
 int script_render_scene_heightmap(Variable* a);

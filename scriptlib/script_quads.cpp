@@ -109,8 +109,7 @@ bool AutomaticQuadFSR(int nt, int x, int y, int w, int h) {
     if (x != 0 || y != 0 || !FSRActivated || w != RENDERX || h != RENDERY || t < -6 || t > -4 ||
         device().States.getState(74) != 13)
         return false;
-    DrawAutomaticQuadFSR(t, w, h);
-    return true;
+    return DrawAutomaticQuadFSR(t, w, h);
 }
 
 int script_set_color_quad_rgba2(Variable* a) {
