@@ -29,11 +29,18 @@
 #include "render/gl.h"
 #include "scene/zor.h"
 
+#include "script/runtime_error.h"
+
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -44,6 +51,59 @@ bool started = false, killed = true;
 // The folder the process was in before the start entered the user data folder, returned to at the
 // end: a later command of the same process (the tests run many) finds its relative paths again.
 std::string callerFolder;
+
+// The watch of the main loop: a script that runs on, on the main thread, pumps no events, so no
+// key, close or quit signal is seen. While the loop's turns stand still for a second the watch
+// sets the main thread's look flag every quarter of a second; the script's next loop turn then
+// looks at the window and the quit (ShellStopAsked) and stops the script when they ask for it.
+struct LoopWatch {
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable wake;
+    bool end = false;
+    std::atomic<uint32_t> turns{0};
+    int32_t* mainLook = nullptr;
+} loopWatch;
+
+void watchLoop() {
+    using clock = std::chrono::steady_clock;
+    std::unique_lock<std::mutex> hold(loopWatch.lock);
+    uint32_t seen = loopWatch.turns.load();
+    clock::time_point since = clock::now();
+    while (!loopWatch.wake.wait_for(hold, std::chrono::milliseconds(250), [] { return loopWatch.end; })) {
+        const uint32_t now = loopWatch.turns.load();
+        if (now != seen) {
+            seen = now;
+            since = clock::now();
+        } else if (clock::now() - since >= std::chrono::seconds(1)) {
+            __atomic_store_n(loopWatch.mainLook, 1, __ATOMIC_RELAXED);
+        }
+    }
+}
+
+void lookAtTheWindow() {
+    if (ShellStopAsked()) StopScript();
+}
+
+void startLoopWatch() {
+    if (loopWatch.thread.joinable()) return;
+    loopWatch.end = false;
+    loopWatch.mainLook = ScriptLookFlag();
+    ScriptLookHook = lookAtTheWindow;
+    loopWatch.thread = std::thread(watchLoop);
+}
+
+void stopLoopWatch() {
+    if (!loopWatch.thread.joinable()) return;
+    {
+        std::lock_guard<std::mutex> hold(loopWatch.lock);
+        loopWatch.end = true;
+    }
+    loopWatch.wake.notify_all();
+    loopWatch.thread.join();
+    ScriptLookHook = nullptr;
+    __atomic_store_n(loopWatch.mainLook, 0, __ATOMIC_RELAXED);
+}
 
 }  // namespace
 
@@ -58,6 +118,7 @@ void GLClean() {
 bool AppStart(const EditRun& run) {
     InstallQuitSignals();
     ShellQuit.store(0);
+    startLoopWatch();
     MainFrame = 0;
     char here[PATH_MAX];
     callerFolder = getcwd(here, sizeof here) ? here : "";
@@ -114,6 +175,9 @@ bool AppInit() {
 }
 
 bool AppTurn() {
+    // A turn: the watch sees the loop move, and a look it asked for in an earlier wait is stale.
+    loopWatch.turns.fetch_add(1);
+    if (loopWatch.mainLook) __atomic_store_n(loopWatch.mainLook, 0, __ATOMIC_RELAXED);
     GetWindowSizeC(&WX, &WY);
     bool last = false;
     if (MainFrame == 0)
@@ -136,6 +200,7 @@ void AppKill() {
         GAMES_PROGRAMME_PRINCIPAL_KILL();
         killed = true;
     }
+    stopLoopWatch();  // after the kill, which may run the script's end
     ENVRelease();  // the start-up's decode, also when the editor never started
     ChromeClose();
     CloseWindowC();

@@ -11,6 +11,7 @@
 #include "gui/edit.h"
 #include "editor/scriptrun.h"
 #include "platform/app.h"
+#include "platform/shell/events.h"
 #include "render/3d_api_base.h"
 #include "scene/scenefile.h"
 #include "scene/zor.h"
@@ -29,6 +30,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <climits>
 
@@ -109,6 +112,31 @@ static std::string cli_script_folder(const char* path) {
 // Largest frame count `run` accepts.
 static const long SCRIPT_MAX_FRAMES = 100000000;
 
+// While `script run` runs a script, a quit signal (SIGINT, SIGTERM, SIGHUP) stops it at its next
+// statement and the run ends as after a run-time error; a second one ends the process as the
+// signal does (a script held in a built-in that waits).
+extern "C" void cli_script_stop_signal(int sig) {
+    if (!StopScript()) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+    }
+}
+
+struct ScriptRunSignals {
+    static constexpr int SIGNALS[3] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction kept[3];
+    ScriptRunSignals() {
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof sa);
+        sa.sa_handler = cli_script_stop_signal;
+        sigemptyset(&sa.sa_mask);
+        for (int k = 0; k < 3; k++) sigaction(SIGNALS[k], &sa, &kept[k]);
+    }
+    ~ScriptRunSignals() {
+        for (int k = 0; k < 3; k++) sigaction(SIGNALS[k], &kept[k], nullptr);
+    }
+};
+
 // Compiles FILE into p; prints the messages; 0 when it compiled, 1 otherwise.
 static int cli_script_compile(const char* path, Program* p) {
     std::string text;
@@ -188,6 +216,7 @@ static int cli_script_run(int argc, char** argv) {
     int status = cli_script_compile(path, p);
     SCRIPT_PROG_USE_BYTECODE = 1;
     const int addedBefore = ActualScene->NbAddedObjects, worldBefore = ActualScene->NbWorldObjects;
+    ScriptRunSignals stops;
     if (status == 0 && !RunSceneScript(p, (int)frames)) {
         const char* fn = SCRIPT_RUNTIME_ERROR_FN.load();
         std::fprintf(stderr, "kestomar script: run-time error in %s: %s\n", fn ? fn : "the script", SCRIPT_RUNTIME_ERROR.load());
@@ -370,10 +399,11 @@ static int cli_script_play(int argc, char** argv) {
     AnimationPlayKey();
     // One turn of the main loop a frame, while the play goes on (a run-time error ends it).
     int played = 0;
-    while (ANIM && played < frames) {
+    while (ANIM && played < frames && !ShellQuit.load()) {
         AppTurn();
         played++;
     }
+    const bool quit = ShellQuit.load() != 0;
     // The last frame presented, read back before the stop changes anything.
     const int shotWidth = Render.WindowWidth, shotHeight = Render.WindowHeight;
     const bool shotWritten = shotPath && AppWriteShot(shot.c_str(), "script");
@@ -390,6 +420,10 @@ static int cli_script_play(int argc, char** argv) {
     const bool restored = sceneBytes(scratch, &after) && after == before;
     std::printf("restored %s\n", restored ? "yes" : "no");
     if (!restored) status = 1;
+    if (quit) {
+        std::fprintf(stderr, "kestomar script: the play was stopped by a quit after %d frames\n", played);
+        status = 1;
+    }
     if (savePath && !Scene.Save(savePath, false, 0, false, 0)) {
         std::fprintf(stderr, "kestomar script: '%s' could not be written\n", savePath);
         status = 1;

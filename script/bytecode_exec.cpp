@@ -861,6 +861,7 @@ next:
 #define WHILE_TURN(OP, CMP)                                          \
     case OP: L_##OP:                                                 \
         if (!(I(Bp) CMP I(C))) break;                                \
+        if (ScriptLookDue()) ScriptLook();                           \
         if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) {  \
             answer = ip->imm.i;                                      \
             goto answered;                                           \
@@ -874,7 +875,9 @@ next:
             WHILE_TURN(BC_WHILE_LT, <)
             WHILE_TURN(BC_WHILE_NE, !=)
 #undef WHILE_TURN
+            // At a loop's turn the host's look when it is due, then a pending error stops the walk.
             case BC_BACK: L_BC_BACK:
+                if (ScriptLookDue()) ScriptLook();
                 if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) {
                     answer = ip->imm.i;
                     goto answered;
@@ -885,6 +888,7 @@ next:
                 int32_t v = add(I(A), ip->imm.i);
                 if (!(v < (ip->opcode == BC_TURNFAST ? I(Bp) : flow->slots[ip->fieldOffset]))) break;
                 I(A) = v;
+                if (ScriptLookDue()) ScriptLook();
                 if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) {
                     answer = ip->recordSize;
                     goto answered;

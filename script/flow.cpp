@@ -549,7 +549,7 @@ void FlowWriter::loopEnd(int e, int h) {
     }
     // back to the body: a pending error (another thread's too) stops the loop there
     pendingNext = EXIT_NONE;
-    edge(h + 1, true, false);
+    turn(h + 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -76,7 +76,7 @@ struct FlowCallSite {
 // The thread values native code reads and writes by their offsets from the thread pointer (the
 // same on every thread): the walk's nesting count, its stack floor (null until the thread's first
 // walk finds it), the running function.
-enum FlowThreadValue { FLOW_NESTING, FLOW_STACK_FLOOR, FLOW_RUNNING };
+enum FlowThreadValue { FLOW_NESTING, FLOW_STACK_FLOOR, FLOW_RUNNING, FLOW_LOOK_DUE };
 int32_t FlowThreadOffset(FlowThreadValue which);
 // The end of a call native code made in place, after the callee's flow code answered other than by
 // a return: the walk goes on and ends (its bookkeeping `savedFn`, `savedLine` put back), its value
@@ -153,6 +153,9 @@ protected:
     // The way to statement `to`: the progress hook, the stop at a pending error when `raises`,
     // the jump (none when `to` follows and `fallThrough`).
     virtual void edge(int to, bool raises, bool fallThrough) = 0;
+    // A loop's way back to statement `to`: a raising edge that also takes the host's look when it
+    // is due (ScriptLook, script/runtime_error.h) before it tests for a pending error.
+    virtual void turn(int to) { edge(to, true, false); }
     virtual void mark(int at) = 0;  // the statement a fault reports (loop end conditions flagged)
     virtual void ownCode(const OperationScaned& s) = 0;    // a run's or condition's own code
     virtual void unlessOwnCondition(int no) = 0;           // after a condition's code: to `no` when false

@@ -42,6 +42,10 @@ protected:
         bool raises;
     };
     std::vector<Hook> hooks;   // the progress hook's calls, out of line
+    struct Look {
+        int label, back;
+    };
+    std::vector<Look> looks;   // the host's looks at loop turns, out of line
     std::map<int, int> exits;  // statement -> label of the code returning it
 
     void append(const unsigned char* b, int n) {
@@ -142,6 +146,13 @@ protected:
     void helper2(const void* fn, const void* a, const void* b) {
         emit(TPL_helper2, {NativeCallTarget(a), NativeCallTarget(b), NativeCallTarget(fn)});
     }
+    // The host's look when this thread's flag is set (the call out of line, back here after it).
+    void lookJump() {
+        int call = newLabel(), back = newLabel();
+        emit(TPL_tlsatleast, {NativeValue32((uint32_t)FlowThreadOffset(FLOW_LOOK_DUE)), NativeValue32(1), NativeValue32(0)}, call);
+        place(back);
+        looks.push_back({call, back});
+    }
     void errorJump(int to) {
         emit(TPL_pointerjump, {NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR), NativeValue32(0)}, exitLabel(to));
     }
@@ -176,6 +187,11 @@ protected:
             if (h.raises) errorJump(h.to);
             jump(h.to);
         }
+        for (const Look& l : looks) {
+            place(l.label);
+            helper((const void*)&ScriptLook, nullptr, 0);
+            jump(l.back);
+        }
         for (auto& e : exits) {
             place(e.second);
             emit(TPL_exit, {NativeValue32((uint32_t)(EXIT_BIAS + e.first))});
@@ -193,6 +209,10 @@ protected:
     }
     void jump(int label) override { emit(TPL_jump, {NativeValue32(0)}, label); }
     void exitTo(int w) override { emit(TPL_exit, {NativeValue32((uint32_t)(EXIT_BIAS + w))}); }
+    void turn(int to) override {
+        lookJump();
+        edge(to, true, false);
+    }
     void edge(int to, bool raises, bool fallThrough) override {
         if (progress) {
             int p = newLabel();
@@ -358,14 +378,23 @@ protected:
     void forFastTurn(const OperationScaned& hs, int slot, int body) override {
         if (keptHead != body - 1) {
             forFastNext(hs, slot, f->statements[body - 1].jumpIndex);
+            lookJump();
             errorJump(body);
             jump(body);
             return;
         }
-        // the kept values back into their variables wherever the loop is left
-        int done = newLabel(), stopped = newLabel();
+        // the kept values back into their variables wherever the loop is left, and around the
+        // host's look (the call may change the registers that keep them)
+        int done = newLabel(), stopped = newLabel(), look = newLabel();
         forFastNext(hs, slot, done);
         emit(TPL_pointerjump, {NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR), NativeValue32(0)}, stopped);
+        emit(TPL_tlsatleast, {NativeValue32((uint32_t)FlowThreadOffset(FLOW_LOOK_DUE)), NativeValue32(1), NativeValue32(0)}, look);
+        jump(body);
+        place(look);
+        storeKept();
+        helper((const void*)&ScriptLook, nullptr, 0);
+        emit(TPL_pointerjump, {NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR), NativeValue32(0)}, exitLabel(body));
+        for (const NativeGenerator::Kept& k : keptCells) emit(TPL_keptload, {NativeAddress(k.cell)}, -1, k.reg);
         jump(body);
         place(stopped);
         storeKept();
@@ -378,6 +407,7 @@ protected:
     }
     void whileTurn(OpNode* t, int body) override {
         unlessQuickInt(t, f->statements[body - 1].jumpIndex);
+        lookJump();
         errorJump(body);
         jump(body);
     }

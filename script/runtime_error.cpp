@@ -17,6 +17,9 @@ std::atomic<int32_t> SCRIPT_RUNTIME_ERROR_LINE_PREV_BOUNDS{-1};
 __thread Fonction* function_in_execution = nullptr;
 std::atomic<uint8_t> SCRIPT_PROG_USE_BYTECODE{1};
 
+// StopScript runs in signal handlers.
+static_assert(std::atomic<const char*>::is_always_lock_free, "a lock-free pending message");
+
 bool SetScriptRuntimeError(const char* message) {
     const char* none = nullptr;
     // release: a walker that sees the message (acquire) sees its text
@@ -54,6 +57,26 @@ void ClearScriptRuntimeError() {
     SCRIPT_RUNTIME_ERROR_FN = nullptr;
     SCRIPT_RUNTIME_ERROR_BOUNDS = 0;
     SCRIPT_RUNTIME_ERROR_LINE_PREV_BOUNDS = -1;
+}
+
+const char SCRIPT_STOPPED[] = "Script stopped.";
+
+bool StopScript() {
+    if (!SetScriptRuntimeError(SCRIPT_STOPPED)) return false;
+    SCRIPT_RUNTIME_ERROR_BOUNDS = 1;  // reported at the statement that was running, as a fault
+    return true;
+}
+
+__thread int32_t SCRIPT_LOOK_DUE = 0;
+std::atomic<void (*)()> ScriptLookHook{nullptr};
+std::atomic<int32_t> SCRIPT_LOOKS{0};
+
+int32_t* ScriptLookFlag() { return &SCRIPT_LOOK_DUE; }
+
+void ScriptLook() {
+    __atomic_store_n(&SCRIPT_LOOK_DUE, 0, __ATOMIC_RELAXED);
+    SCRIPT_LOOKS.fetch_add(1);
+    if (void (*look)() = ScriptLookHook.load()) look();
 }
 
 float* ScriptFloatArray(const char* name, long needed) {

@@ -47,5 +47,25 @@ int ScriptRuntimeError(const char* fn, const char* message);
 // Clears the pending error and its bookkeeping (the host, after reporting it).
 void ClearScriptRuntimeError();
 
+// A stop of the running script from outside it (a quit signal, the editor's Escape or stop key,
+// the end of its threads): raises SCRIPT_STOPPED as the pending error when none is pending, so
+// that every walker, the bytecode and the machine code stop at their next statement or loop turn
+// on every thread. True when this call raised it. Async-signal-safe (a lock-free exchange).
+bool StopScript();
+extern const char SCRIPT_STOPPED[];  // "Script stopped."
+
+// The host's look at its stop keys and quit while a script runs on the host's own thread (which
+// pumps no events meanwhile): the host's watch sets that thread's flag (ScriptLookFlag, taken on
+// the thread) when its frames stand still; loop turns then leave the flow code and the walker
+// calls ScriptLook() before its next statement, which clears the flag, counts the look and runs
+// ScriptLookHook (null: none) on that thread; the hook may call StopScript(). Other threads'
+// flags stay clear. Read with __atomic loads (the watch stores from its thread).
+extern __thread int32_t SCRIPT_LOOK_DUE;
+int32_t* ScriptLookFlag();
+extern std::atomic<void (*)()> ScriptLookHook;
+extern std::atomic<int32_t> SCRIPT_LOOKS;  // looks taken, for a test to wait on
+void ScriptLook();
+inline bool ScriptLookDue() { return __atomic_load_n(&SCRIPT_LOOK_DUE, __ATOMIC_RELAXED) != 0; }
+
 // Nested executions on one thread: a deeper call is refused with "Recursion too deep.".
 constexpr int SCRIPT_MAX_NESTING = 1200;

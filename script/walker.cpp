@@ -275,7 +275,9 @@ intptr_t threadPointer() {
 
 int32_t FlowThreadOffset(FlowThreadValue which) {
     const void* at = which == FLOW_NESTING ? (const void*)&WalkNesting
-                   : which == FLOW_STACK_FLOOR ? (const void*)&WalkStackFloor : (const void*)&function_in_execution;
+                   : which == FLOW_STACK_FLOOR ? (const void*)&WalkStackFloor
+                   : which == FLOW_LOOK_DUE    ? (const void*)&SCRIPT_LOOK_DUE
+                                               : (const void*)&function_in_execution;
     return (int32_t)((intptr_t)at - threadPointer());
 }
 
@@ -311,6 +313,7 @@ template <class R>
     // A statement that faulted in flow code runs again with the error pending, as the walk would
     // have finished it (the loop end whose condition faulted: that condition only).
     while (i < nbStatements) {
+        if (!redo && ScriptLookDue()) ScriptLook();
         if (!redo)
             if (const char* message = SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) {
                 SCRIPT_RUNTIME_ERROR_FN = name;
@@ -421,7 +424,7 @@ template <class R>
                     function_in_execution = this;
                     runCode(b);
                     w = i;
-                    if (progressCallback || SCRIPT_RUNTIME_ERROR.load(std::memory_order_relaxed)) break;
+                    if (progressCallback || SCRIPT_RUNTIME_ERROR.load(std::memory_order_relaxed) || ScriptLookDue()) break;
                     v = (int32_t)((uint32_t)*e.loopVariable + (uint32_t)e.loopStep);
                     if (!(v < (fixed ? e.boundValue : *e.boundPointer))) {
                         d--;

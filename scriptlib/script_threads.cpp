@@ -22,6 +22,8 @@ std::atomic<int32_t> MultiThreadNBTH{-1};
 namespace {
 
 std::thread MultiThreadTH[SCRIPT_THREADS];
+// How long the stop lets running threads end their run before it stops them.
+constexpr int THREADS_GRACE_MS = 1000;
 // Guards the handles and the choice of a free record (a script thread may start others).
 std::mutex threadTable;
 
@@ -119,6 +121,14 @@ int INITTHREADSZOR() {
 }
 
 void KILLTHREADSZOR() {
+    // The periodic threads end after their run; a thread still running a while after (its
+    // function never returns) is stopped at its next statement by the script's stop, which is
+    // taken back once every thread has ended (an error already pending stops them as well).
+    for (SCRIPT_THREAD& r : THS) r.keepRunning.store(0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(THREADS_GRACE_MS);
+    while (ScriptThreadsRunning() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool stopped = ScriptThreadsRunning() > 0 && StopScript();
     // The handles are taken under the lock and joined outside it: a thread that starts another
     // while it ends must not wait for the lock its joiner holds. Threads started meanwhile are
     // taken by the next pass.
@@ -140,6 +150,7 @@ void KILLTHREADSZOR() {
         for (std::thread& t : taken)
             if (t.joinable()) t.join();
     }
+    if (stopped && SCRIPT_RUNTIME_ERROR.load() == SCRIPT_STOPPED) ClearScriptRuntimeError();
 }
 
 int ScriptThreadsRunning() {
@@ -183,6 +194,7 @@ int script_rec_call(Variable*) {
     if (!f) return 0;
     for (int depth = 0;; depth++) {
         if (rec_function_n < 0 || rec_function_n >= FUNCTION_TABLE || rec_term_n < 0 || rec_term_n >= FUNCTION_TABLE) break;
+        if (ScriptLookDue()) ScriptLook();  // built-in steps (fn_void) have no loop turn of their own
         if (SCRIPT_RUNTIME_ERROR.load()) break;
         RECURSIVE_DEPTH = depth;
         Fonction* term = f->FonctionAt(rec_term_n);

@@ -4,8 +4,9 @@
 // again and again with a period, in one of 128 records; a record is busy from its start until its
 // thread has ended, and reused after. The running and keep-running bytes are atomics, the only
 // hand-over; every thread is joined (by threadJoin, by the start that reuses its record, or by
-// KILLTHREADSZOR at the run's stop, which stops the periodic threads, waits for the run-once ones
-// and joins all before the program is released). A periodic thread sleeps in steps of at most
+// KILLTHREADSZOR at the run's stop, which stops the periodic threads, waits a second for the
+// threads still running, stops those that have not ended at their next statement (the script's
+// stop, taken back after) and joins all before the program is released). A periodic thread sleeps in steps of at most
 // 10 ms so that a stop is seen within one step.
 //
 // The repeated call runs a step function at depth 0, 1, 2 ... until a terminating function

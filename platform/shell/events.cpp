@@ -114,6 +114,23 @@ void InstallQuitSignals() {
     sigaction(SIGHUP, &sa, nullptr);
 }
 
+bool ShellStopAsked() {
+    bool pressed = false;
+    if (SDL_WasInit(SDL_INIT_EVENTS)) {
+        SDL_PumpEvents();
+        SDL_FilterEvents(
+            [](void* pressedAt, SDL_Event* e) -> int {
+                if (e->type == SDL_QUIT || (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_CLOSE))
+                    ShellQuit.store(1);
+                if (e->type != SDL_KEYDOWN || (e->key.keysym.sym != SDLK_ESCAPE && e->key.keysym.sym != SDLK_F5)) return 1;
+                *(bool*)pressedAt = true;
+                return 0;  // taken: the frame after the stop must not read it (F5 would play again)
+            },
+            &pressed);
+    }
+    return pressed || ShellQuit.load() != 0;
+}
+
 void ResetInputRecord() {
     std::memset(&MyUI, 0, sizeof MyUI);
     MyUI.keyCodeUp = -666;

@@ -68,6 +68,11 @@ extern std::atomic<int> ShellQuit;
 extern bool (*WindowChromeInput)(int x, int y, int left, int right);
 // Routes SIGTERM, SIGINT and SIGHUP to ShellQuit (an async-signal-safe store of QUIT_AT_ONCE).
 void InstallQuitSignals();
+// The look of a main loop that stands still (a script that runs on): the system's events pumped
+// and looked at in the queue, where they stay but for a press of Escape or F5, which is taken.
+// True for such a press, a quit or the window's close (ShellQuit raised then), or when ShellQuit
+// was raised.
+bool ShellStopAsked();
 
 // Clears the record: buttons, position, wheel and key states zero, keyCodeUp -666.
 void ResetInputRecord();

@@ -6,7 +6,8 @@
 # was), a script that does not compile (its errors, nothing written), the scene's own script
 # after a save, and the refused command lines. The third argument picks one group of cases
 # (scripts, refusals, arguments, files: a script's files beside its scene and the model files its
-# generator lines name), each its own CTest test so that they run side by side;
+# generator lines name; stops: scripts that run on, stopped by quit signals), each its own CTest
+# test so that they run side by side;
 # the fourth names the scene made by made_scene.sh (cubesphere).
 set -uo pipefail
 kestomar=$1 dir=$2 group=$3 made=$4
@@ -208,6 +209,76 @@ for model in ../../../outside/tet.off ../../../a/link.off ../../../a/zero.obj; d
     [ "$status" = 1 ] && grep -q "Access denied: $model." "$dir/gen.out" || fail "$open: status $status, $(cat "$dir/gen.out")"
   done
 done
+;;
+stops)
+
+# A script that runs on (a LOOP that never returns, a thread whose function never returns) is
+# stopped by a quit signal at its next statement, under script run (bytecode and native code)
+# and script play, the play's scene put back; a quit during a plain play ends it early. Each
+# command starts in the background once OPEN has written running.txt; a run that outlives its
+# signal by a minute is killed and fails the test.
+spin_open='	f = fileOpen("running.txt", 1);
+	fileWrite(f, s);
+	fileClose(f);'
+spinning() {
+  printf 'char s[16];\nint f;\nint n;\nvoid spin()\n{\n\twhile (1) { n = n + 1; }\n}\nvoid OPEN()\n{\n%s\n%s\n}\nvoid LOOP()\n{\n%s\n}\nvoid CLOSE()\n{\n}\n' \
+    "$spin_open" "$1" "$2" >"$dir/$3.kss"
+}
+# Starts the command, waits for running.txt, sends the signal; $out, $err and $status when it ended.
+stopped() {
+  local sig=$1
+  shift
+  rm -f "$dir/running.txt"
+  "$@" >"$dir/stop.out" 2>"$dir/stop.err" &
+  local pid=$! k
+  for ((k = 0; k < 1200; k++)); do
+    [ -e "$dir/running.txt" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -e "$dir/running.txt" ] || { kill -9 "$pid" 2>/dev/null; fail "$* did not start: $(cat "$dir/stop.err")"; }
+  kill "-$sig" "$pid"
+  for ((k = 0; k < 1200; k++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -9 "$pid"
+    wait "$pid"
+    fail "$* still ran a minute after SIG$sig"
+  fi
+  wait "$pid"
+  status=$?
+  out=$(cat "$dir/stop.out")
+  err=$(cat "$dir/stop.err")
+}
+spinning '' '	while (1) { n = n + 1; }' loop
+(
+  cd "$dir"
+  stopped INT "$kestomar" script run loop.kss
+  [ "$status" = 1 ] && [[ $err == *"run-time error in LOOP: Script stopped."* ]] || fail "script run: status $status, $err"
+  stopped INT "$kestomar" script run loop.kss --native
+  [ "$status" = 1 ] && [[ $err == *"run-time error in LOOP: Script stopped."* ]] || fail "script run --native: status $status, $err"
+  for sig in TERM INT HUP; do
+    stopped "$sig" "$kestomar" script play scene.zor --script loop.kss --frames 100000 --size 320x200
+    [ "$status" = 1 ] && [[ $out == *$'\nframes 1\nruntime error: line '*$': Script stopped. In calling function "LOOP(...)".\nrestored yes' ]] ||
+      fail "script play, SIG$sig: status $status, $out"
+  done
+  # A thread that never returns ends with the play and the run (after their last frame).
+  spinning '	createThreadMS("spin", 10);' '' thread
+  "$kestomar" script play scene.zor --script thread.kss --frames 3 --size 320x200 >"$dir/stop.out" 2>"$dir/stop.err"
+  status=$?
+  [ "$status" = 0 ] && grep -qx "frames 3" "$dir/stop.out" && grep -qx "restored yes" "$dir/stop.out" ||
+    fail "a thread that runs on, script play: status $status, $(cat "$dir/stop.out" "$dir/stop.err")"
+  "$kestomar" script run thread.kss --frames 3 >"$dir/stop.out" 2>"$dir/stop.err"
+  status=$?
+  [ "$status" = 0 ] || fail "a thread that runs on, script run: status $status, $(cat "$dir/stop.err")"
+  # A plain play stopped by a quit.
+  spinning '' '' plain
+  stopped TERM "$kestomar" script play scene.zor --script plain.kss --frames 100000 --size 160x100
+  [ "$status" = 1 ] && [[ $err == *"the play was stopped by a quit after "*" frames"* ]] && [[ $out == *$'\nrestored yes' ]] ||
+    fail "a plain play stopped: status $status, $out $err"
+) || exit 1
 ;;
 *) echo "script_play.sh: unknown group '$group'"; exit 2 ;;
 esac

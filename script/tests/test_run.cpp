@@ -349,3 +349,67 @@ GTEST_TEST(Run, ClassValuesAndProgressHooks) {
     EXPECT_EQ(progress("a=1;\nhook(0);\nif (a>0)\n{\na=2;\n}\na=3;\n"), fractions({2, 3, 4, 5, 6}));
     EXPECT_EQ(progress("for (i=0;i<n;i++)\n{\nhook(i-2);\n}\n"), fractions({2, 1, 2, 3}));
 }
+
+namespace {
+// The host's look of the tests: taken `again` more times (the flag set anew at each look, so that
+// every loop turn takes one), then StopScript when `stop` is set.
+int looksLeft = 0;
+bool stopAtLast = false;
+void testLook() {
+    // as any call may: the registers a call need not keep, overwritten
+    __asm__ volatile(
+        "mov $0x5a5a5a5a, %%eax\n\tmovd %%eax, %%xmm0\n\tpshufd $0, %%xmm0, %%xmm0\n\t"
+        "movdqa %%xmm0, %%xmm1\n\tmovdqa %%xmm0, %%xmm2\n\tmovdqa %%xmm0, %%xmm3\n\tmovdqa %%xmm0, %%xmm4\n\t"
+        "movdqa %%xmm0, %%xmm5\n\tmovdqa %%xmm0, %%xmm6\n\tmovdqa %%xmm0, %%xmm7\n\tmovdqa %%xmm0, %%xmm8\n\t"
+        "movdqa %%xmm0, %%xmm9\n\tmovdqa %%xmm0, %%xmm10\n\tmovdqa %%xmm0, %%xmm11\n\tmovdqa %%xmm0, %%xmm12\n\t"
+        "movdqa %%xmm0, %%xmm13\n\tmovdqa %%xmm0, %%xmm14\n\tmovdqa %%xmm0, %%xmm15\n\t"
+        "mov %%rax, %%rcx\n\tmov %%rax, %%rdx\n\tmov %%rax, %%rsi\n\tmov %%rax, %%rdi\n\t"
+        "mov %%rax, %%r8\n\tmov %%rax, %%r9\n\tmov %%rax, %%r10\n\tmov %%rax, %%r11"
+        ::: "rax", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4",
+        "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "cc");
+    if (--looksLeft > 0) *ScriptLookFlag() = 1;
+    else if (stopAtLast) StopScript();
+}
+std::string RunLooking(const std::string& globals, const std::string& loop, int looks, bool stop, bool native) {
+    looksLeft = looks;
+    stopAtLast = stop;
+    ScriptLookHook = testLook;
+    *ScriptLookFlag() = looks > 0 ? 1 : 0;
+    SCRIPT_PROG_USE_BYTECODE = native ? 0 : 1;
+    std::string out = RunLoop(globals, loop, "int twice(int v)\n{\nreturn v * 2;\n}\n");
+    SCRIPT_PROG_USE_BYTECODE = 1;
+    ScriptLookHook = nullptr;
+    *ScriptLookFlag() = 0;
+    return out;
+}
+}  // namespace
+
+// The host's look at loop turns: a loop that never ends is stopped by StopScript from the look,
+// as bytecode and as native code and by the walk, with "Script stopped."; looks that do not stop
+// leave every loop form's results as without them (the fast for loop whose values stay in
+// registers among them), the turns that took them counted.
+GTEST_TEST(Run, HostLooksAtLoopTurnsAndStopScriptStops) {
+    const char* const globals = "int i, j, k, n = 300, t;\nfloat a, b = 1;\nchar s[16];\n";
+    const char* const forever[] = {"while (1)\n{\nt = t + 1;\n}\n", "while (t >= 0)\n{\nt = t + 1;\n}\n",
+                                   "for (i = 0; i < 10; i++)\n{\ni = 0;\n}\n", "while (1)\n{\nt = twice(1);\n}\n",
+                                   "while (1)\n{\nstrcpy(s, \"ab\");\n}\n"};
+    for (int native = 0; native < 2; native++)
+        for (const char* loop : forever) {
+            const int before = SCRIPT_LOOKS.load();
+            const std::string out = RunLooking(globals, loop, 40, true, native);
+            EXPECT_NE(out.find("error: Script stopped.\n"), std::string::npos) << loop << (native ? " native" : "") << out;
+            EXPECT_EQ(SCRIPT_LOOKS.load() - before, 40) << loop;
+        }
+    const char* const finite[] = {
+        "for (i = 0; i < n; i++)\n{\na = a + 1.5;\nb = b * 0.5 + 1;\n}\n",
+        "for (i = 0; i < n; i++)\n{\nfor (j = n - 9; j < n; j++)\n{\nt = t + j;\n}\n}\n",
+        "while (k < n)\n{\nk = k + 1;\nt = t + k;\n}\n",
+        "for (i = 0; i <= n; i += 7)\n{\nt = t + twice(i);\nif (t > 900) a = a + 1;\n}\n",
+        "while (t < n * 10)\n{\nt = t + 3;\nstrcpy(s, \"x\");\n}\n"};
+    for (int native = 0; native < 2; native++)
+        for (const char* loop : finite) {
+            const std::string plain = RunLooking(globals, loop, 0, false, native);
+            EXPECT_EQ(plain.find("error"), std::string::npos) << plain;
+            EXPECT_EQ(RunLooking(globals, loop, 100000, false, native), plain) << loop << (native ? " native" : "");
+        }
+}
