@@ -10,6 +10,7 @@
 #include "scene/texturefill.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <vector>
 
 Fonte Rfont2, font, fontz, fontzg;
+Fonte fontSmall, fontzgSmall;
 CRGBA LIGHTCOLOR = {1.0f, 0.85f, 0.3f, 0.0f};
 unsigned char* font_ptr = nullptr;
 int32_t font_w = -1, font_h = -1;
@@ -263,6 +265,61 @@ void FontColoursGrey(unsigned char* p, int pixels) {
     }
 }
 
+namespace {
+
+// The em of the panel fonts' small copies made (0: none yet).
+int smallSize = 0;
+
+// The small copies of font and fontzg (textures from 2060 and 2070, group MISCFONTS, in the
+// container current) for the size the panels draw their labels at: 0.45 of the row, times the
+// panel scale (gui/textpanel.h), from a row generated at that size with the same colourings.
+void smallPanelFonts() {
+    C3DAPIBASE& R = Render;
+    const int size = std::clamp((int)std::lround(25.0f * 0.45f * FONT_SCALING_TEMP), 6, 24);
+    if (size == smallSize && !fontSmall.Empty()) return;
+    // Without the big row's drop shadow: at this size its offset (half a pixel) would cover half
+    // of every one-pixel stroke and turn it grey.
+    int32_t w = 0, h = 0;
+    unsigned char* row = generateRow(180 | 180 << 8 | 180 << 16, (unsigned)size, 0, 0, 110, &w, &h);
+    R.SetTextureGroup("MISCFONTS");
+    R.SetParams(7, 16);
+    struct Made {
+        Fonte& big;
+        Fonte& copy;
+        void (*colour)(unsigned char*, int);
+        int first;
+    };
+    const Made made[] = {{font, fontSmall, FontColoursDark, 2060}, {fontzg, fontzgSmall, FontColoursGrey, 2070}};
+    for (const Made& m : made) {
+        m.copy.SetAPI(&R);
+        m.copy.Free();
+        m.big.small = nullptr;
+        if (unsigned char* copy = row ? copyRow(row, w, h) : nullptr) {
+            // The halving of the generator's render leaves a stroke's edge pixels their share of
+            // the text colour at the same share of alpha: taken back to the colour itself, so
+            // that a one-pixel stroke keeps the text colour (the colourings invert it) and its
+            // coverage stays in the alpha.
+            for (size_t i = 0; i < (size_t)w * h; i++) {
+                unsigned char* p = copy + 4 * i;
+                if (p[3] == 0) continue;
+                for (int c = 0; c < 3; c++) p[c] = (unsigned char)std::min(255, p[c] * 255 / p[3]);
+            }
+            m.colour(copy, w * h);
+            m.copy.MemLoad(copy, w, h, nullptr, m.first);
+        }
+        if (!m.copy.Empty()) {
+            m.big.small = &m.copy;
+            m.big.smallScale = (float)size / 25.0f;
+        }
+    }
+    std::free(row);
+    R.SetParams(7, 15);
+    R.SetTextureGroup(nullptr);
+    smallSize = size;
+}
+
+}  // namespace
+
 void InitFonts() {
     C3DAPIBASE& R = Render;
     R.SetTextureGroup("MISCFONTS");
@@ -290,6 +347,8 @@ void InitFonts() {
     std::free(row);
     R.SetParams(7, 15);
     R.SetTextureGroup(nullptr);
+    smallSize = 0;
+    smallPanelFonts();
 }
 
 void InitPanelFont() {
@@ -313,6 +372,9 @@ void KillFonts() {
     Render.SetTextureGroup("MISCFONTS");
     Render.FreeAllTextures();
     Render.SetTextureGroup(nullptr);
+    // The small copies' pages went with the group.
+    font.small = fontzg.small = nullptr;
+    smallSize = 0;
 }
 
 void RESIZERMENU() {
@@ -322,4 +384,11 @@ void RESIZERMENU() {
     const float r = std::sqrt(std::sqrt(std::fmax(s - 1.0f, 0.0f)));
     SIZE_RIGHT_WINDOW = saveSIZE_RIGHT_WINDOW = 290.0f + (300.0f * s - 290.0f) * r;
     HEIGHT_PANEL_TITLEBAR = 19.0f * s;
+    // The labels' size changed: their small fonts again, where the panel fonts live.
+    if (!font.Empty() && Render.DeviceObjectsCreated && Render.OwnTextures) {
+        CTextureAPIContainer* kept = Render.Textures;
+        Render.SetTextureContainer(Render.OwnTextures);
+        smallPanelFonts();
+        Render.SetTextureContainer(kept);
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
@@ -639,12 +640,22 @@ int Fonte::AffString(float x, float y, const char* text, float r, float g, float
 }
 
 int Fonte::AffString2(float x, float y, const char* text, float scale, float r, float g, float b) {
+    const float toSmall = small && smallScale > 0 ? scale / smallScale : 0.0f;
+    const bool fromSmall = toSmall > 0.92f && toSmall < 1.08f && !small->Empty() && small->api;
+    if (fromSmall) small->alpha = alpha;
     int n = 0;
     for (const char* p = text; p && *p; p++, n++) {
         if (*p == ' ') {
             x += blank * scale;
         } else {
-            AffCaractere1(x, y, *p, scale, r, g, b);
+            if (fromSmall) {
+                // Centred in this font's cell for the glyph, so that the spacing stays even.
+                const float inset = ((float)Glyph(*p).width * scale / divisor -
+                                     (float)small->Glyph(*p).width * toSmall / small->divisor) * 0.5f;
+                small->AffCaractere1(std::round(x + inset), std::round(y), *p, toSmall, r, g, b);
+            } else {
+                AffCaractere1(x, y, *p, scale, r, g, b);
+            }
             x += spacing * scale + (float)Glyph(*p).width * scale / divisor;
         }
     }

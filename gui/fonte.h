@@ -56,6 +56,12 @@ public:
     int32_t digit = -1;              // widest of "0" to "9"; computed by LenStringW when negative
     int32_t pageWidth[FONTE_MAX_PAGES];   // each page's texture size (powers of two)
     int32_t pageHeight[FONTE_MAX_PAGES];
+    // A copy of the font made from a row of a smaller size (not owned; null: none): text that
+    // AffString2 draws at smallScale (within 8 %) takes its glyphs from it, each on a whole pixel
+    // where this font's own advances put it. Drawn smaller than its row, a glyph's thin strokes
+    // fell between the pixels' samples and dropped out; the small row keeps every stroke.
+    Fonte* small = nullptr;
+    float smallScale = 0;
 
     Fonte();
 

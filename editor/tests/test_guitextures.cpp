@@ -189,6 +189,53 @@ TEST_F(GuiTextures, PanelFontsAndKillFonts) {
     EXPECT_EQ(Render.GetTextureGroup(), nullptr);
 }
 
+// The panels' labels (0.45 of the font's row at a panel scale of 1, gui/textpanel.h) keep every
+// stroke: eight "l" a blank apart show eight stems of one darkness wherever the text starts
+// between pixels (drawn from the big row, a stem fell between the pixels' samples at some
+// places: "Lights" read "Lig:ts").
+TEST_F(GuiTextures, PanelLabelsKeepEveryStroke) {
+    MAIN_INIT_SCENE_TEXTURES();
+    const float kept = FONT_SCALING_TEMP;
+    FONT_SCALING_TEMP = 1.0f;
+    InitFonts();
+    ASSERT_FALSE(font.Empty());
+    font.SetAPI(&Render);
+    const int W = WIDTH, H = 40;
+    for (float x0 : {10.0f, 10.25f, 10.5f, 10.75f}) {
+        Render.SetParams(9, SURFACE_WINDOW);
+        Render.SetViewport(0, 0, WIDTH, HEIGHT);
+        Render.BEGIN();
+        Render.ClearVideoAndZBuffer(0.45f, 0.45f, 0.45f, 1);
+        Render.SetProjection();
+        Render.SetParams(1, 0);
+        Render.SetParams(6, 1);
+        font.AffString2(x0, 4, "l l l l l l l l", 0.45f, 0.75f, 0.75f, 0.75f);
+        Render.Flush();
+        const std::vector<unsigned char> px = gltest_read_rgba(0, HEIGHT - H, W, H);
+        Render.END();
+        // Each column's darkest pixel under the ground (115), then each stem's darkest column.
+        std::vector<int> ink(W, 0);
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++) {
+                const unsigned char* p = &px[4 * ((size_t)y * W + x)];
+                ink[x] = std::max(ink[x], std::max(0, 115 - (p[0] + p[1] + p[2]) / 3));
+            }
+        std::vector<int> stems;
+        for (int x = 0; x < W; x++) {
+            if (ink[x] == 0) continue;
+            if (x == 0 || ink[x - 1] == 0) stems.push_back(0);
+            stems.back() = std::max(stems.back(), ink[x]);
+        }
+        ASSERT_EQ(stems.size(), 8u) << "at x " << x0;
+        const int darkest = *std::max_element(stems.begin(), stems.end());
+        const int faintest = *std::min_element(stems.begin(), stems.end());
+        EXPECT_GT(darkest, 40) << "at x " << x0;
+        EXPECT_GE(faintest * 10, darkest * 7) << "at x " << x0 << ": stems " << faintest << " to " << darkest;
+    }
+    FONT_SCALING_TEMP = kept;
+    InitFonts();
+}
+
 TEST(PanelFonts, Colourings) {
     struct Case {
         unsigned char in[4];
