@@ -532,8 +532,15 @@ static int cli_script_builtins(int argc, char** argv) {
 
 int cli_script(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "check") == 0) {
+        // Its includes are read from its folder, as a run reads them.
+        ScriptAccess granted;
+        SCRIPT_RUN_FOLDER = cli_script_folder(argv[2]);
+        char keptPath[sizeof current_path];
+        std::memcpy(keptPath, current_path, sizeof keptPath);
+        std::snprintf(current_path, sizeof current_path, "%.1000s", SCRIPT_RUN_FOLDER.c_str());
         Program* p = new Program();
         int status = cli_script_compile(argv[2], p);
+        std::memcpy(current_path, keptPath, sizeof keptPath);
         p->Release();
         delete p;
         return status;

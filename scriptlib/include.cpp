@@ -1,10 +1,14 @@
 #include "scriptlib/include.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "core/framestate.h"
+#include "scene/scriptpaths.h"
 #include "scene/zor.h"
 #include "script/program.h"
 
@@ -31,15 +35,24 @@ bool methodGetDataInclude(const char* name, char* buffer) {
         std::string path = current_path[0] ? std::string(current_path) + "/" + name : std::string(name);
         for (char& c : path)
             if (c == '\\') c = '/';
-        FILE* f = fopen(path.c_str(), "rb");
-        if (!f) return false;
+        // Through the file built-ins' guard: inside the folders a script may read, by its real
+        // path (no link leads out of them), a regular file alone (a pipe or a device is refused
+        // without waiting on it).
+        const int fd = ScriptOpen(nullptr, path, O_RDONLY);
+        if (fd < 0) return false;
         char chunk[4096];
-        size_t n;
-        while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) {
-            text.append(chunk, n);
+        for (;;) {
+            const ssize_t n = read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                close(fd);
+                return false;
+            }
+            if (n == 0) break;
+            text.append(chunk, (size_t)n);
             if (text.size() > (size_t)PROGRAM_INCLUDE_BUFFER) break;
         }
-        fclose(f);
+        close(fd);
     }
     // Line ends as the reader takes them (a line ends at a carriage return): a line feed alone
     // becomes CR LF, as the script's own text does.

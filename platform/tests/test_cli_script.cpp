@@ -234,6 +234,17 @@ TEST(CliScript, IncludesStayInTheFolderAndAreNeverPrinted) {
     EXPECT_EQ(out.find("secret"), std::string::npos) << out;
     EXPECT_NE(out.find("\"included file notes.txt, its line 1\""), std::string::npos) << out;
     EXPECT_NE(out.find("\"included file notes.txt, its line 2\""), std::string::npos) << out;
+    // A script checked from another folder includes from its own; a link out of it is refused.
+    namespace fs = std::filesystem;
+    fs::create_directories("checked");
+    write("checked/lib.h", "int fromlib;\n");
+    write("checked/s.kss", "#include \"lib.h\"\n" + std::string(GOOD));
+    EXPECT_EQ(cli_test::run({"script", "check", "checked/s.kss"}, &out, &err), 0) << out << err;
+    fs::remove("checked/out.h");
+    fs::create_symlink("../notes.txt", "checked/out.h");
+    write("checked/out.kss", "#include \"out.h\"\n" + std::string(GOOD));
+    EXPECT_EQ(cli_test::run({"script", "check", "checked/out.kss"}, &out, &err), 1);
+    EXPECT_NE(out.find("\"out.h\" -> [Error include file]"), std::string::npos) << out;
 }
 
 // The formula functions of the built-in table: each value as the formulas compute it (a wrong one

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/framestate.h"
+#include "scene/scriptpaths.h"
 #include "script/debuglog.h"
 #include "script/fonction.h"
 #include "script/program.h"
@@ -11,9 +13,35 @@
 #include "scriptlib/include.h"
 #include "scriptlib/script_run.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// The test's scratch folder (or `sub` in it) as the script's folder, as `script run` and `script
+// check` grant it, for the test's length.
+struct ScriptFolder {
+    std::string keptFolder;
+    char keptPath[sizeof current_path];
+    explicit ScriptFolder(const char* sub = nullptr) {
+        char here[4096];
+        keptFolder = SCRIPT_RUN_FOLDER;
+        std::memcpy(keptPath, current_path, sizeof keptPath);
+        SCRIPT_RUN_FOLDER = std::string(getcwd(here, sizeof here) ? here : ".") + (sub ? std::string("/") + sub : "");
+        std::snprintf(current_path, sizeof current_path, "%s", SCRIPT_RUN_FOLDER.c_str());
+    }
+    ~ScriptFolder() {
+        SCRIPT_RUN_FOLDER = keptFolder;
+        std::memcpy(current_path, keptPath, sizeof keptPath);
+    }
+};
 
 void writeFile(const char* path, const std::string& text) {
     FILE* f = fopen(path, "wb");
@@ -40,6 +68,7 @@ bool readProgram(Program& p, const std::string& source, std::vector<std::string>
 }  // namespace
 
 GTEST_TEST(Include, FetchesTheFileWithDollarsAsQuotes) {
+    const ScriptFolder here;
     writeFile("lib.txt", "s = $a$; t = \"$\"; c = '$';");
     char buffer[PROGRAM_INCLUDE_BUFFER];
     ASSERT_TRUE(methodGetDataInclude("lib.txt", buffer));
@@ -53,6 +82,7 @@ GTEST_TEST(Include, FetchesTheFileWithDollarsAsQuotes) {
 }
 
 GTEST_TEST(Include, ProgramsReadIncludedText) {
+    const ScriptFolder here;
     writeFile("defs.txt", "int fromfile = 7;\r\nvoid helper()\r\n{\r\n}\r\n");
     Program p;
     std::vector<std::string> m;
@@ -75,6 +105,7 @@ GTEST_TEST(Include, ProgramsReadIncludedText) {
 // An include name stays in the script's folder: absolute names and ".." parts are refused with a
 // message that names the directive's line, and nothing of the file they name is read or shown.
 GTEST_TEST(Include, NamesOutsideTheFolderAreRefused) {
+    const ScriptFolder here;
     writeFile("secret.txt", "TOPSECRET = 1;\n");
     mkdir("inner", 0700);
     writeFile("inner/lib.txt", "int fromlib = 3;\n");
@@ -118,6 +149,7 @@ GTEST_TEST(Include, NamesOutsideTheFolderAreRefused) {
 // its lines, from reading or from compiling, name the file and its line instead (line feeds alone
 // end its lines as in the script), and the lines of the script around it keep their own texts.
 GTEST_TEST(Include, TheTextOfAFileThatDoesNotCompileIsNeverShown) {
+    const ScriptFolder here;
     writeFile("notes.txt", "TOPSECRET alpha beta;\nroot:x:0:0:root:/root:/bin/bash\nplain words here\n");
     writeFile("code.txt", "void helper()\n{\nsecretvar = 1;\nTOPSECRET(2);\n}\n");
     writeFile("outer.txt", "int fine;\n#include \"notes.txt\"\n");
@@ -143,4 +175,49 @@ GTEST_TEST(Include, TheTextOfAFileThatDoesNotCompileIsNeverShown) {
         }
         p.Release();
     }
+}
+
+// An include is opened through the file built-ins' guard: a link, or a linked folder, that leads
+// out of the script's folder is refused (and so is a link inside it, as the built-ins refuse it),
+// nothing of the outside file read; a named pipe is refused at once, never waited on.
+GTEST_TEST(Include, LinksOutAndPipesAreRefused) {
+    std::filesystem::remove_all("game");
+    std::filesystem::remove_all("outside");
+    mkdir("game", 0700);
+    mkdir("outside", 0700);
+    writeFile("outside/evil.h", "int evil = 666;\n");
+    writeFile("game/ok.h", "int fine = 1;\n");
+    ASSERT_EQ(symlink("../outside/evil.h", "game/linkinc.h"), 0);
+    ASSERT_EQ(symlink("../outside", "game/dirlink"), 0);
+    ASSERT_EQ(symlink("ok.h", "game/samefolder.h"), 0);
+    ASSERT_EQ(mkfifo("game/fifo.kss", 0600), 0);
+    const ScriptFolder game("game");
+    char buffer[PROGRAM_INCLUDE_BUFFER];
+    EXPECT_TRUE(methodGetDataInclude("ok.h", buffer));
+    for (const char* name : {"linkinc.h", "dirlink/evil.h", "samefolder.h"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(methodGetDataInclude(name, buffer));
+        Program p;
+        std::vector<std::string> m;
+        EXPECT_FALSE(readProgram(p, std::string("#include \"") + name + "\"\nvoid LOOP()\n{\n}", m));
+        EXPECT_LT(p.FindGlobal("evil"), 0);
+        p.Release();
+    }
+    // A reader that waited on the pipe is let go by a writer after ten seconds: the test fails
+    // instead of hanging.
+    std::atomic<bool> done{false}, waited{false};
+    std::thread writer([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done.load() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (done.load()) return;
+        // (a non-blocking open for writing succeeds only while a reader has the pipe open)
+        const int fd = open("game/fifo.kss", O_WRONLY | O_NONBLOCK);
+        waited.store(fd >= 0);
+        if (fd >= 0) close(fd);
+    });
+    EXPECT_FALSE(methodGetDataInclude("fifo.kss", buffer));
+    done.store(true);
+    writer.join();
+    EXPECT_FALSE(waited.load()) << "the include waited on the pipe";
+    ScriptIncludeReader = nullptr;
 }
