@@ -48,9 +48,11 @@
 #include "modelling/shaping.h"
 #include "modelling/spray.h"
 #include "platform/shell/clock.h"
+#include "platform/shell/events.h"
 #include "platform/shell/window.h"
 #include "render/3d_api_base.h"
 #include "scene/virtualobjects.h"
+#include "scene/loadstate.h"
 #include "scene/zor.h"
 #include "scriptlib/secondaryscenes.h"
 #include "scriptlib/fogvars.h"
@@ -311,15 +313,14 @@ void draw() {
     R.END();
     R.FlipDoubleBuffer();
     MovieCapture();
-    // The pacing spares a user's processor between frames; a headless run has no user
-    // (IdleSleep: no wait), so its frames are the same without it.
-    if (PlainView && !ANIM) {
-        float f = R.FPS;
-        if (f > 29)
-            IdleSleep(8000);
-        else if (f > 15)
-            IdleSleep(6000);
-    }
+    // The pacing spares a user's processor between frames: no faster than the display's refresh,
+    // and, while nothing on the view moves and no input came for half a second, a frame at the
+    // next event or after a quarter second. A headless run has no user (PaceFrame: no wait), so
+    // its frames are the same without it.
+    const bool quiet = PlainView && !ANIM && !MINIPLAY && !SAVE_ANIM_DIRECTX_RENDERING && !Bouton[0] && !Bouton[1] &&
+                       std::fabs(velZoom) < 1e-4f * Scene.ViewDistance && !LoadState(Scene).DeferredActive &&
+                       SecondsSinceInput() > 0.5;
+    PaceFrame(quiet);
     cligno += LEVELEDIT_TIME_DT;
     while (cligno > 100) cligno -= 100;
 }

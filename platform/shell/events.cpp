@@ -9,6 +9,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 
@@ -40,7 +41,10 @@ constexpr int KEY_LEFT_CONTROL = 332, KEY_LEFT_OPTION = 335, KEY_LEFT_COMMAND = 
 
 extern "C" void onQuitSignal(int) { ShellQuit.store(QUIT_AT_ONCE); }
 
+std::chrono::steady_clock::time_point lastEvent = std::chrono::steady_clock::now();
+
 void handle(const SDL_Event& e) {
+    lastEvent = std::chrono::steady_clock::now();
     switch (e.type) {
     case SDL_QUIT:
         ShellQuit.store(QUIT_ASKS);
@@ -234,6 +238,10 @@ void Poll() {
     }
     if (MainFrame == 0 && ANIM == 0) IdleSleep(5000);
     pump();
+}
+
+double SecondsSinceInput() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - lastEvent).count();
 }
 
 void ViewFocusC() {

@@ -99,6 +99,8 @@ extern void (*ModalFrame)(bool snapshotTaken);
 extern void (*ModalFrameAfter)();
 // Gives the main window the focus and the frames back (MainFrame 1).
 void ViewFocusC();
+// Seconds since the pump last handed on an event of the window, input or other.
+double SecondsSinceInput();
 // The end of the start-up: the main window to the front, a pump, MainFrame 1, a pump without
 // the idle sleep, then 100 ms for the window to settle (no splash exists to close; IdleSleep:
 // none headless).

@@ -1,5 +1,6 @@
 #include "platform/shell/window.h"
 
+#include "core/framestate.h"
 #include "platform/headless/headless.h"
 #include "platform/shell/events.h"
 #include "platform/shell/mouse.h"
@@ -8,10 +9,12 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <unistd.h>
 
 SDL_Window* AppWnd = nullptr;
@@ -104,7 +107,8 @@ bool openOnDisplay(int* width, int* height) {
     }
     SDL_GL_MakeCurrent(AppWnd, context);
     PinGLDriver();
-    SDL_GL_SetSwapInterval(1);
+    // The swap waits for the display's refresh, adaptively where the driver offers it.
+    if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     // Typed characters come as text events (a video subsystem started again has them off).
     SDL_StartTextInput();
     *width = w;
@@ -190,6 +194,50 @@ void SwapBuffers() {
 
 void IdleSleep(unsigned microseconds) {
     if (!HeadlessContextCurrent()) usleep(microseconds);
+}
+
+int QuietFrameWaits = 1;
+unsigned QuietFrames = 0;
+
+void PaceFrame(bool quiet) {
+    using clock = std::chrono::steady_clock;
+    static clock::time_point last;
+    static unsigned serial = 0;
+    static double period = 1.0 / 60;
+    if (!AppWnd || HeadlessContextCurrent()) return;
+    if (serial != WindowSerial) {
+        // The display's refresh; a display that tells none counts as 60 Hz.
+        serial = WindowSerial;
+        SDL_DisplayMode mode;
+        const int display = SDL_GetWindowDisplayIndex(AppWnd);
+        period = SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0
+                     ? 1.0 / mode.refresh_rate
+                     : 1.0 / 60;
+        last = clock::now();
+    }
+    if (quiet && QuietFrameWaits) {
+        // Nothing moves: the next frame comes with the next event, or after a quarter second. (The
+        // queue is looked at every 5 ms, and the quit flag that SIGTERM raises with it.)
+        QuietFrames++;
+        const clock::time_point start = clock::now(), end = start + std::chrono::milliseconds(QUIET_FRAME_MS);
+        for (;;) {
+            SDL_PumpEvents();
+            if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 || clock::now() >= end ||
+                ShellQuit.load() != 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        // The wait is no frame's time: the frame that follows it (the event's) moves things on
+        // by its own length, not by the idle quarter second (a wheel notch jumped 12 to 29).
+        if (FrameClock == getRealTime) prevdt += std::chrono::duration<double>(clock::now() - start).count();
+    } else {
+        // Where the swap waited for the refresh this is past already (no vertical sync: Xvfb,
+        // some remote displays).
+        const clock::time_point next = last + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(period));
+        const clock::time_point now = clock::now();
+        if (now < next) std::this_thread::sleep_for(next - now);
+    }
+    last = clock::now();
 }
 
 bool OpenHeadlessWindow(int width, int height) {

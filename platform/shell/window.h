@@ -1,5 +1,6 @@
 // The main window and its OpenGL view. On a display the window is an SDL2 window with a
-// compatibility context (depth 24, stencil 8, double buffer, swap interval 1); without one (a
+// compatibility context (depth 24, stencil 8, double buffer, adaptive vertical sync where the
+// driver offers it, else swap interval 1); without one (a
 // headless run: ShellHeadless set before OpenWindowC, or OpenHeadlessWindow) the "window" is an
 // EGL surfaceless pbuffer of the size asked for. The render layer presents frames through
 // SwapBufferC, which points at SwapBuffers once a window exists. Main thread.
@@ -75,3 +76,13 @@ bool OpenHeadlessWindow(int width, int height);
 // `microseconds` on a display or before any window exists, none while the frames go to a headless
 // pbuffer, which nobody watches (command-line runs, tests), so those go straight on.
 void IdleSleep(unsigned microseconds);
+// The end of a frame drawn to a window on the display: with `quiet` (nothing on it moves, no input
+// for a while: the caller tells), it waits for the next event, at most QUIET_FRAME_MS; otherwise it
+// holds the frames to the display's refresh rate (60 Hz when it tells none), measured from the
+// end of the previous call, which a swap that waited for the refresh has already spent. Never waits
+// while the frames go to a headless pbuffer (command-line runs, the macro runs' stepping clock);
+// QuietFrameWaits 0 leaves out the quiet wait (the window tests' turns, which wait for states).
+constexpr int QUIET_FRAME_MS = 250;
+extern int QuietFrameWaits;
+extern unsigned QuietFrames;  // the quiet waits since the start
+void PaceFrame(bool quiet);

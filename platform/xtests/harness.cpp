@@ -40,6 +40,8 @@ bool EditorHarness::Start(const EditRun& run) {
     setenv("XDG_DATA_HOME", xdg.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     userFolder = xdg + "/QVX/Kestomar";
+    // The turns wait for states, not for the next event of a quiet view.
+    QuietFrameWaits = 0;
     // The menu bar's and the toolbar's refreshes, as the program sets them at its start.
     MenusHooks();
     if (!AppStart(run) || !AppInit()) {

@@ -27,13 +27,23 @@ float notch(EditorHarness& h, int button) {
     return Scene.ViewDistance;
 }
 
+// The pointer over the middle of the view, as the editor sees it: moved there from beside it, so
+// that the window gets a motion whatever test left it where.
+void pointAtTheMiddle(EditorHarness& h) {
+    for (const int dx : {40, 0}) {
+        const int x = RENDERX / 2 + dx, y = RENDERY / 2;
+        ASSERT_TRUE(Xdotool(MoveTo(x, y)));
+        ASSERT_TRUE(h.TurnUntil([&] { return xMouse == x && yMouse == y; }));
+    }
+}
+
 TEST(EditZoom, ANotchIsTheSameShareOfTheDistanceNearAndFar) {
     EditorHarness h;
     ASSERT_TRUE(h.Start());
     h.Turn(3);
     CObject3D* cube = AddCurrentCube();
     ASSERT_NE(cube, nullptr);
-    ASSERT_TRUE(Xdotool(MoveTo(RENDERX / 2, RENDERY / 2)));
+    pointAtTheMiddle(h);
     h.Turn(5);
     // Frames of exactly a sixtieth of a second: the glide follows the frame's length (its steps
     // are scaled by it twice), which a loaded machine would make vary.
@@ -58,6 +68,30 @@ TEST(EditZoom, ANotchIsTheSameShareOfTheDistanceNearAndFar) {
         EXPECT_NEAR(shares[1][b], shares[0][b], 0.01f);
     }
     UseSteppingFrameClock(false);
+    h.Stop();
+}
+
+// A view standing idle waits for the next event between its frames (every frame was drawn at
+// once: 0.8 to 1.4 processors on llvmpipe for nothing that changed), a wheel notch's glide is
+// drawn at the full rate to its end, and the view goes quiet again after it.
+TEST(EditIdle, AnIdleViewWaitsAndAGlideDoesNot) {
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    QuietFrameWaits = 1;
+    h.Turn(3);
+    ASSERT_NE(AddCurrentCube(), nullptr);
+    Scene.ViewDistance = 12;
+    pointAtTheMiddle(h);
+    ASSERT_TRUE(h.TurnUntil([] { return QuietFrames > 0; }));
+    const float before = Scene.ViewDistance;
+    ASSERT_TRUE(Xdotool("click 5"));
+    ASSERT_TRUE(h.TurnUntil([&] { return Scene.ViewDistance != before; }));
+    const unsigned quiet = QuietFrames;
+    for (int glide = 0; std::fabs(velZoom) > 1e-4f * Scene.ViewDistance && glide < 2000; glide++) h.Turn();
+    EXPECT_EQ(QuietFrames, quiet) << "a frame of the glide waited";
+    EXPECT_GT(Scene.ViewDistance, before);
+    ASSERT_TRUE(h.TurnUntil([&] { return QuietFrames > quiet; }));
+    QuietFrameWaits = 0;
     h.Stop();
 }
 
