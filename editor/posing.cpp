@@ -1,5 +1,6 @@
 #include "editor/posing.h"
 
+#include "animation/bones/skinnedpoint.h"
 #include "animation/bones/tree.h"
 #include "mesh/normals.h"
 #include "mesh/object3d.h"
@@ -24,16 +25,10 @@ void AltDOFrame(int n) {
     if (!TreeFollowsBodies(n)) T->CalcMatrix(W, T->Root);
     for (int i = 0; i < O->nVertices; i++) {
         CVertex& v = O->Vertices[i];
-        int a = v.Index[0], b = v.Index[1];
-        if (a >= E) a = 0;
-        if (b >= E) b = 0;
-        const float w = v.Weights[0];
-        const CMatrix& A = T->Palette[a];
-        const CMatrix& B = T->Palette[b];
-        const CVector pA = vmulPoint(v.Stok, A), pB = vmulPoint(v.Stok, B);
-        v.Calc = vadd(pB, vscale(vsub(pA, pB), w));
-        const CVector nA = vmulDir(v.Norm, A), nB = vmulDir(v.Norm, B);
-        CVector normal = vadd(nB, vscale(vsub(nA, nB), w));
+        const int a = v.Index[0] < E ? v.Index[0] : 0;
+        v.Calc = SkinnedPoint(v, v.Stok, T->Palette, E, false);
+        const CVector nA = vmulDir(v.Norm, T->Palette[a]);
+        CVector normal = SkinnedPoint(v, v.Norm, T->Palette, E, true);
         // Two bones turning the normal to opposite sides blend to (next to) nothing, whose
         // direction is noise: bone A's stands in.
         if (normal.Norme2() < 1e-10f) normal = nA;

@@ -1068,14 +1068,14 @@ void TextSkin(Conversion& c) {
 }
 
 // The bone tree of a text skinned mesh: unweighted leaf limbs pruned, coincident limbs merged,
-// two influences a vertex (their weights summed to 1), one node per remaining limb numbered
+// up to four influences a vertex (their weights summed to 1), one node per remaining limb numbered
 // from the root.
 void TextTree(BASIC3D* model, BASIC3D_Mesh* mesh) {
     while (cleanstuffs(mesh) >= 0) {
     }
     reaffectnodes(model, mesh);
     CObject3D* o = mesh->object;
-    for (int k = 0; k < o->nVertices; k++) KeepTwoInfluences(o->Vertices[k], nullptr);
+    for (int k = 0; k < o->nVertices; k++) KeepInfluences(o->Vertices[k], nullptr);
     const std::vector<BASIC3D_Limb*> refs = Refs(mesh);
     BASIC3D_Limb* root = FirstRoot(mesh);
     const int n = (int)refs.size();

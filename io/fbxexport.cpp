@@ -665,10 +665,11 @@ bool ExportFBX(const char* path, ZOR* scene, bool writeTextures) {
         const CObject3D* mesh = world[0];
         std::vector<std::vector<int32_t>> indexes((size_t)B);
         std::vector<std::vector<double>> weights((size_t)B);
+        // Both slots of a two-influence vertex, and the third and fourth of a vertex of more.
         for (int v = 0; v < mesh->nVertices; v++)
-            for (int slot = 0; slot < 2; slot++) {
+            for (int slot = 0; slot < 4; slot++) {
                 const int i = mesh->Vertices[v].Bones[slot];
-                if (i >= B) continue;
+                if (i >= B || (slot >= 2 && !(mesh->Vertices[v].Weights[slot] > 0))) continue;
                 indexes[(size_t)i].push_back(v);
                 weights[(size_t)i].push_back(mesh->Vertices[v].Weights[slot]);
             }

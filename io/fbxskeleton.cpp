@@ -90,14 +90,6 @@ void Index(FBXBinary* store, BASIC3D_Limb* limb, int depth) {
     for (int s = 0; s < limb->childCount; s++) Index(store, limb->children[s], depth + 1);
 }
 
-// Slot (0 to 3) of the largest weight above 0, skipping slot `skip`; -1 when none.
-int Strongest(const CVertex& v, int skip) {
-    int best = -1;
-    for (int s = 0; s < 4; s++)
-        if (s != skip && v.Weights[s] > 0 && (best < 0 || v.Weights[s] > v.Weights[best])) best = s;
-    return best;
-}
-
 // Highest slot holding the bone (bone numbers compared as unsigned 16-bit values), -1 none.
 int HighestSlot(const CVertex& v, int bone) {
     int slot = -1;
@@ -264,49 +256,73 @@ int recIndex(FBXBinary* store, BASIC3D_Limb* limb) {
 
 namespace {
 
-// The vertex's two strongest influences renumbered to node numbers (bone numbers kept without a
-// store, a missing first one 0), and the first one's share of their sum.
-void TwoStrongest(const CVertex& v, const FBXBinary* store, int& b1, int& b2, float& w) {
+// The vertex's influences, strongest first, renumbered to node numbers (bone numbers kept
+// without a store, a missing first one 0), with their weights made shares of their sum.
+struct Influences {
+    int count = 0;
+    int bone[4] = {0, 0, 0, 0};
+    float weight[4] = {0, 0, 0, 0};
+};
+
+Influences Ranked(const CVertex& v, const FBXBinary* store) {
     auto node = [&](int bone) {
         if (!store) return bone < 0 ? 0 : bone;
         for (const FBXModel& m : store->models)
             if (m.limb == bone) return m.nodeNumber;
         return bone;
     };
-    const int s1 = Strongest(v, -1);
-    const int s2 = s1 >= 0 ? Strongest(v, s1) : -1;
-    const float w1 = s1 >= 0 ? v.Weights[s1] : 0.0f, w2 = s2 >= 0 ? v.Weights[s2] : 0.0f;
-    // The file's weights need not sum to 1 (0.94 to 1.38 in a five-bone skin) and a vertex may
-    // have more than two: the raw strongest weight against the rest of 1 dragged such vertices
-    // far off.
-    w = w1 > 0 ? w1 / (w1 + w2) : 0.0f;
-    b1 = node(s1 >= 0 ? (int)v.Bones[s1] : -1);
-    // A lone influence repeats its bone at weight 0, naming no other (the armature's node took
-    // such slots, and writers gave it a cluster).
-    b2 = s2 >= 0 ? node((int)v.Bones[s2]) : b1;
+    Influences r;
+    bool used[4] = {false, false, false, false};
+    double sum = 0;
+    for (int k = 0; k < 4; k++) {
+        int best = -1;
+        for (int s = 0; s < 4; s++)
+            if (!used[s] && v.Weights[s] > 0 && (best < 0 || v.Weights[s] > v.Weights[best])) best = s;
+        if (best < 0) break;
+        used[best] = true;
+        r.bone[r.count] = node((int)v.Bones[best]);
+        r.weight[r.count] = v.Weights[best];
+        sum += v.Weights[best];
+        r.count++;
+    }
+    // The file's weights need not sum to 1 (0.94 to 1.38 in a five-bone skin).
+    for (int k = 0; k < r.count; k++) r.weight[k] = (float)(r.weight[k] / sum);
+    if (r.count == 0) r.bone[0] = node(-1);
+    return r;
+}
+
+bool Unbound(const Influences& r) {
+    for (int k = 0; k < (r.count > 0 ? r.count : 1); k++)
+        if (r.bone[k] > MESH_NODES) return true;
+    return false;
 }
 
 }  // namespace
 
-bool KeepTwoInfluences(CVertex& v, const FBXBinary* store) {
-    int b1, b2;
-    float w;
-    TwoStrongest(v, store, b1, b2, w);
-    v.Weights[0] = w;
-    v.Weights[1] = 1 - w;
-    v.Weights[2] = v.Weights[3] = 0;
-    v.Bones[0] = (unsigned short)b1;
-    v.Bones[1] = (unsigned short)b2;
-    v.Bones[2] = v.Bones[3] = 0;
-    return b1 > MESH_NODES || b2 > MESH_NODES;
+bool KeepInfluences(CVertex& v, const FBXBinary* store) {
+    const Influences r = Ranked(v, store);
+    // All of them, as the file weighs them: keeping the two strongest of up to four (a bar's skin
+    // holds six a vertex) left vertices off the bones that move them, by the bar's whole width
+    // where a bone of a fifth of a vertex's weight turned.
+    for (int k = 0; k < 4; k++) {
+        v.Weights[k] = k < r.count ? r.weight[k] : 0.0f;
+        v.Bones[k] = (unsigned short)(k < r.count ? r.bone[k] : 0);
+    }
+    // One influence or none: (w, 1 - w) as two, the bone repeated at weight 0 naming no other
+    // (the armature's node took such slots, and writers gave it a cluster).
+    if (r.count <= 1) {
+        v.Weights[0] = r.count == 1 ? 1.0f : 0.0f;
+        v.Weights[1] = r.count == 1 ? 0.0f : 1.0f;
+        v.Bones[1] = v.Bones[0] = (unsigned short)r.bone[0];
+    } else if (r.count == 2) {
+        v.Weights[1] = 1 - v.Weights[0];
+    }
+    return Unbound(r);
 }
 
 bool FBXUnboundInfluences(const CObject3D* object, const FBXBinary* store) {
     for (int k = 0; k < object->nVertices; k++) {
-        int b1, b2;
-        float w;
-        TwoStrongest(object->Vertices[k], store, b1, b2, w);
-        if (b1 > MESH_NODES || b2 > MESH_NODES) return true;
+        if (Unbound(Ranked(object->Vertices[k], store))) return true;
     }
     return false;
 }
@@ -315,7 +331,7 @@ bool ReaffectNodes(CObject3D* object, FBXBinary* store) {
     bool unbound = false;
     for (int k = 0; k < object->nVertices; k++) {
         CVertex& v = object->Vertices[k];
-        v.tag2 = KeepTwoInfluences(v, store) ? 1 : 0;
+        v.tag2 = KeepInfluences(v, store) ? 1 : 0;
         unbound = unbound || v.tag2;
     }
     return unbound;

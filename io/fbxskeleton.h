@@ -59,11 +59,12 @@ void recLimbPos(int depth, BASIC3D_Limb* limb);    // relative pivots made absol
 int recIndex(FBXBinary* store, BASIC3D_Limb* limb);
 
 // ---- vertex influences
-// The vertex keeps its two strongest influences in slots 0 and 1 as (w, 1 - w), w the first's
-// share of the two weights; with a store, bone numbers become node numbers (store models'
-// nodeNumber by limb number). True when a bone number above 1024 is left.
-bool KeepTwoInfluences(CVertex& v, const FBXBinary* store);
-// KeepTwoInfluences on every vertex, with the store. True when a bone number above 1024 is left
+// The vertex keeps its influences (up to four), strongest first, each weight its share of their
+// sum: two as (w, 1 - w) in slots 0 and 1, one as (1, 0) with its bone in both; with a store,
+// bone numbers become node numbers (store models' nodeNumber by limb number). True when a bone
+// number above 1024 is left.
+bool KeepInfluences(CVertex& v, const FBXBinary* store);
+// KeepInfluences on every vertex, with the store. True when a bone number above 1024 is left
 // (such vertices get tag2 = 1).
 bool ReaffectNodes(CObject3D* object, FBXBinary* store);
 // Whether ReaffectNodes would leave such a bone number (the object unchanged).

@@ -5,6 +5,7 @@
 #include "scene/deformabletrees.h"
 #include "scene/zor.h"
 
+#include "animation/bones/skinnedpoint.h"
 #include "animation/bones/tree.h"
 #include "effects/builtins.h"
 #include "mesh/object3d.h"
@@ -52,8 +53,14 @@ void ZOR::PrecalcBonesTrees(int n) {
         const int a = s.Index[0] < entries ? s.Index[0] : 0, b = s.Index[1] < entries ? s.Index[1] : 0;
         const float w = s.Weights[0];
         const CMatrix &A = T->Palette[a], &B = T->Palette[b];
-        const CVector p = vadd(vscale(vmulPoint(s.Stok, A), w), vscale(vmulPoint(s.Stok, B), 1.0f - w));
-        CVector nrm = vadd(vscale(vmulDir(s.Norm, A), w), vscale(vmulDir(s.Norm, B), 1.0f - w));
+        CVector p, nrm;
+        if (SkinnedFourWays(s)) {
+            p = SkinnedPoint(s, s.Stok, T->Palette, entries, false);
+            nrm = SkinnedPoint(s, s.Norm, T->Palette, entries, true);
+        } else {
+            p = vadd(vscale(vmulPoint(s.Stok, A), w), vscale(vmulPoint(s.Stok, B), 1.0f - w));
+            nrm = vadd(vscale(vmulDir(s.Norm, A), w), vscale(vmulDir(s.Norm, B), 1.0f - w));
+        }
         nrm.Normalise();
         vb->SetVertex(i, p);
         vb->SetNormal(i, nrm);

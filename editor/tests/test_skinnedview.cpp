@@ -564,3 +564,63 @@ TEST_F(SkinnedView, ADeformableSkinIsDrawnOnItsBodies) {
         EXPECT_EQ(bottom - top, restBottom - restTop);
     }
 }
+namespace {
+
+// The same file's skin posed on the processor (AltDOFrame) at keys 5 and 10: every vertex where
+// its four influences put it, each by its weight, as the skinned effect draws it (the weights a
+// vertex's shares of their sum). The import kept the two strongest, and the posing two bones
+// (w and 1 - w): vertices a bone of a fifth of their weight moves stayed up to 183 units behind
+// (assimp's own pose, its four strongest weights kept, is the glTF test's referee).
+TEST_F(SkinnedView, ImportedFbxSkinIsPosedByFourInfluences) {
+    const char* file = "/usr/share/assimp/models/FBX/animation_with_skeleton.fbx";
+    ASSERT_TRUE(PreLoadImport(file));
+    int skin = -1;
+    for (int e = 0; e < getNumberSub(); e++) {
+        const BASIC3D_Mesh* m = ListedMesh(Import, e);
+        if (m && m->object && m->tree && m->tree->Root && (m->flags & 16)) skin = e;
+    }
+    ASSERT_GE(skin, 0);
+    for (int e = 0; e < getNumberSub(); e++) selectSub(e, e == skin);
+    const int options[3] = {IMPORT_TO_ADDED, IMPORT_MERGEALL, IMPORT_TEXTURES};
+    IMPORT_TO_ADDED = IMPORT_MERGEALL = IMPORT_TEXTURES = 0;
+    ImportSubClassFile(file);
+    IMPORT_TO_ADDED = options[0], IMPORT_MERGEALL = options[1], IMPORT_TEXTURES = options[2];
+    Scene.WaitThreads();
+    Import.Free();
+    RemoveImportScratch();
+    Loaded = false;
+    ASSERT_EQ(Scene.NbWorldObjects, 1);
+    CObject3D* o = Scene.WorldObjects[0];
+    CTree* tree = Scene.WorldTrees[0];
+    ASSERT_NE(tree, nullptr);
+    int entries = 0;
+    tree->GetNbEntries(tree->Root, &entries);
+    int four = 0;
+    for (int k = 0; k < o->nVertices; k++) {
+        const CVertex& v = o->Vertices[k];
+        four += v.Weights[2] > 0;
+        EXPECT_NEAR(v.Weights[0] + v.Weights[1] + v.Weights[2] + v.Weights[3], 1.0f, 1e-5f) << k;
+    }
+    EXPECT_GT(four, 100);
+    for (int key : {5, 10}) {
+        SCOPED_TRACE(key);
+        tree->ReadKey(key);
+        AltDOFrame(0);
+        float largest = 0, moved = 0;
+        for (int k = 0; k < o->nVertices; k++) {
+            const CVertex& v = o->Vertices[k];
+            CVector p = vmake(0, 0, 0);
+            for (int s = 0; s < 4; s++) {
+                const int b = v.Index[s] < entries ? v.Index[s] : 0;
+                p = vadd(p, vscale(vmulPoint(v.Stok, tree->Palette[b]), v.Weights[s]));
+            }
+            largest = std::max(largest, vsub(p, v.Calc).Norme());
+            moved = std::max(moved, vsub(v.Calc, vmulPoint(v.Stok, tree->Palette[0])).Norme());
+        }
+        EXPECT_LT(largest, 0.01f);
+        EXPECT_GT(moved, 50.0f);  // the take bends the bar
+    }
+    tree->ReadKey(0);
+}
+
+}  // namespace

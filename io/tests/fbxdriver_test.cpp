@@ -252,7 +252,7 @@ TEST(FbxLoad, EmbeddedFilesIntoTheImportsOwnFolder) {
 
 namespace {
 
-// The skinned mesh posed at key slot k: each vertex by its two influences through the palette.
+// The skinned mesh posed at key slot k: each vertex by its four influences through the palette.
 float LargestMove(BASIC3D_Mesh* m, int k) {
     CTree* t = m->tree;
     t->ReadKey(k);
@@ -262,7 +262,7 @@ float LargestMove(BASIC3D_Mesh* m, int k) {
     for (int i = 0; i < m->object->nVertices; i++) {
         const CVertex& v = m->object->Vertices[i];
         CVector p = vmake(0, 0, 0);
-        for (int s = 0; s < 2; s++) {
+        for (int s = 0; s < 4; s++) {
             const int b = v.Bones[s];
             const CVector q = b < entries ? vmulPoint(v.Stok, t->Palette[b]) : v.Stok;
             p = vadd(p, vscale(q, v.Weights[s]));

@@ -62,7 +62,9 @@ TEST(FbxSkeleton, ReplaceIndex) {
 // Two strongest influences, renumbered by the store models' node numbers (limb 7 -> node 4,
 // limb 9 -> node 5), their weights summed to 1 (the raw strongest against the rest of 1 threw
 // vertices of five influences, or of weights summing over 1, far off).
-TEST(FbxSkeleton, ReaffectNodesKeepsTwoInfluences) {
+// Up to four influences, strongest first, as shares of their sum (a vertex kept its two strongest
+// alone, and lost a bone of a fifth of its weight).
+TEST(FbxSkeleton, ReaffectNodesKeepsEveryInfluence) {
     FBXBinary& store = FBX;
     store.Reset();
     for (const auto& ln : {std::array<int, 2>{7, 4}, std::array<int, 2>{9, 5}}) {
@@ -76,8 +78,9 @@ TEST(FbxSkeleton, ReaffectNodesKeepsTwoInfluences) {
         Influence out;
         bool unbound;
     } cases[] = {
-        {{{3, 7, 9, 0}, {0.2f, 0.5f, 0.3f, 0}}, {{4, 5, 0, 0}, {0.625f, 0.375f, 0, 0}}, false},
-        {{{7, 9, 3, 0}, {0.9f, 0.3f, 0.2f, 0}}, {{4, 5, 0, 0}, {0.75f, 0.25f, 0, 0}}, false},
+        {{{3, 7, 9, 0}, {0.2f, 0.5f, 0.3f, 0}}, {{4, 5, 3, 0}, {0.5f, 0.3f, 0.2f, 0}}, false},
+        {{{7, 9, 3, 0}, {0.9f, 0.3f, 0.2f, 0}}, {{4, 5, 3, 0}, {0.9f / 1.4f, 0.3f / 1.4f, 0.2f / 1.4f, 0}}, false},
+        {{{9, 7, 0, 0}, {0.2f, 0.6f, 0, 0}}, {{4, 5, 0, 0}, {0.75f, 0.25f, 0, 0}}, false},
         {{{9, 0, 0, 0}, {0.8f, 0, 0, 0}}, {{5, 5, 0, 0}, {1, 0, 0, 0}}, false},
         {{{3, 7, 9, 0}, {0, 0, 0, 0}}, {{0xFFFF, 0xFFFF, 0, 0}, {0, 1, 0, 0}}, false},
         {{{2000, 0, 0, 0}, {1, 0, 0, 0}}, {{2000, 2000, 0, 0}, {1, 0, 0, 0}}, true},

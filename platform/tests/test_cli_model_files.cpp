@@ -637,15 +637,17 @@ TEST(CliModelSkins, DirectXAndOgreSkinsPlayAsTheirSourcesPlay) {
     });
 }
 
-// A skin of five influences a vertex whose weights do not sum to 1 (0.94 to 1.38), vertex by
-// vertex as assimp plays it through the take, drawn by its two strongest influences as the
-// engine keeps them: the strongest was kept with its own weight w and the second with 1 - w,
-// which put vertices up to 230 units off on a bar 183 units thick.
-TEST(CliModelSkins, EveryVertexFollowsItsTwoStrongestBones) {
+// A skin of up to six influences a vertex whose weights do not sum to 1 (0.94 to 1.38), vertex by
+// vertex as assimp plays it through the take with its four strongest influences as shares of
+// their sum (its LimitBoneWeights step), as the engine's vertex holds them: the strongest was
+// kept with its own weight w and the second with 1 - w, which put vertices up to 230 units off on
+// a bar 183 units thick; then the two strongest as shares of their sum, up to 159 units off where
+// a bone of a fifth of a vertex's weight turned.
+TEST(CliModelSkins, EveryVertexFollowsItsFourStrongestBones) {
     fs::remove_all("bends");
     fs::create_directories("bends");
     ASSERT_EQ(std::system("assimp export /usr/share/assimp/models/FBX/animation_with_skeleton.fbx bends/source.gltf -fgltf2 "
-                          "> /dev/null 2>&1"),
+                          "-lbw > /dev/null 2>&1"),
               0);
     std::string out, err;
     ASSERT_EQ(run({"model", "convert", "/usr/share/assimp/models/FBX/animation_with_skeleton.fbx", "bends/ours.gltf"}, &out, &err), 0)
@@ -659,7 +661,7 @@ TEST(CliModelSkins, EveryVertexFollowsItsTwoStrongestBones) {
         std::snprintf(at, sizeof at, "@%.9f", (double)(k - 1) / (double)(keys - 2));
         ats.push_back({std::to_string(k), at});
     }
-    const std::vector<std::vector<double>> distances = PoseDistances("bends/ours/scene.gltf", "bends/source.gltf", ats, true);
+    const std::vector<std::vector<double>> distances = PoseDistances("bends/ours/scene.gltf", "bends/source.gltf", ats, false);
     for (size_t n = 0; n < checked.size(); n++) {
         SCOPED_TRACE("key " + std::to_string(checked[n]));
         const std::vector<double>& d = distances[n];
