@@ -58,12 +58,15 @@ CommandLineResult CommandLineReturn(const char* line)
     const int before = ScriptEdit_Log.count;
     ScriptEditAppend(line);
     if (!hasTarget() && !runsWithoutTarget(line)) {
+        // A line refused leaves no line in the log.
+        ScriptEdit_Log.count = before;
         LASTISABUG = 1;
         return CommandLineResult::Refused;
     }
     UndoLogLinesBefore = before;
     CommandExec(line);
     UndoLogLinesBefore = -1;
+    if (LASTISABUG && ScriptEdit_Log.count > before) ScriptEdit_Log.count = before;
     return LASTISABUG ? CommandLineResult::Failed : CommandLineResult::Ran;
 }
 
@@ -77,13 +80,17 @@ void CommandExec(const char* line)
         LASTISABUG = 0;
         return;
     }
+    const uint32_t since = UndoSerial();
     backup_undo(std::strstr(line, "IMPOSTORS") ? 57150 : std::strstr(line, "PLUME") ? 57133 : 99999, 0);
     // The interpreter cleans the line in place: it works on a copy of its own.
     std::vector<char> text(line, line + std::strlen(line) + 1);
     if (!script_command(text.data(), &z)) {
+        // A line that failed leaves the scene as it was, and no record or log line of its own.
+        UndoOwnRecord(since);
         LASTISABUG = 1;
         return;
     }
+    FinishUndoRecord(since);
     CommandLineEntry entry;
     std::snprintf(entry.text, sizeof entry.text, "%.127s", text.data());
     prevcommandlines.Add(entry);

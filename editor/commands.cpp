@@ -672,6 +672,7 @@ void ExecuteFunc(unsigned message, int id, int param)
             if (const char* line = script_log(index, "")) ADDSCRIPT_LINE(line);
         return;
     }
+    const uint32_t since = UndoSerial();
     if (!element && takesUndoRecord(id)) backup_undo(id, param);
     // A worker command cancelled while its record was made (a copy of a large object) ends here,
     // before it changes anything.
@@ -690,6 +691,8 @@ void ExecuteFunc(unsigned message, int id, int param)
     if (row) row->run(id, param);
     // A worker command cancelled inside its case ends here, without the tail.
     CommandCancelled();
+    // The record takes the texture slots the command filled.
+    FinishUndoRecord(since);
     // The conversions' undo record takes where every object went.
     if (id == 261 || id == 277 || id == 378) FinishUndoMoves();
     // 13: the common tail.

@@ -15,6 +15,8 @@
 #include "editor/lightsplants.h"
 #include "editor/macrolog.h"
 #include "editor/messages.h"
+#include "editor/onglet.h"
+#include "editor/presets.h"
 #include "editor/scriptcompile.h"
 #include "editor/texturestrip.h"
 #include "editor/toolbarstate.h"
@@ -98,6 +100,9 @@ enum Kind {
     SCRIPT_TEXT,    // the scene's script text
     VOLUME,         // the marks and world positions of the current and previous objects
     TEXTURING,      // the current object, the first free slot and the previous object it reads
+    GROWTH,         // the current (or selected) objects and the counts of both lists: the objects
+                    // a command appends to either list go again
+    LIGHTING,       // the scene's ambient, second ambient and daylight colours and direction
 };
 
 struct KindRange {
@@ -145,7 +150,7 @@ const KindRange KINDS[] = {
     {40112, 40112, ROTATION}, {40195, 40200, ROTATION}, {15838, 15838, ROTATION}, {246, 248, OBJECT}, {667, 667, SCENE_PLACEMENT},
     {342, 342, WORLD_CREATION}, {345, 345, WORLD_CREATION}, {459, 459, WORLD_CREATION}, {592, 593, WORLD_CREATION},
     {626, 626, WORLD_CREATION}, {700, 700, WORLD_CREATION}, {1500, 1531, WORLD_CREATION},
-    {15110, 15110, WORLD_CREATION}, {15723, 15726, WORLD_CREATION}, {16018, 16018, WORLD_CREATION},
+    {15110, 15110, WORLD_CREATION}, {15723, 15726, REPLICATE}, {16018, 16018, WORLD_CREATION},
     {16616, 16616, WORLD_CREATION}, {16708, 16708, WORLD_CREATION}, {40069, 40074, WORLD_CREATION},
     {40100, 40103, WORLD_CREATION}, {40170, 40170, WORLD_CREATION}, {40203, 40203, WORLD_CREATION},
     {40212, 40212, WORLD_CREATION}, {3666777, 3666777, WORLD_CREATION}, {6666666, 6666667, WORLD_CREATION},
@@ -157,7 +162,7 @@ const KindRange KINDS[] = {
     // The bank and replicate replacements rebuild the targets; the junction onto faces and the
     // level-of-detail sweep change a whole list; the impostor box and the shaped copies are added.
     {15580, 15580, OBJECT}, {15715, 15716, OBJECT}, {16820, 16820, OBJECT}, {16628, 16628, OBJECT},
-    {16413, 16418, WHOLE_ARRAY}, {16369, 16374, WHOLE_ARRAY}, {15831, 15831, CREATED_ADDED},
+    {16413, 16418, WHOLE_ARRAY}, {16369, 16374, WHOLE_ARRAY}, {15831, 15831, GROWTH},
     {15869, 15869, CREATED_ADDED}, {15872, 15873, CREATED_ADDED}, {15875, 15875, CREATED_ADDED},
     {15877, 15877, CREATED_ADDED}, {16345, 16345, CREATED_ADDED},
     // Mesh edits of the current object (or of the selected ones).
@@ -225,9 +230,9 @@ const KindRange KINDS[] = {
     {15646, 15646, MARKS}, {15648, 15648, MARKS}, {15650, 15653, MARKS}, {15655, 15655, MARKS},
     {15677, 15679, MARKS}, {15681, 15681, MARKS}, {15694, 15694, MARKS}, {15766, 15766, MARKS},
     {15768, 15768, MARKS}, {15774, 15774, MARKS}, {15882, 15883, MARKS}, {16007, 16007, MARKS},
-    {16025, 16025, MARKS}, {16027, 16027, MARKS}, {16030, 16030, MARKS}, {16227, 16229, MARKS},
-    {16362, 16362, MARKS}, {16365, 16365, MARKS}, {16446, 16446, MARKS}, {16451, 16451, MARKS},
-    {16466, 16466, MARKS}, {16470, 16472, MARKS}, {16487, 16488, MARKS}, {16535, 16535, MARKS},
+    {16025, 16025, MARKS}, {16027, 16027, MARKS}, {16030, 16030, MARKS}, {16227, 16228, MARKS},
+    {16362, 16362, MARKS}, {16446, 16446, MARKS}, {16451, 16451, MARKS},
+    {16466, 16466, MARKS}, {16470, 16472, MARKS}, {16487, 16488, MARKS},
     {16597, 16597, MARKS}, {16633, 16633, MARKS}, {16678, 16678, MARKS}, {16778, 16778, MARKS},
     {16827, 16827, MARKS},
     // Add to selected merges a copy of the previous object into the current one, Close moves the
@@ -289,6 +294,22 @@ const KindRange KINDS[] = {
     // The texturings from the previous object and from the added quads rebuild the current object
     // on the first free slot (its bump map too, with Shift).
     {16490, 16490, TEXTURING}, {16601, 16601, TEXTURING},
+    // The commands that rebuild the current (or selected) objects and may append objects to
+    // either list beside them: the navigation meshes, impostors, stacks, probes, domes and
+    // depth copies, the remodels among textures, the point clouds' inversions and same scales,
+    // the sorts, the object mapper, the new skeletons.
+    {550, 550, GROWTH}, {15109, 15109, GROWTH}, {15320, 15320, GROWTH}, {15659, 15663, GROWTH},
+    {15819, 15821, GROWTH}, {15862, 15863, GROWTH}, {16020, 16023, GROWTH}, {16037, 16037, ALL_SLOTS},
+    {16330, 16330, GROWTH}, {16334, 16341, GROWTH}, {16397, 16398, GROWTH}, {16583, 16585, GROWTH},
+    {16660, 16663, GROWTH}, {16681, 16683, GROWTH}, {16709, 16709, GROWTH}, {16712, 16720, GROWTH},
+    {16759, 16761, GROWTH}, {16773, 16776, GROWTH}, {16743, 16743, GROWTH}, {16823, 16825, GROWTH},
+    {40148, 40148, GROWTH}, {40157, 40157, GROWTH}, {57005, 57005, GROWTH},
+    // The lighting colours restored from their backups; the pack preparation, which snaps every
+    // object; the world mapper over every world object; the lighting presets.
+    {15812, 15812, LIGHTING}, {15817, 15818, ALL_SLOTS}, {614, 614, EVERY_OBJECT}, {40088, 40088, WORLD_OBJECTS},
+    {16100, 16103, LIGHTING}, {16375, 16376, LIGHTING},
+    // The selections that sort the vertices first (by height) or move them: the object is kept.
+    {16229, 16229, OBJECT}, {16365, 16365, OBJECT}, {16478, 16479, OBJECT}, {16535, 16535, OBJECT},
 };
 
 Kind kindOf(int id)
@@ -506,9 +527,17 @@ struct UndoValues {
     std::vector<UndoStoredPlacement> stored;
     bool hadScript = false;  // the scene's script text, when it had one
     std::string script;
+    LightingValues lighting = {};  // the lighting records
+};
+
+struct UndoSlotUse {
+    uint8_t before[SCENE_TEXTURES] = {};  // 1: the texture half in use, 2: the bump half
+    std::vector<int> filled;              // slots the command filled, ascending
 };
 
 namespace {
+
+uint32_t lastSerial = 0;
 
 void freeConversion(UndoConversion* c)
 {
@@ -545,6 +574,8 @@ void freeRecord(Modification& m)
     m.textureSlots = nullptr;
     delete m.values;
     m.values = nullptr;
+    delete m.slotUse;
+    m.slotUse = nullptr;
 }
 
 // Slot 0 (or 63) as InsertUndo leaves it.
@@ -567,6 +598,7 @@ void moveRecord(Modification& dst, Modification& src)
     src.conversion = nullptr;
     src.textureSlots = nullptr;
     src.values = nullptr;
+    src.slotUse = nullptr;
 }
 
 // The extra state a record may keep (below, with the tag records).
@@ -584,10 +616,19 @@ Modification& begin(int id, int logBefore)
     SCENE_MODIFIED = 1;
     InsertUndo();
     Modification& m = Undo[0];
+    m.serial = ++lastSerial;
+    m.slotUse = new UndoSlotUse;
+    for (int s = 0; s < SCENE_TEXTURES; s++)
+        m.slotUse->before[s] = (uint8_t)((Scene.Textures[s].used == 1 ? 1 : 0) | (Scene.Bumps[s].used == 1 ? 2 : 0));
     m.type = id;
     m.index = Scene.CurrentWorldObject;
     m.index2 = Scene.SecondSelectedObject;
     m.log_count = logBefore;
+    m.toggleAdded = TOGGLE_ADDED;
+    m.toggleSelection = TOGGLE_SELECTION;
+    m.currentBefore = Scene.CurrentWorldObject;
+    m.previousBefore = Scene.PreviousWorldObject;
+    m.viewDistance = Scene.ViewDistance;
     return m;
 }
 
@@ -762,7 +803,7 @@ void putTrack(T* track, const std::vector<T>& values, int n)
 // the tables of both lists that it rewrites.
 UndoConversion* conversionBackup(int id)
 {
-    if (id != 277 && id != 378) return nullptr;  // the moves alone put the objects back
+    if (id != 261 && id != 277 && id != 378) return nullptr;
     ZOR& z = Scene;
     UndoConversion* c = new UndoConversion;
     c->fromAdded = id == 277;
@@ -1679,6 +1720,25 @@ void snapshot(int id, int log)
     case MARKS_ALL: return marksSnapshot(id, log, true);
     case VOLUME: return volumeSnapshot(id, log);
     case TEXTURING: return texturingSnapshot(id, log);
+    case LIGHTING: {
+        Modification& m = begin(id, log);
+        m.values = new UndoValues;
+        m.values->lighting = SceneLightingValues(Scene);
+        return;
+    }
+    case GROWTH: {
+        const int world = Scene.NbWorldObjects, added = Scene.NbAddedObjects;
+        const uint32_t before = lastSerial;
+        objectSnapshot(id, log);
+        // No object to keep (none current, or a tree edited): the counts alone.
+        Modification& m = lastSerial == before ? begin(id, log) : Undo[0];
+        m.count = world;
+        m.count2 = added;
+        keepSmoothing(m);
+        keepShapes(m);
+        keepLinks(m);
+        return;
+    }
     case LINKS: return keepLinks(begin(id, log));
     case SHAPES: return keepShapes(begin(id, log));
     case CURRENT: {
@@ -1912,9 +1972,8 @@ void deleteCreated(bool added, int index)
 {
     ZOR& z = Scene;
     const int kept = z.CurrentWorldObject;
-    z.CurrentWorldObject = index;
-    if (added) DeleteAddedSelected();
-    else DeleteWorldSelected();
+    // Every object the command appended (a population or an element may add several).
+    truncate(added, index);
     const int n = countOf(added);
     z.CurrentWorldObject = kept < n ? kept : n - 1;
 }
@@ -2136,6 +2195,51 @@ void backup_undo_replaced_editor(int object, int flag)
     m.removal[k] = (m.removal[1 - k] ? 2 : 1);
 }
 
+// ------------------------------------------------------------------ the command's end
+namespace {
+
+// The slots the record's command filled made free again, both halves (a save gives each texture
+// in use a flat bump map), and the texture strip told.
+void emptyFilledSlots(Modification& m)
+{
+    if (!m.slotUse || m.slotUse->filled.empty()) return;
+    Scene.WaitThreads();
+    for (int s : m.slotUse->filled) {
+        if (Scene.Textures[s].used == 1) Scene.EraseTexture(s);
+        InfoTexture& b = Scene.Bumps[s];
+        if (b.used == 1) {
+            Scene.EmptyBumpSlot(s);
+            std::free(b.pixels);
+            b.pixels = nullptr;
+            b.used = 0;
+            b.width = b.height = 0;
+        }
+    }
+    NBRE_TEXTURES_TRENDER = InitTRenderTexturesEditor();
+    MargeTexturePanel(NBRE_TEXTURES_TRENDER);
+}
+
+}  // namespace
+
+uint32_t UndoSerial() { return lastSerial; }
+
+void FinishUndoRecord(uint32_t since)
+{
+    if (nb_Undo == 0 || Undo[0].serial <= since || !Undo[0].slotUse) return;
+    UndoSlotUse& u = *Undo[0].slotUse;
+    u.filled.clear();
+    for (int s = 0; s < SCENE_TEXTURES; s++)
+        if (!(u.before[s] & 1) && Scene.Textures[s].used == 1) u.filled.push_back(s);
+}
+
+bool UndoOwnRecord(uint32_t since)
+{
+    if (nb_Undo == 0 || Undo[0].serial <= since) return false;
+    FinishUndoRecord(since);
+    execute_undo();
+    return true;
+}
+
 // ------------------------------------------------------------------ execute_undo
 void execute_undo()
 {
@@ -2144,6 +2248,7 @@ void execute_undo()
     SELECT_VERTICES_COUNT_UNLOAD = 0;
     Modification& m = Undo[0];
     if (m.type == -1) return;
+    const int addedBefore = TOGGLE_ADDED, selectionBefore = TOGGLE_SELECTION;
     if (m.log_count >= 0 && m.log_count < ScriptEdit_Log.count) ScriptEdit_Log.count = m.log_count;
     CALC_METABALLS = 1;
     SCENE_MODIFIED = 1;
@@ -2208,13 +2313,21 @@ void execute_undo()
         setIndices = false;
         break;
     case CREATED_ADDED: {
+        // Every added object the command made (the shaped copies make dozens) goes.
         const int kept = z.CurrentWorldObject;
-        z.CurrentWorldObject = m.index;
-        DeleteAddedSelected();
+        truncate(true, m.index);
         z.CurrentWorldObject = kept;
         setIndices = false;
         break;
     }
+    case LIGHTING:
+        if (m.values) ApplyLightingValues(z, m.values->lighting, true);
+        break;
+    case GROWTH:
+        if (m.copy || m.mode != 0) undoObjectKind(m, OBJECT);
+        truncate(false, m.count);
+        truncate(true, m.count2);
+        break;
     case COUNT: {
         const bool added = m.added != 0;
         for (int i = 0; i < countOf(added) && i < UNDO_OBJECTS; i++) WorldObjectSelected[i] = 0;
@@ -2316,11 +2429,24 @@ void execute_undo()
         break;
     case NONE: break;
     }
+    emptyFilledSlots(m);
     undoMarks(m);
     if (setIndices) {
         z.CurrentWorldObject = m.index;
         z.SecondSelectedObject = m.index2;
     }
+    // A command that switched the list (a creation in the other list) is undone into the list
+    // and on the object it started from.
+    if (kind != CONVERSION && (TOGGLE_ADDED != m.toggleAdded || TOGGLE_SELECTION != m.toggleSelection)) {
+        TOGGLE_ADDED = m.toggleAdded;
+        TOGGLE_SELECTION = m.toggleSelection;
+        z.CurrentWorldObject = m.currentBefore;
+    }
+    z.PreviousWorldObject = m.previousBefore;
+    z.ViewDistance = m.viewDistance;
+    // The toolbar's list and multi-selection buttons show the modes the undo gave back.
+    if (SendMessage && TOGGLE_ADDED != addedBefore) SendMessage(1, 12, 40164, TOGGLE_ADDED ? 3 : 1);
+    if (SendMessage && TOGGLE_SELECTION != selectionBefore) SendMessage(1, 12, 40179, TOGGLE_SELECTION ? 3 : 1);
     clampIndices();
     DeleteUndo();
 }
@@ -2451,7 +2577,7 @@ void RecoverUndoMoves()
         } else {
             objs_worldnext[mv.prevIndex] = o;
             o->Status = mv.prevStatus;
-            o->Env = 0;
+            o->Env = mv.prevEnv;  // as it was (an imported world object keeps one)
         }
     }
     for (int i = 0; i < UNDO_OBJECTS; i++) {
@@ -2462,7 +2588,7 @@ void RecoverUndoMoves()
         if (mv.crossed) {
             objs_worldnext[mv.prevIndex] = o;
             o->Status = mv.prevStatus;
-            o->Env = 0;
+            o->Env = mv.prevEnv;
             if (mv.prevStatus != 0) o->InverseOrientation();
         } else {
             objs_addednext[mv.prevIndex] = o;

@@ -71,6 +71,8 @@ struct UndoConversion;
 struct UndoSlots;
 // The names of the objects and the stored placements of added objects, as they were.
 struct UndoValues;
+// Which texture slots were in use before the command, and then the ones it filled.
+struct UndoSlotUse;
 
 // One undo record; a field its kind does not use keeps the value InsertUndo gave it.
 struct Modification {
@@ -108,6 +110,12 @@ struct Modification {
     UndoConversion* conversion = nullptr;  // conversion records (owned)
     UndoSlots* textureSlots = nullptr;     // texture-slot records (owned)
     UndoValues* values = nullptr;          // name and stored-placement records (owned)
+    UndoSlotUse* slotUse = nullptr;        // the slots the command filled (owned)
+    uint32_t serial = 0;                   // the order records were opened in, from 1
+    // The editor's list, selection mode, current and previous objects before the command, which
+    // a command that makes objects may switch: its undo switches them back.
+    int32_t toggleAdded = 0, toggleSelection = 0, currentBefore = -1, previousBefore = -1;
+    float viewDistance = 0;  // the scene's view distance, which the tag and impostor boxes set
 };
 
 extern Modification Undo[UNDO_RECORDS];
@@ -185,6 +193,16 @@ extern int UndoLogLinesBefore;
 
 // Undoes the newest record; nothing when there is none.
 void execute_undo();
+// The serial of the newest record opened so far (0 before any): a command compares it before and
+// after it runs to know whether the newest record is its own.
+uint32_t UndoSerial();
+// The end of a command that began when UndoSerial() was `since`: its record, when it made one,
+// takes the texture slots the command filled (free before it, in use now), which its undo empties
+// again.
+void FinishUndoRecord(uint32_t since);
+// The newest record undone when the command that began at `since` made it (a command cancelled or
+// refused: the scene as it was, the record and its log line gone); false when it made none.
+bool UndoOwnRecord(uint32_t since);
 // The bend and taper tools switched off after an undo.
 void marvelous_undo();
 // The display name of a command ID in the history (null: none).

@@ -344,7 +344,7 @@ TEST_F(Macro, SingleWordCommandsGoThroughTheirNames)
 // ------------------------------------------------------------------ the typed command line
 TEST_F(Macro, ReturnRunsALineOnlyWithATarget)
 {
-    // No object: refused, recorded all the same.
+    // No object: refused, and not recorded.
     EXPECT_EQ(CommandLineReturn("OPTIMIZE"), CommandLineResult::Refused);
     EXPECT_EQ(LASTISABUG, 1);
     FreeUndo();
@@ -353,7 +353,7 @@ TEST_F(Macro, ReturnRunsALineOnlyWithATarget)
     EXPECT_EQ(CommandLineReturn("UNDO"), CommandLineResult::Refused);
     // A line that makes its own target runs without one ("LOAD" inside "LOADBANK").
     EXPECT_EQ(CommandLineReturn("LOADBANK 1 OPEN"), CommandLineResult::Ran);  // no file: no bank touched
-    EXPECT_EQ(logLines(), (std::vector<std::string>{"OPTIMIZE", "UNDO", "LOADBANK 1 OPEN"}));
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"LOADBANK 1 OPEN"}));
     EXPECT_EQ(prevcommandlines.count, 1);
     prevcommandlines.Free();
     prevcommandlines_pos = 0;
@@ -379,7 +379,7 @@ TEST_F(Macro, ReturnRunsALineOnlyWithATarget)
     // The line's undo record keeps the log as it was before the line: undoing it drops the
     // line and the typed UNDO with it.
     EXPECT_EQ(nb_Undo, 1);
-    const std::vector<std::string> before = {"OPTIMIZE", "UNDO", "LOADBANK 1 OPEN", "UNDO"};
+    const std::vector<std::string> before = {"LOADBANK 1 OPEN", "UNDO"};
     EXPECT_EQ(CommandLineReturn("UNDO"), CommandLineResult::Ran);
     EXPECT_EQ(logLines(), before);
     EXPECT_EQ(nb_Undo, 0);

@@ -350,40 +350,43 @@ TEST_F(UndoHistory, UndoCases)
 }
 
 // ------------------------------------------------------------------ conversions
-TEST_F(UndoHistory, ConversionsPutTheSameObjectsBack)
+TEST_F(UndoHistory, ConversionsPutTheObjectsBack)
 {
     boxes(2);
     CObject3D* added = Box(vmake(0, 5, 0), 2, "added");
-    added->Status2 = 1;  // an added kind that a world object shows with its faces turned
     Added(added);
     CObject3D* a = Scene.WorldObjects[0];
     CObject3D* b = Scene.WorldObjects[1];
     a->Status = 1;
+    a->Env = 6;  // an imported world object's
+    a->Faces[0].tag = 7;
+    const std::string name = a->Name;
     WorldObjectSelected[0] = 1;
     WorldObjectSelected[5] = 3;
-    const int v1 = added->Faces[0].v1;
     Scene.CurrentWorldObject = 0;
     backup_undo_editor(261, 0);
     ASSERT_EQ(nb_Undo, 1);
-    // The conversion as the commands make it: world 0 to the end of the added list, the added
-    // object to the world list, the selection changed.
+    // The conversion as the command makes it: world 0 to the end of the added list, its marks and
+    // bytes reset, the selection changed.
     Scene.WorldObjects[0] = b;
-    Scene.WorldObjects[1] = added;
-    Scene.AddedObjects[0] = a;
-    a->Env = 1;
-    added->Status = 0;
+    Scene.WorldObjects[1] = nullptr;
+    Scene.NbWorldObjects = 1;
+    Scene.AddedObjects[1] = a;
+    Scene.NbAddedObjects = 2;
+    a->Env = 0;
+    a->Status = 0;
+    a->Faces[0].tag = 0;
     WorldObjectSelected[0] = WorldObjectSelected[5] = 0;
     FinishUndoMoves();
     execute_undo();
-    EXPECT_EQ(Scene.NbWorldObjects, 2);
-    EXPECT_EQ(Scene.NbAddedObjects, 1);
-    EXPECT_EQ(Scene.WorldObjects[0], a);
+    ASSERT_EQ(Scene.NbWorldObjects, 2);
+    ASSERT_EQ(Scene.NbAddedObjects, 1);
+    EXPECT_EQ(std::string(Scene.WorldObjects[0]->Name), name);
     EXPECT_EQ(Scene.WorldObjects[1], b);
     EXPECT_EQ(Scene.AddedObjects[0], added);
-    EXPECT_EQ(a->Status, 1);
-    EXPECT_EQ(a->Env, 0);
-    EXPECT_EQ(added->Status2, 1);
-    EXPECT_NE(added->Faces[0].v1, v1);  // turned on the way back
+    EXPECT_EQ(Scene.WorldObjects[0]->Status, 1);
+    EXPECT_EQ(Scene.WorldObjects[0]->Env, 6);
+    EXPECT_EQ(Scene.WorldObjects[0]->Faces[0].tag, 7);
     EXPECT_EQ(WorldObjectSelected[0], 1);
     EXPECT_EQ(WorldObjectSelected[5], 3);
 }
