@@ -188,6 +188,12 @@ const CommandRow* SelectionCommands(int& count);
 // of placements (40150), the scene's centring (667) and the alignment of the current world object
 // and the previous one (40225 to 40227, 347, 348) (editor/transformcommands.cpp).
 const CommandRow* TransformCommands(int& count);
+// The flip of the current object of the active list along axis k (0 x, 1 y, 2 z), as "Flip /x"
+// and its recorded line "FLIP X" make it: a world object with a bone tree scales its tree;
+// otherwise a mirror about the face of its box on the side of its vertices' mean (aboutOrigin:
+// about its local origin, the menu's Shift and the line's ORIGIN), its faces turned so that they
+// still face outwards.
+void FlipCurrentObject(int k, bool aboutOrigin);
 // The edit-mode toggles (face, vertex and face-creation selection, shape and path selection,
 // multi-selection, free rotation) and the history and scene commands: undo (40086), delete
 // (40110), the replay of the macro log from an empty scene (40213) and the recent files (1464 to

@@ -270,6 +270,12 @@ void optimize_script_log() {}
 
 void MacroRecordCommand(int id, int)
 {
+    // The flips with Shift mirror about the object's origin: their line says so.
+    if (id >= 246 && id <= 248 && TabKeys[329]) {
+        const char* lines[3] = {"FLIP X ORIGIN", "FLIP Y ORIGIN", "FLIP Z ORIGIN"};
+        ScriptEditAppend(lines[id - 246]);
+        return;
+    }
     const int index = script_getId(id);
     if (index <= 0) return;
     if (const char* line = script_log(index, "")) ScriptEditAppend(line);

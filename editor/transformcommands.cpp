@@ -392,16 +392,22 @@ void fixedScale(int id, int)
 }
 
 // Flip /x (246), /y (247) and /z (248): a mirror about the box face on the side of the vertices'
-// mean.
+// mean (with Shift about the object's origin).
 void flip(int id, int)
 {
     if (TOGGLE_SELECTION || Scene.VertexSelection) {
         message("There is nothing to do with your selection.");
         return;
     }
+    FlipCurrentObject(id - 246, held(KEY_SHIFT));
+}
+
+}  // namespace
+
+void FlipCurrentObject(int k, bool aboutOrigin)
+{
     CObject3D* o = CurrentObject();
-    if (!o) return;
-    const int k = id - 246;
+    if (!o || k < 0 || k > 2) return;
     CVector s = vmake(1, 1, 1);
     (&s.x)[k] = -1;
     if (!TOGGLE_ADDED)
@@ -409,8 +415,12 @@ void flip(int id, int)
             ApplyScalingTreeMulM(o, t, s);
             return;
         }
-    if (held(KEY_SHIFT)) {
+    // The mirror of the current object alone, whatever the selection mode.
+    const int selection = TOGGLE_SELECTION;
+    TOGGLE_SELECTION = 0;
+    if (aboutOrigin) {
         ScaleSelectedWOraw(s.x, s.y, s.z);
+        TOGGLE_SELECTION = selection;
         return;
     }
     const CVector c = o->Center();
@@ -418,11 +428,15 @@ void flip(int id, int)
     Box(o, lo, hi);
     const float mid = ((&lo.x)[k] + (&hi.x)[k]) * 0.5f;
     const float plane = mid >= (&c.x)[k] ? (&lo.x)[k] : (&hi.x)[k];
-    if (!std::isfinite(plane)) return;
-    for (int v = 0; v < o->nVertices; v++) (&o->Vertices[v].Stok.x)[k] -= plane;
-    ScaleSelectedWOraw(s.x, s.y, s.z);
-    for (int v = 0; v < o->nVertices; v++) (&o->Vertices[v].Stok.x)[k] += plane;
+    if (std::isfinite(plane)) {
+        for (int v = 0; v < o->nVertices; v++) (&o->Vertices[v].Stok.x)[k] -= plane;
+        ScaleSelectedWOraw(s.x, s.y, s.z);
+        for (int v = 0; v < o->nVertices; v++) (&o->Vertices[v].Stok.x)[k] += plane;
+    }
+    TOGGLE_SELECTION = selection;
 }
+
+namespace {
 
 void radialScale(int, int)
 {
@@ -594,10 +608,10 @@ void bakePlacement(CObject3D* o)
     resetobjecttags(o);
 }
 
+// The frame records its line "APPLY": one line a command.
 void apply(int, int)
 {
     ChangeCursor(1);
-    ADDSCRIPT("APPLY");
     if (TOGGLE_SELECTION) {
         tooltip("APPLY");
         forSelected([](int, CObject3D* o) { bakePlacement(o); });

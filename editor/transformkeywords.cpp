@@ -4,6 +4,7 @@
 #include "core/framestate.h"
 #include "core/matrix.h"
 #include "core/str.h"
+#include "editor/commands.h"
 #include "editor/globals.h"
 #include "editor/keywordline.h"
 #include "editor/macrolog.h"
@@ -91,12 +92,26 @@ bool scale(const KeywordLine& line)
     return true;
 }
 
+// FLIP X|Y|Z [ORIGIN]: the menu's flip of the current object, or in multi-selection of each
+// selected object in turn (only the first letter of the axis word counts).
 bool flip(const KeywordLine& line)
 {
     const char c = line[1][0];
-    if (c == 'X') script_ScaleSelectedWOraw(&scene(), -1, 1, 1);
-    if (c == 'Y') script_ScaleSelectedWOraw(&scene(), 1, -1, 1);
-    if (c == 'Z') script_ScaleSelectedWOraw(&scene(), 1, 1, -1);
+    const int k = c == 'X' ? 0 : c == 'Y' ? 1 : c == 'Z' ? 2 : -1;
+    if (k < 0 || TOGGLE_AMPOULES || TOGGLE_TREEEDIT) return true;
+    const bool origin = std::strcmp(line[2], "ORIGIN") == 0;
+    if (!TOGGLE_SELECTION) {
+        FlipCurrentObject(k, origin);
+        return true;
+    }
+    ZOR& z = scene();
+    const int n = TOGGLE_ADDED ? z.NbAddedObjects : z.NbWorldObjects, current = z.CurrentWorldObject;
+    for (int i = 0; i < n && i < SCENE_OBJECTS; i++)
+        if (WorldObjectSelected[i]) {
+            z.CurrentWorldObject = i;
+            FlipCurrentObject(k, origin);
+        }
+    z.CurrentWorldObject = current;
     return true;
 }
 

@@ -163,8 +163,11 @@ TEST_F(ObjectKeywordsTest, ScaleStepsFlipsAndPlacements)
     struct Flip {
         const char* line;
         CVector factor;
-    } flips[] = {{"FLIP XYZ", vmake(-1, 1, 1)}, {"FLIP Yes", vmake(1, -1, 1)}, {"FLIP Z", vmake(1, 1, -1)},
-                 {"FLIP", vmake(1, 1, 1)},      {"FLIP W", vmake(1, 1, 1)}};
+    } flips[] = {{"FLIP XYZ ORIGIN", vmake(-1, 1, 1)}, {"FLIP Yes ORIGIN", vmake(1, -1, 1)},
+                 {"FLIP Z ORIGIN", vmake(1, 1, -1)},   {"FLIP", vmake(1, 1, 1)},
+                 {"FLIP W", vmake(1, 1, 1)},
+                 // About the face of the box: a box of one point stays where it is.
+                 {"FLIP X", vmake(1, 1, 1)}};
     for (const Flip& f : flips) {
         CObject3D* o = w(0);
         for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Stok = vmake(1, 2, 3);

@@ -642,7 +642,7 @@ TEST_F(Transforms, ApplyBakesThePlacementAndKeepsThePositionOfMorphedObjects)
         std::vector<CVector> now;
         for (int v = 0; v < o->nVertices; v++) now.push_back(vadd(o->Vertices[v].Stok, o->Coo));
         EXPECT_LT(farthest(now, world), 1e-4) << keys;
-        EXPECT_EQ(logLines(), (std::vector<std::string>{"APPLY", "APPLY"}));
+        EXPECT_EQ(logLines(), (std::vector<std::string>{"APPLY"}));  // one line a command
     }
 }
 
