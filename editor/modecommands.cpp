@@ -31,6 +31,7 @@
 #include "editor/objectcopies.h"
 #include "scene/attributetext.h"
 #include "scene/deletion.h"
+#include "scene/texturefill.h"
 #include "scene/textureslots.h"
 #include "scene/zor.h"
 #include "textures/enhancedrefresh.h"
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -277,6 +279,9 @@ void replay(int, int)
     }
     SCENE_CALCULATED = 0;
     z.ResetWorldObjectsAndTextures();
+    // The white slot 0 every new scene has, which the lines of objects made in it name.
+    InitTextureZero(0, 128);
+    if (InitTRenderTextures) NBRE_TEXTURES_TRENDER = InitTRenderTextures();
     z.CurrentWorldObject = z.PreviousWorldObject = -1;
     lastWO = lastsWO = -1;
     // The log was recorded from a scene in world mode without a selection: the lines replay from
@@ -290,14 +295,29 @@ void replay(int, int)
         z.RenderMode = 0;
     };
     modesOff();
-    // The log's count is read again after every line: a line may record more.
+    // The log's count is read again after every line: a line may record more. The lines the
+    // interpreter cannot run (the records of commands it has no keyword for: IMPORT, CENTERED,
+    // LIGHT EDIT...) are passed over, and the replay names them.
+    std::string passed;
+    int skipped = 0;
     for (ScriptEdit_Log.cursor = 0; ScriptEdit_Log.cursor < ScriptEdit_Log.count; ScriptEdit_Log.cursor++) {
         char line[MACRO_LINE_SIZE];
         const char* text = ScriptEdit_Log.lines[ScriptEdit_Log.cursor];
         std::snprintf(line, sizeof line, "%s", text ? text : "");
-        script_command(line, &z);
+        if (script_command(line, &z)) continue;
+        if (++skipped <= 4) {
+            char one[160];
+            std::snprintf(one, sizeof one, "%s%d \"%.120s\"", passed.empty() ? "" : ", ", ScriptEdit_Log.cursor + 1,
+                          text ? text : "");
+            passed += one;
+        }
     }
     modesOff();
+    if (skipped > 0) {
+        std::snprintf(str_Attention, sizeof str_Attention, "The replay passed over %d line%s of the log it cannot run: %s%s.",
+                      skipped, skipped > 1 ? "s" : "", passed.c_str(), skipped > 4 ? "..." : "");
+        DialogInfos(str_Attention);
+    }
 }
 
 void load(int, int) { LoadC(); }
