@@ -261,17 +261,22 @@ void LoadLEVELEDITConfig() {
         for (; k < OPTIONS_LINES; k++) {
             if (!readLine(f, &line)) break;
             const char* value = str_return_crochets(line.c_str());
-            if (!value) break;
+            // A line without its bracketed value costs that option alone: its default.
+            if (!value) {
+                LINES[k].fallback();
+                std::fprintf(stderr, "kestomar: the options file '%s' has no [value] at line %d: its default taken\n", path,
+                             k + 1);
+                continue;
+            }
             LINES[k].read(value);
         }
         std::fclose(f);
-        // The delay line may be missing; any other line missing or without its value keeps what
-        // was read and takes the defaults for the rest, leaving the file as it is.
+        // The delay line may be missing; a file that ends early takes the defaults for the rest.
         if (k < OPTIONS_LINES) {
             for (int rest = k; rest < OPTIONS_LINES; rest++) LINES[rest].fallback();
             if (k < OPTIONS_LINES - 1)
-                std::fprintf(stderr, "kestomar: the options file '%s' ends or is unreadable at line %d: defaults taken from there\n",
-                             path, k + 1);
+                std::fprintf(stderr, "kestomar: the options file '%s' ends at line %d: defaults taken from there\n", path,
+                             k + 1);
         }
         for (char* entry : RecentFiles) cnvpathfile(entry);
     }

@@ -241,8 +241,8 @@ TEST_F(Options, RecentFiles) {
     EXPECT_STREQ(path, "a/b/c");
 }
 
-// A damaged or short file is the user's: what was read is kept, defaults are taken for the rest,
-// and the file is left as it is.
+// A damaged or short file is the user's: what was read is kept, defaults are taken for the rest
+// (a line without its bracketed value costs that line alone), and the file is left as it is.
 TEST_F(Options, DamagedFilesAreKept) {
     for (size_t cut : {11u, 20u, 33u, 0u}) {
         std::vector<std::string> l = defaults();
@@ -251,9 +251,10 @@ TEST_F(Options, DamagedFilesAreKept) {
         l[5] = "panels_color_r = [42]";
         std::string text;
         if (cut == 0) {
-            // A line without its bracketed value in the middle.
-            l[11] = "recent_file_4 = /no/brackets.zor";
+            // Line 5 without its brackets: the lines after it are read all the same.
+            l[4] = "economic_mode = off";
             l[15] = "recent_file_8 = [/after/the/bad/line.zor]";
+            l[22] = "size_window_x = [1324]";
             text = joined(l);
         } else {
             l.resize(cut);
@@ -261,22 +262,34 @@ TEST_F(Options, DamagedFilesAreKept) {
         }
         writeFile(file, text);
         COLOR_PANELS_G = 5;
+        MODE_ECONOMIC = 1;
         testing::internal::CaptureStderr();
         LoadLEVELEDITConfig();
         const std::string err = testing::internal::GetCapturedStderr();
         SCOPED_TRACE(cut);
-        EXPECT_NE(err.find("defaults taken"), std::string::npos) << err;
+        EXPECT_NE(err.find(cut == 0 ? "has no [value] at line 5: its default taken" : "defaults taken from there"),
+                  std::string::npos)
+            << err;
         EXPECT_EQ(readFile(file), text);  // untouched
         EXPECT_STREQ(recent_file_1, "/kept/one.zor");
         EXPECT_STREQ(recent_file_2, "/kept/two.zor");
         EXPECT_EQ(COLOR_PANELS_R, 42);
         EXPECT_EQ(COLOR_PANELS_G, 100);  // read again from the file
-        EXPECT_STREQ(recent_file_8, "");  // past the bad line: default
-        EXPECT_EQ(SIZE_MAINWINDOW_X, 1600);
+        if (cut == 0) {
+            EXPECT_EQ(MODE_ECONOMIC, 0);  // the bad line's default
+            EXPECT_STREQ(recent_file_8, "/after/the/bad/line.zor");
+            EXPECT_EQ(SIZE_MAINWINDOW_X, 1324);
+        } else {
+            EXPECT_STREQ(recent_file_8, "");
+            EXPECT_EQ(SIZE_MAINWINDOW_X, 1600);
+        }
         // The next normal save writes what is held, the recent files with it.
         WX = 1600, WY = 900;
         ASSERT_TRUE(SaveLEVELEDITConfig());
         EXPECT_EQ(lines(readFile(file))[9], "recent_file_2 = [/kept/two.zor]");
+        if (cut == 0) {
+            EXPECT_EQ(lines(readFile(file))[15], "recent_file_8 = [/after/the/bad/line.zor]");
+        }
     }
     // Only the delay line missing: read normally, without a word.
     std::vector<std::string> l = defaults();
