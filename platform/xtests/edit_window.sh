@@ -141,9 +141,16 @@ plane=0
 for x in 100 250 400 550 700 850; do near "$x" 690 51 && plane=$((plane + 1)); done
 [ "$plane" -ge 4 ] || fail "the grid's plane over the background: $plane of 6 points at row 690 ($(convert screen.png -format "%[pixel:p{400,690}]" info:))"
 
-# A second start copies nothing.
+# A second start copies nothing, and its window restored from the options at 1324 x 764 draws
+# and captures its whole view, 1324 x 716 below the menu bar and toolbar.
 touch marker
 start 2
+xdotool mousemove 700 400
+next=$(find "$user/captures" -name 'screenshot*.tga' | wc -l)
+wait_for "shot_comes $next"
+geometry=$(xwininfo -id "$window")
+grep -q "Width: 1324" <<<"$geometry" && grep -q "Height: 764" <<<"$geometry" || fail "restored window: $geometry"
+wait_for "[ \"\$(identify -format '%w %h' \"\$(capture $next)\" 2>/dev/null)\" = '1324 716' ]"
 stop
 # (The options file is saved at every end: the window's size for the next start.)
 changed=$(find "$user" -newer marker -type f ! -path "*/captures/*" ! -name 3d_kestomar.cfg | head -5)
