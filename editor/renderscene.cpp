@@ -156,6 +156,9 @@ void flares() {
     }
 }
 
+// A script's pass (ScriptRenderScene) is running.
+bool scriptPass = false;
+
 }  // namespace
 
 void Process() {
@@ -228,6 +231,12 @@ void SingleEyeRender(CMatrix eye) {
     }
     z.EyeMatrix.Id();
     TAG_VARIABLE_VR = 0;
+}
+
+void ScriptRenderScene(bool full) {
+    scriptPass = true;
+    RenderScene(full);
+    scriptPass = false;
 }
 
 void RenderScene(bool full) {
@@ -349,6 +358,11 @@ void RenderScene(bool full) {
         }
         // 8.
         drawFlagsAfterDraw();
+    } else if (anything && full && &z == &Scene && scriptPass) {
+        // The edited scene in the editor's view mode, whose objects have no buffers of the
+        // rendered mode yet: a script's full pass draws them as the view draws them while it plays.
+        EditingViewPrepare();
+        EditingViewPasses();
     }
     // 9: light flares.
     R.SetParams(10, 0);

@@ -31,6 +31,11 @@ extern int TAG_VIEW_WIREFRAME;
 // The camera of these renders is scriptlib/script_camera.h's walk (ResolveCameraTarget,
 // ComposeViewMatrix): the main view without the focus step, a single eye with it.
 
+// The scene's objects are drawn in the rendered mode (RenderMode 1) alone.
 void RenderScene(bool full);
+// The scripts' pass (renderDrawScene and its forms, through SCRIPT_RENDER_SCENE): RenderScene,
+// whose full pass of the edited scene in the editor's view mode draws its objects as the
+// editor's view does while it plays.
+void ScriptRenderScene(bool full);
 void Process();
 void SingleEyeRender(CMatrix eye);

@@ -90,7 +90,7 @@ void ScriptServiceHooks() {
     SCRIPT_REQUEST_STOP = [] { load_another_zor = 666; };
     SCRIPT_WINDOW_WIDTH = [] { return WX; };
     SCRIPT_SET_FOCUS = SetFocusAS;
-    SCRIPT_RENDER_SCENE = RenderScene;
+    SCRIPT_RENDER_SCENE = ScriptRenderScene;
     SCRIPT_CREATE_TEXTURE_PROBE = [](int slot, CVector pos, Fonction* hook) { return CreateNewTextureProbe(slot, pos, hook); };
     SCRIPT_CREATE_TEXTURE_REFLECTION = CreateNewTextureReflection;
     SCRIPT_DRAW_SECONDARY_PROBE = DrawSecondaryProbe;

@@ -7,6 +7,7 @@
 #include "scene/scenefile.h"
 #include "scene/scriptpaths.h"
 #include "scene/secondary.h"
+#include "scene/stencilframe.h"
 #include "scene/virtualobjects.h"
 #include "scene/zor.h"
 #include "script/fonction.h"
@@ -88,6 +89,10 @@ bool makeScene(int slot, SecondaryScene* s, const std::string& path, const std::
     ZOR* keptActual = ActualScene;
     ActualScene = z;
     const bool ok = z->Load(path.c_str(), bytes.data(), (int)bytes.size(), SCENE_LOAD_SECONDARY);
+    // What secondarySceneDraw needs (the objects' buffers, the scene's effects), made as the
+    // editor's loader makes the edited scene's, with the scene's containers current; nothing
+    // without a started render device.
+    if (ok && device->DeviceObjectsCreated) PrepareFrameBuffers(*z);
     ActualScene = keptActual;
     device->SetTextureContainer(keptTextures);
     device->SetLightmapContainer(keptLightmaps);
@@ -515,6 +520,14 @@ int script_snd_scene_draw(Variable* a) {
     device->SetLightmapContainer(s->LightmapContainer ? s->LightmapContainer : device->OwnLightmaps);
     z->SetInverseCulling(false);
     const int level = STENCILSHADOW_MANIA;
+    // The frame's flags that the editor sets for the edited scene before its draw: every object
+    // shown as its visibility says, the draw's own occlusion then culling.
+    z->Frames();
+    for (int i = 0; i < z->NbWorldObjects && i < SCENE_OBJECTS; i++) {
+        z->WorldShown[i] = z->WorldVisible[i];
+        z->WorldFrame[i].FrameVisible = 1;
+    }
+    for (int n = 0; n < z->NbAddedObjects && n < SCENE_OBJECTS; n++) z->AddedShown[n] = z->AddedVisible[n];
     z->Draw(Camera, Target, (float)device->GetWidth(), (float)device->GetHeight(), 0, false, true, level != 0, true, level,
             false);
     device->SetTextureContainer(device->OwnTextures);

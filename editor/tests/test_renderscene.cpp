@@ -152,15 +152,40 @@ TEST_F(SceneRender, FogLayersByCountAndMode) {
     FOG_nt = 0;
 }
 
-// Without objects or before the lighting is computed nothing of the scene is drawn and the
-// objects' draw flags stay as they were.
-TEST_F(SceneRender, NoSceneDrawBeforeTheLighting) {
+// Before the lighting is computed (the editor's view mode) the scene pass of probes and poses
+// and a script's glow pass draw nothing of the scene and leave the objects' draw flags as they
+// were; a script's full pass (its own frame's renderDrawScene(1)) draws the edited scene's objects
+// as the editor's view draws them.
+TEST_F(SceneRender, BeforeTheLightingOnlyAScriptsFullPassDrawsAsTheView) {
     World(Box(vmake(0, 0, 0)));
-    Scene.WorldObjects[0]->Status5 = 0;
-    EXPECT_TRUE(Render.BEGIN());
-    RenderScene(true);
-    Render.END();
-    EXPECT_EQ(Scene.WorldObjects[0]->Status5, 0);
+    UpdateSceneVertexBuffers();
+    const struct {
+        const char* name;
+        bool script, full;
+        int probe;
+        bool drawn;
+    } cases[] = {{"a probe", false, true, 1, false},
+                 {"the plain pass", false, true, 0, false},
+                 {"a script's glow pass", true, false, 0, false},
+                 {"a script's full pass", true, true, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene.WorldObjects[0]->Status5 = 0;
+        tagprobe = (uint8_t)c.probe;
+        EXPECT_TRUE(Render.BEGIN());
+        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        if (c.script) ScriptRenderScene(c.full);
+        else RenderScene(c.full);
+        Render.Flush();
+        const std::vector<unsigned char> px = gltest_read_rgba(0, 0, WIDTH, HEIGHT);
+        Render.END();
+        const unsigned char* middle = &px[4 * (HEIGHT / 2 * WIDTH + WIDTH / 2)];
+        EXPECT_EQ(middle[0] + middle[1] + middle[2] > 30, c.drawn) << (int)middle[0] << " " << (int)middle[1] << " " << (int)middle[2];
+        if (!c.drawn) {
+            EXPECT_EQ(Scene.WorldObjects[0]->Status5, 0);
+        }
+    }
+    tagprobe = 0;
 }
 
 TEST_F(SceneRender, GlowRenderPutsTheFarDistanceAndAmbientBack) {

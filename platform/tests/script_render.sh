@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The scripts' rendering through `kestomar script play`: the frame a play presents last, written
 # with --shot and judged with ImageMagick, and the camera, lens, matrix, texture and image
-# built-ins with their exact output. The third argument picks one group of cases, each its own
-# CTest test so that they run side by side; the fourth names the scene made by made_scene.sh
-# (cubesphere).
+# built-ins with their exact output, and the scenes a script draws. The third argument picks one
+# group of cases, each its own CTest test so that they run side by side; the fourth names the
+# scene made by made_scene.sh (cubesphere).
 set -uo pipefail
 kestomar=$1 dir=$2 group=$3 made=$4
 rm -rf "$dir" && mkdir -p "$dir"
@@ -319,6 +319,51 @@ for check in "90 55 255,0,0" "30 55 0,0,0" "150 55 0,0,0" "225 55 0,0,0" "225 14
     [ "${d#-}" -le 4 ] || fail "the quads' pixel ($x, $y) is $got, not $want"
   done
 done
+;;
+scenes)
+# Scenes a script draws: the cube-and-sphere scene loaded as secondary scene 5 of an empty scene
+# and drawn by secondarySceneDraw from LOOP (outside and inside the script's own frame) and from
+# a post-render callback (which the rendered mode runs), and the scene itself drawn by
+# renderDrawScene(1) in the script's own frame in the editor's view mode. The camera at
+# (0, -12, -20) looking at the origin puts the sphere in the frame's middle: there its grey
+# (red, green and blue within 4 of each other), where the environment's brown (red 20 and more
+# over blue) shows when nothing is drawn; the play leaves the scene as it was.
+cp "$dir/scene.zor" "$dir/cs.zor"
+play - --script "$dir/idle.kss" --frames 0 --save "$dir/empty.zor"
+[ "$status" = 0 ] || fail "no empty scene: $out"
+camera='	setCamera(0.0, -12.0, -20.0);
+	setTarget(0.0, 0.0, 0.0);'
+drawn() {
+  local name=$1 scene=$2 open=$3 loop=$4 r g b
+  printf 'void post()\n{\n\tsecondarySceneDraw(5);\n}\nvoid OPEN()\n{\n%s\n}\nvoid LOOP()\n{\n%s\n}\nvoid CLOSE()\n{\n}\n' \
+    "$open" "$loop" >"$dir/$name.kss"
+  play "$dir/$scene" --script "$dir/$name.kss" --frames 3 --shot "$dir/$name.png" --size 640x400
+  [ "$status" = 0 ] || [[ $open == *ToggleSuperRendu* && $out == *$'\nrestored no' ]] || fail "$name: status $status, $out"
+  [[ $out == *$'\nrestored '* ]] || fail "$name: $out"
+  IFS=, read -r r g b <<<"$(pixel "$dir/$name.png" 320 200)"
+  [ $((r - b)) -le 4 ] && [ $((b - r)) -le 4 ] && [ $((r - g)) -le 4 ] && [ $((g - r)) -le 4 ] ||
+    fail "$name: the frame's middle is $r,$g,$b, not the sphere"
+}
+load='	secondarySceneLoad(5, "cs.zor");'
+drawn loop empty.zor "$load" "$camera
+	secondarySceneDraw(5);"
+drawn frame empty.zor "$load" "	renderBEGIN();
+$camera
+	secondarySceneDraw(5);
+	renderEND();"
+drawn callback empty.zor "$load
+	setPostRenderFunction(\"post\");
+	ToggleSuperRendu(1);" "$camera"
+drawn own scene.zor '' "	renderBEGIN();
+$camera
+	renderDrawScene(1);
+	renderEND();"
+[[ $out == *$'\nrestored yes' ]] || fail "renderDrawScene in the view mode: $out"
+# Without the draw the middle is the environment's.
+printf 'void OPEN()\n{\n}\nvoid LOOP()\n{\n%s\n}\nvoid CLOSE()\n{\n}\n' "$camera" >"$dir/none.kss"
+play "$dir/empty.zor" --script "$dir/none.kss" --frames 3 --shot "$dir/none.png" --size 640x400
+IFS=, read -r r _ b <<<"$(pixel "$dir/none.png" 320 200)"
+[ $((r - b)) -ge 20 ] || fail "the environment's middle is $r,?,$b"
 ;;
 *) fail "no group '$group'" ;;
 esac
