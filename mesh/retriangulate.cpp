@@ -724,6 +724,64 @@ bool oneFace(CObject3D* obj, Regions& rs, Region& R, int face, const CVector& N,
     return true;
 }
 
+// The open edges of the region's faces into E, as AddEdge of every face's three edges in turn
+// leaves them (an edge closes the oldest open edge that runs the other way; the survivors keep
+// their order), found by sorting the edges by their pair of ends: AddEdge searches the whole open
+// list at each edge, and a region of a hundred thousand faces (a floor cut by the shadow of a
+// detailed mesh) took minutes.
+void openEdges(const CObject3D* obj, const std::vector<int>& region, _EdgeListD& E)
+{
+    // Per thread between regions, as the lists of triangulateRegion.
+    static thread_local std::vector<std::array<int, 2>> edges;
+    static thread_local std::vector<std::pair<uint64_t, int>> byPair;  // (lower end, higher end), then order
+    static thread_local std::vector<unsigned char> open;
+    edges.clear();
+    byPair.clear();
+    for (int j : region) {
+        const CFace& f = obj->Faces[j];
+        edges.push_back({f.v0, f.v1});
+        edges.push_back({f.v1, f.v2});
+        edges.push_back({f.v2, f.v0});
+    }
+    for (size_t i = 0; i < edges.size(); i++) {
+        const uint32_t lo = (uint32_t)std::min(edges[i][0], edges[i][1]), hi = (uint32_t)std::max(edges[i][0], edges[i][1]);
+        byPair.emplace_back(((uint64_t)lo << 32) | hi, (int)i);
+    }
+    std::sort(byPair.begin(), byPair.end());
+    open.assign(edges.size(), 1);
+    // Within a pair, in order: an edge closes the oldest open one of the other direction, else stays
+    // open (an edge from a point to itself closes the oldest open one of its own).
+    for (size_t g = 0; g < byPair.size();) {
+        size_t h = g;
+        while (h < byPair.size() && byPair[h].first == byPair[g].first) h++;
+        const int lowEnd = edges[(size_t)byPair[g].second][0] < edges[(size_t)byPair[g].second][1]
+                               ? edges[(size_t)byPair[g].second][0]
+                               : edges[(size_t)byPair[g].second][1];
+        size_t oldest[2] = {g, g};  // the next of each direction to be closed is at or after these
+        auto waitingOf = [&](int dir, size_t upTo) {
+            for (size_t& k = oldest[dir]; k < upTo; k++) {
+                const int e = byPair[k].second;
+                const bool forward = edges[(size_t)e][0] == lowEnd && edges[(size_t)e][0] != edges[(size_t)e][1];
+                if (open[(size_t)e] && (forward ? 0 : 1) == dir) return e;
+            }
+            return -1;
+        };
+        for (size_t k = g; k < h; k++) {
+            const int e = byPair[k].second;
+            const bool loop = edges[(size_t)e][0] == edges[(size_t)e][1];
+            const int dir = edges[(size_t)e][0] == lowEnd && !loop ? 0 : 1;
+            const int match = waitingOf(loop ? dir : 1 - dir, k);
+            if (match >= 0) {
+                open[(size_t)match] = 0;
+                open[(size_t)e] = 0;
+            }
+        }
+        g = h;
+    }
+    for (size_t i = 0; i < edges.size(); i++)
+        if (open[i]) E.AddEdge0(edges[i][0], edges[i][1], 0);
+}
+
 // Traces, simplifies, triangulates and checks one region, appending to out; when the
 // triangulation fails or its check refuses it (a region only nearly flat, a hole or an outline
 // the triangulation could not join), the output goes back and the region's own faces are written
@@ -747,12 +805,7 @@ bool triangulateRegion(CObject3D* obj, Regions& rs, size_t k, Variant var, SeamC
     }
     _EdgeListD E;
     E.Init(3 * (int)region.size());
-    for (int j : region) {
-        const CFace& f = obj->Faces[j];
-        E.AddEdge(f.v0, f.v1);
-        E.AddEdge(f.v1, f.v2);
-        E.AddEdge(f.v2, f.v0);
-    }
+    openEdges(obj, region, E);
     CList<CFigure> list;
     traceBranching(obj, E, N, list);
     // The outline points before the simplification; those it drops are listed with the region.

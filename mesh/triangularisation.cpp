@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <functional>
 #include <unordered_map>
 #include <cstdio>
 #include <cstring>
@@ -1004,8 +1005,25 @@ public:
             holes.push_back({nodes[(size_t)r].x, r});
         }
         std::sort(holes.begin(), holes.end(), [](const std::pair<double, int>& a, const std::pair<double, int>& b) { return a.first > b.first; });
-        for (const auto& h : holes)
+        onRing.clear();
+        int k0 = rings[0];
+        do {
+            addToRing(k0);
+            k0 = nodes[(size_t)k0].next;
+        } while (k0 != rings[0]);
+        for (const auto& h : holes) {
+            if (joinAtShared(h.second)) continue;
+            std::vector<int> hole;
+            int q = h.second;
+            do {
+                hole.push_back(q);
+                q = nodes[(size_t)q].next;
+            } while (q != h.second);
+            const size_t before = nodes.size();
             if (!join(rings[0], h.second)) return false;
+            for (int n : hole) addToRing(n);
+            for (size_t n = before; n < nodes.size(); n++) addToRing((int)n);
+        }
         return clip(rings[0], tris);
     }
 
@@ -1105,6 +1123,18 @@ private:
             }
             k = P.next;
         } while (k != outer);
+        // A point of the ring met more than once (where bridges already meet it) is entered from
+        // the copy whose corner opens towards h: another copy's bridge would cross the ring there.
+        if (!opensTowards(m, h)) {
+            k = outer;
+            do {
+                if (k != m && same(k, m) && opensTowards(k, h)) {
+                    m = k;
+                    break;
+                }
+                k = nodes[(size_t)k].next;
+            } while (k != outer);
+        }
         // Splice: m -> h ... h' -> m' -> old next of m.
         const int m2 = (int)nodes.size();
         nodes.push_back(nodes[(size_t)m]);
@@ -1120,6 +1150,53 @@ private:
         nodes[(size_t)m2].next = mNext;
         nodes[(size_t)mNext].prev = m2;
         return true;
+    }
+    // The ring's nodes by position, for the joins at shared points.
+    struct PositionKey {
+        size_t operator()(const std::pair<double, double>& p) const
+        {
+            return std::hash<double>()(p.first) * 0x9E3779B97F4A7C15ull ^ std::hash<double>()(p.second);
+        }
+    };
+    std::unordered_map<std::pair<double, double>, std::vector<int>, PositionKey> onRing;
+    void addToRing(int k) { onRing[{nodes[(size_t)k].x + 0.0, nodes[(size_t)k].y + 0.0}].push_back(k); }
+    // Joins the hole holding node h to the outer ring at a point they share, when they share one
+    // that the ring's corner there opens onto: the ring then runs m, round the hole from the
+    // shared point's successor to its predecessor, a copy of m, on. A bridge from elsewhere would
+    // have to pass the shared point.
+    bool joinAtShared(int h)
+    {
+        int k = h;
+        do {
+            const int hp = nodes[(size_t)k].prev, hn = nodes[(size_t)k].next;
+            auto at = onRing.find({nodes[(size_t)k].x + 0.0, nodes[(size_t)k].y + 0.0});
+            if (at != onRing.end())
+                for (const int m : at->second) {
+                    if (!opensTowards(m, hp) || !opensTowards(m, hn)) continue;
+                    const int m2 = (int)nodes.size();
+                    nodes.push_back(nodes[(size_t)m]);
+                    const int mNext = nodes[(size_t)m].next;
+                    nodes[(size_t)m].next = hn;
+                    nodes[(size_t)hn].prev = m;
+                    nodes[(size_t)hp].next = m2;
+                    nodes[(size_t)m2].prev = hp;
+                    nodes[(size_t)m2].next = mNext;
+                    nodes[(size_t)mNext].prev = m2;
+                    for (int q = hn; q != m2; q = nodes[(size_t)q].next) addToRing(q);
+                    addToRing(m2);
+                    return true;
+                }
+            k = nodes[(size_t)k].next;
+        } while (k != h);
+        return false;
+    }
+    // Whether the direction from ring point m to p lies inside the ring's corner at m (the ring
+    // turns anticlockwise, its inside on the left).
+    bool opensTowards(int m, int p) const
+    {
+        const int a = nodes[(size_t)m].prev, b = nodes[(size_t)m].next;
+        const bool leftOfIn = orient(a, m, p) > 0, leftOfOut = orient(m, b, p) > 0;
+        return orient(a, m, b) > 0 ? leftOfIn && leftOfOut : leftOfIn || leftOfOut;
     }
     bool ear(int c, bool flat) const
     {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,6 +36,12 @@ void Gather(ZOR* z, int slot, int light, int key) {
     z->LightCandidates[slot][count] = (int16_t)light;
     z->LightCandidateKeys[slot][count] = (int16_t)key;
     count++;
+}
+
+bool Gathered(ZOR* z, int slot, int light) {
+    for (int k = 0; k < z->NbLightCandidates[slot]; k++)
+        if (z->LightCandidates[slot][k] == light) return true;
+    return false;
 }
 
 // Orders the slot's candidates by key, -1 counting after every reachable light, and writes six
@@ -199,6 +206,7 @@ void ZOR::Boxes(int n) {
             }
         });
         LinkDistances distances(*this);  // the steps of one light's holder serve all its objects
+        std::vector<int> holders((size_t)L, -1);
         for (int l = 0; l < L; l++) {
             const CVector p = RenderDevice->Lights[l].Position;
             int holder = -1;
@@ -228,12 +236,25 @@ void ZOR::Boxes(int n) {
                 }
             }
             if (holder < 0) continue;  // no world object near enough: the light reaches none
+            holders[(size_t)l] = holder;
             Recurs_MergeObjectsLight(holder, p, 0.0f, 4);
             distances.Target(holder);
             for (int i = 0; i < W; i++) {
                 CObject3D* o = WorldObjects[i];
                 if (o && o->nFaces > 0 && o->RefObject != 0 && NbLightCandidates[i] < CANDIDATES)
                     Gather(this, i, l, distances.Distance(-1, i, 0));
+            }
+        }
+        // A light in the open reaches every world object within its range, after the lights that
+        // reach the object through its links.
+        for (int l = 0; l < L; l++) {
+            const int holder = holders[(size_t)l];
+            const CLightAPI& light = RenderDevice->Lights[l];
+            if (holder < 0 || LightInRoom(WorldObjects[holder], light.Position)) continue;
+            for (int i = 0; i < W; i++) {
+                CObject3D* o = WorldObjects[i];
+                if (!o || o->nFaces <= 0 || NbLightCandidates[i] >= CANDIDATES || Gathered(this, i, l)) continue;
+                if (BoxDistance(light.Position, o->Rare->BoxMinMax) <= light.Range) Gather(this, i, l, -1);
             }
         }
         for (int i = 0; i < W; i++) {

@@ -5,6 +5,7 @@
 
 #include "mesh/object3d.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,24 @@ inline bool InsideBox(const CVector& p, const float* b, float w) {
 // The same on x and z only.
 inline bool InsideBoxFloor(const CVector& p, const float* b, float w) {
     return b[0] - w < p.x && p.x < b[1] + w && b[4] - w < p.z && p.z < b[5] + w;
+}
+
+// The distance from p to the box b: 0 inside it or on it.
+inline float BoxDistance(const CVector& p, const float* b) {
+    const float q[3] = {p.x, p.y, p.z};
+    float s = 0.0f;
+    for (int k = 0; k < 3; k++) {
+        const float d = q[k] < b[2 * k] ? b[2 * k] - q[k] : (q[k] > b[2 * k + 1] ? q[k] - b[2 * k + 1] : 0.0f);
+        s += d * d;
+    }
+    return std::sqrt(s);
+}
+
+// Whether a light at p is shut in by the world object holding it: a room whose box holds p. A
+// light in no room is in the open, where links say nothing of what it reaches (an object standing
+// on a floor touches no vertex of it): it reaches every world object within its range.
+inline bool LightInRoom(const CObject3D* holder, const CVector& p) {
+    return holder && WorldKind(holder) == 0 && InsideBox(p, holder->Rare->BoxMinMax, 0.0f);
 }
 
 inline CVector BoxCentre(const float* b) {

@@ -327,11 +327,15 @@ void ZOR::Recurs_MergeObjectsLightGen(int holder, CVector position, float R, int
     // A matrix built for another number of world objects does not describe this scene.
     const bool withPVS = PVS && PVSSize == N;
     if (!withPVS) Recurs_CheckVisibility(-1, holder, 0, depth);
+    // A light in the open casts from every object within R, as the partition lights them all.
+    const bool open = !LightInRoom(WorldObjects[holder], position);
     for (int i = 0; i < N; i++) {
         CObject3D* o = WorldObjects[i];
         if (!o || o->nFaces <= 0 || WorldTrees[i] || o->nKeys != 0) continue;
         const bool reached = withPVS ? PVS[(size_t)i * N + holder] != 0 : o->VisitMark != 0;
-        if (reached && BoxReached(o->Rare->BoxMinMax, position, R, band)) AddToGenerator(LightGenerator, o);
+        if ((reached && BoxReached(o->Rare->BoxMinMax, position, R, band)) ||
+            (open && BoxDistance(position, o->Rare->BoxMinMax) <= R))
+            AddToGenerator(LightGenerator, o);
     }
 }
 

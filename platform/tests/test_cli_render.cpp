@@ -281,8 +281,10 @@ TEST(CliRender, LightmapsOfARoomWithABox) {
 // side), one whose tiles leave part of an atlas unused, and pages too small for a quarter-size
 // chart. Every chart keeps its eight pages at its density (a full-size floor, the box's faces of
 // 2 x 2 units at quarter size, or at half size where a quarter page would hold no texel), and
-// the floor's page of its light (mask 1, unshadowed) holds what the texel formula gives at each
-// texel's floor point: base 0.1 plus the light's 4 / d at distance d, faded from 8.4 to 12.
+// the floor's page of its light (mask 1) holds what the texel formula gives at each texel's floor
+// point: base 0.1 plus the light's 4 / d at distance d, faded from 8.4 to 12, where the box
+// (through the floor, its top 1 above it) leaves the light's ray open, and the base alone where
+// it closes it, a texel from the shadow's edge on. The floor inside the box is not looked at.
 TEST(CliRender, LightmapsOfEverySizeKeepEveryPage) {
     ASSERT_EQ(run({"mesh", "primitive", "Quad", "-10", "0", "10", "10", "0", "10", "10", "0", "-10", "-10", "0", "-10",
                    "lmfloor.rec"}),
@@ -324,10 +326,17 @@ TEST(CliRender, LightmapsOfEverySizeKeepEveryPage) {
             for (int turn : {1, 3}) {
                 const CVector P0 = corners[c], e1 = vsub(corners[(c + turn) % 4], P0), e2 = vsub(corners[(c + 4 - turn) % 4], P0);
                 int wrong = 0;
+                const float texel = 20.0f / (size - 1);
                 for (int y = 0; y < size; y++)
                     for (int x = 0; x < size; x++) {
                         const CVector w = vadd(P0, vadd(vscale(e1, (float)x / (size - 1)), vscale(e2, (float)y / (size - 1))));
-                        wrong += std::abs(floor.red(x, y) - expected(w)) > 1;
+                        if (std::fabs(w.x) < 1 + texel && std::fabs(w.z) < 1 + texel) continue;
+                        int closed = 0;
+                        for (float dx : {-texel, texel})
+                            for (float dz : {-texel, texel})
+                                closed += levels::SegmentHitsBox(vadd(w, vmake(dx, 0, dz)), light, vmake(-1, -1, -1), vmake(1, 1, 1));
+                        if (closed == 0) wrong += std::abs(floor.red(x, y) - expected(w)) > 1;
+                        else if (closed == 4) wrong += std::abs(floor.red(x, y) - (int)(0.1f * 255.0f)) > 1;
                     }
                 best = std::min(best, wrong);
             }
@@ -950,4 +959,53 @@ TEST(CliRender, SlabFloorLitWhereTheSunReachesIt) {
     }
     EXPECT_GT(faces[0], ambient + 100);
     EXPECT_NEAR(faces[1], faces[0], 2);
+}
+
+// A world object of many faces (a sphere of 1,104, 3 units across) standing on a floor beside a
+// box, a light above them: the light is in the open (no room holds it), so it reaches all three,
+// linked or not, and the floor and the box keep the grey they have without the sphere. They were
+// left at the black of an unlit object: the sphere, nearest to the light, held it, and the floor
+// and the box, linked to nothing (they share no vertex, and a flat floor holds no centre), never
+// took it.
+TEST(CliRender, ManyFacedObjectLeavesItsNeighboursLit) {
+    ASSERT_EQ(run({"mesh", "primitive", "Quad", "-10", "0", "10", "10", "0", "10", "10", "0", "-10", "-10", "0", "-10",
+                   "mfloor.rec"}),
+              0);
+    ASSERT_EQ(run({"mesh", "primitive", "CubeWorld", "2", "-2", "-1", "4", "0", "1", "mbox.rec"}), 0);
+    ASSERT_EQ(run({"mesh", "primitive", "Sphere", "1.5", "24", "msphere.rec"}), 0);
+    CObject3D* sphere = cli_read_record("msphere.rec", "test");
+    ASSERT_NE(sphere, nullptr);
+    ASSERT_GT(sphere->nFaces, 1000);
+    for (int i = 0; i < sphere->nVertices; i++) sphere->Vertices[i].Stok.y -= 1.5f;  // on the floor (up is -y)
+    ASSERT_TRUE(cli_write_record(sphere, "msphere.rec", "test"));
+    sphere->Free();
+    delete sphere;
+    const std::vector<std::string> view = {"--eye", "0,-3,-6", "--target", "0,-1.5,0", "--size", "128,128", "--no-shadows",
+                                           "--light", "0,-4,-3,40"};
+    // The grey of each object at a pixel where it shows in both pictures: the floor before the
+    // sphere, the box's front face, the sphere's middle.
+    struct Spot {
+        const char* what;
+        int x, y;
+    };
+    const Spot spots[] = {{"floor", 64, 120}, {"box", 96, 66}, {"sphere", 64, 60}};
+    int grey[2][3] = {};
+    for (int with = 0; with < 2; with++) {
+        std::vector<std::string> args = {"render", "scene", with ? "mwith.png" : "mwithout.png", "plain=mfloor.rec",
+                                         "plain=mbox.rec"};
+        if (with) args.push_back("plain=msphere.rec");
+        args.insert(args.end(), view.begin(), view.end());
+        std::string out, err;
+        ASSERT_EQ(run(args, &out, &err), 0) << err;
+        const Picture p(with ? "mwith.png" : "mwithout.png");
+        ASSERT_EQ(p.w, 128);
+        for (int k = 0; k < 3; k++) grey[with][k] = p.red(spots[k].x, spots[k].y);
+    }
+    for (int k = 0; k < 2; k++) {
+        SCOPED_TRACE(spots[k].what);
+        EXPECT_GT(grey[0][k], 60);  // lit, well above the ambient 26
+        // Within the light's interpolation over the floor's faces, which the sphere's shadow cuts.
+        EXPECT_NEAR(grey[1][k], grey[0][k], 8);
+    }
+    EXPECT_GT(grey[1][2], 60) << "sphere";
 }
