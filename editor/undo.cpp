@@ -297,13 +297,17 @@ const KindRange KINDS[] = {
     // The commands that rebuild the current (or selected) objects and may append objects to
     // either list beside them: the navigation meshes, impostors, stacks, probes, domes and
     // depth copies, the remodels among textures, the point clouds' inversions and same scales,
-    // the sorts, the object mapper, the new skeletons.
-    {550, 550, GROWTH}, {15109, 15109, GROWTH}, {15320, 15320, GROWTH}, {15659, 15663, GROWTH},
+    // the sorts, the object mapper.
+    {15109, 15109, GROWTH}, {15320, 15320, GROWTH}, {15659, 15663, GROWTH},
     {15819, 15821, GROWTH}, {15862, 15863, GROWTH}, {16020, 16023, GROWTH}, {16037, 16037, ALL_SLOTS},
     {16330, 16330, GROWTH}, {16334, 16341, GROWTH}, {16397, 16398, GROWTH}, {16583, 16585, GROWTH},
     {16660, 16663, GROWTH}, {16681, 16683, GROWTH}, {16709, 16709, GROWTH}, {16712, 16720, GROWTH},
     {16759, 16761, GROWTH}, {16773, 16776, GROWTH}, {16743, 16743, GROWTH}, {16823, 16825, GROWTH},
-    {40148, 40148, GROWTH}, {40157, 40157, GROWTH}, {57005, 57005, GROWTH},
+    {40157, 40157, GROWTH}, {57005, 57005, GROWTH},
+    // The projections of the previous object's texture onto the current or selected objects.
+    {276, 276, GROWTH}, {16320, 16323, GROWTH},
+    // The new skeletons give the current world object a tree, whatever the selection mode.
+    {550, 550, CURRENT_WORLD}, {40148, 40148, CURRENT_WORLD},
     // The lighting colours restored from their backups; the pack preparation, which snaps every
     // object; the world mapper over every world object; the lighting presets.
     {15812, 15812, LIGHTING}, {15817, 15818, ALL_SLOTS}, {614, 614, EVERY_OBJECT}, {40088, 40088, WORLD_OBJECTS},
@@ -2431,6 +2435,9 @@ void execute_undo()
     }
     emptyFilledSlots(m);
     undoMarks(m);
+    // A creation's undo leaves the object that was current before it current again.
+    if (kind == WORLD_CREATION || kind == ADDED_CREATION || kind == CREATED_ADDED || kind == REPLICATE || kind == GROWTH)
+        z.CurrentWorldObject = m.currentBefore;
     if (setIndices) {
         z.CurrentWorldObject = m.index;
         z.SecondSelectedObject = m.index2;
