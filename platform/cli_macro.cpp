@@ -72,6 +72,9 @@ bool parseSize(const char* text, int* w, int* h)
     return *w >= 16 && *w <= 16384 && *h >= 16 && *h <= 16384;
 }
 
+// The caller's folder, taken before the start-up enters the user data folder.
+std::string callerFolder;
+
 // The path from the caller's folder when it is relative; false when it cannot be made or does not
 // fit the 1,024-byte path buffers.
 bool absolute(const char* path, std::string* out)
@@ -79,9 +82,8 @@ bool absolute(const char* path, std::string* out)
     if (path[0] == '/') {
         *out = path;
     } else {
-        char here[1024];
-        if (!getcwd(here, sizeof here)) return false;
-        *out = std::string(here) + "/" + path;
+        if (callerFolder.empty()) return false;
+        *out = callerFolder + "/" + path;
     }
     return out->size() < 1024;
 }
@@ -641,6 +643,8 @@ bool save(const char* out)
 
 int cli_macro(int argc, char** argv)
 {
+    char here[1024];
+    callerFolder = getcwd(here, sizeof here) ? here : "";
     if (argc < 2 || std::strcmp(argv[1], "run") != 0) {
         std::fputs(USAGE, stderr);
         return 2;

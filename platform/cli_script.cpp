@@ -332,26 +332,23 @@ static int cli_script_play(int argc, char** argv) {
             return 1;
         }
     }
-    // The start-up changes the working folder: the scene's path is made whole before it.
-    std::string scenePath = empty ? std::string() : std::string(scene);
-    if (!empty && scene[0] != '/') {
+    // The start-up changes the working folder: the scene's, the shot's and the save's paths are
+    // made whole from the caller's folder before it.
+    auto whole = [](const char* path, std::string* out) {
+        *out = path;
+        if (path[0] == '/') return true;
         char cwd[4096];
-        if (!getcwd(cwd, sizeof cwd) || std::strlen(cwd) + 1 + scenePath.size() >= 1024) {
-            std::fprintf(stderr, "kestomar script: the path of '%s' is longer than 1023 bytes\n", scene);
-            return 1;
+        if (!getcwd(cwd, sizeof cwd) || std::strlen(cwd) + 1 + out->size() >= 1024) {
+            std::fprintf(stderr, "kestomar script: the path of '%s' is longer than 1023 bytes\n", path);
+            return false;
         }
-        scenePath = std::string(cwd) + "/" + scenePath;
-    }
-    // The start-up changes the working folder: the shot's path too is made whole before it.
-    std::string shot = shotPath ? std::string(shotPath) : std::string();
-    if (shotPath && shotPath[0] != '/') {
-        char cwd[4096];
-        if (!getcwd(cwd, sizeof cwd) || std::strlen(cwd) + 1 + shot.size() >= 1024) {
-            std::fprintf(stderr, "kestomar script: the path of '%s' is longer than 1023 bytes\n", shotPath);
-            return 1;
-        }
-        shot = std::string(cwd) + "/" + shot;
-    }
+        *out = std::string(cwd) + "/" + *out;
+        return true;
+    };
+    std::string scenePath, shot, save;
+    if ((!empty && !whole(scene, &scenePath)) || (shotPath && !whole(shotPath, &shot)) ||
+        (savePath && !whole(savePath, &save)))
+        return 1;
     if (!AppStart(run) || !AppInit()) {
         AppKill();
         return 1;
@@ -424,9 +421,14 @@ static int cli_script_play(int argc, char** argv) {
         std::fprintf(stderr, "kestomar script: the play was stopped by a quit after %d frames\n", played);
         status = 1;
     }
-    if (savePath && !Scene.Save(savePath, false, 0, false, 0)) {
-        std::fprintf(stderr, "kestomar script: '%s' could not be written\n", savePath);
-        status = 1;
+    if (savePath) {
+        struct stat st;
+        if (Scene.Save(save.c_str(), false, 0, false, 0) && stat(save.c_str(), &st) == 0) {
+            std::printf("saved %s bytes %lld\n", save.c_str(), (long long)st.st_size);
+        } else {
+            std::fprintf(stderr, "kestomar script: '%s' could not be written\n", savePath);
+            status = 1;
+        }
     }
     AppKill();
     return status;

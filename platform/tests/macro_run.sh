@@ -8,6 +8,8 @@ kestomar=$1 macro=$2 dir=$3
 expected="${macro%.mac}.expected"
 rm -rf "$dir" && mkdir -p "$dir"
 export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
+# Relative paths of the macro (its shots) are the caller's folder's: the scratch folder.
+cd "$dir" || exit 1
 "$kestomar" macro run - "$macro" "$dir/out.zor" >"$dir/stdout" 2>"$dir/stderr"
 status=$?
 sed "s|$dir|@DIR@|g" "$dir/stdout" >"$dir/got"

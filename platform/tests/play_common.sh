@@ -1,9 +1,14 @@
 # Sourced by the `script play` test scripts, which set $kestomar, $dir and $what (the name their
 # failures start with). play runs `kestomar script play` with its arguments; $out and $status
-# hold what it printed and its exit status; expect checks both. pixel PNG X Y prints the pixel's
-# "R,G,B" (ImageMagick).
+# hold what it printed (less the `saved OUT bytes N` line of --save, which goes to $saved) and its
+# exit status; expect checks both. pixel PNG X Y prints the pixel's "R,G,B" (ImageMagick).
 fail() { echo "$what: $*"; exit 1; }
-play() { out=$("$kestomar" script play "$@" 2>"$dir/stderr"); status=$?; }
+play() {
+  local raw
+  raw=$("$kestomar" script play "$@" 2>"$dir/stderr"); status=$?
+  saved=$(grep '^saved ' <<<"$raw" || true)
+  out=$(grep -v '^saved ' <<<"$raw" || true)
+}
 expect() {
   local want=$1 text=$2
   [ "$status" = "$want" ] || { cat "$dir/stderr"; fail "exit status $status (wanted $want) for: $text"; }

@@ -630,7 +630,8 @@ expect 1 "compiled yes
 variables 8 structures 0 functions 3
 0: impostors 2 of 0, 3 of 1
 frames 5
-restored no"
+restored no
+saved $dir/impostors.zor bytes $(stat -c %s "$dir/impostors.zor")"
 [ "$("$kestomar" scene info "$dir/impostors.zor" 2>/dev/null | grep '^added ')" = "added 5" ] || fail "the saved scene: $("$kestomar" scene info "$dir/impostors.zor" 2>&1)"
 ;;
 esac

@@ -65,6 +65,7 @@ variables 3 structures 1 functions 4
 frames 7
 restored yes"
 [ -s "$dir/played.zor" ] || fail "--save wrote nothing"
+[ "$saved" = "saved $dir/played.zor bytes $(stat -c %s "$dir/played.zor")" ] || fail "--save said: $saved"
 # The saved scene holds the script, which plays again without --script (60 frames by default).
 play "$dir/played.zor"
 [ "$status" = 0 ] && grep -qx "frames 60" <<<"$out" && grep -qx "restored yes" <<<"$out" || fail "the saved scene's own script: $out"

@@ -76,4 +76,36 @@ TEST(CliMacro, AQuitSignalEndsTheRun)
     std::filesystem::remove_all(user);
 }
 
+// Relative paths are the caller's folder's, as the paths of the command line are: a macro's @shot
+// and script play's --save (a sub-folder of it too) land beside the caller, never in the user data
+// folder the start-up enters.
+TEST(CliMacro, RelativePathsAreTheCallersFolders)
+{
+    char user[] = "/tmp/kestomar-macro-paths-XXXXXX";
+    ASSERT_NE(mkdtemp(user), nullptr);
+    setenv("XDG_DATA_HOME", user, 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    char here[1024];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    const std::string caller = std::string(user) + "/caller";
+    ASSERT_TRUE(std::filesystem::create_directories(caller + "/sub"));
+    ASSERT_EQ(chdir(caller.c_str()), 0);
+    cli_test::write_text("shot.mac", "ADD CUBE 1 1 1\n@shot rel.png\n");
+    std::string out, err;
+    EXPECT_EQ(run({"macro", "run", "-", "shot.mac"}, &out, &err), 0) << out << err;
+    EXPECT_NE(out.find("shot " + caller + "/rel.png 1280 800"), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::exists(caller + "/rel.png"));
+    for (const char* save : {"rel.zor", "sub/x.zor"}) {
+        EXPECT_EQ(run({"script", "play", "-", "--frames", "1", "--save", save}, &out, &err), 0) << out << err;
+        EXPECT_NE(out.find("saved " + caller + "/" + save + " bytes "), std::string::npos) << out;
+        EXPECT_TRUE(std::filesystem::exists(caller + "/" + save)) << save;
+    }
+    const std::string data = std::string(user) + "/QVX/Kestomar";
+    EXPECT_FALSE(std::filesystem::exists(data + "/rel.png"));
+    EXPECT_FALSE(std::filesystem::exists(data + "/rel.zor"));
+    ASSERT_EQ(chdir(here), 0);
+    unsetenv("XDG_DATA_HOME");
+    std::filesystem::remove_all(user);
+}
+
 }  // namespace
