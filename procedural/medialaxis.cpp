@@ -463,7 +463,8 @@ class CollapseIndex {
 public:
     explicit CollapseIndex(CObject3D* mesh);
     // The loop of ObjectMedialAxis2: the first face from 0 whose collapse succeeds, again from 0.
-    void run();
+    // False when the editor's cancel ended it.
+    bool run();
     bool iterations(int depth, int face);
     bool step(int faceA, int faceB, int& out);
     bool cone(int vertex, int& out);
@@ -932,10 +933,13 @@ template <class Stop> bool FlipIndex::walk(int depth, int f, CVector& axis, Stop
     return true;
 }
 
-void CollapseIndex::run()
+bool CollapseIndex::run()
 {
     remembering = true;
-    for (int i = 0; i < m->nFaces;) {
+    const int faces = m->nFaces;
+    int turns = 0;
+    bool cancelled = false;
+    for (int i = 0; i < m->nFaces && !cancelled;) {
         if (failedRegions.has(i)) {
             i++;
         } else if (iterations(0, i)) {
@@ -944,8 +948,14 @@ void CollapseIndex::run()
             remember(i);
             i++;
         }
+        // The share of the faces the collapses took, and the editor's cancel.
+        if (++turns % 256 == 0) {
+            SetValueProgressBar(faces > 0 ? 1.0f - (float)m->nFaces / (float)faces : 0.0f);
+            cancelled = COMMAND_CANCEL.load(std::memory_order_acquire);
+        }
     }
     remembering = false;
+    return !cancelled;
 }
 
 }  // namespace
@@ -1082,7 +1092,15 @@ void ObjectMedialAxis2(CObject3D* object, int s, bool merge)
     nSegmentsMedialAxis = 0;
     limitMet = nullptr;
     if (!w) return;
-    CollapseIndex(w).run();
+    InitProgressBar("Medial axis...");
+    const bool ran = CollapseIndex(w).run();
+    EndProgressBar();
+    if (!ran) {
+        // Nothing is added: the scene stays as it was.
+        ReleaseObject(w);
+        limitMet = nullptr;
+        return;
+    }
     MedialSegment* S = SegmentsMedialAxis;
     int& n = nSegmentsMedialAxis;
     if (merge) MergeSegmentsMedialAxis();

@@ -617,7 +617,7 @@ GTEST_TEST(MedialAxis, FlipRunAsTheWholeMeshStepsMakeIt)
 }
 
 // The knot's flips go on past any segment the list can hold: the run stops when the list is full
-// (the markers are made from the segments alone) and says so; a cancel adds nothing.
+// (the markers are made from the segments alone) and says so; a cancel of either run adds nothing.
 GTEST_TEST(MedialAxis, FlipRunStopsAtAFullListOrACancel)
 {
     CleanScene scene;
@@ -638,6 +638,7 @@ GTEST_TEST(MedialAxis, FlipRunStopsAtAFullListOrACancel)
     told.clear();
     COMMAND_CANCEL.store(true);
     ObjectMedialAxis(o, 1);
+    ObjectMedialAxis2(o, 1, true);
     COMMAND_CANCEL.store(false);
     EXPECT_EQ(Scene.NbAddedObjects, 0);
     EXPECT_TRUE(told.empty());
