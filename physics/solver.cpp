@@ -160,11 +160,14 @@ void CPhysic::SolveContacts()
             // A sphere touches at a point, which alone holds nothing against turning about the
             // normal nor against rolling: its contact patch (a hundredth of its radius) does, so
             // that a ball spun on the floor, or in a pile whose balls turn together like gears,
-            // or rolling slowly along a wall, comes to rest.
-            k.spin = 0.0f;
-            if (A->Type == PHYSIC_SPHERE) k.spin = 0.01f * A->Radius;
-            if (k.other && k.other->Type == PHYSIC_SPHERE)
-                k.spin = k.spin > 0.0f ? std::min(k.spin, 0.01f * k.other->Radius) : 0.01f * k.other->Radius;
+            // or rolling slowly along a wall, comes to rest. The patch holds a roll only once it
+            // is slower than the rest speed: a ball rolling faster rolls freely (down a slope at
+            // 5/7 g sin(angle), on a floor at the speed friction left it), as a lever held
+            // against every roll took speed from it at every sub-step.
+            float ball = 0.0f;  // the radius of the ball (the smaller of two)
+            if (A->Type == PHYSIC_SPHERE) ball = A->Radius;
+            if (k.other && k.other->Type == PHYSIC_SPHERE) ball = ball > 0.0f ? std::min(ball, k.other->Radius) : k.other->Radius;
+            k.spin = 0.01f * ball;
             if (k.spin > 0.0f) {
                 auto angularMass = [&](const CVector& d) {
                     float w = vdot(mul3(sa.invI, d), d);
@@ -172,8 +175,12 @@ void CPhysic::SolveContacts()
                     return w > 0.0f ? 1.0f / w : 0.0f;
                 };
                 k.massS = angularMass(k.n);
-                k.massR1 = angularMass(k.t1);
-                k.massR2 = angularMass(k.t2);
+                CVector w = A->Omega;
+                if (k.other && !k.other->Sleeping) w = vsub(w, k.other->Omega);
+                const CVector roll = vsub(w, vscale(k.n, vdot(w, k.n)));
+                const bool held = roll.Norme2() * ball * ball <= CONSTANT_STATIC_VELOCITY_SQUARE;
+                k.massR1 = held ? angularMass(k.t1) : 0.0f;
+                k.massR2 = held ? angularMass(k.t2) : 0.0f;
                 if (!(k.massS > 0.0f)) k.spin = 0.0f;
             }
             // Restitution from the approach speed; slow approaches (resting) do not bounce.
@@ -200,8 +207,8 @@ void CPhysic::SolveContacts()
                     k.Pt2 = vdot(T, k.t2) * scale;
                     k.Ps = o.Ps * scale;
                     const CVector R = vadd(vscale(o.t1, o.Pr1), vscale(o.t2, o.Pr2));
-                    k.Pr1 = vdot(R, k.t1) * scale;
-                    k.Pr2 = vdot(R, k.t2) * scale;
+                    k.Pr1 = k.massR1 > 0.0f ? vdot(R, k.t1) * scale : 0.0f;
+                    k.Pr2 = k.massR2 > 0.0f ? vdot(R, k.t2) * scale : 0.0f;
                     break;
                 }
             }

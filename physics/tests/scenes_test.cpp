@@ -183,6 +183,60 @@ TEST(Scenes, SlowBallsComeToRest)
     }
 }
 
+// A ball of radius 0.5 let go on a slope of `degrees`, a plane or a static box body (friction
+// 0.3, enough to hold it rolling up to 46 degrees), rolls without slipping: after 2 s its speed is
+// 5/7 g sin(angle) t, its contact patch taking nothing from a ball that rolls.
+TEST(Scenes, BallsRollDownSlopesAtFiveSevenths)
+{
+    for (bool onBox : {false, true})
+        for (float degrees : {10.0f, 20.0f, 30.0f, 40.0f}) {
+            SCOPED_TRACE(testing::Message() << degrees << " degrees, " << (onBox ? "a box" : "a plane"));
+            TestWorld t;
+            const float a = degrees * 3.14159265f / 180.0f;
+            // The slope's normal points up its side (toward -y), through the origin.
+            const CVector n = V(std::sin(a), -std::cos(a), 0);
+            if (onBox) {
+                CPhysicObject* slope = t.box(20, 1, 5, vscale(n, -1.0f), 0.0f);
+                slope->Q.AxisAngle(V(0, 0, 1), a);
+                if (vdot(vmulDir(V(0, 1, 0), slope->ActualOrientationMatrix()), n) > -0.99f) slope->Q.AxisAngle(V(0, 0, 1), -a);
+                slope->Reset();
+            } else {
+                t.w->AddPlan(n.x, n.y, n.z, 0, 0.0f, 0.3f);
+            }
+            CPhysicObject* b = t.sphere(0.5f, vscale(n, 0.5f));
+            TestWorld::dynamic(b);
+            const int steps = 57;  // 2 s
+            t.step(steps);
+            const float rolling = 5.0f / 7.0f * 9.81f * std::sin(a) * (float)steps * 0.035f;
+            EXPECT_NEAR(std::sqrt(b->Velocity.Norme2()), rolling, 0.003f * rolling);
+        }
+}
+
+// A ball of radius 0.5 thrown along a floor with speed v and spin w (the speed of its rim about
+// z: w r, forward when positive) slides until friction brings it to rolling, at (5 v + 2 w r) / 7
+// (its angular momentum about the point on the floor kept), and rolls on at that speed.
+TEST(Scenes, ThrownBallsEndRollingAtTheRollingSpeed)
+{
+    struct Case {
+        float v, w;
+    };
+    for (const Case& c : {Case{5, 0}, Case{0, 10}, Case{5, -10}, Case{2, 20}}) {
+        SCOPED_TRACE(testing::Message() << "speed " << c.v << ", spin " << c.w);
+        TestWorld t;
+        floorPlane(t);
+        CPhysicObject* b = t.sphere(0.5f, V(0, -0.5f, 0));
+        TestWorld::dynamic(b);
+        b->Velocity = V(c.v, 0, 0);
+        b->Omega = V(0, 0, c.w);
+        const float rolling = (5.0f * c.v + 2.0f * 0.5f * c.w) / 7.0f;
+        for (int second : {3, 10}) {
+            t.step(second == 3 ? 86 : STEPS_10S - 86);
+            EXPECT_NEAR(b->Velocity.x, rolling, 0.005f * rolling) << second << " s";
+            EXPECT_NEAR(0.5f * b->Omega.z, rolling, 0.005f * rolling) << second << " s";  // rolling, not sliding
+        }
+    }
+}
+
 // Upright cylinders (radius 0.4, length 1) stacked on a floor, and a box on a cylinder and a
 // cylinder on a box: each stack stands upright on its discs and faces, nothing sinking into what
 // it rests on, and sleeps.
