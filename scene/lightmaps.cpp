@@ -16,6 +16,7 @@
 #include "scene/zor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -67,11 +68,11 @@ std::shared_ptr<const LightmapSurface> ChartObject(CObject3D* o, CVector** frame
 }
 
 // Points and normals (object space) of smooth chart j's surface under the g x g samples whose
-// lightmap coordinates are (i step, k step): at each sample, the point of the chart's faces
+// lightmap coordinates are (origin + i step, origin + k step): at each sample, the point of the chart's faces
 // nearest to it in the chart's raw coordinates, with the corner normals blended there. Samples
 // off the faces (round the chart's border and in its gaps) take the nearest point of a face.
-void SurfaceSamples(const CObject3D* o, const LightmapSurface& s, int j, int g, float step, std::vector<CVector>& P,
-                    std::vector<CVector>& Nrm) {
+void SurfaceSamples(const CObject3D* o, const LightmapSurface& s, int j, int g, float origin, float step,
+                    std::vector<CVector>& P, std::vector<CVector>& Nrm) {
     const size_t n = (size_t)g * g;
     P.assign(n, vmake(0, 0, 0));
     Nrm.assign(n, vmake(0, 0, 0));
@@ -131,10 +132,12 @@ void SurfaceSamples(const CObject3D* o, const LightmapSurface& s, int j, int g, 
             hi[1] = std::max(hi[1], v->Map2.y);
         }
         if (!(lo[0] <= hi[0]) || !(lo[1] <= hi[1])) continue;
-        const int x0 = std::max(0, (int)std::floor(lo[0] / step) - 1), x1 = std::min(g - 1, (int)std::ceil(hi[0] / step) + 1);
-        const int y0 = std::max(0, (int)std::floor(lo[1] / step) - 1), y1 = std::min(g - 1, (int)std::ceil(hi[1] / step) + 1);
+        const int x0 = std::max(0, (int)std::floor((lo[0] - origin) / step) - 1);
+        const int x1 = std::min(g - 1, (int)std::ceil((hi[0] - origin) / step) + 1);
+        const int y0 = std::max(0, (int)std::floor((lo[1] - origin) / step) - 1);
+        const int y1 = std::min(g - 1, (int)std::ceil((hi[1] - origin) / step) + 1);
         for (int y = y0; y <= y1; y++)
-            for (int x = x0; x <= x1; x++) take(f, (size_t)g * y + x, x * step, y * step, false);
+            for (int x = x0; x <= x1; x++) take(f, (size_t)g * y + x, origin + x * step, origin + y * step, false);
     }
     // Samples far from every face take the nearest point of the face that their nearest reached
     // neighbour took, in rings outwards from the faces.
@@ -150,7 +153,7 @@ void SurfaceSamples(const CObject3D* o, const LightmapSurface& s, int j, int g, 
                 if (q[0] < 0 || q[1] < 0 || q[0] >= g || q[1] >= g) continue;
                 const size_t b = (size_t)g * q[1] + q[0];
                 if (best[b] < 1e30f) continue;
-                take(face[at], b, q[0] * step, q[1] * step, true);
+                take(face[at], b, origin + q[0] * step, origin + q[1] * step, true);
                 next.push_back(b);
             }
         }
@@ -158,7 +161,7 @@ void SurfaceSamples(const CObject3D* o, const LightmapSurface& s, int j, int g, 
     }
     for (size_t at = 0; at < n; at++) {
         if (best[at] < 1e30f) continue;
-        const float qx = (float)(at % (size_t)g) * step, qy = (float)(at / (size_t)g) * step;
+        const float qx = origin + (float)(at % (size_t)g) * step, qy = origin + (float)(at / (size_t)g) * step;
         for (int i = first; i < last; i++) take(s.Faces[(size_t)i], at, qx, qy, true);
     }
     for (CVector& v : Nrm) {
@@ -268,7 +271,88 @@ struct ChartInputs {
     const CLightAPI* light[SLOTS] = {};
     float reach = 0;
     std::vector<CObject3D*> emitters;
+    std::vector<unsigned char> backed;  // by chart: a face of it has a twin wound the other way
 };
+
+// By chart number (the faces' tags), whether the object has a face on the chart's plane that faces
+// the other way over the chart: the back of a two-sided surface, which must not shadow its front.
+// Faces are filed by their planes (normals to 0.01, offsets to a thousandth of the object's size)
+// and each chart looks in the cells round the reverse of its own.
+std::vector<unsigned char> BackedCharts(const CObject3D* o) {
+    struct Plane {
+        CVector n;
+        float d;
+        float lo[3], hi[3];
+        bool ok;
+    };
+    float size = 0;
+    for (int i = 0; i < o->nVertices; i++)
+        size = std::max(size, std::max(std::fabs(o->Vertices[i].Stok.x), std::max(std::fabs(o->Vertices[i].Stok.y), std::fabs(o->Vertices[i].Stok.z))));
+    const float tol = std::max(1e-5f, 1e-3f * size);
+    auto planeOf = [](const CVector& a, const CVector& b, const CVector& c) {
+        Plane p;
+        p.n = vcross(vsub(c, a), vsub(b, a));
+        const float l = std::sqrt(vdot(p.n, p.n));
+        p.ok = l > 0 && std::isfinite(l);
+        p.n = p.ok ? vscale(p.n, 1.0f / l) : vmake(0, 0, 0);
+        p.d = vdot(p.n, a);
+        const float* q[3] = {&a.x, &b.x, &c.x};
+        for (int k = 0; k < 3; k++) {
+            p.lo[k] = std::min(q[0][k], std::min(q[1][k], q[2][k]));
+            p.hi[k] = std::max(q[0][k], std::max(q[1][k], q[2][k]));
+        }
+        return p;
+    };
+    using Cell = std::array<int64_t, 4>;
+    auto cellOf = [tol](const CVector& n, float d) {
+        return Cell{(int64_t)std::floor(n.x / 0.01f), (int64_t)std::floor(n.y / 0.01f), (int64_t)std::floor(n.z / 0.01f),
+                    (int64_t)std::floor(d / tol)};
+    };
+    std::vector<Plane> faces((size_t)(o->nFaces > 0 ? o->nFaces : 0));
+    std::vector<std::pair<Cell, int>> filed;
+    int charts = 0;
+    for (int f = 0; f < o->nFaces; f++) {
+        const CFace& F = o->Faces[f];
+        faces[(size_t)f] = planeOf(F.p0->Stok, F.p1->Stok, F.p2->Stok);
+        charts = std::max(charts, (int)F.tag);
+        if (faces[(size_t)f].ok) filed.push_back({cellOf(faces[(size_t)f].n, faces[(size_t)f].d), f});
+    }
+    std::sort(filed.begin(), filed.end());
+    // Each chart's plane (its first face's) and the box of its faces.
+    std::vector<int> reference((size_t)charts + 1, -1);
+    std::vector<std::array<float, 6>> box((size_t)charts + 1, {1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f});
+    for (int f = 0; f < o->nFaces; f++) {
+        const int t = o->Faces[f].tag;
+        if (t < 1 || !faces[(size_t)f].ok) continue;
+        if (reference[(size_t)t] < 0) reference[(size_t)t] = f;
+        for (int k = 0; k < 3; k++) {
+            box[(size_t)t][(size_t)(2 * k)] = std::min(box[(size_t)t][(size_t)(2 * k)], faces[(size_t)f].lo[k]);
+            box[(size_t)t][(size_t)(2 * k + 1)] = std::max(box[(size_t)t][(size_t)(2 * k + 1)], faces[(size_t)f].hi[k]);
+        }
+    }
+    std::vector<unsigned char> backed((size_t)charts + 1, 0);
+    for (int t = 1; t <= charts; t++) {
+        const int r = reference[(size_t)t];
+        if (r < 0) continue;
+        const Plane& P = faces[(size_t)r];
+        const Cell c = cellOf(vscale(P.n, -1.0f), -P.d);
+        for (int k = 0; k < 81 && !backed[(size_t)t]; k++) {
+            const Cell q{c[0] + k % 3 - 1, c[1] + k / 3 % 3 - 1, c[2] + k / 9 % 3 - 1, c[3] + k / 27 - 1};
+            for (auto it = std::lower_bound(filed.begin(), filed.end(), std::make_pair(q, -1)); it != filed.end() && it->first == q; ++it) {
+                const Plane& G = faces[(size_t)it->second];
+                if (vdot(G.n, P.n) > -0.9999f || std::fabs(G.d + P.d) > tol) continue;
+                bool overlaps = true;
+                for (int a = 0; a < 3 && overlaps; a++)
+                    overlaps = G.lo[a] <= box[(size_t)t][(size_t)(2 * a + 1)] + tol && G.hi[a] >= box[(size_t)t][(size_t)(2 * a)] - tol;
+                if (overlaps) {
+                    backed[(size_t)t] = 1;
+                    break;
+                }
+            }
+        }
+    }
+    return backed;
+}
 
 ChartInputs PrepareCharts(ZOR* z, int n) {
     ChartInputs in;
@@ -305,6 +389,7 @@ ChartInputs PrepareCharts(ZOR* z, int n) {
     in.reach = z->BoxParameter;
     for (int i = 0; i < z->NbWorldObjects; i++)
         if (z->WorldObjects[i] && z->WorldObjects[i]->Rare->Emitting) in.emitters.push_back(z->WorldObjects[i]);
+    if (shadowed) in.backed = BackedCharts(o);
     return in;
 }
 
@@ -324,7 +409,6 @@ int ComputeChart(ZOR* z, const ChartInputs& in, const CVector* charts, const Lig
     const CLightAPI* const* light = in.light;
     const float reach = in.reach;
     const std::vector<CObject3D*>& emitters = in.emitters;
-    const float twoN = 2.0f * N;
     const CVector* F = charts + 6 * (size_t)j;
     const CVector P0 = F[0], e1 = vsub(F[1], P0), e2 = vsub(F[2], P0);
     CVector Nw = vmulDir(F[3], R);
@@ -332,9 +416,12 @@ int ComputeChart(ZOR* z, const ChartInputs& in, const CVector* charts, const Lig
     // A smooth chart's samples lie on its faces, each with the surface's normal there, so that
     // the light runs on across its borders; a planar chart's lie on its rectangle.
     const bool curved = surface && j < (int)surface->Curved.size() && surface->Curved[(size_t)j];
+    // A texel's four shadow samples lie a quarter of a texel round its own point (m = 2x + b at
+    // (x + b / 2 - 1 / 4) / (N - 1) along e1), kept on the chart.
+    const float sampleOrigin = -0.25f / (N - 1), sampleStep = 0.5f / (N - 1);
     if (curved) {
-        if (shadowed) SurfaceSamples(o, *surface, j, 2 * N, 1.0f / (2 * N), work.maskAt, work.maskNormal);
-        SurfaceSamples(o, *surface, j, N, 1.0f / (N - 1), work.texelAt, work.texelNormal);
+        if (shadowed) SurfaceSamples(o, *surface, j, 2 * N, sampleOrigin, sampleStep, work.maskAt, work.maskNormal);
+        SurfaceSamples(o, *surface, j, N, 0.0f, 1.0f / (N - 1), work.texelAt, work.texelNormal);
     }
     for (auto& p : work.pages) std::fill(p.begin(), p.end(), 0);
     std::fill(work.direction.begin(), work.direction.end(), 0);
@@ -347,18 +434,34 @@ int ComputeChart(ZOR* z, const ChartInputs& in, const CVector* charts, const Lig
                 z->TraceVegetalShadows(o, P0, e1, e2, M, N, work.masks[k].data());
                 traced[k] = true;
             }
+    // How far behind the surface the shadow rays leave (none on a two-sided chart): well past the
+    // trees' tolerance, a small part of the chart.
+    const float inset = j < (int)in.backed.size() && in.backed[(size_t)j]
+                            ? 0.0f
+                            : std::max(100.0f * SMALLF, 1e-4f * std::sqrt(vdot(e1, e1) + vdot(e2, e2)));
     if (shadowed)
         for (int k = 0; k < S; k++) {
             std::vector<int>& mask = work.masks[k];
             std::fill(mask.begin(), mask.end(), 0);
             if (slot[k] < 0 && slot[k] != DAY_LIGHT) continue;
             CBSPLight* T = slot[k] == DAY_LIGHT ? dayTree : (slot[k] < SCENE_LIGHT_BSPS ? lightTrees[slot[k]] : nullptr);
+            auto along = [&](int i) { return std::min(1.0f, std::max(0.0f, sampleOrigin + i * sampleStep)); };
             for (int q = 0; q < 2 * N; q++)
                 for (int m = 0; m < 2 * N; m++) {
-                    const CVector Q = curved ? work.maskAt[(size_t)2 * N * q + m]
-                                             : vadd(P0, vadd(vscale(e1, m / twoN), vscale(e2, q / twoN)));
-                    const CVector W = vmulPoint(Q, M);
-                    mask[(size_t)2 * N * q + m] = !T || T->Lighted(W) ? 255 : 0;
+                    const size_t at = (size_t)2 * N * q + m;
+                    const CVector Q = curved ? work.maskAt[at] : vadd(P0, vadd(vscale(e1, along(m)), vscale(e2, along(q))));
+                    CVector W = vmulPoint(Q, M);
+                    // The ray leaves from just behind the surface: a face of another object lying
+                    // on it (the bottom of a box standing there) then closes it, as the box does.
+                    if (inset > 0) {
+                        CVector n = Nw;
+                        if (curved) {
+                            n = vmulDir(work.maskNormal[at], R);
+                            if (kind != 0) n = vscale(n, -1.0f);
+                        }
+                        W = vsub(W, vscale(n, inset));
+                    }
+                    mask[at] = !T || T->Lighted(W) ? 255 : 0;
                 }
         }
 

@@ -961,6 +961,60 @@ TEST(CliRender, SlabFloorLitWhereTheSunReachesIt) {
     EXPECT_NEAR(faces[1], faces[0], 2);
 }
 
+// `kestomar render lightmaps` of a 2-unit box standing on a 20-unit floor: the floor's page of
+// each light is dark over the whole shadow the box casts, the floor under the box included (the
+// ray from there runs through the box), and at its texels' own points: under the point light
+// 1,-4,0 x and z from -3 to 1 and from -2 to 2, under the sun 0.5,1,0 x from -1 to 2 and z from -1
+// to 1, at 20/63 units a texel. The floor under the box was left lit (on the plane of the box's
+// bottom, which the trees count as lit) and the samples sat up to a texel off their texels: 107
+// and 18 dark texels. A floor of two sides is not shadowed by its own back.
+TEST(CliRender, LightmapShadowsCoverWhatTheBoxCasts) {
+    ASSERT_EQ(run({"mesh", "primitive", "Quad", "-10", "0", "10", "10", "0", "10", "10", "0", "-10", "-10", "0", "-10",
+                   "sfloor.rec"}),
+              0);
+    ASSERT_EQ(run({"mesh", "primitive", "DoubleQuad", "-10", "0", "10", "10", "0", "10", "10", "0", "-10", "-10", "0", "-10",
+                   "sfloor2.rec"}),
+              0);
+    ASSERT_EQ(run({"mesh", "primitive", "CubeWorld", "-1", "-2", "-1", "1", "0", "1", "sbox.rec"}), 0);
+    struct Case {
+        std::vector<std::string> args;
+        int lit;                  // the page's brightest texel
+        int lo, hi;               // dark texels (at the base 25) of the shadow
+        int along[2], across[2];  // its extent in texels, the two ways
+    } cases[] = {
+        {{"plain=sfloor.rec", "plain=sbox.rec", "--light", "1,-4,0,40"}, 89, 144, 169, {12, 13}, {12, 13}},
+        {{"ext=sfloor.rec", "ext=sbox.rec", "--sun", "0.5,1,0"}, 253, 54, 70, {9, 10}, {6, 7}},
+        {{"plain=sfloor2.rec", "--light", "1,-4,0,40"}, 89, 0, 0, {0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[c.args.size() - 1]);
+        std::vector<std::string> args = {"render", "lightmaps", "sdir"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        for (const char* a : {"--size", "64"}) args.push_back(a);
+        std::string out, err;
+        ASSERT_EQ(run(args, &out, &err), 0) << err;
+        const Picture page("sdir/lm0008.png");  // the floor's chart, its first light
+        ASSERT_EQ(page.w, 64);
+        int brightest = 0, dark = 0, x0 = 64, x1 = -1, y0 = 64, y1 = -1;
+        for (int y = 0; y < 64; y++)
+            for (int x = 0; x < 64; x++) {
+                brightest = std::max(brightest, page.red(x, y));
+                // The middle of the floor, within the light's reach: the shadow alone is dark there.
+                if (x < 16 || x > 48 || y < 16 || y > 48 || page.red(x, y) > 30) continue;
+                dark++;
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+        EXPECT_EQ(brightest, c.lit);
+        EXPECT_GE(dark, c.lo);
+        EXPECT_LE(dark, c.hi);
+        if (dark == 0) continue;
+        // The chart's frame may run either way over the floor: the extents in either order.
+        const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+        auto in = [](int v, const int* r) { return v >= r[0] && v <= r[1]; };
+        EXPECT_TRUE((in(w, c.along) && in(h, c.across)) || (in(h, c.along) && in(w, c.across))) << w << " x " << h;
+    }
+}
+
 // A world object of many faces (a sphere of 1,104, 3 units across) standing on a floor beside a
 // box, a light above them: the light is in the open (no room holds it), so it reaches all three,
 // linked or not, and the floor and the box keep the grey they have without the sphere. They were
