@@ -8,6 +8,8 @@
 
 #include "mesh/object3d.h"
 
+#include <cmath>
+
 namespace {
 
 float side(const CFace* f, const CVector& X)
@@ -183,6 +185,7 @@ int CPhysic::IsObject1CollidingObject2(int a, int b, int record, int slot)
     std::vector<int>& fb = SlotFaces[slot][1];
     markFaces(A->Mesh, pa, B->Position, B->Radius, fa);
     markFaces(B->Mesh, pb, A->Position, A->Radius, fb);
+    CElement<CContactPoint>* before = Contacts[slot].last;
     int result = 0;
     for (int i : fa)
         for (int j : fb) {
@@ -191,5 +194,42 @@ int CPhysic::IsObject1CollidingObject2(int a, int b, int record, int slot)
             if (ObjectFacesCollisionIntermediate(Fa, Fb, b, record, slot)) result = 1;
             if (ObjectFacesCollisionIntermediate2(Fb, Fa, b, record, slot)) result = 1;
         }
+    CElement<CContactPoint>* first = before ? before->next : Contacts[slot].first;
+    if (record == 1 && first) {
+        // The crossings lie where the surfaces meet, but their faces' normals are no way apart: a
+        // box resting on another crosses the planes of the other's side faces too, where that
+        // face's normal points across the box. The pair's contacts take one normal and depth:
+        // those of the face normal of either mesh along which the two meshes' faces near each
+        // other overlap the least (the separating axis of two convex meshes), turned toward a.
+        auto span = [](const CObject3D* m, const std::vector<int>& faces, const CVector& n, float* lo, float* hi) {
+            *lo = 1e30f;
+            *hi = -1e30f;
+            for (int f : faces)
+                for (const CVertex* v : {m->Faces[f].p0, m->Faces[f].p1, m->Faces[f].p2}) {
+                    const float x = vdot(n, v->Calc);
+                    if (x < *lo) *lo = x;
+                    if (x > *hi) *hi = x;
+                }
+        };
+        CVector axis = first->data.normal;
+        float least = 1e30f;
+        for (int k = 0; k < 2; k++)
+            for (int f : k ? fb : fa) {
+                const CVector n = (k ? B->Mesh : A->Mesh)->Faces[f].NormCalc;
+                float loA, hiA, loB, hiB;
+                span(A->Mesh, fa, n, &loA, &hiA);
+                span(B->Mesh, fb, n, &loB, &hiB);
+                const float overlap = std::fmin(hiA, hiB) - std::fmax(loA, loB);
+                if (overlap < least) {
+                    least = overlap;
+                    axis = n;
+                }
+            }
+        if (vdot(axis, vsub(A->Position, B->Position)) < 0.0f) axis = vscale(axis, -1.0f);
+        for (CElement<CContactPoint>* e = first; e; e = e->next) {
+            e->data.normal = axis;
+            e->data.depth = least > 0.0f ? least : 0.0f;
+        }
+    }
     return result;
 }

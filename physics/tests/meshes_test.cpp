@@ -188,4 +188,50 @@ TEST(MeshContacts, StackedBoxes)
     }
 }
 
+// Two bodies of full meshes (both kind 6) that meet take their contacts along the axis of the
+// least overlap, the normal toward the first body: a box sunk 0.05 into the one below it, set off
+// sideways, is held up at every crossing, the crossings of the side faces' planes too. Boxes of
+// full meshes then stack as boxes do: two, and a column of five, aligned and each set off by a
+// tenth of a width, stand for 300 steps, each on the one below.
+TEST(MeshContacts, FullMeshBoxesStack)
+{
+    {
+        TestWorld t;
+        t.meshBody(0.5f, V(0, -0.5f, 0), true);
+        t.meshBody(0.5f, V(0.1f, -1.45f, 0.05f), true);
+        for (int i = 0; i < t.w->nObjects; i++) {
+            CPhysicObject* b = t.w->Objects[i];
+            b->Orientation = b->ActualOrientationMatrix();
+            b->World = b->ActualMatrix();
+            b->Mesh->Calculate(&b->World, &b->Orientation);
+            for (auto& c : b->Partition->cells) c.centreWorld = vmulPoint(c.centre, b->World);
+        }
+        ASSERT_EQ(t.w->IsObj1CollidingObj2(0, 1, 1, 0), 1);
+        ASSERT_GT(t.w->Contacts[0].count, 0);
+        for (CElement<CContactPoint>* e = t.w->Contacts[0].first; e; e = e->next) {
+            phys_test::expectNear(e->data.normal, V(0, 1, 0), 1e-5f);  // toward the lower box
+            EXPECT_NEAR(e->data.depth, 0.05f, 1e-4f);
+            EXPECT_EQ(e->data.kind, 2);
+            EXPECT_EQ(e->data.index, 1);
+        }
+    }
+    for (int count : {2, 5})
+        for (float offset : {0.0f, 0.1f}) {
+            SCOPED_TRACE(testing::Message() << count << " boxes set off by " << offset);
+            TestWorld t;
+            t.w->AddPlan(0, -1, 0, 0, 0.3f, 0.3f);
+            std::vector<CPhysicObject*> b;
+            for (int i = 0; i < count; i++) {
+                b.push_back(t.meshBody(0.5f, V(offset * (float)i, -0.5f - 1.0f * (float)i, 0), true));
+                TestWorld::dynamic(b.back());
+            }
+            t.step(300);
+            for (int i = 0; i < count; i++) {
+                EXPECT_NEAR(b[(size_t)i]->Position.y, -0.5f - 1.0f * (float)i, 0.01f) << i;
+                EXPECT_NEAR(b[(size_t)i]->Position.x, offset * (float)i, 0.01f) << i;
+                EXPECT_NEAR(b[(size_t)i]->Position.z, 0.0f, 0.01f) << i;
+            }
+        }
+}
+
 }  // namespace

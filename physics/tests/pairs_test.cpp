@@ -406,16 +406,21 @@ TEST(CylinderTests, CylindersBoxesFaces)
 TEST(FaceTests, TrianglesAndSweeps)
 {
     TestWorld t;
-    // A lone triangle (it owns its edges) piercing another through two of its edges.
+    // Two boxes of half size 1 sunk 1.5 into each other along every axis: every contact along one
+    // face axis toward a, 1.5 deep.
     CPhysicObject* a = t.meshBody(1, V(0, 0, 0), true);
     CPhysicObject* b = t.meshBody(1, V(0.5f, 0.5f, 0.5f), true);
     place(t);
     EXPECT_EQ(t.w->IsObject1CollidingObject2(0, 1, 1, 0), 1);
-    for (const CContactPoint& k : contacts(t, 0)) {
+    const std::vector<CContactPoint> found = contacts(t, 0);
+    ASSERT_FALSE(found.empty());
+    for (const CContactPoint& k : found) {
         EXPECT_EQ(k.kind, 2);
         EXPECT_EQ(k.index, 1);
-        EXPECT_EQ(k.depth, 0.0f);
+        EXPECT_NEAR(k.depth, 1.5f, 1e-5f);
+        phys_test::expectNear(k.normal, found[0].normal, 0.0f);
     }
+    EXPECT_NEAR(vdot(found[0].normal, V(-1, -1, -1)), 1.0f, 1e-5f);
     b->Position = V(5, 0, 0);
     place(t);
     EXPECT_EQ(t.w->IsObject1CollidingObject2(0, 1, 1, 1), 0);

@@ -6,7 +6,7 @@
 # settings, the matrix built-ins, the props' values and messages, impostors and the added-object
 # copies print what the script reads; three environments left stepping are freed by the stop.
 # The third argument picks one group of cases (drop, dropthreaded, three, values, contacts,
-# fracture, impostors, particles, voxel, envmap, envmapinside, envmapslot, envmaprestore, envmapmissing, errors,
+# fracture, impostors, stack, particles, voxel, envmap, envmapinside, envmapslot, envmaprestore, envmapmissing, errors,
 # errorsmore), each its own CTest test; the fourth names the room made by made_scene.sh.
 set -uo pipefail
 kestomar=$1 dir=$2 group=$3 made=$4
@@ -633,6 +633,52 @@ frames 5
 restored no
 saved $dir/impostors.zor bytes $(stat -c %s "$dir/impostors.zor")"
 [ "$("$kestomar" scene info "$dir/impostors.zor" 2>/dev/null | grep '^added ')" = "added 5" ] || fail "the saved scene: $("$kestomar" scene info "$dir/impostors.zor" 2>&1)"
+;;
+stack)
+
+# Cubes the script makes keep the default body, the full mesh (prop style 6): two on the room's
+# floor, one on the other, and a column of five, each set off by a tenth of its width, stand for
+# 300 frames where they were put, each resting on the one below (the floor's top is y = 8); the
+# scene's own added objects alone are left.
+script '	resetFixedObjects();
+	addFixedObject(0);
+	createEnvPhysic(0);
+	for (i = 0; i < 7; i++)
+	{
+		c[i] = newCube(1.0, 1.0, 1.0);
+		addProp(0, c[i]);
+		p.x = -4.0;
+		p.y = 7.5 - 1.0 * i;
+		if (i >= 2)
+		{
+			p.x = 4.0 + 0.1 * (i - 2);
+			p.y = 7.5 - 1.0 * (i - 2);
+		}
+		setPropPosition(c[i], p);
+		propDynamic(c[i]);
+	}' '	calculateEnvPhysic(0, 1.0);
+	if (frames == 300)
+	{
+		for (i = 0; i < 7; i++)
+		{
+			getPropPosition(c[i], p);
+			sprintf(s, "%d at %.2f %.2f %.2f", i, p.x, p.y, p.z);
+			debug(s);
+		}
+		restoreBaseAdded();
+	}' | sed 's/^int frames;/int frames;\nint i;\nint c[7];/' >"$dir/stack.kss"
+play "$dir/scene.zor" --script "$dir/stack.kss" --frames 300 --size 160x100
+expect 0 "compiled yes
+variables 8 structures 0 functions 3
+0: 0 at -4.00 7.50 0.00
+1: 1 at -4.00 6.50 0.00
+2: 2 at 4.00 7.50 0.00
+3: 3 at 4.10 6.50 0.00
+4: 4 at 4.20 5.50 0.00
+5: 5 at 4.30 4.50 0.00
+6: 6 at 4.40 3.50 0.00
+frames 300
+restored yes"
 ;;
 esac
 echo "$what $group: ok"
