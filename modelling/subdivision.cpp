@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -58,9 +59,11 @@ CObject3D* splitFaces(CObject3D* S, bool nine, int kept)
         const CVertex &a = S->Vertices[EDGELIST_List[e].a], &b = S->Vertices[EDGELIST_List[e].b];
         const CVector d = vsub(b.Stok, a.Stok);
         if (nine) {
-            // Each point from the edge's lower-numbered end, so that the entries (a, b) and (b, a)
-            // give the same bits and the weld joins them at any scale.
-            const bool forward = EDGELIST_List[e].a < EDGELIST_List[e].b;
+            // Each point from the edge's lower end by position, so that the entries (a, b) and
+            // (b, a), and those of the copies of an edge at a seam, give the same bits and the
+            // weld joins them at any scale.
+            const bool forward = std::make_tuple(a.Stok.x, a.Stok.y, a.Stok.z, EDGELIST_List[e].a) <
+                                 std::make_tuple(b.Stok.x, b.Stok.y, b.Stok.z, EDGELIST_List[e].b);
             const CVertex &lo = forward ? a : b, &hi = forward ? b : a;
             const CVector dl = forward ? d : vsub(a.Stok, b.Stok);
             const float t[2] = {1.0f / 3.0f, 2.0f / 3.0f};
@@ -202,17 +205,19 @@ CObject3D* level(CObject3D* S, bool nine)
     if (cancelled()) return nullptr;
     EDGELIST_Init(S, S->nFaces > 0x2aaaaaaa ? 0x7ffffffe : 3 * S->nFaces);
     // The weld joins the copies of one point, which are equal to the bit (source vertices at one
-    // place, edge points made from the same end): its distance is a millionth of the mesh's box
-    // diagonal, at most SMALLF, so that the points of a small mesh (a scan a centimetre across has
-    // edges of 3e-5) stay apart. A face is kept when its edges are long enough for the points that
-    // split them (a third of an edge apart) to stay farther apart than that distance: a face is
-    // dropped only when it has next to no edge, whatever the mesh's scale.
+    // place, edge points made from the same end): its distance is a billionth of the mesh's box
+    // diagonal, at most SMALLF, so that no two points that are not copies come together: a point
+    // made on one edge lies as near a point of another as the mesh's slivers bring them (a
+    // millionth joined points of neighbouring faces of man, whose edges then had three and four
+    // faces). A face is kept when its edges are long enough for the points that split them (a
+    // third of an edge apart) to stay farther apart than that distance: a face is dropped only
+    // when it has next to no edge, whatever the mesh's scale.
     float weld = SMALLF;
     if (S->nVertices > 0) {
         CVector lo, hi;
         StokBox(S, lo, hi);
         const float diagonal = std::sqrt(vdist2(lo, hi));
-        if (diagonal > 0 && std::isfinite(diagonal)) weld = std::min(SMALLF, 1e-6f * diagonal);
+        if (diagonal > 0 && std::isfinite(diagonal)) weld = std::min(SMALLF, 1e-9f * diagonal);
     }
     const float minEdge2 = 9.0f * weld * weld;
     int kept = 0;

@@ -8,7 +8,9 @@
 #include "modelling/subdivision.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <random>
 #include <set>
 #include <tuple>
@@ -114,9 +116,9 @@ TEST(Subdivision, SingleTriangle)
 
 TEST(Subdivision, ShortEdgesDropFacesAndNothingKeptGivesAnEmptyObject)
 {
-    // The second face has an edge shorter than three weld distances (a millionth of the box
+    // The second face has an edge shorter than three weld distances (a billionth of the box
     // diagonal each): it is neither split nor kept.
-    CObject3D* o = build({vmake(0, 0, 0), vmake(1, 0, 0), vmake(0, 0, 1), vmake(1, 0, 0.000002f)}, {{0, 1, 2}, {1, 3, 2}});
+    CObject3D* o = build({vmake(0, 0, 0), vmake(1, 0, 0), vmake(0, 0, 1), vmake(1, 0, 2e-9f)}, {{0, 1, 2}, {1, 3, 2}});
     CObject3D* r = levelnurbslow(o);
     EXPECT_EQ(r->nFaces, 4);
     EXPECT_EQ(o->Faces[0].tag + o->Faces[1].tag, 1);
@@ -285,9 +287,34 @@ TEST(Subdivision, RealClosedMeshArmadillo)
     realMeshStaysClosed("armadillo", false);
 }
 
-// Closed meshes stay closed with exactly four (nine) times their faces at any scale: the weld
-// distance and the shortest edge kept follow the mesh's size. (libcgal-demo's man lost two faces
-// with an edge under the fixed bound and opened; bunny00 a centimetre across lost thousands.)
+namespace {
+
+// Edges, by the positions of their ends, that more than two faces share.
+int edgesOfMoreThanTwoFaces(CObject3D* o)
+{
+    std::map<std::array<float, 6>, int> count;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const int v[3] = {f.v0, f.v1, f.v2};
+        for (int e = 0; e < 3; e++) {
+            const CVector &p = o->Vertices[v[e]].Stok, &q = o->Vertices[v[(e + 1) % 3]].Stok;
+            std::array<float, 6> k = {p.x, p.y, p.z, q.x, q.y, q.z};
+            if (std::make_tuple(q.x, q.y, q.z) < std::make_tuple(p.x, p.y, p.z)) k = {q.x, q.y, q.z, p.x, p.y, p.z};
+            count[k]++;
+        }
+    }
+    int many = 0;
+    for (const auto& kv : count) many += kv.second > 2;
+    return many;
+}
+
+}  // namespace
+
+// Closed manifold meshes stay closed and manifold with exactly four (nine) times their faces at
+// any scale: the weld distance and the shortest edge kept follow the mesh's size. (libcgal-demo's
+// man lost two faces with an edge under the fixed bound and opened; bunny00 a centimetre across
+// lost thousands; man and triceratops, at any size, kept their faces but welded points of
+// neighbouring faces onto one another, leaving edges of three and four faces.)
 TEST(Subdivision, ClosedMeshesStayClosedAtAnyScale)
 {
     struct Case {
@@ -295,8 +322,10 @@ TEST(Subdivision, ClosedMeshesStayClosedAtAnyScale)
         float scale;
         bool nine;
     };
-    std::vector<Case> cases = {{"elephant", 0.01f, false}, {"elephant", 100.0f, true}, {"femur", 0.001f, true}};
-    if (!cgalmesh::SANITIZED) cases.insert(cases.end(), {{"man", 1.0f, false}, {"bunny00", 0.01f, false}});
+    std::vector<Case> cases = {{"elephant", 0.01f, false}, {"elephant", 100.0f, true}, {"femur", 0.001f, true},
+                               {"triceratops", 1.0f, false}, {"triceratops", 0.01f, true}};
+    if (!cgalmesh::SANITIZED)
+        cases.insert(cases.end(), {{"man", 1.0f, false}, {"bunny00", 0.01f, false}, {"man", 0.01f, false}, {"man", 0.01f, true}});
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.scale) + (c.nine ? " nine" : " four"));
         CObject3D* o = cgalmesh::Load(c.name);
@@ -309,6 +338,8 @@ TEST(Subdivision, ClosedMeshesStayClosedAtAnyScale)
         int open = -1, shared = 0;
         r->CountEdgesD(&open, &shared);
         EXPECT_EQ(open, 0);
+        EXPECT_EQ(edgesOfMoreThanTwoFaces(o), 0) << "the source";
+        EXPECT_EQ(edgesOfMoreThanTwoFaces(r), 0);
         release(r);
         release(o);
     }
