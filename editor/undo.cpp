@@ -103,6 +103,8 @@ enum Kind {
     GROWTH,         // the current (or selected) objects and the counts of both lists: the objects
                     // a command appends to either list go again
     LIGHTING,       // the scene's ambient, second ambient and daylight colours and direction
+    ALL_SLOTS_OBJECTS,  // every slot whole and a copy of every object of both lists (a command
+                        // that moves textures between slots and renumbers the faces)
 };
 
 struct KindRange {
@@ -262,7 +264,7 @@ const KindRange KINDS[] = {
     // The commands over all textures: resizings and packings, the upscale loops, the deletion of
     // unused textures, the bump maps made or merged for every slot.
     {15321, 15322, ALL_SLOTS}, {15791, 15796, ALL_SLOTS}, {15824, 15827, ALL_SLOTS}, {16056, 16061, ALL_SLOTS},
-    {16234, 16234, ALL_SLOTS}, {16621, 16622, ALL_SLOTS}, {16670, 16673, ALL_SLOTS}, {16677, 16677, ALL_SLOTS},
+    {16234, 16234, ALL_SLOTS_OBJECTS}, {16621, 16622, ALL_SLOTS}, {16670, 16673, ALL_SLOTS}, {16677, 16677, ALL_SLOTS},
     {57002, 57002, ALL_SLOTS}, {57016, 57016, ALL_SLOTS}, {57022, 57023, ALL_SLOTS}, {57027, 57027, ALL_SLOTS},
     {57120, 57123, ALL_SLOTS}, {57200, 57200, ALL_SLOTS}, {57277, 57277, ALL_SLOTS}, {57285, 57285, ALL_SLOTS},
     // "All Exterior" turns every world object in any mode; "Fix Decalage" moves the vertices of
@@ -1719,6 +1721,19 @@ void snapshot(int id, int log)
     case TEXTURE: return textureSnapshot(id, log);
     case SLOTS: return slotsSnapshot(id, log);
     case ALL_SLOTS: allSlotsSnapshot(id, log); return;
+    case ALL_SLOTS_OBJECTS: {
+        if (!allSlotsSnapshot(id, log)) return;
+        // The objects' copies beside the slots, in the same record.
+        Modification& m = Undo[0];
+        for (bool list : {false, true})
+            for (int i = 0; i < countOf(list) && i < UNDO_OBJECTS; i++)
+                if (CObject3D* o = table(list)[i]) {
+                    UndoEntry e = entryOf(i, o, 0);
+                    e.kind = list ? ADDED_COPY : WORLD_COPY;
+                    m.entries.Add(e);
+                }
+        return;
+    }
     case SCENE_PLACEMENT: return scenePlacementSnapshot(id, log);
     case MARKS: return marksSnapshot(id, log, false);
     case MARKS_ALL: return marksSnapshot(id, log, true);
@@ -2392,6 +2407,10 @@ void execute_undo()
         break;
     case SLOTS:
     case ALL_SLOTS: undoSlots(m); break;
+    case ALL_SLOTS_OBJECTS:
+        undoSlots(m);
+        undoEveryObject(m);
+        break;
     case TEXTURING:
         for (UndoEntry* e = m.entries.GetFirst(); e; e = m.entries.GetNext()) putBack(m.added != 0, e->index, e->copy);
         undoObjectKind(m, OBJECT);
