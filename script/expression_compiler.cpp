@@ -206,6 +206,12 @@ char* Fonction::compileList(int function, const char* args, int mode) {
             char* r = RecursCompileSymbolicExpression(arg.c_str());
             structMode = keep;
             result += r ? r : "";
+            // The string operations that write their first argument need text storage there.
+            static const bool writesFirst[18] = {true, true, false, true, false, true, false, true, false,
+                                                 true, true, false, true, true, true, true, false, true};
+            if (mode == 1 && k == 0 && function >= 0 && function < 18 && writesFirst[function] && r &&
+                TypeNumberParam(this, r))
+                AddDebug("Parameter error", "Needs a string or $name$ pointer.");
         }
         if (result.size() - before > longest) longest = result.size() - before;
     }

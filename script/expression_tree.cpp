@@ -378,6 +378,14 @@ bool RSScript::TypeCharParam(Fonction* f, const char* text) {
     return tokenFieldKind(f, this, text, true) == FIELD_CHAR;
 }
 
+bool RSScript::TypeNumberParam(Fonction* f, const char* text) {
+    const int n = (int)strlen(text);
+    if (n > 0 && numberscan(text, 0, n)) return true;
+    if (n != 2 || !(text[0] == 'V' || text[0] == 'P' || text[0] == 'G')) return false;
+    Variable* v = tokenVariable(f, text);
+    return v && (v->type == VAR_INT || v->type == VAR_FLOAT);
+}
+
 bool RSScript::TypeStructureParam(Fonction* f, const char* text) {
     if (!(text[0] == 'V' || text[0] == 'P' || text[0] == 'G') || !text[1]) return false;
     if (!hasFieldCode(text + 2)) {
@@ -438,9 +446,14 @@ OpNode* RSScript::CompileNodeParamsFonctions(Fonction* caller, Fonction* callee,
             }
         } else if (type == VAR_BLOCK) {
             node->text = strdup(a);
+            // A built-in's parameters name the program's structure slots (vector 0, matrix 1).
             const char* expected = structName(callee, callee->params[i].structIndex);
+            if (!expected[0]) expected = structName(caller, callee->params[i].structIndex);
             char detail[512];
-            if (hasOperators(this, a)) {
+            if (numberscan(a, 0, (int)arg.size())) {
+                snprintf(detail, sizeof(detail), "%s is a number, you must set a -%s-", a, expected);
+                AddDebug("Parameter do not match", detail);
+            } else if (hasOperators(this, a)) {
                 snprintf(detail, sizeof(detail), "a %s can not be volatile", expected);
                 AddDebug("Parameter invalid", detail);
             } else if (arg.size() == 2) {

@@ -168,7 +168,7 @@ struct BodyReader {
     bool readPending() {
         bool ok = f->rs_next(file, ';', pendingText, sizeof(pendingText));
         if (!ok && f->nextOverflow) {
-            AddDebug(f->BadUseFunction(pendingText) == -4 ? "bracket missing ???" : TOO_LONG, pendingText);
+            AddDebug(f->nextUnclosed ? "bracket missing ???" : TOO_LONG, pendingText);
             return false;
         }
         pending = true;
@@ -353,7 +353,7 @@ bool Fonction::ReadFonctionFromFile(VirtualTextFile* file, const char* paramList
             position_in_script_debug = file->lineCount;
             bool ok = rs_next(file, ';', text, sizeof(text));
             if (!ok && nextOverflow)
-                return fail(BadUseFunction(text) == -4 ? "bracket missing ???" : TOO_LONG, text);
+                return fail(nextUnclosed ? "bracket missing ???" : TOO_LONG, text);
         }
         if (!(strstr(text, "#ifdef") || strstr(text, "#ifndef") || strstr(text, "#endif") || strstr(text, "#elseif"))) {
             int h = FirstOutsideLiterals(text, '#');

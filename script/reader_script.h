@@ -63,6 +63,7 @@ public:
     bool ownTabStrings = false;
     // Set by rs_next when a statement reached 256 characters.
     bool nextOverflow = false;
+    bool nextUnclosed = false;  // after an overflow: a parenthesis of the statement never closes
     // Set by rs_scan_fornext when a header's third clause is no step it can take.
     bool forStepRefused = false;
 
@@ -241,6 +242,8 @@ public:
     OpNode* CompileNodeParamsFonctionsArgs(Fonction* caller, Fonction* callee, char* text);
     bool TypeCharParam(Fonction* f, const char* text);
     bool TypeStructureParam(Fonction* f, const char* text);
+    // A number, or the token of an int or float variable: no text storage.
+    bool TypeNumberParam(Fonction* f, const char* text);
 
     // Binding of call arguments to the callee's parameters (from trees, for a self-call, from
     // encoded text) and the hand-back of text parameters after the call.

@@ -56,6 +56,31 @@ bool RSScript::rs_next(VirtualTextFile* file, char end, char* out, int size) {
     }
     if (c == 0 || j >= 256) {
         nextOverflow = j >= 256;
+        nextUnclosed = false;
+        if (nextOverflow && file->mode == 2) {
+            // Where the statement would have ended, the text's position put back: a parenthesis
+            // left open runs it on to the end of the text, a statement merely long ends at its
+            // terminator.
+            const int32_t position = file->position, line = file->lineCount;
+            while (c != 0 && !(depth <= 0 && ((c == end && !dq && !sq && !comment) || c == '\n' || c == '\r'))) {
+                if (c == '\r' || c == '\n') comment = false;
+                else if (!comment && !dq && !sq && c == '/' && file->mode == 2 && file->position < file->size &&
+                         file->data[file->position] == '/')
+                    comment = true;
+                else if (!comment && c == '"' && !sq) dq = !dq;
+                else if (!comment && c == '\'' && !dq) sq = !sq;
+                else if (!comment && !dq && !sq && c == '(') depth++;
+                else if (!comment && !dq && !sq && c == ')') depth--;
+                if (file->End()) {
+                    c = 0;
+                    break;
+                }
+                c = file->ReadChar();
+            }
+            nextUnclosed = depth > 0;
+            file->position = position;
+            file->lineCount = line;
+        }
         terminate(j);
         return false;
     }

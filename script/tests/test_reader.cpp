@@ -133,6 +133,9 @@ GTEST_TEST(Reader, LimitsAreReportedNotOverrun) {
         {"void f(int a,int b,int c,int d,int e,int f,int g,int h,int i,int j,int k,int l,int m,int n,int o,int p,int q)\n{\n}",
          "[too many parameters (16 at most)...]"},
         {"void LOOP()\n{\nx = " + std::string(300, '1') + ";\n}", "[statement too long (255 characters at most)...]"},
+        // a call over the limit, its parentheses closed, is long; one never closed runs on
+        {"void LOOP()\n{\nx = f(" + std::string(300, '1') + ");\n}", "[statement too long (255 characters at most)...]"},
+        {"void LOOP()\n{\nx = f(" + std::string(300, '1') + ";\nx = 2;\n}", "[bracket missing ???]"},
         {"struct nothing p;", "[unknown structure type...]"},
         {"void LOOP()\n{\nstruct nothing p;\n}", "[unknown structure type...]"},
         {"float big[100000][100000];", "[error defining array...]"},

@@ -661,3 +661,38 @@ GTEST_TEST(Translate, LocalsNamedNearVariables) {
         EXPECT_EQ(debugTexts(r.output), c.expected) << c.name;
     }
 }
+
+// The compile messages of calls whose arguments do not fit: a vector or matrix parameter given an
+// int, a number or an expression names the kind it wants; a string operation that writes its first
+// argument refuses a number there. Right calls compile.
+GTEST_TEST(Translate, ArgumentMessagesNameWhatTheCallWants) {
+    InitTranslate();
+    const struct {
+        const char* call;
+        const char* message;  // "" compiles
+    } cases[] = {
+        {"normalize(i);", "\"i must be a -vector- not an int\" -> [Parameter do not match]"},
+        {"inverseMatrix(f);", "\"f must be a -matrix- not a float\" -> [Parameter do not match]"},
+        {"pointI(3);", "\"3 is a number, you must set a -vector-\" -> [Parameter do not match]"},
+        {"pointI(i + 1);", "\"a vector can not be volatile\" -> [Parameter invalid]"},
+        {"strcpy(i, \"abc\");", "\"Needs a string or $name$ pointer.\" -> [Parameter error]"},
+        {"sprintf(f, \"%d\", 3);", "\"Needs a string or $name$ pointer.\" -> [Parameter error]"},
+        {"strcpy(s, \"abc\");", ""},
+        {"strcpy(s, i);", ""},
+        {"pointI(v);", ""},
+        {"inverseMatrix(m);", ""},
+    };
+    for (const auto& c : cases) {
+        Program p;
+        const std::vector<std::string> m = CompileSceneScript(
+            &p, std::string("int i;\nfloat f;\nchar s[8];\nvector v;\nmatrix m;\nvoid OPEN()\n{\n") + c.call +
+                    "\n}\nvoid LOOP()\n{\n}\nvoid CLOSE()\n{\n}\n");
+        if (!c.message[0]) {
+            EXPECT_TRUE(m.empty()) << c.call << "\n" << joined(m);
+        } else {
+            ASSERT_EQ(m.size(), 1u) << c.call << "\n" << joined(m);
+            EXPECT_NE(m[0].find(c.message), std::string::npos) << c.call << "\n" << m[0];
+        }
+        p.Release();
+    }
+}
