@@ -916,6 +916,8 @@ constexpr BuiltEntry BUILT_ENTRIES[] = {
     E(1756, "reflexion", script_reflexion),
     E(1719, "collideClone", script_collide_clone),
     E(1718, "collideTagged", script_collide_tagged),
+    E(2298, "getWorldNavMeshFace", script_get_world_navmesh_face),
+    E(2299, "getAddedNavMeshFace", script_get_added_navmesh_face),
     // Names, tag resets and the clipping margins (scriptlib/script_names.h)
     E(1763, "nameWorld", script_name_world),
     E(1764, "nameAdded", script_name_added),

@@ -504,3 +504,45 @@ int script_collide_tagged(Variable* a) {
     }
     return t.result;
 }
+
+namespace {
+
+int navMeshFace(const char* fn, Variable* a, bool added) {
+    if (!ScriptArgKinds(fn, a, "iff")) return -1;
+    ZOR& z = ScriptRunScene();
+    const int n = ScriptWhole(a[0]);
+    if (n < 0 || n >= (added ? z.NbAddedObjects : z.NbWorldObjects) || n >= SCENE_OBJECTS)
+        return ScriptRuntimeError(fn, added ? COLLIDE_ADDED_COUNT : COLLIDE_WORLD_COUNT);
+    const int nav = (added ? AddedNavigationLink : WorldNavigationLink)[n];
+    CObject3D* g = nav >= 0 && nav < z.NbAddedObjects ? z.AddedObjects[nav] : nullptr;
+    if (!g) return -1;
+    g->Calculate();
+    const float x = ScriptNumber(a[1]), y0 = ScriptNumber(a[2]);
+    int best = -1;
+    float top = 0.0f;
+    for (int j = 0; j < g->nFaces; j++) {
+        const CFace& f = g->Faces[j];
+        if (f.v0 < 0 || f.v1 < 0 || f.v2 < 0 || f.v0 >= g->nVertices || f.v1 >= g->nVertices || f.v2 >= g->nVertices)
+            continue;
+        const CVector &A = g->Vertices[f.v0].Calc, &B = g->Vertices[f.v1].Calc, &C = g->Vertices[f.v2].Calc;
+        // The point's weights in the face's shadow on the ground (x, z); a wall has none.
+        const float e1x = B.x - A.x, e1z = B.z - A.z, e2x = C.x - A.x, e2z = C.z - A.z;
+        const float det = e1x * e2z - e1z * e2x;
+        if (!(std::fabs(det) > 1e-12f)) continue;
+        const float px = x - A.x, pz = y0 - A.z;
+        const float u = (px * e2z - pz * e2x) / det, v = (e1x * pz - e1z * px) / det;
+        const float tol = -1e-6f;
+        if (!(u >= tol && v >= tol && u + v <= 1.0f - tol)) continue;
+        const float y = A.y + u * (B.y - A.y) + v * (C.y - A.y);
+        if (best < 0 || y < top) {
+            best = j;
+            top = y;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+int script_get_world_navmesh_face(Variable* a) { return navMeshFace("getWorldNavMeshFace", a, false); }
+int script_get_added_navmesh_face(Variable* a) { return navMeshFace("getAddedNavMeshFace", a, true); }

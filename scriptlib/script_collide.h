@@ -88,3 +88,11 @@ int script_collide_tagged(Variable* a);
 // or "NAVADD%d" with its index), -1 none: looked up when a scene is loaded and when a script
 // starts, kept with the editor's scene tabs.
 extern int WorldNavigationLink[8192], AddedNavigationLink[8192];
+
+// getWorldNavMeshFace(int wo,float x,float z), getAddedNavMeshFace(int add,float x,float z): the
+// face of the object's navigation mesh under the ground point (x, z) seen from above, the highest
+// one where several lie there (the smallest y: the system's up is -y); -1 when none does or the
+// object has none. An object index outside its objects: the count message and -1; other
+// records: "Invalid parameter." and -1.
+int script_get_world_navmesh_face(Variable* a);
+int script_get_added_navmesh_face(Variable* a);

@@ -978,3 +978,53 @@ TEST_F(CollideScene, FbxFromTheScene) {
     SCRIPT_ALLOWED_DIRS = allowed;
     std::filesystem::remove_all(root);
 }
+
+namespace {
+
+// The navigation mesh faces under a ground point: world object 0 and added object 0 share one
+// navigation mesh (added object 1, set 5 along x): a floor at y = 0 over [4, 6] x [-1, 1] and a
+// platform at y = -2 (higher: up is -y) over its half x > 5. Over both the platform's face answers,
+// over the floor alone the floor's, elsewhere -1; an object without a navigation mesh -1; an index
+// past the objects the count message, other records "Invalid parameter.".
+TEST_F(CollideScene, NavigationMeshFacesUnderAPoint) {
+    const int w = world(floors({0}));
+    const int a = added(floors({3}));
+    CObject3D* nav = new CObject3D;
+    {
+        CObject3D* f = floors({0, -2}, -1, 1, -1, 1);
+        // the second square only over x > 0 (before the move of 5)
+        for (int i = 4; i < 8; i++)
+            if (f->Vertices[i].Stok.x < 0) f->Vertices[i].Stok.x = 0;
+        f->Coo = V(5, 0, 0);
+        delete nav;
+        nav = f;
+    }
+    const int g = added(nav);
+    WorldNavigationLink[w] = g;
+    AddedNavigationLink[a] = g;
+    const auto face = [&](const std::string& call) {
+        EXPECT_EQ(run("", call), "") << call;
+        return r();
+    };
+    for (const char* fn : {"getWorldNavMeshFace", "getAddedNavMeshFace"}) {
+        SCOPED_TRACE(fn);
+        const std::string o = std::string(fn) + "(" + (fn[3] == 'W' ? std::to_string(w) : std::to_string(a)) + ", ";
+        const int high = face(o + "5.5, 0.2)"), low = face(o + "4.5, 0.2)");
+        EXPECT_GE(high, 2);  // a face of the platform, the mesh's second square
+        EXPECT_LE(high, 3);
+        EXPECT_GE(low, 0);
+        EXPECT_LE(low, 1);
+        EXPECT_EQ(face(o + "5.5, -0.9)"), face(o + "5.5, -0.95)"));
+        EXPECT_EQ(face(o + "0.5, 0.2)"), -1) << "the mesh is placed by its object";
+        EXPECT_EQ(face(o + "7, 0)"), -1);
+        EXPECT_EQ(face(o + "5, 1)"), face(o + "5.0, 1.0)")) << "whole numbers as numbers";
+    }
+    WorldNavigationLink[w] = -1;
+    EXPECT_EQ(face("getWorldNavMeshFace(0, 5.5, 0.2)"), -1);
+    EXPECT_EQ(runs.run("int r;\n", "r = getWorldNavMeshFace(9, 0.0, 0.0);\n"), "Number of -World Objects- is overpassed.");
+    EXPECT_EQ(runs.run("int r;\n", "r = getAddedNavMeshFace(-1, 0.0, 0.0);\n"), "Number of -Additionnals- is overpassed.");
+    EXPECT_EQ(runs.run("int r;\nvector v;\n", "r = getAddedNavMeshFace(0, v);\n"), "Invalid parameter.");
+    AddedNavigationLink[a] = -1;
+}
+
+}  // namespace
