@@ -139,10 +139,59 @@ void headsUp() {
     R.SetParams(1, 1);
 }
 
-// The preview copy of the object: its faces under the brush split in four when they are few,
+// The vertex is under the brush as the preview measures it: within R of P (world positions).
+bool underBrush(const CVertex& v, const BrushFrame& fr) {
+    const CVector d = vsub(fr.P, v.Calc);
+    return std::sqrt(vdot(d, d)) <= fr.R && fr.R > 0;
+}
+
+// The faces of o the preview can show, in o's order with their vertices (renumbered in o's
+// order), placed as o: the faces to be split in four (tag 0) and those with a corner under the
+// brush; null when none. The preview was made from a copy of the whole object (on 75,000 faces
+// about a sixth of a stroke step) to draw the few hundred faces under the brush: made from these,
+// its buffer holds the same triangles in the same order.
+CObject3D* previewSource(CObject3D* o, const BrushFrame& fr, bool split) {
+    std::vector<int> faces, at((size_t)o->nVertices, -1);
+    std::vector<char> under((size_t)o->nVertices);
+    for (int i = 0; i < o->nVertices; i++) under[(size_t)i] = underBrush(o->Vertices[i], fr);
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        if ((split && f.tag == 0) || under[(size_t)f.v0] || under[(size_t)f.v1] || under[(size_t)f.v2]) faces.push_back(j);
+    }
+    if (faces.empty()) return nullptr;
+    int nv = 0;
+    for (int j : faces)
+        for (int v : {o->Faces[j].v0, o->Faces[j].v1, o->Faces[j].v2}) at[(size_t)v] = 0;
+    for (int i = 0; i < o->nVertices; i++)
+        if (at[(size_t)i] == 0) at[(size_t)i] = nv++;
+    CObject3D* c = new CObject3D;
+    CopyObjectName(c, o);
+    c->InitUncleared(nv, (int)faces.size());
+    for (int i = 0; i < o->nVertices; i++)
+        if (at[(size_t)i] >= 0) c->Vertices[at[(size_t)i]] = o->Vertices[i];
+    for (size_t k = 0; k < faces.size(); k++) {
+        CFace& f = c->Faces[k];
+        f = o->Faces[faces[k]];
+        f.v0 = at[(size_t)f.v0];
+        f.v1 = at[(size_t)f.v1];
+        f.v2 = at[(size_t)f.v2];
+    }
+    c->SetFaces();
+    CopyCarriedSettings(c, o);
+    return c;
+}
+
+// The preview copy of the object's faces under the brush, split in four when they are few,
 // coloured red and mapped by the brush-plane coordinates; null when no face is under the brush.
 CObject3D* previewCopy(CObject3D* o, const BrushFrame& fr) {
-    CObject3D* c = fr.nIn <= 199 ? o->TesselateSelected2(0) : o->Duplicate2();
+    const bool split = fr.nIn <= 199;
+    CObject3D* source = previewSource(o, fr, split);
+    if (!source) return nullptr;
+    CObject3D* c = source;
+    if (split) {
+        c = source->TesselateSelected2(0);
+        ReleaseObject(source);
+    }
     if (!c) return nullptr;
     if (!TOGGLE_ADDED && o->Status != 0) c->InverseOrientation();
     c->Calculate();
@@ -150,7 +199,7 @@ CObject3D* previewCopy(CObject3D* o, const BrushFrame& fr) {
     for (int i = 0; i < c->nVertices; i++) {
         CVertex& v = c->Vertices[i];
         const CVector d = vsub(fr.P, v.Calc);
-        v.tag = !(std::sqrt(vdot(d, d)) <= fr.R) || fr.R <= 0 ? 1 : 0;
+        v.tag = underBrush(v, fr) ? 0 : 1;
         v.Map.Init(0.5f * vdot(fr.e1, d) * inv + 0.5f, 0.5f * vdot(fr.e2, d) * inv + 0.5f);
         v.SetDiffuse(1, 0, 0, 1);
     }
@@ -250,8 +299,8 @@ void Zozizuzaze() {
     }
     const CVector P = Pointer;
     const int F = FACE;
-    // 6. The cursor spot.
-    o->Calculate();
+    // 6. The cursor spot. The pick has just brought the object's world positions up to date (for
+    // the footprint too), and nothing has moved it since.
     R.LoadWorldMatrixId();
     const WindowPoint spot = ProjectToWindow(R, P);
     DrawCursorSpot(spot, 64);
@@ -262,7 +311,7 @@ void Zozizuzaze() {
     static StoredMarks kept;
     kept.keep(o);
     BrushFrame fr;
-    BrushFootprint(o, P, F, sign, down, z.FaceSelectionMode != 0, z.VertexSelection != 0, fr);
+    BrushFootprint(o, P, F, sign, down, z.FaceSelectionMode != 0, z.VertexSelection != 0, fr, false);
     CObject3D* copy = previewCopy(o, fr);
     if (!copy) {
         kept.swap(o);

@@ -808,6 +808,111 @@ void CalculateNormalsAt(CObject3D *o, const CVector *positions)
                    [vertices](int v) -> CVector & { return vertices[v].Norm; });
 }
 
+void VertexFaceLists::Make(const CObject3D *obj)
+{
+    nVertices = obj->nVertices;
+    nFaces = obj->nFaces;
+    faces = obj->Faces;
+    first.assign((size_t)nVertices + 1, 0);
+    for (int f = 0; f < nFaces; f++) {
+        const CFace &F = obj->Faces[f];
+        for (int v : {F.v0, F.v1, F.v2})
+            if (v >= 0 && v < nVertices) first[(size_t)v + 1]++;
+    }
+    for (int v = 0; v < nVertices; v++) first[(size_t)v + 1] += first[(size_t)v];
+    list.assign((size_t)first[(size_t)nVertices], 0);
+    std::vector<int> at(first.begin(), first.end() - 1);
+    for (int f = 0; f < nFaces; f++) {
+        const CFace &F = obj->Faces[f];
+        const int c[3] = {F.v0, F.v1, F.v2};
+        for (int k = 0; k < 3; k++) {
+            const int v = c[k];
+            // A face with a corner repeated is listed once for it.
+            if (v < 0 || v >= nVertices || (k > 0 && v == c[0]) || (k > 1 && v == c[1])) continue;
+            list[(size_t)at[(size_t)v]++] = f;
+        }
+    }
+    // Repeated corners left slots at the lists' ends: the counts are those of the distinct ones.
+    for (int v = 0; v < nVertices; v++) {
+        const int used = at[(size_t)v] - first[(size_t)v];
+        for (int k = first[(size_t)v] + used; k < first[(size_t)v + 1]; k++) list[(size_t)k] = -1;
+    }
+}
+
+bool VertexFaceLists::Of(const CObject3D *obj) const
+{
+    return obj && faces == obj->Faces && nVertices == obj->nVertices && nFaces == obj->nFaces;
+}
+
+void CalculateNormalsMoved(CObject3D *o, const int *moved, int nMoved, const VertexFaceLists &lists)
+{
+    if (o->nFaces == 0 || o->Status == 88) return;
+    if (o->nKeys > 0 || !lists.Of(o)) {
+        o->CalculateNormals(-1);
+        return;
+    }
+    // The faces of the moved vertices change their normals; every vertex of those faces its sum,
+    // which takes every face it is a corner of, in face order as the full pass adds them.
+    static thread_local std::vector<int> vertexMark, faceMark, ring, around;
+    static thread_local int stamp = 0;
+    if (vertexMark.size() < (size_t)o->nVertices) vertexMark.resize((size_t)o->nVertices, 0);
+    if (faceMark.size() < (size_t)o->nFaces) faceMark.resize((size_t)o->nFaces, 0);
+    if (++stamp == 0) {
+        std::fill(vertexMark.begin(), vertexMark.end(), 0);
+        std::fill(faceMark.begin(), faceMark.end(), 0);
+        stamp = 1;
+    }
+    const int mark = stamp;
+    auto facesOf = [&](int v, auto f) {
+        for (int k = lists.first[(size_t)v]; k < lists.first[(size_t)v + 1]; k++)
+            if (lists.list[(size_t)k] >= 0) f(lists.list[(size_t)k]);
+    };
+    ring.clear();
+    around.clear();
+    for (int i = 0; i < nMoved; i++) {
+        const int v = moved[i];
+        if (v < 0 || v >= o->nVertices) continue;
+        facesOf(v, [&](int f) {
+            const CFace &F = o->Faces[f];
+            for (int c : {F.v0, F.v1, F.v2})
+                if (vertexMark[(size_t)c] != mark) {
+                    vertexMark[(size_t)c] = mark;
+                    ring.push_back(c);
+                }
+        });
+    }
+    for (int v : ring)
+        facesOf(v, [&](int f) {
+            if (faceMark[(size_t)f] != mark) {
+                faceMark[(size_t)f] = mark;
+                around.push_back(f);
+            }
+        });
+    std::sort(around.begin(), around.end());
+    static thread_local std::vector<TriangleCorners> corners;
+    static thread_local std::vector<CVector> normal;
+    static thread_local std::vector<unsigned char> made;
+    corners.resize(around.size());
+    normal.resize(around.size());
+    made.resize(around.size());
+    for (size_t k = 0; k < around.size(); k++) {
+        const CFace &F = o->Faces[around[k]];
+        corners[k] = TriangleCorners{F.v0, F.v1, F.v2};
+    }
+    const CVertex *V = o->Vertices;
+    faceNormals(corners.data(), (int)corners.size(), [V](int v) -> const CVector & { return V[v].Stok; }, normal.data(),
+                made.data());
+    for (int v : ring) o->Vertices[v].Norm.Init(0, 0, 0);
+    for (size_t k = 0; k < around.size(); k++) {
+        CFace &F = o->Faces[around[k]];
+        F.Norm = normal[k];
+        if (!made[k]) continue;
+        for (int c : {F.v0, F.v1, F.v2})
+            if (vertexMark[(size_t)c] == mark) vaccum(o->Vertices[c].Norm, normal[k]);
+    }
+    for (int v : ring) NormaliseVertexSum(o->Vertices[v].Norm);
+}
+
 void FaceNormalePrecalcRange(CObject3D *obj, int first, int end) { precalcFaces(obj, std::max(first, 0), std::min(end, obj->nFaces)); }
 
 void FaceNormalsRange(CObject3D *obj, int first, int end, unsigned char *made)

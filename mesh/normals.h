@@ -5,6 +5,8 @@
 // Face normals are oriented as (v2 - v0) x (v1 - v0).
 #pragma once
 
+#include <vector>
+
 class CFace;
 class CObject3D;
 class CVector;
@@ -33,6 +35,21 @@ bool MirrorTriangleNormals(const TriangleCorners *triangles, int nf, const CVect
 // for bit), read from that compact copy: the same face and vertex normals, for a caller that has
 // just written the positions and kept them.
 void CalculateNormalsAt(CObject3D *obj, const CVector *positions);
+// The faces of each vertex, in increasing face order (a face once per vertex it has), for
+// CalculateNormalsMoved: the faces of vertex v are list[first[v]] to list[first[v + 1] - 1].
+struct VertexFaceLists {
+    std::vector<int> first, list;
+    const void* faces = nullptr;  // the face array they were made from
+    int nVertices = 0, nFaces = 0;
+    void Make(const CObject3D *obj);
+    bool Of(const CObject3D *obj) const;  // made from obj's arrays as they stand
+};
+// CalculateNormals(-1) of an object whose normals are those CalculateNormals(-1) gave it before
+// the vertices `moved` (and only they) moved, its faces unchanged: the same face and vertex
+// normals bit for bit, computed again only for the faces at a vertex of a moved vertex's faces
+// (lists: the object's, made while its faces stood as they do). An object with morph keys, or one
+// CalculateNormals leaves alone, takes CalculateNormals(-1) itself.
+void CalculateNormalsMoved(CObject3D *obj, const int *moved, int nMoved, const VertexFaceLists &lists);
 // Robust unit normal (first corner whose edges are long enough and not parallel) into Norm,
 // (0, 0, 0) for a degenerate face; the unit normal is added to Norm of the three corners.
 void FaceNormalePrecalc(CFace *face, CObject3D *obj);

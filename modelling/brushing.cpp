@@ -5,6 +5,7 @@
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "mesh/edgesplit.h"
+#include "mesh/normals.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/brushes.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -38,6 +40,20 @@ int count_undo_zozizuzaze = 1;
 int BRUSH_UPDATE_OBJ = 1;
 
 namespace brushing {
+
+// The normals the commit makes again: the footprint gives the object its normals, the stroke
+// moves some vertices and the commit needs the normals of the moved ones' neighbourhood only
+// (CalculateNormalsMoved, the same normals as the whole pass). The object the footprint made
+// normals for, the vertices the stroke moved on it, and its faces' lists (made again at each
+// press: nothing else changes the faces while the button is held).
+struct StrokeNormals {
+    const CObject3D* footprint = nullptr;
+    const CObject3D* stroked = nullptr;
+    std::vector<int> moved;
+    VertexFaceLists lists;
+    bool listsFresh = false;
+};
+StrokeNormals strokeNormals;
 
 // A length through the reciprocal square root estimate refined by one Newton step.
 float fastLength(CVector d)
@@ -352,14 +368,14 @@ using namespace brushing;
 constexpr int STROKE_FACES = 2;
 
 int BrushFootprint(CObject3D* o, CVector P, int F, float sign, bool buttonDown, bool faceMode, bool vertexMode,
-                   BrushFrame& fr)
+                   BrushFrame& fr, bool calculate)
 {
     fr = BrushFrame();
     fr.P = P;
     fr.F = F;
     fr.sign = sign;
     if (!o || o->nFaces <= 0 || F < 0 || F >= o->nFaces) return 0;
-    o->Calculate();
+    if (calculate) o->Calculate();
     // 1. The perimeters as they were when the press began (or a key was last pressed). Their mean
     // is kept from that frame on: measured again in every frame, it would fall with each split
     // (the split faces' halves are measured the frame after) and split the faces under the brush
@@ -386,6 +402,9 @@ int BrushFootprint(CObject3D* o, CVector P, int F, float sign, bool buttonDown, 
     // 2. Radius and fades.
     RadiusZozizUzaze = o->CalculateRadius();
     o->CalculateNormals(-1);
+    strokeNormals.footprint = o;
+    strokeNormals.stroked = nullptr;
+    if (fresh) strokeNormals.listsFresh = false;
     float R = SCALE_BRUSH * RadiusZozizUzaze;
     const int c = count_degrade_zozizuzaze;
     if (BRUSH_DEGRADE > 0 && c > 0 && DEGRADE_BRUSH_COUNT != 0) {
@@ -618,6 +637,11 @@ CObject3D* BrushStroke(CObject3D* o, const BrushFrame& fr, const brush* b, const
             }
     }
     keepCopiesTogether(work, moving, before);
+    // Only these moved, since the footprint's normals (the stroke's own object).
+    if (work == o && strokeNormals.footprint == o) {
+        strokeNormals.stroked = o;
+        strokeNormals.moved = moving;
+    }
 
     // 12. Refinement of the edges the stroke stretched past the detail size.
     if (work->nFaces > 0) {
@@ -651,7 +675,15 @@ CObject3D* BrushCommit(CObject3D** slot, CObject3D* work)
         *slot = work;
         ReleaseObject(old);
     }
-    work->CalculateNormals(-1);
+    StrokeNormals& sn = strokeNormals;
+    if (sn.stroked == work) {
+        if (!sn.listsFresh || !sn.lists.Of(work)) sn.lists.Make(work);
+        sn.listsFresh = true;
+        CalculateNormalsMoved(work, sn.moved.data(), (int)sn.moved.size(), sn.lists);
+    } else {
+        work->CalculateNormals(-1);
+    }
+    sn.footprint = sn.stroked = nullptr;
     work->Modified = 1;
     const float old = RadiusZozizUzaze;
     RadiusZozizUzaze = work->CalculateRadius();

@@ -60,13 +60,14 @@ struct BrushInput {
     CVector S{0, 0, 0};
 };
 
-// The footprint of the brush at world point P on face F of o (world positions computed): the
-// perimeter cache (refreshed when BRUSH_UPDATE_OBJ is set or the button is up), the radius and
-// fades, the frame, the classification with the selection modes, the symmetric pass, the face
-// tags and, with the slide option, the hidden faces. sign is -1 for a world object of non-zero
-// volume kind. The count of faces with tag 0, also in fr.nIn.
+// The footprint of the brush at world point P on face F of o (its world positions computed first,
+// unless `calculate` is false: the caller has just done so): the perimeter cache (refreshed when
+// BRUSH_UPDATE_OBJ is set or the button is up), the radius and fades, the frame, the
+// classification with the selection modes, the symmetric pass, the face tags and, with the slide
+// option, the hidden faces. sign is -1 for a world object of non-zero volume kind. The count of
+// faces with tag 0, also in fr.nIn.
 int BrushFootprint(CObject3D* o, CVector P, int F, float sign, bool buttonDown, bool faceMode, bool vertexMode,
-                   BrushFrame& fr);
+                   BrushFrame& fr, bool calculate = true);
 // With faces selected (second tag), the others and their vertices left outside; and every vertex
 // of group 1.
 void BrushSelectionRestriction(CObject3D* o);

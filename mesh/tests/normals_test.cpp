@@ -712,3 +712,55 @@ TEST(Normals, FaceNormalsAloneAreTriangleNormalsOnes)
     // Degenerate faces are among them, whose normals are not added.
     EXPECT_GT(unmade, 0);
 }
+
+// The normals made again around the moved vertices alone are the whole pass's, bit for bit: a
+// few rounds of moves on real meshes (a region, scattered vertices, onto a neighbour so that a
+// face collapses, a vertex of no face), and the fallbacks (lists of other faces, morph keys).
+TEST(Normals, MovedVerticesGiveTheWholePassNormals)
+{
+    for (const char* name : {"elephant", "fandisk", "mech-holes-shark", "cube"}) {
+        SCOPED_TRACE(name);
+        CObject3D* o = cgalmesh::Load(name);
+        ASSERT_NE(o, nullptr);
+        CObject3D* whole = o->Duplicate2();
+        o->CalculateNormals(-1);
+        VertexFaceLists lists;
+        lists.Make(o);
+        EXPECT_TRUE(lists.Of(o));
+        EXPECT_FALSE(lists.Of(whole));
+        uint32_t seed = 12345;
+        auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+        for (int round = 0; round < 6; round++) {
+            std::vector<int> moved;
+            const int centre = (int)(next() % (uint32_t)o->nVertices);
+            for (int i = 0; i < o->nVertices; i++) {
+                const bool near = vdist2(o->Vertices[i].Stok, o->Vertices[centre].Stok) < 0.01f;
+                if (near || next() % 97 == 0) moved.push_back(i);
+            }
+            for (int i : moved) {
+                CVector& p = o->Vertices[i].Stok;
+                if (round == 3 && i != centre) p = o->Vertices[centre].Stok;  // faces collapse onto it
+                else p = vadd(p, vmake((float)(next() % 100) * 1e-4f, -(float)(next() % 50) * 1e-4f, 2e-3f));
+            }
+            CalculateNormalsMoved(o, moved.data(), (int)moved.size(), lists);
+            for (int i = 0; i < o->nVertices; i++) whole->Vertices[i].Stok = o->Vertices[i].Stok;
+            whole->CalculateNormals(-1);
+            for (int f = 0; f < o->nFaces; f++)
+                ASSERT_EQ(std::memcmp(&o->Faces[f].Norm, &whole->Faces[f].Norm, sizeof(CVector)), 0) << "round " << round << " face " << f;
+            for (int i = 0; i < o->nVertices; i++)
+                ASSERT_EQ(std::memcmp(&o->Vertices[i].Norm, &whole->Vertices[i].Norm, sizeof(CVector)), 0) << "round " << round << " vertex " << i;
+        }
+        // Lists of another object's faces: the whole pass.
+        VertexFaceLists other;
+        other.Make(whole);
+        o->Vertices[0].Stok = vadd(o->Vertices[0].Stok, vmake(0.01f, 0, 0));
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].Norm.Init(7, 7, 7);
+        const int none = 0;
+        CalculateNormalsMoved(o, &none, 0, other);
+        whole->Vertices[0].Stok = o->Vertices[0].Stok;
+        whole->CalculateNormals(-1);
+        for (int f = 0; f < o->nFaces; f++) ASSERT_EQ(std::memcmp(&o->Faces[f].Norm, &whole->Faces[f].Norm, sizeof(CVector)), 0);
+        cgalmesh::Release(o);
+        cgalmesh::Release(whole);
+    }
+}
