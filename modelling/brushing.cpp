@@ -155,6 +155,135 @@ private:
     std::unordered_map<int, Place> where;
 };
 
+// Points in cells of the coincidence tolerance's side, as PositionGrid keeps them (the same cells,
+// the same far list), for many points of which few move: the points as they were put in one flat
+// table of chains made in a pass, each moved point's place in a second table that only grows (its
+// older places told apart by the point's count of moves). A query finds the same points within
+// the tolerance as PositionGrid's: the table of every vertex of a large mesh made in an
+// unordered map, a list for each cell, took an inflate click 5 ms.
+class MovingPoints {
+public:
+    MovingPoints(float tolerance2, const CObject3D* o) : tol2(tolerance2), side(std::sqrt(tolerance2)), o(o)
+    {
+        const int n = o->nVertices;
+        moves.assign((size_t)n, 0);
+        size_t room = 64;
+        while (room < 2 * (size_t)n) room *= 2;
+        home.assign(room, Slot{0, -1});
+        next.assign((size_t)n, -1);
+        for (int i = 0; i < n; i++) {
+            int64_t c[3];
+            if (!cellOf(o->Vertices[i].Stok, c)) {
+                far.push_back(i);
+                continue;
+            }
+            const uint64_t k = key(c[0], c[1], c[2]);
+            Slot& s = home[find(home, k)];
+            s.key = k;
+            next[(size_t)i] = s.head;  // newest first: the chain's order does not matter
+            s.head = i;
+        }
+        moved.assign(64, Slot{0, -1});
+    }
+    // Calls f(id) once for every point whose current position lies within the tolerance of p.
+    template <class F>
+    void near(CVector p, F f) const
+    {
+        auto test = [&](int id) {
+            if (vdist2(p, o->Vertices[id].Stok) < tol2) f(id);
+        };
+        int64_t c[3];
+        if (cellOf(p, c))
+            for (int64_t z = c[2] - 1; z <= c[2] + 1; z++)
+                for (int64_t y = c[1] - 1; y <= c[1] + 1; y++)
+                    for (int64_t x = c[0] - 1; x <= c[0] + 1; x++) {
+                        const uint64_t k = key(x, y, z);
+                        const Slot& s = home[find(home, k)];
+                        if (s.head >= 0 && s.key == k)
+                            for (int id = s.head; id >= 0; id = next[(size_t)id])
+                                if (moves[(size_t)id] == 0) test(id);
+                        const Slot& m = moved[find(moved, k)];
+                        if (m.head >= 0 && m.key == k)
+                            for (int r = m.head; r >= 0; r = places[(size_t)r].next)
+                                if (places[(size_t)r].move == moves[(size_t)places[(size_t)r].id]) test(places[(size_t)r].id);
+                    }
+        for (int id : far)
+            if (moves[(size_t)id] == 0) test(id);
+        for (const Place& q : farMoved)
+            if (q.move == moves[(size_t)q.id]) test(q.id);
+    }
+    // The point id is now at p (its position in the object).
+    void move(int id, CVector p)
+    {
+        const int m = ++moves[(size_t)id];
+        int64_t c[3];
+        if (!cellOf(p, c)) {
+            farMoved.push_back(Place{id, m, -1});
+            return;
+        }
+        if (2 * (used + 1) > moved.size()) grow();
+        const uint64_t k = key(c[0], c[1], c[2]);
+        Slot& s = moved[find(moved, k)];
+        if (s.head < 0) {
+            s.key = k;
+            used++;
+        }
+        places.push_back(Place{id, m, s.head});
+        s.head = (int)places.size() - 1;
+    }
+
+private:
+    struct Slot {
+        uint64_t key;
+        int head;
+    };
+    struct Place {
+        int id, move, next;
+    };
+    // PositionGrid's cells.
+    bool cellOf(CVector p, int64_t c[3]) const
+    {
+        const float v[3] = {p.x, p.y, p.z};
+        for (int a = 0; a < 3; a++) {
+            const double t = std::floor((double)v[a] / side);
+            if (!(std::fabs(t) < 1e15)) return false;
+            c[a] = (int64_t)t;
+        }
+        return true;
+    }
+    static uint64_t key(int64_t x, int64_t y, int64_t z)
+    {
+        return (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full ^ (uint64_t)z * 0x165667B19E3779F9ull;
+    }
+    // The slot of key k in table t, or the empty slot where it would go.
+    static size_t find(const std::vector<Slot>& t, uint64_t k)
+    {
+        uint64_t h = k ^ (k >> 31);
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 29;
+        const size_t mask = t.size() - 1;
+        size_t s = (size_t)h & mask;
+        while (t[s].head >= 0 && t[s].key != k) s = (s + 1) & mask;
+        return s;
+    }
+    void grow()
+    {
+        std::vector<Slot> old;
+        old.swap(moved);
+        moved.assign(old.size() * 2, Slot{0, -1});
+        for (const Slot& s : old)
+            if (s.head >= 0) moved[find(moved, s.key)] = s;
+    }
+
+    float tol2, side;
+    const CObject3D* o;
+    std::vector<Slot> home, moved;
+    std::vector<int> next, far;
+    std::vector<int> moves;  // per point, how often it moved (0: still where it was put)
+    std::vector<Place> places, farMoved;
+    size_t used = 0;
+};
+
 // The vertices of `ids` grouped by coincident positions (each vertex joined to the first earlier
 // one within SMALLF of it): for each id, the index into ids of its group's first member.
 std::vector<int> coincidentGroups(const CObject3D* o, const std::vector<int>& ids)
@@ -709,9 +838,7 @@ void InflateObj(CObject3D* obj, CVector centre, float radius, float strength)
     obj->Calculate();
     // Every vertex by its local position, moved with its position as the pushes go: the
     // vertices coinciding with a pushed one are those found near its current position.
-    PositionGrid grid(SMALLF);
-    for (int i = 0; i < obj->nVertices; i++) grid.insert(i, obj->Vertices[i].Stok);
-    auto pos = [&](int j) { return obj->Vertices[j].Stok; };
+    MovingPoints grid(SMALLF, obj);
     std::vector<int> copies;
     for (int m = 0; m < obj->nVertices; m++) {
         const float d = std::sqrt(vdist2(obj->Vertices[m].Calc, centre));
@@ -719,7 +846,7 @@ void InflateObj(CObject3D* obj, CVector centre, float radius, float strength)
         const float w = clamp01(1 - d / radius) * strength;
         const CVector disp = vscale(obj->Vertices[m].Norm, w);
         copies.clear();
-        grid.near(obj->Vertices[m].Stok, pos, [&](int j) { copies.push_back(j); });
+        grid.near(obj->Vertices[m].Stok, [&](int j) { copies.push_back(j); });
         for (int j : copies) {
             obj->Vertices[j].Stok = vadd(obj->Vertices[j].Stok, disp);
             grid.move(j, obj->Vertices[j].Stok);
