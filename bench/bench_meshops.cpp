@@ -1,12 +1,15 @@
-// The mesh operations at scale: quadric reduction to 10 % of libcgal-demo's bunny00 and of a
-// 1,000,000-face sphere against meshoptimizer's meshopt_simplify at the same face count (time, and
-// the mean distance of the source's vertices to the result's surface); the four-way subdivision
-// smoothing against CGAL's Loop subdivision of the same mesh; close-vertex merging, the full
-// position weld, the outside-face selection and the vertex moves along normals at 100,000 and
-// 1,000,000 faces; the exterior face selection (`mesh exterior`) on real scans of 31,682 to 75,408
-// faces. meshoptimizer and CGAL are benchmark-only dependencies.
+// The mesh operations at scale: quadric reduction to 10 % of libcgal-demo's bunny00,
+// refined_elephant and armadillo and of spheres of 10,000 to 1,000,000 faces against
+// meshoptimizer's meshopt_simplify at the same face count (time, and the mean distance of the
+// source's vertices to the result's surface; each reduction row runs once untimed first, and
+// page_faults counts a timed iteration's fresh pages); the four-way subdivision smoothing against
+// CGAL's Loop subdivision of the same mesh; close-vertex merging, the full position weld, the
+// outside-face selection and the vertex moves along normals at 100,000 and 1,000,000 faces; the
+// exterior face selection (`mesh exterior`) on real scans of 31,682 to 75,408 faces. meshoptimizer
+// and CGAL are benchmark-only dependencies.
 #include "collision/bspvolumic.h"
 #include "core/framestate.h"
+#include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/doubles.h"
@@ -18,6 +21,8 @@
 #include "modelling/welding.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <meshoptimizer.h>
 
@@ -39,6 +44,9 @@ namespace {
 using benchmesh::cgalMesh;
 using benchmesh::placed;
 
+// The program's heap settings (its main sets them), under which ours and the peers run.
+[[maybe_unused]] const bool HEAP_SET = (KeepFreedMemory(), true);
+
 // A sphere of about `faces` faces (the primitive makes 2 n (n - 1)).
 CObject3D* sphere(int faces)
 {
@@ -49,11 +57,18 @@ CObject3D* sphere(int faces)
 }
 
 
+// The reduction's inputs: 0 bunny00 (75,408 faces), 1 a sphere of 1,000,000 faces, 2
+// refined_elephant (88,928), 3 armadillo (52,000), 4 and 5 spheres of 10,000 and 100,000.
+const int SOURCES = 6;
+
 CObject3D* source(int which)
 {
-    static CObject3D* bunny = cgalMesh("bunny00.off");
-    static CObject3D* big = sphere(1000000);
-    return which == 0 ? bunny : big;
+    static CObject3D* made[SOURCES] = {};
+    static const char* const names[SOURCES] = {"bunny00.off", nullptr, "refined_elephant.off", "armadillo.off", nullptr, nullptr};
+    static const int spheres[SOURCES] = {0, 1000000, 0, 0, 10000, 100000};
+    if (which < 0 || which >= SOURCES) return nullptr;
+    if (!made[which]) made[which] = names[which] ? cgalMesh(names[which]) : sphere(spheres[which]);
+    return made[which];
 }
 
 // Mean distance of points to the surface of a mesh: the triangles filed in a uniform grid, each
@@ -144,10 +159,18 @@ private:
     }
 };
 
+// The process's minor page faults so far: the fresh pages a timed step touched.
+long minorFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
 // The reduced face count of the engine, so meshoptimizer aims at the same count.
 int& reducedFaces(int which)
 {
-    static int faces[2] = {0, 0};
+    static int faces[SOURCES] = {};
     return faces[which];
 }
 
@@ -159,20 +182,27 @@ void Reduce(benchmark::State& state)
         state.SkipWithError("libcgal-demo's data archive is missing");
         return;
     }
-    CObject3D* r = nullptr;
+    // Once untimed first, as a program's repeated reductions find their pages made.
+    CObject3D* first = s->Duplicate2();
+    CObject3D* r = ReduceSimplyfier(first, 10);
+    ReleaseObject(first);
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (r) ReleaseObject(r);
         CObject3D* c = s->Duplicate2();
+        const long before = minorFaults();
         state.ResumeTiming();
         r = ReduceSimplyfier(c, 10);
         state.PauseTiming();
+        faults += minorFaults() - before;
         ReleaseObject(c);
         state.ResumeTiming();
     }
     reducedFaces(which) = r->nFaces;
     state.counters["faces"] = s->nFaces;
     state.counters["faces_out"] = r->nFaces;
+    state.counters["page_faults"] = benchmark::Counter((double)faults, benchmark::Counter::kAvgIterations);
     state.counters["mean_distance"] = SurfaceDistance(r).mean(s);
     ReleaseObject(r);
 }
@@ -316,8 +346,8 @@ void SelectExteriorScan(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(Reduce)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Meshopt)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Reduce)->DenseRange(0, SOURCES - 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Meshopt)->DenseRange(0, SOURCES - 1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SubdivideFour)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(CgalLoopBunny)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(MergeCloseBench)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -24,13 +24,8 @@ const char* const SELECT_FACES_MESSAGE = "You must select faces in this edition 
 
 double quadricError(const double* q, double x, double y, double z)
 {
-    return q[0] * x * x + 2 * q[1] * x * y + 2 * q[2] * x * z + 2 * q[3] * x + q[4] * y * y + 2 * q[5] * y * z +
-           2 * q[6] * y + q[7] * z * z + 2 * q[8] * z + q[9];
-}
-
-double det3(double a11, double a12, double a13, double a21, double a22, double a23, double a31, double a32, double a33)
-{
-    return a11 * a22 * a33 + a13 * a21 * a32 + a12 * a23 * a31 - a13 * a22 * a31 - a11 * a23 * a32 - a12 * a21 * a33;
+    return x * (q[0] * x + 2 * (q[1] * y + q[2] * z + q[3])) + y * (q[4] * y + 2 * (q[5] * z + q[6])) + z * (q[7] * z + 2 * q[8]) +
+           q[9];
 }
 
 // Adds the quadric w (n.p + d)^2 of the plane (n, d).
@@ -123,24 +118,35 @@ bool Simplifyier::halted()
 void Simplifyier::load(CObject3D* object, int mode)
 {
     triangles.clear();
+    corners.clear();
     vertices.clear();
+    quadrics.clear();
+    attributes.clear();
     refs.clear();
+    open.clear();
+    loadedRefs = false;
     // Large pages for the arrays of a large mesh: their first touches, a page fault each, took a
-    // fifth of a million-face reduction.
-    ReserveLarge(triangles, (size_t)object->nFaces * 2);
-    ReserveLarge(vertices, (size_t)object->nVertices * 2);
-    ReserveLarge(refs, (size_t)object->nVertices * 16);
+    // fifth of a million-face reduction. The references grow within a pass by the merged
+    // vertices' lists.
+    ReserveLarge(triangles, (size_t)object->nFaces);
+    ReserveLarge(corners, (size_t)object->nFaces);
+    ReserveLarge(vertices, (size_t)object->nVertices);
+    ReserveLarge(attributes, (size_t)object->nVertices);
+    ReserveLarge(refs, (size_t)object->nFaces * 5);
     auto asked = [this] { return halted(); };
-    if (!grow(vertices, (size_t)object->nVertices, asked) || !grow(triangles, (size_t)object->nFaces, asked)) return;
+    if (!grow(vertices, (size_t)object->nVertices, asked) || !grow(attributes, (size_t)object->nVertices, asked) ||
+        !grow(triangles, (size_t)object->nFaces, asked) || !grow(corners, (size_t)object->nFaces, asked))
+        return;
     inParts(vertices.size(), partsFor(vertices.size()), [&](size_t begin, size_t end, int) {
         for (size_t i = begin; i < end; i++) {
             if ((i - begin) % STRETCH == 0 && halted()) return;
             const CVertex& cv = object->Vertices[i];
             SimplifyierVertex& v = vertices[i];
-            std::memset(&v, 0, sizeof v);
             v.p = cv.Stok;
-            std::memcpy(v.bones, cv.Index, sizeof v.bones);
-            for (int k = 0; k < 4; k++) v.colour[k] = cv.Weights[k];
+            v.tstart = v.tcount = v.border = 0;
+            SimplifyierAttributes& a = attributes[i];
+            std::memcpy(a.bones, cv.Index, sizeof a.bones);
+            for (int k = 0; k < 4; k++) a.colour[k] = cv.Weights[k];
         }
     });
     if (halted()) return;
@@ -149,66 +155,46 @@ void Simplifyier::load(CObject3D* object, int mode)
             if ((j - begin) % STRETCH == 0 && halted()) return;
             const CFace& f = object->Faces[j];
             SimplifyierTriangle& t = triangles[j];
-            std::memset(&t, 0, sizeof t);
             t.v[0] = f.v0;
             t.v[1] = f.v1;
             t.v[2] = f.v2;
             t.n = f.Norm;
-            t.uvs[0] = f.mp0;
-            t.uvs[1] = f.mp1;
-            t.uvs[2] = f.mp2;
-            t.texture = f.nT;
-            t.texture2 = f.nT2;
-            t.reflection = f.flag;
+            t.deleted = t.locked = 0;
+            SimplifyierCorners& c = corners[j];
+            std::memset(&c, 0, sizeof c);
+            c.uvs[0] = f.mp0;
+            c.uvs[1] = f.mp1;
+            c.uvs[2] = f.mp2;
+            c.texture = f.nT;
+            c.texture2 = f.nT2;
+            c.reflection = f.flag;
         }
     });
     if (halted()) return;
     if (mode != 0) {
         build_refs();
         if (halted()) return;
-        inParts(triangles.size(), partsFor(triangles.size()), [&](size_t begin, size_t end, int) {
-            for (size_t i = begin; i < end; i++) {
-                if ((i - begin) % STRETCH == 0 && halted()) return;
-                triangles[i].locked = open_edges(i) ? 1 : 0;
-            }
-        });
+        find_open_corners();
         if (halted()) return;
+        for (size_t i = 0; i < triangles.size(); i++) triangles[i].locked = open[3 * i] | open[3 * i + 1] | open[3 * i + 2];
+        loadedRefs = true;
     }
     mark.assign(vertices.size(), 0);
     stamp = 0;
 }
 
-double Simplifyier::calculate_error(int a, int b, CVector& point)
+namespace {
+
+// The error of the quadric qa + qb at an end of the segment p1 p2, its middle, or (not on a border)
+// its best point, which point receives: the collapse's place when the quadric's own best point is
+// not taken.
+[[gnu::noinline]] double endsOrSegment(const double* qa, const double* qb, const CVector& p1, const CVector& p2, bool border,
+                                       CVector& point)
 {
-    const SimplifyierVertex &va = vertices[(size_t)a], &vb = vertices[(size_t)b];
     double q[10];
-    for (int k = 0; k < 10; k++) q[k] = va.q[k] + vb.q[k];
-    const bool border = (va.border & vb.border) != 0;
-    const CVector p1 = va.p, p2 = vb.p, p3 = vscale(vadd(p1, p2), 0.5f);
+    for (int k = 0; k < 10; k++) q[k] = qa[k] + qb[k];
+    const CVector p3 = vscale(vadd(p1, p2), 0.5f);
     const double dx = (double)p2.x - p1.x, dy = (double)p2.y - p1.y, dz = (double)p2.z - p1.z;
-    const double length2 = dx * dx + dy * dy + dz * dz;
-    if (!border) {
-        // The point where the quadric is smallest: A p = -(a14, a24, a34), by Cramer's rule, taken
-        // when the system is well posed and the point stays within an edge length of the edge (a
-        // nearly flat neighbourhood puts it anywhere along the surface: a spike).
-        const double det = det3(q[0], q[1], q[2], q[1], q[4], q[5], q[2], q[5], q[7]);
-        const double trace = q[0] + q[4] + q[7];
-        if (trace > 0 && std::fabs(det) > 1e-12 * trace * trace * trace) {
-            const double b0 = -q[3], b1 = -q[6], b2 = -q[8];
-            const double x = det3(b0, q[1], q[2], b1, q[4], q[5], b2, q[5], q[7]) / det;
-            const double y = det3(q[0], b0, q[2], q[1], b1, q[5], q[2], b2, q[7]) / det;
-            const double z = det3(q[0], q[1], b0, q[1], q[4], b1, q[2], q[5], b2) / det;
-            // Distance to the segment.
-            double t = length2 > 0 ? ((x - p1.x) * dx + (y - p1.y) * dy + (z - p1.z) * dz) / length2 : 0;
-            t = t < 0 ? 0 : t > 1 ? 1 : t;
-            const double ex = x - (p1.x + t * dx), ey = y - (p1.y + t * dy), ez = z - (p1.z + t * dz);
-            if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && ex * ex + ey * ey + ez * ez <= length2) {
-                point = vmake((float)x, (float)y, (float)z);
-                const double e = quadricError(q, point.x, point.y, point.z);
-                return e > 0 ? e : 0;
-            }
-        }
-    }
     // An end or the middle, the last of equal errors winning.
     const double e1 = quadricError(q, p1.x, p1.y, p1.z), e2 = quadricError(q, p2.x, p2.y, p2.z),
                  e3 = quadricError(q, p3.x, p3.y, p3.z);
@@ -238,154 +224,201 @@ double Simplifyier::calculate_error(int a, int b, CVector& point)
     return error > 0 ? error : 0;
 }
 
-bool Simplifyier::flipped(const CVector& p, int, int i1, SimplifyierVertex& v0, SimplifyierVertex&, std::vector<int>& deleted)
+}  // namespace
+
+double Simplifyier::calculate_error(int a, int b, CVector& point)
 {
-    for (int k = 0; k < v0.tcount; k++) {
-        const SimplifyierRef& r = refs[(size_t)(v0.tstart + k)];
+    const SimplifyierVertex &va = vertices[(size_t)a], &vb = vertices[(size_t)b];
+    const double *qa = quadrics[(size_t)a].q, *qb = quadrics[(size_t)b].q;
+    const bool border = (va.border & vb.border) != 0;
+    const CVector p1 = va.p, p2 = vb.p;
+    if (!border) {
+        // The point where the quadric is smallest: A p = -(a14, a24, a34), taken when the system
+        // is well posed and the point stays within an edge length of the edge (a nearly flat
+        // neighbourhood puts it anywhere along the surface: a spike). The symmetric matrix's
+        // cofactors give its determinant and, over it, its inverse.
+        const double q0 = qa[0] + qb[0], q1 = qa[1] + qb[1], q2 = qa[2] + qb[2], q4 = qa[4] + qb[4], q5 = qa[5] + qb[5],
+                     q7 = qa[7] + qb[7];
+        const double c00 = q4 * q7 - q5 * q5, c01 = q2 * q5 - q1 * q7, c02 = q1 * q5 - q2 * q4;
+        const double det = q0 * c00 + q1 * c01 + q2 * c02;
+        const double trace = q0 + q4 + q7;
+        if (trace > 0 && std::fabs(det) > 1e-12 * trace * trace * trace) {
+            const double q3 = qa[3] + qb[3], q6 = qa[6] + qb[6], q8 = qa[8] + qb[8];
+            const double c11 = q0 * q7 - q2 * q2, c12 = q1 * q2 - q0 * q5, c22 = q0 * q4 - q1 * q1;
+            const double inverse = -1.0 / det;
+            const double x = (c00 * q3 + c01 * q6 + c02 * q8) * inverse;
+            const double y = (c01 * q3 + c11 * q6 + c12 * q8) * inverse;
+            const double z = (c02 * q3 + c12 * q6 + c22 * q8) * inverse;
+            // Its squared distance to the segment within the squared length l2 (times l2 where it
+            // lies beside the segment: no division).
+            const double dx = (double)p2.x - p1.x, dy = (double)p2.y - p1.y, dz = (double)p2.z - p1.z;
+            const double l2 = dx * dx + dy * dy + dz * dz;
+            const double fx = x - p1.x, fy = y - p1.y, fz = z - p1.z;
+            const double along = fx * dx + fy * dy + fz * dz, from1 = fx * fx + fy * fy + fz * fz;
+            bool near;
+            if (along <= 0) near = from1 <= l2;
+            else if (along >= l2) near = from1 - 2 * along + l2 <= l2;
+            else near = from1 * l2 - along * along <= l2 * l2;
+            if (near && std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) {
+                point = vmake((float)x, (float)y, (float)z);
+                const double X = point.x, Y = point.y, Z = point.z;
+                const double e = X * (q0 * X + 2 * (q1 * Y + q2 * Z + q3)) + Y * (q4 * Y + 2 * (q5 * Z + q6)) +
+                                 Z * (q7 * Z + 2 * q8) + (qa[9] + qb[9]);
+                return e > 0 ? e : 0;
+            }
+        }
+    }
+    return endsOrSegment(qa, qb, p1, p2, border, point);
+}
+
+void Simplifyier::gather(int i, int other, std::vector<SimplifyierRingFace>& ring)
+{
+    const SimplifyierVertex& v = vertices[(size_t)i];
+    ring.resize((size_t)v.tcount);
+    size_t n = 0;
+    for (int k = 0; k < v.tcount; k++) {
+        const SimplifyierRef r = refs[(size_t)(v.tstart + k)];
         const SimplifyierTriangle& t = triangles[(size_t)r.tid];
         if (t.deleted) continue;
-        const int s = r.tvertex, id1 = t.v[(s + 1) % 3], id2 = t.v[(s + 2) % 3];
-        if (id1 == i1 || id2 == i1) {
-            deleted[(size_t)k] = 1;
-            continue;
-        }
-        const CVector d1 = vsub(vertices[(size_t)id1].p, p), d2 = vsub(vertices[(size_t)id2].p, p);
+        SimplifyierRingFace& f = ring[n++];
+        f.tid = r.tid;
+        f.corner = r.tvertex;
+        f.id1 = t.v[r.tvertex == 2 ? 0 : r.tvertex + 1];
+        f.id2 = t.v[r.tvertex == 0 ? 2 : r.tvertex - 1];
+        f.gone = f.id1 == other || f.id2 == other;
+        f.p1 = vertices[(size_t)f.id1].p;
+        f.p2 = vertices[(size_t)f.id2].p;
+        f.n = t.n;
+    }
+    ring.resize(n);
+}
+
+bool Simplifyier::flipped(const CVector& p, const CVector& from, const std::vector<SimplifyierRingFace>& ring)
+{
+    for (const SimplifyierRingFace& f : ring) {
+        if (f.gone) continue;
+        const CVector d1 = vsub(f.p1, p), d2 = vsub(f.p2, p);
         const double l1 = vdot(d1, d1), l2 = vdot(d2, d2), c = vdot(d1, d2);
         // A corner of a quarter of a degree or less, unless the face had it already: a face about
         // to vanish into a line. (A bound of a few degrees refused most collapses across the long
         // thin faces of CAD parts, and the reduction then took their features away instead.)
         if (c * c > 0.99998 * l1 * l2) {
-            const CVector e1 = vsub(vertices[(size_t)id1].p, v0.p), e2 = vsub(vertices[(size_t)id2].p, v0.p);
+            const CVector e1 = vsub(f.p1, from), e2 = vsub(f.p2, from);
             const double m1 = vdot(e1, e1), m2 = vdot(e2, e2), m = vdot(e1, e2);
             if (c * c * m1 * m2 > m * m * l1 * l2) return true;
         }
         // The face turned by more than about 84 degrees: folded, or not a number.
         const CVector n = vcross(d1, d2);
-        const double along = vdot(n, t.n);
-        deleted[(size_t)k] = 0;
+        const double along = vdot(n, f.n);
         if (!(along > 0 && along * along >= 0.01 * ((double)n.x * n.x + (double)n.y * n.y + (double)n.z * n.z))) return true;
     }
     return false;
 }
 
-bool Simplifyier::keeps_manifold(int a, int b)
+bool Simplifyier::keeps_manifold(int a, int b, const std::vector<SimplifyierRingFace>& ra, const std::vector<SimplifyierRingFace>& rb)
 {
-    const SimplifyierVertex &va = vertices[(size_t)a], &vb = vertices[(size_t)b];
     if (++stamp == 0x7fffffff) {
         std::fill(mark.begin(), mark.end(), 0);
         stamp = 1;
     }
     // The corners facing the edge, in the triangles holding both ends.
-    int facing[2] = {-1, -1}, shared = 0, aliveA = 0;
-    for (int k = 0; k < va.tcount; k++) {
-        const SimplifyierRef& r = refs[(size_t)(va.tstart + k)];
-        const SimplifyierTriangle& t = triangles[(size_t)r.tid];
-        if (t.deleted) continue;
-        aliveA++;
-        const int s = r.tvertex, id1 = t.v[(s + 1) % 3], id2 = t.v[(s + 2) % 3];
-        mark[(size_t)id1] = mark[(size_t)id2] = stamp;
-        if (id1 == b || id2 == b) {
+    int facing[2] = {-1, -1}, shared = 0;
+    for (const SimplifyierRingFace& f : ra) {
+        mark[(size_t)f.id1] = mark[(size_t)f.id2] = stamp;
+        if (f.gone) {
             if (shared == 2) return false;  // an edge of more than two faces
-            facing[shared++] = id1 == b ? id2 : id1;
+            facing[shared++] = f.id1 == b ? f.id2 : f.id1;
         }
     }
     if (shared == 0) return false;
     // An inner edge between two border vertices pinches the border into one point.
-    if (shared == 2 && va.border && vb.border) return false;
+    if (shared == 2 && vertices[(size_t)a].border && vertices[(size_t)b].border) return false;
     if (shared == 2 && facing[0] == facing[1]) return false;  // two faces on one corner: back to back already
-    int aliveB = 0;
-    for (int k = 0; k < vb.tcount; k++) {
-        const SimplifyierRef& r = refs[(size_t)(vb.tstart + k)];
-        const SimplifyierTriangle& t = triangles[(size_t)r.tid];
-        if (t.deleted) continue;
-        aliveB++;
-        const int s = r.tvertex, id1 = t.v[(s + 1) % 3], id2 = t.v[(s + 2) % 3];
-        if (id1 == a || id2 == a) continue;
-        for (int v : {id1, id2}) {
+    for (const SimplifyierRingFace& f : rb) {
+        if (f.gone) continue;
+        for (int v : {f.id1, f.id2}) {
             // A vertex that both ends see and that faces no triangle of the edge: the collapse
             // would give the edge to it four faces.
             if (mark[(size_t)v] == stamp && v != facing[0] && v != facing[1]) return false;
         }
         // Both facing corners in one triangle of b: with a triangle of a holding them too, the two
         // end up back to back.
-        if (shared == 2 && ((id1 == facing[0] && id2 == facing[1]) || (id1 == facing[1] && id2 == facing[0]))) {
-            for (int k2 = 0; k2 < va.tcount; k2++) {
-                const SimplifyierRef& r2 = refs[(size_t)(va.tstart + k2)];
-                const SimplifyierTriangle& t2 = triangles[(size_t)r2.tid];
-                if (t2.deleted) continue;
-                const int s2 = r2.tvertex, j1 = t2.v[(s2 + 1) % 3], j2 = t2.v[(s2 + 2) % 3];
-                if ((j1 == facing[0] && j2 == facing[1]) || (j1 == facing[1] && j2 == facing[0])) return false;
-            }
+        if (shared == 2 && ((f.id1 == facing[0] && f.id2 == facing[1]) || (f.id1 == facing[1] && f.id2 == facing[0]))) {
+            for (const SimplifyierRingFace& g : ra)
+                if ((g.id1 == facing[0] && g.id2 == facing[1]) || (g.id1 == facing[1] && g.id2 == facing[0])) return false;
         }
     }
     // Nothing would be left around the merged vertex.
-    return aliveA + aliveB - 2 * shared > 0;
+    return (int)ra.size() + (int)rb.size() - 2 * shared > 0;
 }
 
-double Simplifyier::deviation(int i0, int i1, const CVector& p, double enough)
+bool Simplifyier::deviates(const CVector& end0, const CVector& end1, const CVector& p, double enough,
+                           const std::vector<SimplifyierRingFace>& r0, const std::vector<SimplifyierRingFace>& r1)
 {
-    const CVector ends[2] = {vertices[(size_t)i0].p, vertices[(size_t)i1].p};
-    double far[2] = {vdist2(ends[0], p), vdist2(ends[1], p)};
-    for (int i : {i0, i1}) {
-        const SimplifyierVertex& v = vertices[(size_t)i];
-        for (int k = 0; k < v.tcount; k++) {
-            const SimplifyierRef& r = refs[(size_t)(v.tstart + k)];
-            const SimplifyierTriangle& t = triangles[(size_t)r.tid];
-            if (t.deleted) continue;
-            CVector c[3];
-            bool both = false;
-            for (int j = 0; j < 3; j++) {
-                both = both || (t.v[j] != i && (t.v[j] == i0 || t.v[j] == i1));
-                c[j] = t.v[j] == i0 || t.v[j] == i1 ? p : vertices[(size_t)t.v[j]].p;
+    // Each end looks first among the faces around itself, where it stood.
+    const CVector ends[2] = {end0, end1};
+    const std::vector<SimplifyierRingFace>* rings[2][2] = {{&r0, &r1}, {&r1, &r0}};
+    for (int e = 0; e < 2; e++) {
+        bool near = vdist2(ends[e], p) <= enough;
+        for (int k = 0; k < 2 && !near; k++)
+            for (const SimplifyierRingFace& f : *rings[e][k]) {
+                if (f.gone) continue;  // goes with the edge
+                if (vdist2(ends[e], vclosest(ends[e], p, f.p1, f.p2)) <= enough) {
+                    near = true;
+                    break;
+                }
             }
-            if (both) continue;  // goes with the edge
-            for (int e = 0; e < 2; e++)
-                if (far[e] > enough) far[e] = std::min(far[e], (double)vdist2(ends[e], vclosest(ends[e], c[0], c[1], c[2])));
-            if (far[0] <= enough && far[1] <= enough) return std::max(far[0], far[1]);
-        }
+        if (!near) return true;
     }
-    return std::max(far[0], far[1]);
+    return false;
 }
 
-void Simplifyier::update_uvs(int, const SimplifyierVertex& v, const CVector& p, std::vector<int>& deleted)
+void Simplifyier::update_uvs(const CVector& from, const CVector& p, const std::vector<SimplifyierRingFace>& ring)
 {
-    for (int k = 0; k < v.tcount; k++) {
-        const SimplifyierRef& r = refs[(size_t)(v.tstart + k)];
-        SimplifyierTriangle& t = triangles[(size_t)r.tid];
-        if (t.deleted || deleted[(size_t)k]) continue;
-        const CVector w = barycentric(p, vertices[(size_t)t.v[0]].p, vertices[(size_t)t.v[1]].p, vertices[(size_t)t.v[2]].p);
+    for (const SimplifyierRingFace& f : ring) {
+        if (f.gone) continue;
+        SimplifyierCorners& t = corners[(size_t)f.tid];
+        // A face of one mapping keeps it.
+        if (t.uvs[0].x == t.uvs[1].x && t.uvs[0].x == t.uvs[2].x && t.uvs[0].y == t.uvs[1].y && t.uvs[0].y == t.uvs[2].y) continue;
+        CVector c[3];
+        c[f.corner] = from;
+        c[(f.corner + 1) % 3] = f.p1;
+        c[(f.corner + 2) % 3] = f.p2;
+        const CVector w = barycentric(p, c[0], c[1], c[2]);
         CVector2 uv;
         uv.Init(w.x * t.uvs[0].x + w.y * t.uvs[1].x + w.z * t.uvs[2].x, w.x * t.uvs[0].y + w.y * t.uvs[1].y + w.z * t.uvs[2].y);
         // A face of no area has no barycentric coordinates: its corner keeps its mapping.
-        if (std::isfinite(uv.x) && std::isfinite(uv.y)) t.uvs[r.tvertex] = uv;
+        if (std::isfinite(uv.x) && std::isfinite(uv.y)) t.uvs[f.corner] = uv;
     }
 }
 
-void Simplifyier::update_triangles(int i0, SimplifyierVertex& v, std::vector<int>& deleted, int& deleted_triangles)
+void Simplifyier::update_triangles(int i0, const CVector& p, const std::vector<SimplifyierRingFace>& ring, int& deleted_triangles)
 {
-    for (int k = 0; k < v.tcount; k++) {
-        const SimplifyierRef r = refs[(size_t)(v.tstart + k)];
-        SimplifyierTriangle& t = triangles[(size_t)r.tid];
-        if (t.deleted) continue;
-        if (deleted[(size_t)k]) {
+    for (const SimplifyierRingFace& f : ring) {
+        SimplifyierTriangle& t = triangles[(size_t)f.tid];
+        if (t.deleted) continue;  // the other end's ring had it
+        if (f.gone) {
             t.deleted = 1;
             deleted_triangles++;
             continue;
         }
-        t.v[r.tvertex] = i0;
-        t.dirty = 1;
+        t.v[f.corner] = i0;
+        CVector c[3];
+        c[f.corner] = p;
+        c[(f.corner + 1) % 3] = f.p1;
+        c[(f.corner + 2) % 3] = f.p2;
         double n[3];
-        normalOf(vertices[(size_t)t.v[0]].p, vertices[(size_t)t.v[1]].p, vertices[(size_t)t.v[2]].p, n);
+        normalOf(c[0], c[1], c[2], n);
         const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         if (l > 0) t.n = vmake((float)(n[0] / l), (float)(n[1] / l), (float)(n[2] / l));
-        refs.push_back(r);
+        refs.push_back(SimplifyierRef{f.tid, f.corner});
     }
 }
 
 void Simplifyier::build_refs()
 {
     // Counted and placed in compact arrays of their own: the counts scattered into the vertex
-    // records (two cache lines each) cost a miss a corner.
+    // records cost a miss a corner.
     const size_t nv = vertices.size();
     std::vector<int> at(nv + 1, 0);
     for (const SimplifyierTriangle& t : triangles)
@@ -405,23 +438,47 @@ void Simplifyier::build_refs()
     }
 }
 
-unsigned Simplifyier::open_edges(size_t i) const
+void Simplifyier::find_open_corners()
 {
-    const SimplifyierTriangle& t = triangles[i];
-    unsigned open = 0;
-    for (int j = 0; j < 3; j++) {
-        const int a = t.v[j], b = t.v[(j + 1) % 3];
-        const SimplifyierVertex& va = vertices[(size_t)a];
-        bool shared = false;
-        for (int k = 0; k < va.tcount && !shared; k++) {
-            const SimplifyierRef& r = refs[(size_t)(va.tstart + k)];
-            if ((size_t)r.tid == i) continue;
-            const SimplifyierTriangle& u = triangles[(size_t)r.tid];
-            shared = !u.deleted && (u.v[(r.tvertex + 1) % 3] == b || u.v[(r.tvertex + 2) % 3] == b);
+    // Around each vertex: the edge from its corner to the next is shared when another of its
+    // triangles holds that next vertex too (either way round). Each corner is written by its own
+    // vertex alone.
+    if (!grow(open, triangles.size() * 3, [this] { return halted(); })) return;
+    inParts(vertices.size(), partsFor(triangles.size()), [&](size_t begin, size_t end, int) {
+        constexpr size_t FAN = 32;
+        int nextHere[FAN], prevHere[FAN];
+        std::vector<int> wide;
+        for (size_t i = begin; i < end; i++) {
+            if ((i - begin) % STRETCH == 0 && halted()) return;
+            const SimplifyierVertex& v = vertices[i];
+            const size_t n = (size_t)v.tcount;
+            int *next = nextHere, *prev = prevHere;
+            if (n > FAN) {
+                wide.resize(2 * n);
+                next = wide.data();
+                prev = next + n;
+            }
+            for (size_t k = 0; k < n; k++) {
+                const SimplifyierRef& r = refs[(size_t)v.tstart + k];
+                const SimplifyierTriangle& t = triangles[(size_t)r.tid];
+                next[k] = t.deleted ? -1 : t.v[r.tvertex == 2 ? 0 : r.tvertex + 1];
+                prev[k] = t.deleted ? -1 : t.v[r.tvertex == 0 ? 2 : r.tvertex - 1];
+            }
+            for (size_t k = 0; k < n; k++) {
+                const int b = next[k];
+                if (b < 0) continue;
+                // The edge's other triangle mostly comes in from b.
+                size_t m = 0;
+                while (m < n && !(prev[m] == b && m != k)) m++;
+                if (m == n) {
+                    m = 0;
+                    while (m < n && !(next[m] == b && m != k)) m++;
+                }
+                const SimplifyierRef& r = refs[(size_t)v.tstart + k];
+                open[3 * (size_t)r.tid + (size_t)r.tvertex] = m == n ? 1 : 0;
+            }
         }
-        if (!shared) open |= 1u << j;
-    }
-    return open;
+    });
 }
 
 void Simplifyier::update_mesh(int pass)
@@ -429,11 +486,17 @@ void Simplifyier::update_mesh(int pass)
     if (pass > 0) {
         size_t dst = 0;
         for (size_t i = 0; i < triangles.size(); i++)
-            if (!triangles[i].deleted) triangles[dst++] = triangles[i];
+            if (!triangles[i].deleted) {
+                triangles[dst] = triangles[i];
+                corners[dst++] = corners[i];
+            }
         triangles.resize(dst);
+        corners.resize(dst);
     }
     if (halted()) return;
-    build_refs();
+    // The references load made serve pass 0 (nothing moved since).
+    if (!(pass == 0 && loadedRefs)) build_refs();
+    loadedRefs = false;
     if (pass != 0 || halted()) return;
     // Quadrics in double: the planes of a dense smooth mesh differ in the last bits of a float,
     // and a single-precision solve put collapsed vertices far off the surface. Each face's plane
@@ -443,6 +506,7 @@ void Simplifyier::update_mesh(int pass)
     std::vector<double> planes;
     LeftoversIfStopped later([this] { return stopped.load(std::memory_order_relaxed); }, [&planes] { FreeLargeLater(planes); });
     if (!grow(planes, triangles.size() * 4, [this] { return halted(); })) return;
+    if (!grow(quadrics, vertices.size(), [this] { return halted(); })) return;
     inParts(triangles.size(), partsFor(triangles.size()), [&](size_t begin, size_t end, int) {
         for (size_t i = begin; i < end; i++) {
             if ((i - begin) % STRETCH == 0 && halted()) return;
@@ -466,30 +530,25 @@ void Simplifyier::update_mesh(int pass)
         for (size_t i = begin; i < end; i++) {
             if ((i - begin) % STRETCH == 0 && halted()) return;
             SimplifyierVertex& v = vertices[i];
-            std::memset(v.q, 0, sizeof v.q);
+            double* q = quadrics[i].q;
+            std::memset(q, 0, sizeof quadrics[i].q);
             v.border = 0;
             for (int k = 0; k < v.tcount; k++) {
                 const double* plane = &planes[4 * (size_t)refs[(size_t)(v.tstart + k)].tid];
-                if (plane[0] != 0 || plane[1] != 0 || plane[2] != 0) addPlane(v.q, plane[0], plane[1], plane[2], plane[3], 1.0);
+                if (plane[0] != 0 || plane[1] != 0 || plane[2] != 0) addPlane(q, plane[0], plane[1], plane[2], plane[3], 1.0);
             }
         }
     });
     if (halted()) return;
-    std::vector<unsigned char> open(triangles.size());
-    inParts(triangles.size(), partsFor(triangles.size()), [&](size_t begin, size_t end, int) {
-        for (size_t i = begin; i < end; i++) {
-            if ((i - begin) % STRETCH == 0 && halted()) return;
-            open[i] = (unsigned char)open_edges(i);
-        }
-    });
+    if (open.size() != triangles.size() * 3) find_open_corners();
     if (halted()) return;
     // The ends of an open edge (one that a single triangle holds) are on the border, and planes
     // through the edge, square to its face, hold the border's line.
     for (size_t i = 0; i < triangles.size(); i++) {
-        if (!open[i]) continue;
+        if (!(open[3 * i] | open[3 * i + 1] | open[3 * i + 2])) continue;
         const SimplifyierTriangle& t = triangles[i];
         for (int j = 0; j < 3; j++) {
-            if (!(open[i] >> j & 1)) continue;
+            if (!open[3 * i + (size_t)j]) continue;
             const int a = t.v[j], b = t.v[(j + 1) % 3];
             vertices[(size_t)a].border = vertices[(size_t)b].border = 1;
             const CVector pa = vertices[(size_t)a].p, pb = vertices[(size_t)b].p;
@@ -501,10 +560,11 @@ void Simplifyier::update_mesh(int pass)
             m[1] /= l;
             m[2] /= l;
             const double d = -(m[0] * pa.x + m[1] * pa.y + m[2] * pa.z);
-            addPlane(vertices[(size_t)a].q, m[0], m[1], m[2], d, BORDER_PLANE_WEIGHT);
-            addPlane(vertices[(size_t)b].q, m[0], m[1], m[2], d, BORDER_PLANE_WEIGHT);
+            addPlane(quadrics[(size_t)a].q, m[0], m[1], m[2], d, BORDER_PLANE_WEIGHT);
+            addPlane(quadrics[(size_t)b].q, m[0], m[1], m[2], d, BORDER_PLANE_WEIGHT);
         }
     }
+    open.clear();
 }
 
 void Simplifyier::compact_mesh()
@@ -513,28 +573,31 @@ void Simplifyier::compact_mesh()
     size_t dst = 0;
     for (size_t i = 0; i < triangles.size(); i++) {
         if (triangles[i].deleted) continue;
-        triangles[dst++] = triangles[i];
+        triangles[dst] = triangles[i];
+        corners[dst++] = corners[i];
         for (int j = 0; j < 3; j++) vertices[(size_t)triangles[i].v[j]].tcount = 1;
     }
     triangles.resize(dst);
+    corners.resize(dst);
     dst = 0;
     for (size_t i = 0; i < vertices.size(); i++) {
         if (!vertices[i].tcount) continue;
         vertices[i].tstart = (int)dst;
         vertices[dst].p = vertices[i].p;
-        std::memcpy(vertices[dst].bones, vertices[i].bones, sizeof vertices[dst].bones);
-        std::memcpy(vertices[dst].colour, vertices[i].colour, sizeof vertices[dst].colour);
+        attributes[dst] = attributes[i];
         dst++;
     }
     for (SimplifyierTriangle& t : triangles)
         for (int j = 0; j < 3; j++) t.v[j] = vertices[(size_t)t.v[j]].tstart;
     vertices.resize(dst);
+    attributes.resize(dst);
+    quadrics.clear();
 }
 
 namespace {
 
 // Errors grouped in quarter octaves below the pass's limit (those far below it share the first
-// group): candidates of one group are taken in the order they were listed (by triangle, so
+// group): candidates of one group are taken in the order they were listed (by vertex, so
 // neighbours come together in memory) instead of being sorted one by one.
 unsigned errorGroup(float error, float limit)
 {
@@ -552,8 +615,10 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
 {
     for (SimplifyierTriangle& t : triangles) t.deleted = 0;
     int deleted_triangles = 0;
-    std::vector<int> deleted0, deleted1;
+    std::vector<SimplifyierRingFace> ring0, ring1;
     std::vector<SimplifyierCandidate> candidates, ordered;
+    std::vector<float> sample;
+    std::vector<unsigned char> group;
     ReserveLarge(candidates, triangles.size() * 3 / 2 + 16);
     ReserveLarge(ordered, triangles.size() * 3 / 2 + 16);
     std::vector<std::vector<SimplifyierCandidate>> listed;
@@ -573,46 +638,79 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
     for (int pass = 0; triangle_count - deleted_triangles > target; pass++) {
         update_mesh(pass);
         if (halted()) return;
-        for (SimplifyierTriangle& t : triangles) t.dirty = 0;
-        // Every edge of a triangle that is not locked, once, with its error and point.
+        // Every edge held by a triangle that is not locked, once, from its lower end, with its
+        // error and point.
         const int parts = partsFor(triangles.size());
         listed.resize((size_t)parts);
-        inParts(triangles.size(), parts, [&](size_t begin, size_t end, int part) {
-            std::vector<SimplifyierCandidate>& list = listed[(size_t)part];
+        inParts(vertices.size(), parts, [&](size_t begin, size_t end, int part) {
+            std::vector<SimplifyierCandidate>& list = parts == 1 ? candidates : listed[(size_t)part];
             list.clear();
-            if (list.capacity() == 0) ReserveLarge(list, (end - begin) * 3 / 2 + 16);
+            if (list.capacity() == 0) ReserveLarge(list, (end - begin) * 3 + 16);
+            // Per live triangle around the vertex: the corners after and before its own, and
+            // whether the triangle is unlocked (in place for the usual fans, in `wide` beyond).
+            constexpr size_t FAN = 32;
+            int nextHere[FAN], prevHere[FAN];
+            unsigned char freeHere[FAN];
+            std::vector<int> wide;
             for (size_t i = begin; i < end; i++) {
                 if ((i - begin) % STRETCH == 0 && halted()) return;
-                const SimplifyierTriangle& t = triangles[i];
-                if (t.locked) continue;
-                for (int j = 0; j < 3; j++) {
-                    const int a = t.v[j], b = t.v[(j + 1) % 3];
-                    if (vertices[(size_t)a].border != vertices[(size_t)b].border) continue;
-                    if (a > b) {
-                        // Taken from the other triangle of the edge, unless that one is locked.
-                        const SimplifyierVertex& va = vertices[(size_t)a];
-                        bool other = false;
-                        for (int k = 0; k < va.tcount && !other; k++) {
-                            const SimplifyierRef& r = refs[(size_t)(va.tstart + k)];
-                            if ((size_t)r.tid == i) continue;
-                            const SimplifyierTriangle& u = triangles[(size_t)r.tid];
-                            other = !u.locked && u.v[(r.tvertex + 2) % 3] == b;
-                        }
-                        if (other) continue;
-                    }
+                const SimplifyierVertex& va = vertices[i];
+                const int a = (int)i;
+                const size_t n = (size_t)va.tcount;
+                int *next = nextHere, *prev = prevHere;
+                unsigned char* free = freeHere;
+                if (n > FAN) {
+                    wide.resize(3 * n);
+                    next = wide.data();
+                    prev = next + n;
+                    free = reinterpret_cast<unsigned char*>(prev + n);
+                }
+                for (size_t k = 0; k < n; k++) {
+                    const SimplifyierRef& r = refs[(size_t)va.tstart + k];
+                    const SimplifyierTriangle& t = triangles[(size_t)r.tid];
+                    next[k] = t.v[r.tvertex == 2 ? 0 : r.tvertex + 1];
+                    prev[k] = t.v[r.tvertex == 0 ? 2 : r.tvertex - 1];
+                    free[k] = !t.locked;
+                }
+                // An edge to a neighbour above the vertex from its first place in the fan: its first
+                // triangle going out to it, else its first coming in from it; taken when an
+                // unlocked triangle holds it.
+                const auto take = [&](size_t k, int b) {
+                    bool unlocked = free[k] != 0;
+                    for (size_t m = 0; m < n && !unlocked; m++) unlocked = free[m] && (next[m] == b || prev[m] == b);
+                    if (!unlocked || vertices[(size_t)b].border != va.border) return;
                     SimplifyierCandidate c;
                     c.a = a;
                     c.b = b;
                     c.error = (float)calculate_error(a, b, c.p);
                     list.push_back(c);
+                };
+                for (size_t k = 0; k < n; k++) {
+                    const int b = next[k];
+                    if (b <= a) continue;
+                    size_t m = 0;
+                    while (m < k && next[m] != b) m++;
+                    if (m == k) take(k, b);
+                }
+                for (size_t k = 0; k < n; k++) {
+                    const int b = prev[k];
+                    if (b <= a) continue;
+                    size_t m = 0;
+                    while (m < n && next[m] != b) m++;
+                    if (m < n) continue;
+                    m = 0;
+                    while (m < k && prev[m] != b) m++;
+                    if (m == k) take(k, b);
                 }
             }
         });
         if (halted()) return;
-        candidates.clear();
-        for (const std::vector<SimplifyierCandidate>& list : listed) {
-            if (halted()) return;
-            candidates.insert(candidates.end(), list.begin(), list.end());
+        if (parts > 1) {
+            candidates.clear();
+            for (const std::vector<SimplifyierCandidate>& list : listed) {
+                if (halted()) return;
+                candidates.insert(candidates.end(), list.begin(), list.end());
+            }
         }
         if (candidates.empty()) break;
         auto cheaper = [](const SimplifyierCandidate& x, const SimplifyierCandidate& y) {
@@ -625,30 +723,28 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
         float limit = std::numeric_limits<float>::infinity();
         size_t within = candidates.size();
         if (goal < candidates.size()) {
-            // The goal's error from a copy, so the list keeps its order; of a long list, from an
-            // evenly spaced sample of it (the limit is a reach beyond that error anyway).
-            const size_t step = std::max<size_t>(1, candidates.size() / 65536);
-            ordered.clear();
-            for (size_t c = 0; c < candidates.size(); c += step) ordered.push_back(candidates[c]);
-            const size_t at = std::min(ordered.size() - 1, goal / step);
-            std::nth_element(ordered.begin(), ordered.begin() + (long)at, ordered.end(), cheaper);
-            limit = (float)(reach * ordered[at].error);
+            // The goal's error from an evenly spaced sample of the errors (the limit is a reach
+            // beyond that error anyway).
+            const size_t step = std::max<size_t>(1, candidates.size() / 16384);
+            sample.clear();
+            for (size_t c = 0; c < candidates.size(); c += step) sample.push_back(candidates[c].error);
+            const size_t at = std::min(sample.size() - 1, goal / step);
+            std::nth_element(sample.begin(), sample.begin() + (long)at, sample.end());
+            limit = (float)(reach * sample[at]);
             if (!grow(ordered, candidates.size(), [this] { return halted(); })) return;
             // Those within reach by groups of error, in list order within a group; then the rest.
-            size_t count[67] = {0};
-            within = 0;
-            for (const SimplifyierCandidate& c : candidates)
-                if (c.error <= limit) {
-                    count[errorGroup(c.error, limit) + 1]++;
-                    within++;
-                }
-            for (int g = 1; g < 67; g++) count[g] += count[g - 1];
-            if (halted()) return;
-            size_t rest = within;
-            for (const SimplifyierCandidate& c : candidates) {
-                if (c.error <= limit) ordered[count[errorGroup(c.error, limit)]++] = c;
-                else ordered[rest++] = c;
+            size_t count[68] = {0};
+            group.resize(candidates.size());
+            for (size_t c = 0; c < candidates.size(); c++) {
+                const float e = candidates[c].error;
+                const unsigned g = e <= limit ? errorGroup(e, limit) : 66;
+                group[c] = (unsigned char)g;
+                count[g + 1]++;
             }
+            within = candidates.size() - count[67];
+            for (int g = 1; g < 68; g++) count[g] += count[g - 1];
+            if (halted()) return;
+            for (size_t c = 0; c < candidates.size(); c++) ordered[count[group[c]]++] = candidates[c];
             candidates.swap(ordered);
         } else if (!PolledSort(candidates.data(), candidates.size(), ordered, cheaper, [this] { return halted(); })) {
             return;
@@ -673,30 +769,33 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
             if (c > within && collapses > 0 && candidates[c].error > limit) break;
             const int i0 = candidates[c].a, i1 = candidates[c].b;
             if (touched[(size_t)i0] || touched[(size_t)i1]) continue;
+            gather(i0, i1, ring0);
+            gather(i1, i0, ring1);
+            if (!keeps_manifold(i0, i1, ring0, ring1)) continue;
             SimplifyierVertex &v0 = vertices[(size_t)i0], &v1 = vertices[(size_t)i1];
-            if (!keeps_manifold(i0, i1)) continue;
             const CVector p = candidates[c].p;
-            deleted0.assign((size_t)v0.tcount, 0);
-            deleted1.assign((size_t)v1.tcount, 0);
-            if (flipped(p, i0, i1, v0, v1, deleted0) || flipped(p, i1, i0, v1, v0, deleted1)) continue;
+            if (flipped(p, v0.p, ring0) || flipped(p, v1.p, ring1)) continue;
             // What the quadric misses: a thin tip pulled in (its squared deviation against the
             // pass's limit of errors, which are sums of squared distances) waits for the limit to
             // reach it, unless nothing else may collapse.
-            if (collapses > 0 && deviation(i0, i1, p, limit) > limit) continue;
+            if (collapses > 0 && deviates(v0.p, v1.p, p, limit, ring0, ring1)) continue;
             touched[(size_t)i0] = touched[(size_t)i1] = 1;
             if (c >= within && collapses == 0) limit = (float)(reach * candidates[c].error);
             collapses++;
-            update_uvs(i0, v0, p, deleted0);
-            update_uvs(i0, v1, p, deleted1);
+            update_uvs(v0.p, p, ring0);
+            update_uvs(v1.p, p, ring1);
             v0.p = p;
-            for (int k = 0; k < 10; k++) v0.q[k] += v1.q[k];
+            double* q0 = quadrics[(size_t)i0].q;
+            const double* q1 = quadrics[(size_t)i1].q;
+            for (int k = 0; k < 10; k++) q0[k] += q1[k];
             const int tstart = (int)refs.size();
-            update_triangles(i0, v0, deleted0, deleted_triangles);
-            update_triangles(i0, v1, deleted1, deleted_triangles);
+            update_triangles(i0, p, ring0, deleted_triangles);
+            update_triangles(i0, p, ring1, deleted_triangles);
             const int tcount = (int)refs.size() - tstart;
             if (tcount <= v0.tcount) {
                 if (tcount)
                     std::memmove(&refs[(size_t)v0.tstart], &refs[(size_t)tstart], sizeof(SimplifyierRef) * (size_t)tcount);
+                refs.resize((size_t)tstart);
             } else {
                 v0.tstart = tstart;
             }
@@ -720,18 +819,19 @@ CObject3D* Simplifyier::get()
         CVertex& cv = out[i];
         clearVertex(cv);
         cv.Stok = vertices[i].p;
-        std::memcpy(cv.Index, vertices[i].bones, sizeof cv.Index);
-        for (int k = 0; k < 4; k++) cv.Weights[k] = vertices[i].colour[k];
+        std::memcpy(cv.Index, attributes[i].bones, sizeof cv.Index);
+        for (int k = 0; k < 4; k++) cv.Weights[k] = attributes[i].colour[k];
     }
     std::vector<CFace> faces;
     if (!grow(faces, triangles.size(), asked)) return nullptr;
     for (size_t j = 0; j < triangles.size(); j++) {
         if (j % STRETCH == 0 && halted()) return nullptr;
         const SimplifyierTriangle& t = triangles[j];
+        const SimplifyierCorners& k = corners[j];
         int corner[3];
         for (int c = 0; c < 3; c++) {
             int i = t.v[c];
-            const CVector2 uv = t.uvs[c];
+            const CVector2 uv = k.uvs[c];
             if (mapped[(size_t)i] && std::sqrt(vdist2(out[(size_t)i].Map, uv)) > SMALLF2) {
                 CVertex copy = out[(size_t)i];
                 copy.tag = copy.tag2 = 0;
@@ -746,12 +846,12 @@ CObject3D* Simplifyier::get()
         CFace& f = faces[j];
         std::memset(static_cast<void*>(&f), 0, sizeof f);
         f.Init(corner[0], corner[1], corner[2]);
-        f.flag = t.reflection;
-        f.nT = t.texture;
-        f.nT2 = t.texture2;
-        f.mp0 = t.uvs[0];
-        f.mp1 = t.uvs[1];
-        f.mp2 = t.uvs[2];
+        f.flag = k.reflection;
+        f.nT = k.texture;
+        f.nT2 = k.texture2;
+        f.mp0 = k.uvs[0];
+        f.mp1 = k.uvs[1];
+        f.mp2 = k.uvs[2];
         f.f01 = f.f12 = f.f20 = -1;
     }
     if (halted()) return nullptr;

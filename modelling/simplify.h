@@ -18,13 +18,24 @@
 
 class CObject3D;
 
-// Working records of the simplifier.
+// Working records of the simplifier. What every collapse reads (positions, reference ranges,
+// corners, normals) lies apart from what only the start and the end read (quadrics, mapping,
+// colours, bones, texture numbers), so that the collapses' walks over a vertex's faces touch as
+// few cache lines as they can.
 struct SimplifyierVertex {
     CVector p;
-    int tstart;    // first reference; compact_mesh: the vertex's new index
-    int tcount;    // reference count; compact_mesh: the used mark
-    double q[10];  // symmetric 4 x 4 error quadric: a11 a12 a13 a14 a22 a23 a24 a33 a34 a44
-    int border;    // 1 on an open border of the mesh
+    int tstart;  // first reference; compact_mesh: the vertex's new index
+    int tcount;  // reference count; compact_mesh: the used mark
+    int border;  // 1 on an open border of the mesh
+};
+
+// Symmetric 4 x 4 error quadric: a11 a12 a13 a14 a22 a23 a24 a33 a34 a44.
+struct SimplifyierQuadric {
+    double q[10];
+};
+
+// A vertex's carried values.
+struct SimplifyierAttributes {
     unsigned short bones[4];
     float colour[4];
 };
@@ -32,12 +43,15 @@ struct SimplifyierVertex {
 struct SimplifyierTriangle {
     int v[3];
     CVector n;  // unit normal as the triangle now stands
+    unsigned char deleted;
+    unsigned char locked;  // touches an open border (load mode 1): never a collapse candidate
+};
+
+// A triangle's carried values.
+struct SimplifyierCorners {
     CVector2 uvs[3];  // corner mappings
     short texture;
     short texture2;
-    unsigned char deleted;
-    unsigned char dirty;   // changed by a collapse of the current pass
-    unsigned char locked;  // touches an open border (load mode 1): never a collapse candidate
     unsigned char reflection;
 };
 
@@ -53,13 +67,27 @@ struct SimplifyierCandidate {
     CVector p;
 };
 
+// A live triangle around a vertex as a collapse sees it: its corner at the vertex, the two
+// corners after it with their positions, and whether it holds the other end of the edge (it then
+// goes with the collapse).
+struct SimplifyierRingFace {
+    int tid;
+    int corner;
+    int id1, id2;
+    CVector p1, p2;
+    CVector n;
+    bool gone;
+};
+
 class Simplifyier {
 public:
-    // The arrays start sized from the loaded object (twice its faces and vertices, sixteen
-    // references per vertex) and grow when a reduction needs more, so nothing is written past
-    // them.
+    // Sized from the loaded object; the references are rebuilt, three per triangle, by every
+    // update_mesh, and grow within a pass as collapses append the merged vertices' references.
     std::vector<SimplifyierTriangle> triangles;
+    std::vector<SimplifyierCorners> corners;  // one per triangle
     std::vector<SimplifyierVertex> vertices;
+    std::vector<SimplifyierQuadric> quadrics;  // one per vertex, made by update_mesh(0)
+    std::vector<SimplifyierAttributes> attributes;  // one per vertex
     std::vector<SimplifyierRef> refs;
     // Asked between the steps and every few thousand records within them (from the parts' threads
     // too); once it answers true, `stopped` is set and load, simplify_mesh and get end where they
@@ -84,29 +112,38 @@ public:
     void update_mesh(int pass);
     // The error of collapsing a and b into one vertex, which point receives.
     double calculate_error(int a, int b, CVector& point);
-    // Whether moving vertex i0 (v0) to p folds, flattens or degenerates a triangle around it that
-    // does not hold i1; deleted[k] becomes 1 for its k-th triangle when that one holds i1.
-    bool flipped(const CVector& p, int i0, int i1, SimplifyierVertex& v0, SimplifyierVertex& v1, std::vector<int>& deleted);
-    // Whether the collapse of a and b keeps the surface a manifold: the edge borders one or two
-    // triangles, the vertices both ends see are only the corners facing the edge, no two
-    // triangles end up back to back, an inner edge does not join two border vertices and the
-    // collapse leaves faces around the merged vertex.
-    bool keeps_manifold(int a, int b);
-    // The larger squared distance from where i0 and i1 stand to the faces around them once both
-    // are at p: what the collapse takes away from the surface at its two ends, which the planes
-    // of the error miss at a thin tip (they nearly hold the tip's axis). Once it is known to be at
-    // most `enough`, a value no larger than that (default: the distance itself).
-    double deviation(int i0, int i1, const CVector& p, double enough = 0);
-    void update_uvs(int i0, const SimplifyierVertex& v, const CVector& p, std::vector<int>& deleted);
-    void update_triangles(int i0, SimplifyierVertex& v, std::vector<int>& deleted, int& deleted_triangles);
     void compact_mesh();
 
 private:
     // The references of every vertex to its triangles, in triangle order.
     void build_refs();
-    // Bits 0, 1, 2: the triangle's edges v0-v1, v1-v2, v2-v0 that no other triangle holds.
-    unsigned open_edges(size_t triangle) const;
-    std::vector<int> mark;  // per vertex, stamps of keeps_manifold's neighbour walks
+    // Per corner of every triangle, 1 when the edge from that corner to the next is held by no
+    // other triangle (from the references).
+    void find_open_corners();
+    // Vertex i's live triangles into ring, `gone` on those that also hold `other`.
+    void gather(int i, int other, std::vector<SimplifyierRingFace>& ring);
+    // Whether the collapse of a and b (rings ra and rb) keeps the surface a manifold: the edge
+    // borders one or two triangles, the vertices both ends see are only the corners facing the
+    // edge, no two triangles end up back to back, an inner edge does not join two border
+    // vertices and the collapse leaves faces around the merged vertex.
+    bool keeps_manifold(int a, int b, const std::vector<SimplifyierRingFace>& ra, const std::vector<SimplifyierRingFace>& rb);
+    // Whether moving the vertex at `from` to p folds, flattens or degenerates one of the ring's
+    // triangles that stay.
+    static bool flipped(const CVector& p, const CVector& from, const std::vector<SimplifyierRingFace>& ring);
+    // Whether the collapse takes the surface away from where an end stood: no face around the
+    // two ends, once both are at p, comes within `enough` (a squared distance) of it. The planes
+    // of the error miss that at a thin tip (they nearly hold the tip's axis).
+    static bool deviates(const CVector& end0, const CVector& end1, const CVector& p, double enough,
+                         const std::vector<SimplifyierRingFace>& r0, const std::vector<SimplifyierRingFace>& r1);
+    // The mapping of the ring's staying corners at the vertex (standing at `from`) interpolated
+    // at p in their triangles.
+    void update_uvs(const CVector& from, const CVector& p, const std::vector<SimplifyierRingFace>& ring);
+    // The ring's triangles that go deleted (counted), the others given corner i0 at p, their
+    // normal and a reference appended.
+    void update_triangles(int i0, const CVector& p, const std::vector<SimplifyierRingFace>& ring, int& deleted_triangles);
+    std::vector<unsigned char> open;  // find_open_corners's marks, made by load for update_mesh(0)
+    bool loadedRefs = false;          // load built the references (mode 1) for update_mesh(0)
+    std::vector<int> mark;            // per vertex, stamps of keeps_manifold's neighbour walks
     int stamp = 0;
 };
 
