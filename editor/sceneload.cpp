@@ -254,7 +254,10 @@ void LOAD_ZOR(const char* path) {
     // damaged leaves the scene, the tab and the editor as they were.
     std::vector<char> bytes;
     std::string why;
-    unsigned int options = z.DefaultLoadOptions | (LOAD_ZOR_DEFERRED_TEXTURES ? SCENE_LOAD_DEFERRED : 0u);
+    // The edited scene keeps what editing and its saves read (pixels, compressed copies, lit
+    // copies): the load's freeing for real time is for scenes loaded to be played.
+    unsigned int options = z.DefaultLoadOptions | SCENE_LOAD_KEEP_RESOURCES |
+                           (LOAD_ZOR_DEFERRED_TEXTURES ? SCENE_LOAD_DEFERRED : 0u);
     if (dont_load_textures) options |= SCENE_LOAD_DROP_TEXTURES;
     bool readable = path && readWhole(path, &bytes, &why);
     if (readable && bytes.empty()) {

@@ -203,7 +203,7 @@ void AfterLoad(ZOR& z, unsigned options, bool import) {
     }
 
     progress("settings...", 1.0f);
-    if (!(options & SCENE_LOAD_KEEP_RESOURCES) && z.VideoMode == 1) z.FreeRessourcesForRealtimeExceptRawTexture();
+    if (!(options & SCENE_LOAD_KEEP_RESOURCES) && z.VideoMode == 1) z.FreeRessourcesForRealtime();
     st.TextureRawData = z.RenderSettings & 15;
     st.BumpFrom = z.RenderSettings >> 4;
 }

@@ -224,6 +224,43 @@ void ZOR::FreeRessourcesForRealtimeExceptRawTexture() {
     FreePlantBuildData(this);
 }
 
+void ZOR::FreeRessourcesForRealtime() {
+    WaitThreads();
+    for (int s = 0; s < SCENE_TEXTURES; s++) {
+        InfoTexture& t = Textures[s];
+        if (!t.used) continue;
+        if (!(t.status & 1)) DropCompressed(t);
+        t.generated = 0;
+        free(t.glowPixels);
+        t.glowPixels = nullptr;
+        if (RawRetention == 0) {
+            free(t.pixels);
+            t.pixels = nullptr;
+            FullSizeTexturePixels[s] = nullptr;
+        }
+        InfoTexture& b = Bumps[s];
+        if (!(b.status & 1)) {
+            DropCompressed(b);
+            // Mode 555 gives the heights up too: freed, and the slot marked free.
+            if (RawRetention == 0 || RawRetention == 555) {
+                free(b.pixels);
+                b.pixels = nullptr;
+                FullSizeBumpPixels[s] = nullptr;
+            }
+            if (RawRetention == 555) b.used = 0;
+        } else if (RawRetention == 0 && b.jp2) {
+            free(b.pixels);
+            b.pixels = nullptr;
+            FullSizeBumpPixels[s] = nullptr;
+        }
+    }
+    FreeBackupTextures();
+    MarkUnderwater(this);
+    for (int n = 0; n < NbWorldObjects; n++) DeleteSceneMesh(WorldParts[n]);
+    if (VideoMode >= 0) FreePlantBuildData(this);
+    if (RawSwapPath[0] && RawSwapState == 1) RawData(0);
+}
+
 void ZOR::FreeRessourceForRealtimeNoPeek(int s) {
     if (s < 0 || s >= SCENE_TEXTURES || !Textures[s].used) return;
     InfoTexture& t = Textures[s];

@@ -827,6 +827,10 @@ public:
     void BlankBumpMap(int slot, int w, int h);
     // A flat 16 x 16 bump map for the slot when it has none.
     void BumpMapVoid(int slot);
+    // Frees what only editing needs once the scene is to be played: compressed copies (of slots
+    // not shown reduced), glow images, pixels and heights by RawRetention, texture backups, the
+    // world objects' lit copies, plant build data; the raw pixels go to RawSwapPath when set.
+    void FreeRessourcesForRealtime();
     void FreeRessourcesForRealtimeExceptRawTexture();
     void FreeRessourcesForRealtimeNoPeek();
     void FreeRessourceForRealtimeNoPeek(int slot);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <unistd.h>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -340,3 +341,59 @@ TEST_F(SceneSlots, FreeingForPlay) {
     EXPECT_EQ(z->Textures[2].pixels, nullptr);
     EXPECT_EQ(z->Bumps[2].pixels, nullptr);
 }
+
+// Freeing for play by the pixels' retention mode: compressed copies go unless the slot is shown
+// reduced (size mode bit 0), texture pixels go in mode 0 alone, heights in modes 0 and 555 (the
+// slot given up in 555; a reduced bump's heights only in mode 0 and with its JPEG 2000 copy), and
+// always the backups, the glow images and the world objects' lit copies.
+TEST_F(SceneSlots, FreeingEverythingPlayDoesNotNeed) {
+    struct Case {
+        int retention;
+        bool pixels, heights, bumpUsed;  // of the ordinary slot 0
+        bool reducedHeights;             // of slot 1, shown reduced, with a JPEG 2000 bump copy
+    } cases[] = {
+        {0, false, false, true, false},
+        {1, true, true, true, true},
+        {555, true, false, false, true},
+    };
+    auto px = Rgba(4, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.retention);
+        z->Clean();
+        for (int s = 0; s < 2; s++) {
+            z->InitTexture(s, px.data(), 4, 4);
+            z->InitBump(s, px.data(), 4, 4);
+            z->Bumps[s].png = (unsigned char*)malloc(8);
+            z->Textures[s].glowPixels = (unsigned char*)malloc(8);
+        }
+        z->Textures[1].status = z->Bumps[1].status = 1;
+        z->Bumps[1].jp2 = (unsigned char*)malloc(8);
+        z->SaveBackupTexture(0);
+        z->NbWorldObjects = 2;
+        for (int n = 0; n < 2; n++) {
+            z->WorldObjects[n] = new CObject3D;
+            z->WorldParts[n] = new CObject3D;
+        }
+        strcpy(z->WorldObjects[1]->Name, "POOL_UNDERWATER");
+        z->RawRetention = c.retention;
+        z->FreeRessourcesForRealtime();
+        EXPECT_EQ(z->Textures[0].png, nullptr);
+        EXPECT_EQ(z->Bumps[0].png, nullptr);
+        EXPECT_NE(z->Textures[1].png, nullptr);
+        EXPECT_NE(z->Bumps[1].png, nullptr);
+        EXPECT_EQ(z->Textures[0].glowPixels, nullptr);
+        EXPECT_EQ(z->Textures[0].pixels != nullptr, c.pixels);
+        EXPECT_EQ(z->Textures[1].pixels != nullptr, c.pixels);
+        EXPECT_EQ(z->Bumps[0].pixels != nullptr, c.heights);
+        EXPECT_EQ(z->Bumps[0].used != 0, c.bumpUsed);
+        EXPECT_EQ(z->Bumps[1].pixels != nullptr, c.reducedHeights);
+        EXPECT_EQ(z->Bumps[1].used, 1);
+        EXPECT_EQ(z->BackupTextures[0].used, 0);
+        EXPECT_EQ(z->WorldParts[0], nullptr);
+        EXPECT_EQ(z->WorldParts[1], nullptr);
+        EXPECT_EQ(z->WorldObjects[0]->Rare->Underwater, 0);
+        EXPECT_EQ(z->WorldObjects[1]->Rare->Underwater, 1);
+    }
+    z->RawRetention = 0;
+}
+

@@ -926,3 +926,27 @@ TEST_F(Buffers, MeshesCutIntoCellsKeepTheirSurface) {
         EXPECT_TRUE(finite);
     }
 }
+
+// A load into a scene set up for real time (render mode 1) frees for play at its end, unless its
+// options keep the resources: the texture's compressed copy and, with the pixels' retention mode
+// 0, its pixels.
+TEST_F(Buffers, ALoadForPlayFreesWhatEditingKeeps) {
+    const std::string seed = std::string(KESTOMAR_SOURCE_DIR) + "/scene/tests/fuzz/seeds/textures_png.zor";
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "freed");
+        z->Clean();
+        z->VideoMode = 1;
+        ASSERT_NO_FATAL_FAILURE(z->Load(seed.c_str(), SCENE_LOAD_NO_EFFECTS | (keep ? SCENE_LOAD_KEEP_RESOURCES : 0u)));
+        int used = 0;
+        for (int s = 0; s < SCENE_TEXTURES; s++) {
+            const InfoTexture& t = z->Textures[s];
+            if (!t.used) continue;
+            used++;
+            EXPECT_EQ(z->RawRetention, 0);
+            EXPECT_EQ(t.png != nullptr, keep) << s;
+            EXPECT_EQ(t.pixels != nullptr, keep) << s;
+        }
+        EXPECT_GT(used, 0);
+    }
+    z->VideoMode = -1;
+}
