@@ -1,9 +1,10 @@
 // The modelling tools on spheres of about 100,000 and 1,000,000 faces: the weld (also at 5,600,
 // 50,000 and 200,000; against meshoptimizer's vertex remap of the same face soup, alone and followed
-// by the face and vertex normals the weld also makes; also the soup of libcgal-demo's
-// refined_elephant, 266,784 corners; each row runs once untimed first, page_faults counts a timed
-// iteration's fresh pages, and the weld's label is a hash of its result), Degen, the plane split (against CGAL's clip by the same plane), the open plane cut,
-// the removal of repeated faces, and the 3-iteration fracture on all workers and on one.
+// by the face and vertex normals the weld also makes; also the soups of libcgal-demo's
+// refined_elephant, elephant, bunny00 and armadillo; each row runs once untimed first,
+// page_faults counts a timed iteration's fresh pages, and the weld's label is a hash of its
+// result), Degen, the plane split (against CGAL's clip by the same plane), the open plane cut, the
+// removal of repeated faces, and the 3-iteration fracture on all workers and on one.
 // meshoptimizer and CGAL are benchmark-only dependencies.
 #include "collision/bspvolumic.h"
 #include "mesh/largearrays.h"
@@ -118,12 +119,17 @@ uint64_t weldHash(const CObject3D* r)
     return h;
 }
 
-// The weld's input mesh: range 0 the refined elephant, else a sphere of about that many faces.
+// The weld's input mesh: a sphere of about range(0) faces when it is positive, else a mesh of
+// libcgal-demo: 0 refined_elephant (88,928 faces), -1 elephant (5,558), -2 bunny00 (75,408), -3
+// armadillo (52,000).
 CObject3D* weldSource(benchmark::State& state)
 {
     if (state.range(0) > 0) return sphere((int)state.range(0));
-    CObject3D* e = benchmesh::cgalMesh("refined_elephant.off");
-    if (!e) state.SkipWithError("libcgal-demo's refined_elephant.off is missing");
+    static const char* const names[] = {"refined_elephant.off", "elephant.off", "bunny00.off", "armadillo.off"};
+    const long which = -state.range(0);
+    if (which < 0 || which > 3) return nullptr;
+    CObject3D* e = benchmesh::cgalMesh(names[which]);
+    if (!e) state.SkipWithError("a mesh of libcgal-demo's data archive is missing");
     return e;
 }
 
@@ -329,8 +335,8 @@ void Fracture(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(Weld)->Arg(0)->Arg(5600)->Arg(50000)->Arg(100000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(WeldMeshoptimizer)->Arg(0)->Arg(5600)->Arg(50000)->Arg(100000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Weld)->Arg(-1)->Arg(-2)->Arg(-3)->Arg(0)->Arg(5600)->Arg(50000)->Arg(100000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WeldMeshoptimizer)->Arg(-1)->Arg(-2)->Arg(-3)->Arg(0)->Arg(5600)->Arg(50000)->Arg(100000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(WeldMeshoptimizerNormals)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DegenSphere)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Split)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -379,6 +379,42 @@ TEST(Simplify, SelectionFrontEnds)
     release(empty);
 }
 
+// Edges met from either side of their lower end: a sphere with a band of faces wound the other
+// way (their edges to the rest held twice one way round) still reduces to a valid mesh; a mesh
+// of one mapping keeps it exactly through the interpolation of its corners.
+TEST(Simplify, FansWoundEitherWayAndOneMapping)
+{
+    struct Case {
+        const char* what;
+        bool flipBand;
+        bool oneMapping;
+    };
+    const Case cases[] = {{"band wound the other way", true, false}, {"one mapping", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CObject3D* o = sphere(1.0f, 24);
+        placed(o);
+        for (int j = 0; j < o->nFaces && c.flipBand; j++) {
+            CFace& f = o->Faces[j];
+            if (std::fabs(o->Vertices[f.v0].Stok.y) < 0.2f) std::swap(f.v1, f.v2);
+        }
+        for (int i = 0; i < o->nVertices && c.oneMapping; i++) o->Vertices[i].Map.Init(0.25f, 0.75f);
+        o->SetFaces();
+        o->CalculateNormals(-1);
+        CObject3D* r = ReduceSimplyfier(o, 25);
+        ASSERT_TRUE(r);
+        EXPECT_LT(r->nFaces, o->nFaces / 2);
+        valid(r);
+        EXPECT_TRUE(finite(r));
+        for (int i = 0; i < r->nVertices && c.oneMapping; i++) {
+            ASSERT_EQ(r->Vertices[i].Map.x, 0.25f) << i;
+            ASSERT_EQ(r->Vertices[i].Map.y, 0.75f) << i;
+        }
+        release(r);
+        release(o);
+    }
+}
+
 TEST(Simplify, ManyFacesAroundOneVertex)
 {
     // 400 faces around each apex: references far beyond the sixteen per vertex reserved.
