@@ -487,6 +487,14 @@ BENCHMARK(BM_ComputeFrameDoStuffs)->Unit(benchmark::kMillisecond)->Iterations(5)
 // already has or from fresh pages), so the figures of one case run after another depend on the
 // order: bench/import-sizes runs each case in a process of its own. The process has the program's
 // heap settings (KeepFreedMemory).
+//
+// BM_ModelFiles/N: model files read the same way beside Assimp::Importer::ReadFile with no
+// post-processing, each in its own process through bench/import-sizes too: 0 Collada/teapots.DAE
+// (LOAD_DAE), 1 a sphere of 100,800 faces (CObject3D::Sphere(1, 225)) written by our glTF writer
+// SaveGLTF (GLTF_Load), 2 glTF2/2CylinderEngine.glb (GLTF_Load), copied (or written) once into
+// /tmp/bench_import_sizes. Faces are counted where they are placed on both sides: ours over the
+// meshes but the compiled whole, Assimp's over its nodes (a mesh two nodes show counted twice, as
+// we place a copy at each); the counts must be equal.
 namespace sizes {
 
 const char* const FORMAT_NAMES[] = {"stl", "stl-ascii", "ply", "ply-ascii", "gltf", "fbx", "obj", "x"};
@@ -659,15 +667,15 @@ bool SameBytes(const std::string& a, const std::string& b) {
     return same;
 }
 
-// The case's files written into a folder of their own, each then moved over the one in FOLDER
-// only when that is missing or differs: a run leaves the files of earlier runs as they are (their
-// pages in the cache), and a process reading one meanwhile reads a whole file, old or new.
-bool MakeFiles(int format, int size) {
+// The files `write` puts into the folder it is given (names, in the order they are moved), each
+// then moved over the one in FOLDER only when that is missing or differs: a run leaves the files of
+// earlier runs as they are (their pages in the cache), and a process reading one meanwhile reads a
+// whole file, old or new.
+template <class Write>
+bool MakeFiles(const std::vector<std::string>& names, Write write) {
     const std::string dir = std::string(FOLDER) + "/new-" + std::to_string(getpid());
     std::system(("mkdir -p " + dir).c_str());
-    WriteFile(format, size, dir);
-    std::vector<std::string> names = {Name(format, size)};
-    if (format == 4) names.insert(names.begin(), names[0].substr(0, names[0].size() - 5) + ".bin");  // the buffer first
+    write(dir);
     bool ok = true;
     for (const std::string& n : names) {
         const std::string made = dir + "/" + n, kept = std::string(FOLDER) + "/" + n;
@@ -680,6 +688,22 @@ bool MakeFiles(int format, int size) {
     }
     rmdir(dir.c_str());
     return ok;
+}
+
+bool MakeFiles(int format, int size) {
+    std::vector<std::string> names = {Name(format, size)};
+    if (format == 4) names.insert(names.begin(), names[0].substr(0, names[0].size() - 5) + ".bin");  // the buffer first
+    return MakeFiles(names, [&](const std::string& dir) { WriteFile(format, size, dir); });
+}
+
+// make() run once in a child process, so that the writer's allocations leave this process's
+// allocator as they found it (a read's time depends on what memory the allocator holds).
+template <class Make>
+bool MadeApart(Make make) {
+    const pid_t child = fork();
+    if (child == 0) _exit(make() ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Our reader of the format into a fresh model, released again; the faces of the model's meshes
@@ -707,54 +731,112 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// The thread's processor time of f() (page faults included): a read that another program's thread
+// pushes off its core is not charged for the wait.
+template <class F>
+double Seconds(F f) {
+    timespec t0, t1;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+    f();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+    return (double)(t1.tv_sec - t0.tv_sec) + 1e-9 * (double)(t1.tv_nsec - t0.tv_nsec);
+}
+
+// One read of each (the file in the page cache), then 5 of each alternated, ours first in even
+// rounds; the medians as ours_ms, assimp_ms and ratio_to_assimp.
+template <class Ours, class Theirs>
+void Alternate(benchmark::State& state, Ours ours, Theirs theirs) {
+    std::vector<double> mine, peer;
+    for (auto _ : state) {
+        ours();
+        theirs();
+        for (int round = 0; round < 5; round++) {
+            const auto a = [&] { mine.push_back(Seconds(ours)); };
+            const auto b = [&] { peer.push_back(Seconds(theirs)); };
+            if (round % 2 == 0) a(), b();
+            else b(), a();
+        }
+    }
+    state.counters["ours_ms"] = 1000 * Median(mine);
+    state.counters["assimp_ms"] = 1000 * Median(peer);
+    state.counters["ratio_to_assimp"] = Median(mine) / Median(peer);
+}
+
 void BM_FormatSizes(benchmark::State& state) {
     const int format = (int)state.range(0), size = (int)state.range(1);
     static bool made[8][3] = {};
-    if (!made[format][size]) {
-        // Written by a child process, so that the writer's allocations leave this process's
-        // allocator as they found it (a read's time depends on what memory the allocator holds).
-        const pid_t child = fork();
-        if (child == 0) _exit(MakeFiles(format, size) ? 0 : 1);
-        int status = 0;
-        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status)) {
-            state.SkipWithError("the file could not be written");
-            return;
-        }
-        made[format][size] = true;
+    if (!made[format][size] && !MadeApart([&] { return MakeFiles(format, size); })) {
+        state.SkipWithError("the file could not be written");
+        return;
     }
+    made[format][size] = true;
     const std::string path = Path(format, size);
     long long faces = 0;
     size_t theirs = 0;
-    std::vector<double> ours, peer;
-    // The thread's processor time (page faults included): a read that another program's thread
-    // pushes off its core is not charged for the wait.
-    auto seconds = [](auto&& f) {
-        timespec t0, t1;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
-        f();
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
-        return (double)(t1.tv_sec - t0.tv_sec) + 1e-9 * (double)(t1.tv_nsec - t0.tv_nsec);
-    };
-    for (auto _ : state) {
-        faces = ReadOurs(format, path.c_str());
-        theirs = AssimpReadFaces(path.c_str());
-        for (int round = 0; round < 5; round++) {
-            const auto mine = [&] { ours.push_back(seconds([&] { faces = ReadOurs(format, path.c_str()); })); };
-            const auto other = [&] { peer.push_back(seconds([&] { theirs = AssimpReadFaces(path.c_str()); })); };
-            if (round % 2 == 0) mine(), other();
-            else other(), mine();
-        }
-    }
+    Alternate(state, [&] { faces = ReadOurs(format, path.c_str()); }, [&] { theirs = AssimpReadFaces(path.c_str()); });
     state.counters["faces"] = (double)faces;
     state.counters["assimp_faces"] = (double)theirs;
-    state.counters["ours_ms"] = 1000 * Median(ours);
-    state.counters["assimp_ms"] = 1000 * Median(peer);
-    state.counters["ratio_to_assimp"] = Median(ours) / Median(peer);
     state.SetLabel(std::string(FORMAT_NAMES[format]) + " " + std::to_string(2 * SIZES[size][0] * SIZES[size][1]));
     if (faces < 0) state.SkipWithError("our reader refused the file");
     else if (!theirs) state.SkipWithError("Assimp refused the file");
     else if ((size_t)faces != theirs) state.SkipWithError("the face counts differ");
 }
 BENCHMARK(BM_FormatSizes)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2}})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+const char* const MODEL_FILES[] = {"teapots.DAE", "sphere.gltf", "2CylinderEngine.glb"};
+const char* const MODEL_SOURCES[] = {"Collada/teapots.DAE", nullptr, "glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb"};
+
+// The file of case `file` into the folder dir: a copy of assimp's model, or the sphere of 100,800
+// faces (CObject3D::Sphere(1, 225)) written by SaveGLTF as dir/sphere/scene.gltf and scene.bin,
+// then moved to dir/sphere.gltf and dir/scene.bin (the name the document gives its buffer).
+bool WriteModelFile(int file, const std::string& dir) {
+    if (MODEL_SOURCES[file])
+        return std::system(("cp '/usr/share/assimp/models/" + std::string(MODEL_SOURCES[file]) + "' " + dir).c_str()) == 0;
+    CObject3D* o = new CObject3D;
+    o->Sphere(1.0f, 225);
+    const bool written = SaveGLTF((dir + "/sphere.gltf").c_str(), o, nullptr);
+    o->Free();
+    delete o;
+    return written && std::rename((dir + "/sphere/scene.gltf").c_str(), (dir + "/sphere.gltf").c_str()) == 0 &&
+           std::rename((dir + "/sphere/scene.bin").c_str(), (dir + "/scene.bin").c_str()) == 0 &&
+           std::system(("rm -rf " + dir + "/sphere").c_str()) == 0;
+}
+
+// Our reader of case `file` into a fresh model, released again; the faces of the model's meshes
+// (the compiled whole that repeats the others skipped), -1 when the file was refused.
+long long ReadModelFile(int file, const char* path) {
+    BASIC3D* m = new BASIC3D;
+    int refused = 0;
+    if (file == 0) refused = LOAD_DAE(path, m);
+    else GLTF_Load(path, m);
+    long long faces = 0;
+    for (BASIC3D_Mesh* mesh = m->meshes.GetFirst(); mesh; mesh = m->meshes.GetNext())
+        if (mesh->object && !(mesh->flags & 16)) faces += mesh->object->nFaces;
+    delete m;
+    return refused ? -1 : faces;
+}
+
+void BM_ModelFiles(benchmark::State& state) {
+    const int file = (int)state.range(0);
+    static bool made[3] = {};
+    std::vector<std::string> names = {MODEL_FILES[file]};
+    if (!MODEL_SOURCES[file]) names.insert(names.begin(), "scene.bin");
+    if (!made[file] && !MadeApart([&] { return MakeFiles(names, [&](const std::string& d) { WriteModelFile(file, d); }); })) {
+        state.SkipWithError("the file could not be written");
+        return;
+    }
+    made[file] = true;
+    const std::string path = std::string(FOLDER) + "/" + MODEL_FILES[file];
+    long long faces = 0;
+    size_t theirs = 0;
+    Alternate(state, [&] { faces = ReadModelFile(file, path.c_str()); }, [&] { theirs = AssimpReadPlacedFaces(path.c_str()); });
+    state.counters["faces"] = (double)faces;
+    state.counters["assimp_faces"] = (double)theirs;
+    state.SetLabel(MODEL_FILES[file]);
+    if (faces < 0) state.SkipWithError("our reader refused the file");
+    else if (!theirs) state.SkipWithError("Assimp refused the file");
+    else if ((size_t)faces != theirs) state.SkipWithError("the face counts differ");
+}
+BENCHMARK(BM_ModelFiles)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace sizes

@@ -23,6 +23,22 @@ size_t AssimpReadFaces(const char* path) {
     return faces;
 }
 
+namespace {
+size_t PlacedFaces(const aiScene* scene, const aiNode* node) {
+    size_t faces = 0;
+    for (unsigned i = 0; i < node->mNumMeshes; i++)
+        if (node->mMeshes[i] < scene->mNumMeshes) faces += scene->mMeshes[node->mMeshes[i]]->mNumFaces;
+    for (unsigned c = 0; c < node->mNumChildren; c++) faces += PlacedFaces(scene, node->mChildren[c]);
+    return faces;
+}
+}  // namespace
+
+size_t AssimpReadPlacedFaces(const char* path) {
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(path, 0);
+    return scene && scene->mRootNode ? PlacedFaces(scene, scene->mRootNode) : 0;
+}
+
 void* AssimpHold(const char* path) {
     auto* importer = new Assimp::Importer;
     if (!importer->ReadFile(path, aiProcess_Triangulate)) {

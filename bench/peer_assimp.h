@@ -11,6 +11,9 @@ size_t AssimpReadTriangles(const char* path);
 // The same without any post-processing step (the faces as the file holds them).
 size_t AssimpReadFaces(const char* path);
 
+// The same, each mesh's faces counted at every node that shows it (a mesh shown twice, twice).
+size_t AssimpReadPlacedFaces(const char* path);
+
 // A scene held by a fresh importer (aiProcess_Triangulate), for timing exports; null when Assimp
 // refuses the file. AssimpExport writes it with Assimp::Exporter in the format ("fbx"...), true
 // on success; AssimpRelease frees the importer and its scene.
