@@ -167,10 +167,16 @@ public:
     }
 
     // A number list whose opening tag stands in the current word, up to the word holding
-    // `closing` (or the end of the text).
+    // `closing` (or the end of the text), into out (emptied first, its room kept).
     template <class T>
     std::vector<T> Numbers(const char* closing) {
         std::vector<T> out;
+        Numbers(closing, out);
+        return out;
+    }
+    template <class T>
+    void Numbers(const char* closing, std::vector<T>& out) {
+        out.clear();
         auto add = [&](double v) {
             // Indices and counts no int holds become -1, which the lists drop as any negative.
             if (std::is_integral<T>::value && !(v > -2147483648.0 && v < 2147483648.0)) v = -1;
@@ -185,22 +191,31 @@ public:
             take(s);
         };
         while (!std::strchr(word, '>'))
-            if (!Word()) return out;
+            if (!Word()) return;
         char* after = std::strchr(word, '>') + 1;
         const bool closed = Has(after, closing);
         part(after);
-        if (closed) return out;
-        // A word without '<' holds no tag: a number as it stands. A plain number that makes up a
-        // whole word is read where it stands in the text.
+        if (closed) return;
+        // A word without '<' holds no tag: a number as it stands. A plain number at the start of
+        // a word is read where it stands in the text: the word's value is that number's (what
+        // follows it in the word, as the ",920870" of a decimal comma, is not read), unless the
+        // word holds a '<' or is longer than Word() takes at once.
+        const char* const text = data.c_str();
+        const size_t size = data.size();
         for (;;) {
-            while (at < data.size() && ScanBlank(data[at])) at++;
-            const char* s = data.c_str() + at;
+            while (at < size && ScanBlank(data[at])) at++;
+            const char* s = text + at;
             double v;
-            const char* e = at < data.size() ? ScanPlainDouble(s, v) : nullptr;
-            if (e && e - s < (ptrdiff_t)sizeof word && (ScanBlank(*e) || e == data.c_str() + data.size())) {
-                add(v);
-                at += (size_t)(e - s);
-                continue;
+            const char* e = at < size ? ScanPlainDouble(s, v) : nullptr;
+            if (e && e - s < (ptrdiff_t)sizeof word) {
+                size_t w = (size_t)(e - text);
+                const size_t most = at + sizeof word - 1;
+                while (w < size && w < most && !ScanBlank(text[w]) && text[w] != '<') w++;
+                if (w == size || ScanBlank(text[w])) {
+                    add(v);
+                    at = w;
+                    continue;
+                }
             }
             if (!Word()) break;
             if (!angled) {
@@ -211,7 +226,6 @@ public:
             part(word);
             if (last) break;
         }
-        return out;
     }
 
 private:
@@ -296,6 +310,7 @@ struct MeshReader {
     int texelOffset = -1;
     int stride = 0;
     std::vector<Face> faces;
+    std::vector<int> list;  // the current <p> list (its room kept from list to list)
 
     explicit MeshReader(Load& l) : L(l) {}
 
@@ -427,7 +442,8 @@ struct MeshReader {
             if (Input()) continue;
             if (!Has(L.t.word, "<p>")) continue;
             VertexTexels();
-            const std::vector<int> idx = L.t.Numbers<int>("</p>");
+            L.t.Numbers<int>("</p>", list);
+            const std::vector<int>& idx = list;
             if (stride <= 0) continue;  // no input gave an offset: an empty list
             const size_t s = (size_t)stride;
             faces.reserve(faces.size() + idx.size() / (3 * s));
@@ -441,7 +457,8 @@ struct MeshReader {
             if (Input()) continue;
             if (!Has(L.t.word, "<p>")) continue;
             VertexTexels();
-            const std::vector<int> idx = L.t.Numbers<int>("</p>");
+            L.t.Numbers<int>("</p>", list);
+            const std::vector<int>& idx = list;
             if (stride <= 0) continue;
             const size_t s = (size_t)stride, n = idx.size() / s;
             Polygon(idx, 0, s, (int)std::min(n, (size_t)1 << 20));
@@ -458,7 +475,8 @@ struct MeshReader {
         }
         if (Has(L.t.word, "<p>")) {
             VertexTexels();
-            const std::vector<int> idx = L.t.Numbers<int>("</p>");
+            L.t.Numbers<int>("</p>", list);
+            const std::vector<int>& idx = list;
             if (stride > 0) {
                 const size_t s = (size_t)stride;
                 faces.reserve(faces.size() + 2 * std::min(counts.size(), idx.size() / (3 * s)));
@@ -1009,11 +1027,11 @@ void Textures(Load& L) {
         for (int m = 0; m < nb_daeMaterials; m++) add(m, "BLENDER");
 }
 
-// Bounded substring test of the tag text at [at, at + n): as strstr on a copy of it, which ends
-// at its first zero byte.
-bool TagHas(const char* at, size_t n, const char* key) {
-    if (const void* zero = std::memchr(at, 0, n)) n = (size_t)((const char*)zero - at);
-    return memmem(at, n, key, std::strlen(key)) != nullptr;
+// Bounded substring test of the tag text at [at, at + n) (n cut at its first zero byte, as
+// strstr on a copy of it would see it). Most tags (<p>, </p>) are shorter than every key.
+template <size_t N>
+bool TagHas(const char* at, size_t n, const char (&key)[N]) {
+    return n >= N - 1 && memmem(at, n, key, N - 1) != nullptr;
 }
 
 // The text with a line feed before every '<' except before the closing tags of file names inside
@@ -1037,7 +1055,8 @@ std::string PreparedText(const char* text, size_t size) {
             gtKnown = true;
         }
         const char* tag = text + at;
-        const size_t n = std::min(gt - at, (size_t)511);
+        size_t n = std::min(gt - at, (size_t)511);
+        if (const void* zero = std::memchr(tag, 0, n)) n = (size_t)((const char*)zero - tag);
         if (TagHas(tag, n, "<image")) image = true;
         if (TagHas(tag, n, "</image")) image = false;
         const bool file = TagHas(tag, n, "init_from");

@@ -271,6 +271,40 @@ TEST_F(DaeRead, Geometry) {
     EXPECT_TRUE(Meshes(model).empty());
 }
 
+// Number lists read word by word as "%lf" reads each word: a number and what follows it in the
+// word (a decimal comma's digits, letters, a semicolon) give the number alone; a word longer than
+// 1,023 characters is read as two.
+TEST_F(DaeRead, NumberWords) {
+    const std::string longWord = "1," + std::string(1021, ',') + "25";  // 1,023 characters, then "25"
+    const struct {
+        const char* what;
+        std::string positions;
+        float values[9];
+    } cases[] = {
+        {"decimal commas", "21,920870 0,000000 37,578636 -1,5 0 0 0 1,99 0", {21, 0, 37, -1, 0, 0, 0, 1, 0}},
+        {"letters and signs after a number", "1.5abc 2;5 3e 4.25E1x 5e+1y -0,5 0x10 7 .5", {1.5f, 2, 3, 42.5f, 50, -0.0f, 16, 7, 0.5f}},
+        {"a word longer than a word", " " + longWord + " 3 4 5 6 7 8 9", {1, 25, 3, 4, 5, 6, 7, 8, 9}},
+        {"blanks of every kind", "1\t2\r\n3\v4\f5  6\n\n7 8 9", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    };
+    const std::string tri = "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#g-vtx\" offset=\"0\"/><p>0 1 2</p></triangles>";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Read(Doc("<library_geometries>\n" + Geometry("g", c.positions, 3, tri) + "</library_geometries>\n"));
+        const auto all = Meshes(model);
+        ASSERT_EQ(all.size(), 1u);
+        const CObject3D& o = *all[0]->object;
+        ASSERT_EQ(o.nVertices, 3);
+        for (int v = 0; v < 3; v++) {
+            const CVector& f = o.Vertices[v].Stok2;  // the file's own position
+            const float got[3] = {f.x, f.y, f.z};
+            for (int k = 0; k < 3; k++) {
+                const float want = c.values[3 * v + k];
+                EXPECT_EQ(std::memcmp(&got[k], &want, sizeof want), 0) << "value " << 3 * v + k << ": " << got[k] << " for " << want;
+            }
+        }
+    }
+}
+
 // Two skins (the second reuses a joint name) over meshes of 10 and 20 vertices, a root joint
 // and a child joint without matrices.
 TEST_F(DaeRead, SkinsAndJointTree) {
