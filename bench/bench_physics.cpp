@@ -880,6 +880,49 @@ void BM_AsleepPile(benchmark::State& state)
     }
 }
 
+// 500 boxes (turned every which way) falling into a pile in a bin of half width 4 (6 x 6 a
+// layer), 200 steps from the start: ours inline, ours on a pool of `workers` (with the stepping
+// thread, workers + 1 threads) and Bullet, the scene built untimed, rounds alternated in that
+// order; the medians per step compared, with the lowest and highest of the rounds' own ratios.
+void BM_BoxPile(benchmark::State& state)
+{
+    const int workers = (int)state.range(0), rounds = 5, steps = 200;
+    const PeerScene scene = bin(500, false, 4.0f);
+    std::vector<double> inline_, pooled, bullet;
+    for (auto _ : state) {
+        for (int r = 0; r < rounds; r++) {
+            {
+                Ours o(scene, false);
+                inline_.push_back(timeSteps(steps, [&] { o.step(); }) / steps);
+            }
+            {
+                Ours o(scene, true);
+                o.w->nThreads = workers;
+                pooled.push_back(timeSteps(steps, [&] { o.step(); }) / steps);
+            }
+            BulletScene b(scene);
+            bullet.push_back(timeSteps(steps, [&] { b.step(); }) / steps);
+        }
+        state.SetIterationTime(median5(inline_));
+    }
+    auto range = [&](const std::vector<double>& ours, const char* name) {
+        double lo = 1e30, hi = 0.0;
+        for (size_t r = 0; r < ours.size(); r++) {
+            lo = std::min(lo, ours[r] / bullet[r]);
+            hi = std::max(hi, ours[r] / bullet[r]);
+        }
+        state.counters[std::string(name) + "_ratio_to_bullet"] = median5(ours) / median5(bullet);
+        state.counters[std::string(name) + "_ratio_lowest"] = lo;
+        state.counters[std::string(name) + "_ratio_highest"] = hi;
+    };
+    state.counters["inline_ms_per_step"] = median5(inline_) * 1e3;
+    state.counters["pool_ms_per_step"] = median5(pooled) * 1e3;
+    state.counters["bullet_ms_per_step"] = median5(bullet) * 1e3;
+    range(inline_, "inline");
+    range(pooled, "pool");
+    state.counters["pool_over_inline"] = median5(pooled) / median5(inline_);
+}
+
 // ------------------------------------------------------------------------------ fluid
 
 void BM_DamBreak(benchmark::State& state)
@@ -939,6 +982,7 @@ BENCHMARK(BM_RainSide)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillise
 BENCHMARK(BM_Figures)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestFigures)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AsleepPile)->Arg(0)->Arg(1)->ArgName("pool")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxPile)->Arg(1)->Arg(4)->ArgName("workers")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DamBreak)
     ->Args({2000, 1})
     ->Args({2000, 0})

@@ -170,6 +170,12 @@ extern unsigned char PHYSIC_APPROXIMATION;
 
 void SetPhysicWindForce(CVector v);
 
+// A vector of the contact solve in the four lanes of the vector unit (the fourth 0), so that its
+// lanes take the operations of x, y and z at once.
+struct alignas(16) SolverVec {
+    float x, y, z, pad;
+};
+
 class CPhysic {
 public:
     static constexpr int MAX_OBJECTS = 8192;
@@ -595,7 +601,7 @@ private:
         int kind, index;         // as the contact record
         const CPhysicObject* other;  // body b, to match contacts between sub-steps
         bool bMoves;             // b takes impulses (awake, movable, tests bodies)
-        CVector n, rA, rB, t1, t2;
+        SolverVec n, rA, rB, t1, t2;
         CVector local;           // the point in a's axes
         float depth, slop, e, mu;
         float massN, massT1, massT2;
@@ -606,11 +612,11 @@ private:
         float Ps, Pr1, Pr2;      // accumulated angular impulses about n, t1 and t2
     };
     struct alignas(64) SolverBody {
-        CVector v, w;            // velocities in the solve
-        CVector pv, pw;          // velocities of the position correction
-        CVector J, T;            // impulse and its moment received in the solve
+        SolverVec v, w;          // velocities in the solve
+        SolverVec pv, pw;        // velocities of the position correction
+        SolverVec J, T;          // impulse and its moment received in the solve
+        SolverVec invI[3];       // the rows of the inverse inertia in world axes
         float invMass;
-        float invI[3][3];
         bool moves;              // awake with a mass: takes impulses
         bool pulled;             // a force acted on it before the solve
     };
@@ -620,6 +626,42 @@ private:
     // island by island in their own order, and the islands as the pool takes them.
     std::vector<int> islandNumber, islandStart, islandOrder, islandJobs;
     std::vector<int> contactIslands, islandFill;  // each contact's island; the islands' next places
+    // The manifolds of each island (where each island's start in manifoldOrder, one entry more
+    // than islands) in the order the passes take them: by wave, a manifold's wave one past the
+    // latest of the manifolds before it in the island's order that share a body taking impulses
+    // with it, so that each body meets its manifolds in the island's order while manifolds that
+    // follow each other share no body and the processor overlaps their work.
+    struct Manifold {
+        int first, count;  // in islandOrder
+    };
+    std::vector<Manifold> manifoldOrder, manifoldScratch;
+    std::vector<int> manifoldStart, manifoldWave, bodyWave, waveCount, waveFirst;
+    // Manifolds of one wave with the same number of contacts (1 to 4) and no contact patch are
+    // solved side by side, eight lanes at once: a lane group holds their bodies' masses and
+    // inverse inertias lane by lane, and a lane slot the values of their j-th contacts, with the
+    // impulses the passes accumulate (written back to the contacts after them).
+    static constexpr int LANES = 8;
+    struct alignas(64) LaneGroup {
+        int lanes, count;            // manifolds side by side (to LANES) and the contacts of each
+        int slot;                    // its first lane slot; count slots follow
+        int manifold[LANES];         // in manifoldOrder
+        int a[LANES], b[LANES];      // bodies (-1 for none)
+        alignas(32) unsigned aMask[LANES], bMask[LANES];  // all ones where a, b take impulses
+        alignas(32) float ima[LANES], imb[LANES];
+        alignas(32) float Ia[9][LANES], Ib[9][LANES];  // inverse inertias, row r column c at 3 r + c
+    };
+    struct alignas(64) LaneSlot {
+        alignas(32) float n[3][LANES], rA[3][LANES], rB[3][LANES], t1[3][LANES], t2[3][LANES];
+        alignas(32) float massN[LANES], bias[LANES], massT1[LANES], massT2[LANES], mu[LANES];
+        alignas(32) unsigned fMask[LANES];  // friction: mu above 0
+        alignas(32) float Pn[LANES], Pt1[LANES], Pt2[LANES];
+        int contact[LANES];          // in contacts (-1 for an empty lane)
+    };
+    // An island's work in the passes' order: a lane group (>= 0), or a manifold alone (-1 - its
+    // place in manifoldOrder); where each island's items start (one entry more than islands).
+    std::vector<int> solveItems, solveItemStart;
+    std::vector<LaneGroup> laneGroups;
+    std::vector<LaneSlot> laneSlots;
     int solvePasses = 0, solvePositionPasses = 0;
     // Solves island i: warm start, sequential impulses, position correction, the impulses each
     // of its bodies received. It writes only its own contacts and bodies.

@@ -261,7 +261,8 @@ void CPhysic::ProcessBodyTime(int body, int slot)
     }
     if (B->Sleeping || body >= (int)bodies.size()) return;
     const SolverBody& s = bodies[(size_t)body];
-    if (s.pv.Norme2() == 0.0f && s.pw.Norme2() == 0.0f) return;
-    B->Position = vadd(B->Position, vscale(s.pv, Dt));
-    IntegrateOrientation(B->Q, s.pw, Dt);
+    const CVector pv = vmake(s.pv.x, s.pv.y, s.pv.z), pw = vmake(s.pw.x, s.pw.y, s.pw.z);
+    if (pv.Norme2() == 0.0f && pw.Norme2() == 0.0f) return;
+    B->Position = vadd(B->Position, vscale(pv, Dt));
+    IntegrateOrientation(B->Q, pw, Dt);
 }

@@ -11,17 +11,24 @@
 
 #include "mesh/vecops.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// 3 x 3 part of a world inertia matrix (symmetric), applied to a vector.
-CVector mul3(const float (&m)[3][3], const CVector& v)
+constexpr int CPhysicLanes = 8;
+
+// 3 x 3 part of a world inertia matrix (symmetric, by its rows), applied to a vector.
+CVector mul3(const SolverVec (&m)[3], const CVector& v)
 {
-    return vmake(v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0], v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1],
-                 v.x * m[0][2] + v.y * m[1][2] + v.z * m[2][2]);
+    return vmake(v.x * m[0].x + v.y * m[1].x + v.z * m[2].x, v.x * m[0].y + v.y * m[1].y + v.z * m[2].y,
+                 v.x * m[0].z + v.y * m[1].z + v.z * m[2].z);
 }
+
+CVector cv(const SolverVec& v) { return vmake(v.x, v.y, v.z); }
+SolverVec sv(const CVector& v) { return {v.x, v.y, v.z, 0.0f}; }
 
 // A unit vector perpendicular to n.
 CVector perpendicular(const CVector& n)
@@ -73,14 +80,15 @@ void CPhysic::SolveContacts()
         s.moves = !B->Sleeping && B->InvMass > 0.0f;
         s.invMass = s.moves ? B->InvMass : 0.0f;
         for (int r = 0; r < 3; r++)
-            for (int c = 0; c < 3; c++) s.invI[r][c] = s.moves ? B->InertiaInvWorld.m[r][c] : 0.0f;
+            s.invI[r] = s.moves ? SolverVec{B->InertiaInvWorld.m[r][0], B->InertiaInvWorld.m[r][1], B->InertiaInvWorld.m[r][2], 0.0f}
+                                : SolverVec{0.0f, 0.0f, 0.0f, 0.0f};
         if (B->Sleeping) {
-            s.v = s.w = vmake(0, 0, 0);
+            s.v = s.w = SolverVec{0.0f, 0.0f, 0.0f, 0.0f};
         } else {
-            s.v = vadd(B->Velocity, vscale(B->Force, dt * s.invMass));
-            s.w = vadd(B->Omega, vscale(mul3(s.invI, B->Torque), dt));
+            s.v = sv(vadd(B->Velocity, vscale(B->Force, dt * s.invMass)));
+            s.w = sv(vadd(B->Omega, vscale(mul3(s.invI, B->Torque), dt)));
         }
-        s.pv = s.pw = s.J = s.T = vmake(0, 0, 0);
+        s.pv = s.pw = s.J = s.T = SolverVec{0.0f, 0.0f, 0.0f, 0.0f};
         s.pulled = B->Force.Norme2() > 0.0f || B->Torque.Norme2() > 0.0f;
     }
 
@@ -136,27 +144,32 @@ void CPhysic::SolveContacts()
             const SolverBody& sa = bodies[(size_t)a];
             const SolverBody* sb = k.b >= 0 ? &bodies[(size_t)k.b] : nullptr;
             k.bMoves = bMoves;
-            k.n = c.normal;
+            const CVector n = c.normal;
+            k.n = sv(n);
             k.depth = c.depth;
-            k.rA = vsub(c.point, A->Position);
-            k.rB = k.b >= 0 ? vsub(c.point, k.other->Position) : vmake(0, 0, 0);
+            const CVector rA = vsub(c.point, A->Position);
+            const CVector rB = k.b >= 0 ? vsub(c.point, k.other->Position) : vmake(0, 0, 0);
+            k.rA = sv(rA);
+            k.rB = sv(rB);
             const float imB = bMoves ? sb->invMass : 0.0f;
             auto effectiveMass = [&](const CVector& d) {
-                float w = sa.invMass + imB + vdot(vcross(mul3(sa.invI, vcross(k.rA, d)), k.rA), d);
-                if (bMoves) w += vdot(vcross(mul3(sb->invI, vcross(k.rB, d)), k.rB), d);
+                float w = sa.invMass + imB + vdot(vcross(mul3(sa.invI, vcross(rA, d)), rA), d);
+                if (bMoves) w += vdot(vcross(mul3(sb->invI, vcross(rB, d)), rB), d);
                 return w > 0.0f ? 1.0f / w : 0.0f;
             };
-            k.massN = effectiveMass(k.n);
+            k.massN = effectiveMass(n);
             if (!(k.massN > 0.0f)) continue;  // two immovable things: nothing to solve
-            CVector vrel = vadd(sa.v, vcross(sa.w, k.rA));
-            if (sb) vrel = vsub(vrel, vadd(sb->v, vcross(sb->w, k.rB)));
-            const float vn = vdot(vrel, k.n);
-            const CVector vt = vsub(vrel, vscale(k.n, vn));
+            CVector vrel = vadd(cv(sa.v), vcross(cv(sa.w), rA));
+            if (sb) vrel = vsub(vrel, vadd(cv(sb->v), vcross(cv(sb->w), rB)));
+            const float vn = vdot(vrel, n);
+            const CVector vt = vsub(vrel, vscale(n, vn));
             const float vt2 = vt.Norme2();
-            k.t1 = vt2 > 1e-12f ? vscale(vt, 1.0f / std::sqrt(vt2)) : perpendicular(k.n);
-            k.t2 = vcross(k.n, k.t1);
-            k.massT1 = effectiveMass(k.t1);
-            k.massT2 = effectiveMass(k.t2);
+            const CVector t1 = vt2 > 1e-12f ? vscale(vt, 1.0f / std::sqrt(vt2)) : perpendicular(n);
+            const CVector t2 = vcross(n, t1);
+            k.t1 = sv(t1);
+            k.t2 = sv(t2);
+            k.massT1 = effectiveMass(t1);
+            k.massT2 = effectiveMass(t2);
             // A sphere touches at a point, which alone holds nothing against turning about the
             // normal nor against rolling: its contact patch (a hundredth of its radius) does, so
             // that a ball spun on the floor, or in a pile whose balls turn together like gears,
@@ -174,41 +187,41 @@ void CPhysic::SolveContacts()
                     if (bMoves) w += vdot(mul3(sb->invI, d), d);
                     return w > 0.0f ? 1.0f / w : 0.0f;
                 };
-                k.massS = angularMass(k.n);
+                k.massS = angularMass(n);
                 CVector w = A->Omega;
                 if (k.other && !k.other->Sleeping) w = vsub(w, k.other->Omega);
-                const CVector roll = vsub(w, vscale(k.n, vdot(w, k.n)));
+                const CVector roll = vsub(w, vscale(n, vdot(w, n)));
                 const bool held = roll.Norme2() * ball * ball <= CONSTANT_STATIC_VELOCITY_SQUARE;
-                k.massR1 = held ? angularMass(k.t1) : 0.0f;
-                k.massR2 = held ? angularMass(k.t2) : 0.0f;
+                k.massR1 = held ? angularMass(t1) : 0.0f;
+                k.massR2 = held ? angularMass(t2) : 0.0f;
                 if (!(k.massS > 0.0f)) k.spin = 0.0f;
             }
             // Restitution from the approach speed; slow approaches (resting) do not bounce.
             // The rebound answers the speed the bodies met with, not that speed plus the force of
             // the sub-step to come: a ball of restitution 1 then rises back to where it fell from.
-            CVector met = vadd(A->Velocity, vcross(A->Omega, k.rA));
-            if (k.other && !k.other->Sleeping) met = vsub(met, vadd(k.other->Velocity, vcross(k.other->Omega, k.rB)));
-            const float approach = vdot(met, k.n);
+            CVector met = vadd(A->Velocity, vcross(A->Omega, rA));
+            if (k.other && !k.other->Sleeping) met = vsub(met, vadd(k.other->Velocity, vcross(k.other->Omega, rB)));
+            const float approach = vdot(met, n);
             k.bias = approach < -RESTITUTION_SPEED ? -k.e * approach : 0.0f;
             k.Pn = k.Pt1 = k.Pt2 = k.Pp = k.Ps = k.Pr1 = k.Pr2 = 0.0f;
             k.slop = std::min(0.005f, 0.05f * std::min(A->Radius, k.other ? k.other->Radius : A->Radius));
-            k.local = toLocal(A, k.rA);
+            k.local = toLocal(A, rA);
             // Warm start from the same contact of the sub-step before.
             if (a < (int)previousOwner.size() && previousOwner[(size_t)a] == A) {
                 const float tol = 0.05f * A->Radius + 1e-3f;
                 for (int p = previousFirst[(size_t)a], e = p + previousCount[(size_t)a]; p < e; p++) {
                     const SolverContact& o = previousContacts[(size_t)p];
                     if (o.other != k.other || o.kind != k.kind || o.index != k.index) continue;
-                    if (vdist2(o.local, k.local) > tol * tol || vdot(o.n, k.n) < 0.95f) continue;
+                    if (vdist2(o.local, k.local) > tol * tol || vdot(cv(o.n), n) < 0.95f) continue;
                     k.Pn = o.Pn * scale;
                     // The tangential impulse keeps its direction, in the new tangents.
-                    const CVector T = vadd(vscale(o.t1, o.Pt1), vscale(o.t2, o.Pt2));
-                    k.Pt1 = vdot(T, k.t1) * scale;
-                    k.Pt2 = vdot(T, k.t2) * scale;
+                    const CVector T = vadd(vscale(cv(o.t1), o.Pt1), vscale(cv(o.t2), o.Pt2));
+                    k.Pt1 = vdot(T, t1) * scale;
+                    k.Pt2 = vdot(T, t2) * scale;
                     k.Ps = o.Ps * scale;
-                    const CVector R = vadd(vscale(o.t1, o.Pr1), vscale(o.t2, o.Pr2));
-                    k.Pr1 = k.massR1 > 0.0f ? vdot(R, k.t1) * scale : 0.0f;
-                    k.Pr2 = k.massR2 > 0.0f ? vdot(R, k.t2) * scale : 0.0f;
+                    const CVector R = vadd(vscale(cv(o.t1), o.Pr1), vscale(cv(o.t2), o.Pr2));
+                    k.Pr1 = k.massR1 > 0.0f ? vdot(R, t1) * scale : 0.0f;
+                    k.Pr2 = k.massR2 > 0.0f ? vdot(R, t2) * scale : 0.0f;
                     break;
                 }
             }
@@ -257,6 +270,90 @@ void CPhysic::SolveContacts()
     islandOrder.resize(contacts.size());
     islandFill.assign(islandStart.begin(), islandStart.end() - 1);
     for (size_t c = 0; c < contacts.size(); c++) islandOrder[(size_t)islandFill[(size_t)contactIsland[c]]++] = (int)c;
+    // Each island's manifolds by wave (a counting sort, stable within a wave).
+    bodyWave.assign((size_t)n, 0);
+    manifoldOrder.clear();
+    manifoldStart.resize((size_t)islands + 1);
+    solveItems.clear();
+    solveItemStart.resize((size_t)islands + 1);
+    laneGroups.clear();
+    int slotCount = 0;
+    auto sameManifold = [&](const SolverContact& x, const SolverContact& y) {
+        return x.a == y.a && x.b == y.b && x.kind == y.kind && x.index == y.index;
+    };
+    for (int i = 0; i < islands; i++) {
+        manifoldStart[(size_t)i] = (int)manifoldOrder.size();
+        manifoldScratch.clear();
+        manifoldWave.clear();
+        int waves = 0;
+        for (int p = islandStart[(size_t)i], last = islandStart[(size_t)i + 1]; p < last;) {
+            const SolverContact& k = contacts[(size_t)islandOrder[(size_t)p]];
+            int e = p + 1;
+            while (e < last && sameManifold(contacts[(size_t)islandOrder[(size_t)e]], k)) e++;
+            const bool aMoves = bodies[(size_t)k.a].moves;
+            int w = aMoves ? bodyWave[(size_t)k.a] : 0;
+            if (k.bMoves) w = std::max(w, bodyWave[(size_t)k.b]);
+            w++;
+            if (aMoves) bodyWave[(size_t)k.a] = w;
+            if (k.bMoves) bodyWave[(size_t)k.b] = w;
+            waves = std::max(waves, w);
+            manifoldScratch.push_back({p, e - p});
+            manifoldWave.push_back(w);
+            p = e;
+        }
+        waveCount.assign((size_t)waves + 1, 0);
+        for (int w : manifoldWave) waveCount[(size_t)w]++;
+        waveFirst.resize((size_t)waves + 1);
+        for (int w = 0, sum = (int)manifoldOrder.size(); w <= waves; w++) {
+            const int c = waveCount[(size_t)w];
+            waveFirst[(size_t)w] = waveCount[(size_t)w] = sum;
+            sum += c;
+        }
+        manifoldOrder.resize(manifoldOrder.size() + manifoldScratch.size());
+        for (size_t m = 0; m < manifoldScratch.size(); m++) manifoldOrder[(size_t)waveCount[(size_t)manifoldWave[m]]++] = manifoldScratch[m];
+        // The island's items, wave by wave: the wave's manifolds of one to four contacts without
+        // a patch, by their number of contacts, eight side by side (three at least, or alone),
+        // then the others alone.
+        solveItemStart[(size_t)i] = (int)solveItems.size();
+        auto lanesFit = [&](const Manifold& mf) {
+            if (mf.count > 4) return false;
+            for (int p = mf.first; p < mf.first + mf.count; p++)
+                if (contacts[(size_t)islandOrder[(size_t)p]].spin > 0.0f) return false;
+            return true;
+        };
+        for (int w = 1; w <= waves; w++) {
+            const int wFirst = waveFirst[(size_t)w], wEnd = waveCount[(size_t)w];
+            for (int c = 1; c <= 4; c++) {
+                int chunk[LANES], lanes = 0;
+                auto flush = [&] {
+                    if (lanes >= 3) {
+                        solveItems.push_back((int)laneGroups.size());
+                        LaneGroup& g = laneGroups.emplace_back();
+                        g.lanes = lanes;
+                        g.count = c;
+                        g.slot = slotCount;
+                        slotCount += c;
+                        for (int l = 0; l < lanes; l++) g.manifold[l] = chunk[l];
+                    } else {
+                        for (int l = 0; l < lanes; l++) solveItems.push_back(-1 - chunk[l]);
+                    }
+                    lanes = 0;
+                };
+                for (int m = wFirst; m < wEnd; m++) {
+                    const Manifold& mf = manifoldOrder[(size_t)m];
+                    if (mf.count != c || !lanesFit(mf)) continue;
+                    chunk[lanes++] = m;
+                    if (lanes == LANES) flush();
+                }
+                flush();
+            }
+            for (int m = wFirst; m < wEnd; m++)
+                if (!lanesFit(manifoldOrder[(size_t)m])) solveItems.push_back(-1 - m);
+        }
+    }
+    manifoldStart[(size_t)islands] = (int)manifoldOrder.size();
+    solveItemStart[(size_t)islands] = (int)solveItems.size();
+    laneSlots.resize((size_t)slotCount);
     const float longer = dt / FINE_SUBSTEP;
     solvePasses = longer > 1.0f ? (int)std::ceil((float)ContactIterations * std::min(longer, 4.0f)) : ContactIterations;
     solvePositionPasses =
@@ -277,8 +374,8 @@ void CPhysic::SolveContacts()
         SolverBody& s = bodies[(size_t)i];
         if (!s.moves) continue;
         CPhysicObject* B = Objects[i];
-        B->Force = vadd(B->Force, vscale(s.J, 1.0f / dt));
-        B->Torque = vadd(B->Torque, vscale(s.T, 1.0f / dt));
+        B->Force = vadd(B->Force, vscale(cv(s.J), 1.0f / dt));
+        B->Torque = vadd(B->Torque, vscale(cv(s.T), 1.0f / dt));
     }
 
     // Keep the contacts for the next sub-step's warm start, by owner.
@@ -299,52 +396,156 @@ void CPhysic::SolveContacts()
 
 namespace {
 
+// The solve's vector operations, four lanes at once: each lane takes the operations of its
+// component that the three-float forms take, in the same order, so the same values.
+inline __m128 ld(const SolverVec& v) { return _mm_load_ps(&v.x); }
+inline void st(SolverVec& v, __m128 x) { _mm_store_ps(&v.x, x); }
+inline __m128 splat(float s) { return _mm_set1_ps(s); }
+inline __m128 cross4(__m128 a, __m128 b)
+{
+    const __m128 a1 = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1)), b1 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 a2 = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2)), b2 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+    return _mm_sub_ps(_mm_mul_ps(a1, b1), _mm_mul_ps(a2, b2));
+}
+// x a.x + y a.y, then + z a.z.
+inline float dot4(__m128 a, __m128 b)
+{
+    const __m128 p = _mm_mul_ps(a, b);
+    return _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(p, _mm_shuffle_ps(p, p, 1)), _mm_movehl_ps(p, p)));
+}
+// v.x row 0 + v.y row 1, then + v.z row 2.
+inline __m128 mulI(const SolverVec (&m)[3], __m128 v)
+{
+    const __m128 x = _mm_shuffle_ps(v, v, 0x00), y = _mm_shuffle_ps(v, v, 0x55), z = _mm_shuffle_ps(v, v, 0xaa);
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, ld(m[0])), _mm_mul_ps(y, ld(m[1]))), _mm_mul_ps(z, ld(m[2])));
+}
+// a x + (b y + c z).
+inline __m128 combine(__m128 a, float x, __m128 b, float y, __m128 c, float z)
+{
+    return _mm_add_ps(_mm_mul_ps(a, splat(x)), _mm_add_ps(_mm_mul_ps(b, splat(y)), _mm_mul_ps(c, splat(z))));
+}
+
+// (x, y) scaled back onto the disc of radius `limit` when it lies beyond it.
+inline void clampToDisc(float& x, float& y, float limit)
+{
+    const float len2 = x * x + y * y;
+    if (len2 > limit * limit) {
+        const float s = len2 > 0.0f ? limit / std::sqrt(len2) : 0.0f;
+        x *= s;
+        y *= s;
+    }
+}
+
+// Eight lanes as two vectors of four, so that the two halves' chains of operations run side by
+// side: the same operations on each lane as on one float.
+struct L8 {
+    __m128 lo, hi;
+};
+inline L8 load8(const float* p) { return {_mm_load_ps(p), _mm_load_ps(p + 4)}; }
+inline L8 mask8(const unsigned* p) { return load8(reinterpret_cast<const float*>(p)); }
+inline void store8(float* p, L8 x)
+{
+    _mm_store_ps(p, x.lo);
+    _mm_store_ps(p + 4, x.hi);
+}
+inline L8 operator+(L8 x, L8 y) { return {_mm_add_ps(x.lo, y.lo), _mm_add_ps(x.hi, y.hi)}; }
+inline L8 operator-(L8 x, L8 y) { return {_mm_sub_ps(x.lo, y.lo), _mm_sub_ps(x.hi, y.hi)}; }
+inline L8 operator*(L8 x, L8 y) { return {_mm_mul_ps(x.lo, y.lo), _mm_mul_ps(x.hi, y.hi)}; }
+inline L8 operator/(L8 x, L8 y) { return {_mm_div_ps(x.lo, y.lo), _mm_div_ps(x.hi, y.hi)}; }
+inline L8 operator&(L8 x, L8 y) { return {_mm_and_ps(x.lo, y.lo), _mm_and_ps(x.hi, y.hi)}; }
+inline L8 sqrt8(L8 x) { return {_mm_sqrt_ps(x.lo), _mm_sqrt_ps(x.hi)}; }
+inline L8 less8(L8 x, L8 y) { return {_mm_cmplt_ps(x.lo, y.lo), _mm_cmplt_ps(x.hi, y.hi)}; }
+// m ? t : f, lane by lane (m all ones or all zeros).
+inline L8 pick8(L8 m, L8 t, L8 f)
+{
+    return {_mm_or_ps(_mm_and_ps(m.lo, t.lo), _mm_andnot_ps(m.lo, f.lo)), _mm_or_ps(_mm_and_ps(m.hi, t.hi), _mm_andnot_ps(m.hi, f.hi))};
+}
+// std::max(x, 0.0f): 0 where x < 0, else x.
+inline L8 notBelowZero(L8 x)
+{
+    const __m128 z = _mm_setzero_ps();
+    return {_mm_andnot_ps(_mm_cmplt_ps(x.lo, z), x.lo), _mm_andnot_ps(_mm_cmplt_ps(x.hi, z), x.hi)};
+}
+struct V8 {
+    L8 x, y, z;
+};
+inline V8 loadV8(const float (&p)[3][CPhysicLanes]) { return {load8(p[0]), load8(p[1]), load8(p[2])}; }
+inline V8 operator+(const V8& a, const V8& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline V8 operator-(const V8& a, const V8& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline V8 operator*(const V8& a, L8 s) { return {a.x * s, a.y * s, a.z * s}; }
+inline V8 cross8(const V8& a, const V8& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline L8 dot8(const V8& a, const V8& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline V8 pick8(L8 m, const V8& t, const V8& f) { return {pick8(m, t.x, f.x), pick8(m, t.y, f.y), pick8(m, t.z, f.z)}; }
+// The inverse inertia (row r column c at 3 r + c) applied: v.x row 0 + v.y row 1, then + v.z row 2.
+inline V8 mulI8(const L8 (&I)[9], const V8& v)
+{
+    return {v.x * I[0] + v.y * I[3] + v.z * I[6], v.x * I[1] + v.y * I[4] + v.z * I[7], v.x * I[2] + v.y * I[5] + v.z * I[8]};
+}
+// The x, y and z of eight solver vectors (a null pointer for zero), lane by lane, and back.
+inline V8 gatherV8(const SolverVec* const (&p)[CPhysicLanes])
+{
+    static const SolverVec none = {0.0f, 0.0f, 0.0f, 0.0f};
+    __m128 r[8];
+    for (int l = 0; l < 8; l++) r[l] = _mm_load_ps(&(p[l] ? *p[l] : none).x);
+    _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+    _MM_TRANSPOSE4_PS(r[4], r[5], r[6], r[7]);
+    return {{r[0], r[4]}, {r[1], r[5]}, {r[2], r[6]}};
+}
+inline void scatterV8(const V8& v, SolverVec* const (&p)[CPhysicLanes])
+{
+    __m128 r[8] = {v.x.lo, v.y.lo, v.z.lo, _mm_setzero_ps(), v.x.hi, v.y.hi, v.z.hi, _mm_setzero_ps()};
+    _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+    _MM_TRANSPOSE4_PS(r[4], r[5], r[6], r[7]);
+    for (int l = 0; l < 8; l++)
+        if (p[l]) _mm_store_ps(&p[l]->x, r[l]);
+}
+
 // Impulse P at contact k: +P on body a, -P on body b when it moves; on the velocities (pseudo
 // false) or on the position-correction velocities (pseudo true).
 // A body that takes no impulses is never written: islands solved at once may share it.
 // These three run in the solve's innermost loops: inlined there, each call site keeps only its
 // own branch.
 template <class Contact, class Body>
-inline __attribute__((always_inline)) void apply(std::vector<Body>& bodies, const Contact& k, const CVector& P, bool pseudo)
+inline __attribute__((always_inline)) void apply(std::vector<Body>& bodies, const Contact& k, __m128 P, bool pseudo)
 {
     Body& sa = bodies[(size_t)k.a];
     if (sa.moves) {
-        CVector& va = pseudo ? sa.pv : sa.v;
-        CVector& wa = pseudo ? sa.pw : sa.w;
-        va = vadd(va, vscale(P, sa.invMass));
-        wa = vadd(wa, mul3(sa.invI, vcross(k.rA, P)));
+        SolverVec& va = pseudo ? sa.pv : sa.v;
+        SolverVec& wa = pseudo ? sa.pw : sa.w;
+        st(va, _mm_add_ps(ld(va), _mm_mul_ps(P, splat(sa.invMass))));
+        st(wa, _mm_add_ps(ld(wa), mulI(sa.invI, cross4(ld(k.rA), P))));
     }
     if (k.bMoves) {
         Body& sb = bodies[(size_t)k.b];
-        CVector& vb = pseudo ? sb.pv : sb.v;
-        CVector& wb = pseudo ? sb.pw : sb.w;
-        vb = vsub(vb, vscale(P, sb.invMass));
-        wb = vsub(wb, mul3(sb.invI, vcross(k.rB, P)));
+        SolverVec& vb = pseudo ? sb.pv : sb.v;
+        SolverVec& wb = pseudo ? sb.pw : sb.w;
+        st(vb, _mm_sub_ps(ld(vb), _mm_mul_ps(P, splat(sb.invMass))));
+        st(wb, _mm_sub_ps(ld(wb), mulI(sb.invI, cross4(ld(k.rB), P))));
     }
 }
 
 // Velocity of a's point relative to b's.
 template <class Contact, class Body>
-inline __attribute__((always_inline)) CVector relative(const std::vector<Body>& bodies, const Contact& k, bool pseudo)
+inline __attribute__((always_inline)) __m128 relative(const std::vector<Body>& bodies, const Contact& k, bool pseudo)
 {
     const Body& sa = bodies[(size_t)k.a];
-    CVector v = pseudo ? vadd(sa.pv, vcross(sa.pw, k.rA)) : vadd(sa.v, vcross(sa.w, k.rA));
+    __m128 v = _mm_add_ps(ld(pseudo ? sa.pv : sa.v), cross4(ld(pseudo ? sa.pw : sa.w), ld(k.rA)));
     if (k.b >= 0) {
         const Body& sb = bodies[(size_t)k.b];
-        v = vsub(v, pseudo ? vadd(sb.pv, vcross(sb.pw, k.rB)) : vadd(sb.v, vcross(sb.w, k.rB)));
+        v = _mm_sub_ps(v, _mm_add_ps(ld(pseudo ? sb.pv : sb.v), cross4(ld(pseudo ? sb.pw : sb.w), ld(k.rB))));
     }
     return v;
 }
 
 // Angular impulse L (a vector): +L on body a, -L on body b when it moves.
 template <class Contact, class Body>
-inline __attribute__((always_inline)) void turn(std::vector<Body>& bodies, const Contact& k, const CVector& L)
+inline __attribute__((always_inline)) void turn(std::vector<Body>& bodies, const Contact& k, __m128 L)
 {
     Body& sa = bodies[(size_t)k.a];
-    if (sa.moves) sa.w = vadd(sa.w, mul3(sa.invI, L));
+    if (sa.moves) st(sa.w, _mm_add_ps(ld(sa.w), mulI(sa.invI, L)));
     if (k.bMoves) {
         Body& sb = bodies[(size_t)k.b];
-        sb.w = vsub(sb.w, mul3(sb.invI, L));
+        st(sb.w, _mm_sub_ps(ld(sb.w), mulI(sb.invI, L)));
     }
 }
 
@@ -359,74 +560,245 @@ void CPhysic::solveIsland(int island)
     // Warm start.
     for (const int* p = first; p < last; p++) {
         const SolverContact& k = at(p);
-        apply(bodies, k, vadd(vscale(k.n, k.Pn), vadd(vscale(k.t1, k.Pt1), vscale(k.t2, k.Pt2))), false);
-        if (k.spin > 0.0f) turn(bodies, k, vadd(vscale(k.n, k.Ps), vadd(vscale(k.t1, k.Pr1), vscale(k.t2, k.Pr2))));
+        apply(bodies, k, combine(ld(k.n), k.Pn, ld(k.t1), k.Pt1, ld(k.t2), k.Pt2), false);
+        if (k.spin > 0.0f) turn(bodies, k, combine(ld(k.n), k.Ps, ld(k.t1), k.Pr1, ld(k.t2), k.Pr2));
     }
-    auto normal = [&](SolverContact& k) {
-        const CVector v = relative(bodies, k, false);
-        const float Pn = std::max(k.Pn - k.massN * (vdot(v, k.n) - k.bias), 0.0f);
-        apply(bodies, k, vscale(k.n, Pn - k.Pn), false);
-        k.Pn = Pn;
-    };
-    // Friction within the cone of the normal impulse, and for a sphere against turning about the
-    // normal.
-    auto friction = [&](SolverContact& k) {
-        if (!(k.mu > 0.0f)) return;
-        const CVector v = relative(bodies, k, false);
-        float n1 = k.Pt1 - k.massT1 * vdot(v, k.t1), n2 = k.Pt2 - k.massT2 * vdot(v, k.t2);
-        const float limit = k.mu * k.Pn, len2 = n1 * n1 + n2 * n2;
-        if (len2 > limit * limit) {
-            const float s = len2 > 0.0f ? limit / std::sqrt(len2) : 0.0f;
-            n1 *= s;
-            n2 *= s;
-        }
-        apply(bodies, k, vadd(vscale(k.t1, n1 - k.Pt1), vscale(k.t2, n2 - k.Pt2)), false);
-        k.Pt1 = n1;
-        k.Pt2 = n2;
-        if (k.spin > 0.0f) {
-            CVector w = bodies[(size_t)k.a].w;
-            if (k.b >= 0) w = vsub(w, bodies[(size_t)k.b].w);
-            // Turning about the normal, held by the patch's friction.
-            const float lim = k.mu * k.Pn * k.spin;
-            const float Ps = std::max(-lim, std::min(lim, k.Ps - k.massS * vdot(w, k.n)));
-            // Rolling, held by the patch's lever: the normal force acts ahead of the centre.
-            float r1 = k.Pr1 - k.massR1 * vdot(w, k.t1), r2 = k.Pr2 - k.massR2 * vdot(w, k.t2);
-            const float roll = k.Pn * k.spin, len2 = r1 * r1 + r2 * r2;
-            if (len2 > roll * roll) {
-                const float s = len2 > 0.0f ? roll / std::sqrt(len2) : 0.0f;
-                r1 *= s;
-                r2 *= s;
+    // Sequential impulses, manifold by manifold (the contacts of one pair with one thing, which
+    // lie one after the other): the normal impulses (never pulling) in two sweeps each way, so
+    // that a patch held at several points, such as a box face on a box face, holds without
+    // turning the bodies as the points taken one after the other do; then the manifold's
+    // friction. A long sub-step takes more passes, up to four times as many, so that the passes
+    // per second of a tall stack stay as they are at a fine step. The passes take the island's
+    // items: lane groups, and manifolds alone, whose two bodies are held in registers through
+    // the manifold's work (its contacts share them), read before and written after.
+    const int* order = islandOrder.data();
+    const __m128 zero = _mm_setzero_ps();
+    auto solo = [&](const Manifold* mf) {
+        const int* m = order + mf->first;
+        const int* end = m + mf->count;
+        const SolverContact& k0 = at(m);
+        SolverBody& sa = bodies[(size_t)k0.a];
+        const bool aMoves = sa.moves, bMoves = k0.bMoves, hasB = k0.b >= 0;
+        SolverBody& sb = bodies[(size_t)(hasB ? k0.b : k0.a)];
+        __m128 va = ld(sa.v), wa = ld(sa.w);
+        __m128 vb = hasB ? ld(sb.v) : zero, wb = hasB ? ld(sb.w) : zero;
+        const float ima = sa.invMass, imb = sb.invMass;
+        // Velocity of a's point relative to b's.
+        auto relative = [&](const SolverContact& k) {
+            const __m128 v = _mm_add_ps(va, cross4(wa, ld(k.rA)));
+            return hasB ? _mm_sub_ps(v, _mm_add_ps(vb, cross4(wb, ld(k.rB)))) : v;
+        };
+        // Impulse P: +P on a, -P on b, each when it takes impulses.
+        auto apply = [&](const SolverContact& k, __m128 P) {
+            if (aMoves) {
+                va = _mm_add_ps(va, _mm_mul_ps(P, splat(ima)));
+                wa = _mm_add_ps(wa, mulI(sa.invI, cross4(ld(k.rA), P)));
             }
-            turn(bodies, k, vadd(vscale(k.n, Ps - k.Ps), vadd(vscale(k.t1, r1 - k.Pr1), vscale(k.t2, r2 - k.Pr2))));
-            k.Ps = Ps;
-            k.Pr1 = r1;
-            k.Pr2 = r2;
+            if (bMoves) {
+                vb = _mm_sub_ps(vb, _mm_mul_ps(P, splat(imb)));
+                wb = _mm_sub_ps(wb, mulI(sb.invI, cross4(ld(k.rB), P)));
+            }
+        };
+        auto normal = [&](SolverContact& k) {
+            const __m128 v = relative(k);
+            const float Pn = std::max(k.Pn - k.massN * (dot4(v, ld(k.n)) - k.bias), 0.0f);
+            apply(k, _mm_mul_ps(ld(k.n), splat(Pn - k.Pn)));
+            k.Pn = Pn;
+        };
+        // Friction within the cone of the normal impulse, and for a sphere against turning
+        // about the normal.
+        auto friction = [&](SolverContact& k) {
+            if (!(k.mu > 0.0f)) return;
+            const __m128 v = relative(k);
+            const __m128 t1 = ld(k.t1), t2 = ld(k.t2);
+            float n1 = k.Pt1 - k.massT1 * dot4(v, t1), n2 = k.Pt2 - k.massT2 * dot4(v, t2);
+            clampToDisc(n1, n2, k.mu * k.Pn);
+            apply(k, _mm_add_ps(_mm_mul_ps(t1, splat(n1 - k.Pt1)), _mm_mul_ps(t2, splat(n2 - k.Pt2))));
+            k.Pt1 = n1;
+            k.Pt2 = n2;
+            if (k.spin > 0.0f) {
+                const __m128 w = hasB ? _mm_sub_ps(wa, wb) : wa;
+                // Turning about the normal, held by the patch's friction.
+                const float lim = k.mu * k.Pn * k.spin;
+                const float Ps = std::max(-lim, std::min(lim, k.Ps - k.massS * dot4(w, ld(k.n))));
+                // Rolling, held by the patch's lever: the normal force acts ahead of the centre.
+                float r1 = k.Pr1 - k.massR1 * dot4(w, t1), r2 = k.Pr2 - k.massR2 * dot4(w, t2);
+                clampToDisc(r1, r2, k.Pn * k.spin);
+                const __m128 L = combine(ld(k.n), Ps - k.Ps, t1, r1 - k.Pr1, t2, r2 - k.Pr2);
+                if (aMoves) wa = _mm_add_ps(wa, mulI(sa.invI, L));
+                if (bMoves) wb = _mm_sub_ps(wb, mulI(sb.invI, L));
+                k.Ps = Ps;
+                k.Pr1 = r1;
+                k.Pr2 = r2;
+            }
+        };
+        if (end - m == 1) {
+            normal(at(m));
+        } else {
+            for (int sweep = 0; sweep < 2; sweep++) {
+                for (const int* p = m; p < end; p++) normal(at(p));
+                for (const int* p = end - 1; p >= m; p--) normal(at(p));
+            }
+        }
+        for (const int* p = m; p < end; p++) friction(at(p));
+        if (aMoves) {
+            st(sa.v, va);
+            st(sa.w, wa);
+        }
+        if (bMoves) {
+            st(sb.v, vb);
+            st(sb.w, wb);
         }
     };
-    // The contacts of one pair with one thing (a manifold) lie one after the other.
-    auto sameManifold = [&](const SolverContact& x, const SolverContact& y) {
-        return x.a == y.a && x.b == y.b && x.kind == y.kind && x.index == y.index;
-    };
-    // Sequential impulses, manifold by manifold: the normal impulses (never pulling) in two
-    // sweeps each way, so that a patch held at several points, such as a box face on a box
-    // face, holds without turning the bodies as the points taken one after the other do; then
-    // the manifold's friction. A long sub-step takes more passes, up to four times as many, so
-    // that the passes per second of a tall stack stay as they are at a fine step.
-    for (int it = 0; it < solvePasses; it++)
-        for (const int* m = first; m < last;) {
-            const int* end = m + 1;
-            while (end < last && sameManifold(at(end), at(m))) end++;
-            if (end - m == 1) {
-                normal(at(m));
-            } else {
-                for (int sweep = 0; sweep < 2; sweep++) {
-                    for (const int* p = m; p < end; p++) normal(at(p));
-                    for (const int* p = end - 1; p >= m; p--) normal(at(p));
+    // The lane groups' values, lane by lane (an empty lane all zeros).
+    const int* items = solveItems.data() + solveItemStart[(size_t)island];
+    const int* itemsEnd = solveItems.data() + solveItemStart[(size_t)island + 1];
+    for (const int* item = items; item < itemsEnd; item++) {
+        if (*item < 0) continue;
+        LaneGroup& g = laneGroups[(size_t)*item];
+        for (int l = 0; l < LANES; l++) {
+            const bool on = l < g.lanes;
+            const Manifold& mf = manifoldOrder[(size_t)g.manifold[on ? l : 0]];
+            const SolverContact& k0 = contacts[(size_t)order[mf.first]];
+            const SolverBody* sa = on ? &bodies[(size_t)k0.a] : nullptr;
+            const SolverBody* sb = on && k0.b >= 0 ? &bodies[(size_t)k0.b] : nullptr;
+            g.a[l] = on ? k0.a : -1;
+            g.b[l] = sb ? k0.b : -1;
+            g.aMask[l] = sa && sa->moves ? ~0u : 0u;
+            g.bMask[l] = on && k0.bMoves ? ~0u : 0u;
+            g.ima[l] = sa ? sa->invMass : 0.0f;
+            g.imb[l] = sb ? sb->invMass : 0.0f;
+            for (int r = 0; r < 3; r++) {
+                const SolverVec none = {0.0f, 0.0f, 0.0f, 0.0f};
+                const SolverVec& ra = sa ? sa->invI[r] : none;
+                const SolverVec& rb = sb ? sb->invI[r] : none;
+                g.Ia[3 * r][l] = ra.x, g.Ia[3 * r + 1][l] = ra.y, g.Ia[3 * r + 2][l] = ra.z;
+                g.Ib[3 * r][l] = rb.x, g.Ib[3 * r + 1][l] = rb.y, g.Ib[3 * r + 2][l] = rb.z;
+            }
+            for (int j = 0; j < g.count; j++) {
+                LaneSlot& q = laneSlots[(size_t)(g.slot + j)];
+                const int c = on ? order[mf.first + j] : -1;
+                const SolverContact* k = on ? &contacts[(size_t)c] : nullptr;
+                const SolverVec none = {0.0f, 0.0f, 0.0f, 0.0f};
+                const SolverVec* vecs[5] = {k ? &k->n : &none, k ? &k->rA : &none, k ? &k->rB : &none, k ? &k->t1 : &none, k ? &k->t2 : &none};
+                float(*dst[5])[LANES] = {q.n, q.rA, q.rB, q.t1, q.t2};
+                for (int v = 0; v < 5; v++) {
+                    dst[v][0][l] = vecs[v]->x;
+                    dst[v][1][l] = vecs[v]->y;
+                    dst[v][2][l] = vecs[v]->z;
                 }
+                q.massN[l] = k ? k->massN : 0.0f;
+                q.bias[l] = k ? k->bias : 0.0f;
+                q.massT1[l] = k ? k->massT1 : 0.0f;
+                q.massT2[l] = k ? k->massT2 : 0.0f;
+                q.mu[l] = k ? k->mu : 0.0f;
+                q.fMask[l] = k && k->mu > 0.0f ? ~0u : 0u;
+                q.Pn[l] = k ? k->Pn : 0.0f;
+                q.Pt1[l] = k ? k->Pt1 : 0.0f;
+                q.Pt2[l] = k ? k->Pt2 : 0.0f;
+                q.contact[l] = c;
             }
-            for (const int* p = m; p < end; p++) friction(at(p));
-            m = end;
         }
+    }
+    // A lane group's work: its manifolds' contacts solved side by side, each lane as the manifold
+    // alone (the same operations in the same order on its values; a lane that takes no part in
+    // an operation keeps its values).
+    auto lanes = [&](const LaneGroup& g) {
+        const SolverVec* pa[LANES];
+        const SolverVec* pb[LANES];
+        for (int l = 0; l < LANES; l++) {
+            pa[l] = g.a[l] >= 0 ? &bodies[(size_t)g.a[l]].v : nullptr;
+            pb[l] = g.b[l] >= 0 ? &bodies[(size_t)g.b[l]].v : nullptr;
+        }
+        const SolverVec* qa[LANES];
+        const SolverVec* qb[LANES];
+        for (int l = 0; l < LANES; l++) {
+            qa[l] = g.a[l] >= 0 ? &bodies[(size_t)g.a[l]].w : nullptr;
+            qb[l] = g.b[l] >= 0 ? &bodies[(size_t)g.b[l]].w : nullptr;
+        }
+        V8 va = gatherV8(pa), wa = gatherV8(qa), vb = gatherV8(pb), wb = gatherV8(qb);
+        const L8 aM = mask8(g.aMask), bM = mask8(g.bMask), ima = load8(g.ima), imb = load8(g.imb);
+        L8 Ia[9], Ib[9];
+        for (int e = 0; e < 9; e++) {
+            Ia[e] = load8(g.Ia[e]);
+            Ib[e] = load8(g.Ib[e]);
+        }
+        // Without a body b, vb, wb and rB are zero and the relative velocity takes off +0: the
+        // same value as without the term.
+        auto relative = [&](const LaneSlot& q) {
+            return (va + cross8(wa, loadV8(q.rA))) - (vb + cross8(wb, loadV8(q.rB)));
+        };
+        auto apply = [&](const LaneSlot& q, const V8& P, L8 am, L8 bm) {
+            va = pick8(am, va + P * ima, va);
+            wa = pick8(am, wa + mulI8(Ia, cross8(loadV8(q.rA), P)), wa);
+            vb = pick8(bm, vb - P * imb, vb);
+            wb = pick8(bm, wb - mulI8(Ib, cross8(loadV8(q.rB), P)), wb);
+        };
+        auto normal = [&](LaneSlot& q) {
+            const L8 old = load8(q.Pn);
+            const L8 Pn = notBelowZero(old - load8(q.massN) * (dot8(relative(q), loadV8(q.n)) - load8(q.bias)));
+            apply(q, loadV8(q.n) * (Pn - old), aM, bM);
+            store8(q.Pn, Pn);
+        };
+        auto friction = [&](LaneSlot& q) {
+            const L8 on = mask8(q.fMask);
+            const V8 v = relative(q), t1 = loadV8(q.t1), t2 = loadV8(q.t2);
+            const L8 o1 = load8(q.Pt1), o2 = load8(q.Pt2);
+            L8 n1 = o1 - load8(q.massT1) * dot8(v, t1), n2 = o2 - load8(q.massT2) * dot8(v, t2);
+            const L8 limit = load8(q.mu) * load8(q.Pn), len2 = n1 * n1 + n2 * n2;
+            const L8 over = less8(limit * limit, len2);
+            const L8 zero8 = {_mm_setzero_ps(), _mm_setzero_ps()};
+            const L8 s = pick8(less8(zero8, len2), limit / sqrt8(len2), zero8);
+            n1 = pick8(over, n1 * s, n1);
+            n2 = pick8(over, n2 * s, n2);
+            apply(q, t1 * (n1 - o1) + t2 * (n2 - o2), aM & on, bM & on);
+            store8(q.Pt1, pick8(on, n1, o1));
+            store8(q.Pt2, pick8(on, n2, o2));
+        };
+        LaneSlot* q = laneSlots.data() + g.slot;
+        if (g.count == 1) {
+            normal(q[0]);
+        } else {
+            for (int sweep = 0; sweep < 2; sweep++) {
+                for (int j = 0; j < g.count; j++) normal(q[j]);
+                for (int j = g.count - 1; j >= 0; j--) normal(q[j]);
+            }
+        }
+        for (int j = 0; j < g.count; j++) friction(q[j]);
+        SolverVec* sa[LANES];
+        SolverVec* sb[LANES];
+        for (int l = 0; l < LANES; l++) {
+            sa[l] = g.aMask[l] ? &bodies[(size_t)g.a[l]].v : nullptr;
+            sb[l] = g.bMask[l] ? &bodies[(size_t)g.b[l]].v : nullptr;
+        }
+        scatterV8(va, sa);
+        scatterV8(vb, sb);
+        for (int l = 0; l < LANES; l++) {
+            sa[l] = g.aMask[l] ? &bodies[(size_t)g.a[l]].w : nullptr;
+            sb[l] = g.bMask[l] ? &bodies[(size_t)g.b[l]].w : nullptr;
+        }
+        scatterV8(wa, sa);
+        scatterV8(wb, sb);
+    };
+    for (int it = 0; it < solvePasses; it++)
+        for (const int* item = items; item < itemsEnd; item++) {
+            if (*item >= 0) lanes(laneGroups[(size_t)*item]);
+            else solo(manifoldOrder.data() + (-1 - *item));
+        }
+    // The impulses the lanes accumulated, back to their contacts.
+    for (const int* item = items; item < itemsEnd; item++) {
+        if (*item < 0) continue;
+        const LaneGroup& g = laneGroups[(size_t)*item];
+        for (int j = 0; j < g.count; j++) {
+            const LaneSlot& q = laneSlots[(size_t)(g.slot + j)];
+            for (int l = 0; l < g.lanes; l++) {
+                SolverContact& k = contacts[(size_t)q.contact[l]];
+                k.Pn = q.Pn[l];
+                k.Pt1 = q.Pt1[l];
+                k.Pt2 = q.Pt2[l];
+            }
+        }
+    }
     // Position correction on separate velocities: a fifth of the depth beyond the slop per
     // sub-step, never pulling.
     for (int it = 0; it < solvePositionPasses; it++)
@@ -434,24 +806,24 @@ void CPhysic::solveIsland(int island)
             SolverContact& k = at(p);
             if (!(k.depth > k.slop)) continue;
             const float target = 0.2f * (k.depth - k.slop) / dt;
-            const float Pp = std::max(k.Pp + k.massN * (target - vdot(relative(bodies, k, true), k.n)), 0.0f);
-            apply(bodies, k, vscale(k.n, Pp - k.Pp), true);
+            const float Pp = std::max(k.Pp + k.massN * (target - dot4(relative(bodies, k, true), ld(k.n))), 0.0f);
+            apply(bodies, k, _mm_mul_ps(ld(k.n), splat(Pp - k.Pp)), true);
             k.Pp = Pp;
         }
     // The impulses each body received.
     for (const int* p = first; p < last; p++) {
         const SolverContact& k = at(p);
-        const CVector P = vadd(vscale(k.n, k.Pn), vadd(vscale(k.t1, k.Pt1), vscale(k.t2, k.Pt2)));
+        const __m128 P = combine(ld(k.n), k.Pn, ld(k.t1), k.Pt1, ld(k.t2), k.Pt2);
         SolverBody& sa = bodies[(size_t)k.a];
-        const CVector L = vadd(vscale(k.n, k.Ps), vadd(vscale(k.t1, k.Pr1), vscale(k.t2, k.Pr2)));
+        const __m128 L = combine(ld(k.n), k.Ps, ld(k.t1), k.Pr1, ld(k.t2), k.Pr2);
         if (sa.moves) {
-            sa.J = vadd(sa.J, P);
-            sa.T = vadd(sa.T, vadd(vcross(k.rA, P), L));
+            st(sa.J, _mm_add_ps(ld(sa.J), P));
+            st(sa.T, _mm_add_ps(ld(sa.T), _mm_add_ps(cross4(ld(k.rA), P), L)));
         }
         if (k.bMoves) {
             SolverBody& sb = bodies[(size_t)k.b];
-            sb.J = vsub(sb.J, P);
-            sb.T = vsub(sb.T, vadd(vcross(k.rB, P), L));
+            st(sb.J, _mm_sub_ps(ld(sb.J), P));
+            st(sb.T, _mm_sub_ps(ld(sb.T), _mm_add_ps(cross4(ld(k.rB), P), L)));
         }
     }
 }
@@ -490,8 +862,8 @@ void CPhysic::sleepIslands()
         // A body pulled by a force rests only once it has been still for RestWindow: a body slow
         // for a moment (at the top of a bounce or a swing, or starting to slide) is not at rest,
         // while the solver's small jitter in a pile or a tower does not keep it awake.
-        const bool moving = s.v.Norme2() > CONSTANT_STATIC_VELOCITY_SQUARE ||
-                            s.w.Norme2() > CONSTANT_STATIC_TORQUE_SQUARE || B->Push.Norme2() > SMALLF;
+        const bool moving = cv(s.v).Norme2() > CONSTANT_STATIC_VELOCITY_SQUARE ||
+                            cv(s.w).Norme2() > CONSTANT_STATIC_TORQUE_SQUARE || B->Push.Norme2() > SMALLF;
         B->RestTime = moving ? 0.0f : B->RestTime + Dt;
         bool rests = false;
         if (moving) {
@@ -520,6 +892,6 @@ void CPhysic::sleepIslands()
         B->Omega.Init(0, 0, 0);
         B->Force.Init(0, 0, 0);
         B->Torque.Init(0, 0, 0);
-        bodies[(size_t)i].pv = bodies[(size_t)i].pw = vmake(0, 0, 0);
+        bodies[(size_t)i].pv = bodies[(size_t)i].pw = SolverVec{0.0f, 0.0f, 0.0f, 0.0f};
     }
 }
