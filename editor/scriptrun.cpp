@@ -43,6 +43,7 @@
 #include "scriptlib/linkedlists.h"
 #include "scriptlib/physics_env.h"
 #include "scriptlib/script_quads.h"
+#include "scriptlib/secondaryscenes.h"
 #include "scriptlib/script_shaders.h"
 #include "scriptlib/runservices.h"
 #include "scriptlib/script_threads.h"
@@ -266,10 +267,7 @@ bool DeferringProcessing() {
         sleepMs();
         count++;
     }
-    for (SecondaryScene* s : SCENES) {
-        if (!s || !s->Scene || s->Shared || s->Duplicated || s->LoadFinished) continue;
-        if (ProcessDeferredTextures(*s->Scene)) count++;
-    }
+    if (ProcessDeferredSecondaryScenes()) count++;
     return count > 0;
 }
 

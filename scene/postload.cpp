@@ -207,3 +207,36 @@ void AfterLoad(ZOR& z, unsigned options, bool import) {
     st.TextureRawData = z.RenderSettings & 15;
     st.BumpFrom = z.RenderSettings >> 4;
 }
+
+// ------------------------------------------------------------------------ finished later
+
+void ZOR::FinishLoad() {
+    SceneLoadState& st = LoadState(*this);
+    // The textures a load left packed for later: placeholders and jobs, then the first poll.
+    if (st.DeferredOptions >= 0) {
+        SIZE_LIGHTMAPS = LightmapSize = 16;
+        InitLightmaps();
+        StartDeferredTextures(*this, (unsigned)st.DeferredOptions);
+    }
+    if (RenderDevice) shaders_init();
+    for (int s = 0; s < SCENE_TEXTURES; s++)
+        if (Textures[s].used && !Bumps[s].used) BumpMapVoid(s);
+    for (int i = 0; i < NbWorldObjects; i++) {
+        CObject3D* o = WorldObjects[i];
+        if (!o) continue;
+        if (CObject3D* copy = WorldParts[i]) {
+            copy->Rare->nPlanes = o->Rare->nPlanes;
+            std::memcpy(copy->Rare->Planes, o->Rare->Planes, sizeof copy->Rare->Planes);
+        }
+        if (WorldTrees[i]) CalculateBonesDrawingVertexBuffer(i);
+        else if (o->nKeys > 0) CalculateVertexBufferWorldClones(i);
+    }
+}
+
+void ZOR::FinishLoadAdded(int i) {
+    // Without the normals' preparation (the smoothing groups); the switch is given back.
+    const unsigned char kept = AddedSmoothingGroups;
+    AddedSmoothingGroups = 0;
+    CreateVertexBufferAdded(i, 0);
+    AddedSmoothingGroups = kept;
+}

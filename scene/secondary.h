@@ -62,6 +62,8 @@ public:
     // and animation record are the tab's, never freed with the record; the tab takes them back
     // when the run ends.
     unsigned char ServedByTab = 0;
+    unsigned char OnTheFly = 0;      // loaded on the fly: its textures come through the deferred decoder
+    unsigned char FreedForPlay = 0;  // FreeRessourcesForRealtime ran once its textures were whole
     CList<CLightmap>* LightmapList = nullptr;  // null: the device's current list
     anim_class* AnimRecord = nullptr;
     // What the frame of the scene it is drawn into records for its objects each pass (the

@@ -848,7 +848,7 @@ void ZOR::Draw(CVector eye, CVector target, float width, float height, int spare
     ShadowMapPrecision = precision;
 }
 
-void PrepareFrameBuffers(ZOR& z) {
+void PrepareWorldFrameBuffers(ZOR& z) {
     if (!z.Textures[0].used) {
         unsigned char* white = static_cast<unsigned char*>(std::malloc(4 * 4 * 4));
         std::memset(white, 255, 4 * 4 * 4);
@@ -865,12 +865,20 @@ void PrepareFrameBuffers(ZOR& z) {
         z.CreateVertexBuffer(i, 1);
     }
     TAG_VERTEXBUFFER_SHADOWS_MERGED = 1;
-    for (int n = 0; n < z.NbAddedObjects; n++) {
-        CObject3D* o = z.AddedObjects[n];
-        o->Radius = o->CalculateRadius();
-        o->BoundingRadius = o->CalculateOptimalRadius();
-        z.CreateVertexBufferAdded(n);
-    }
+}
+
+bool PrepareAddedFrameBuffer(ZOR& z, int n) {
+    CObject3D* o = n >= 0 && n < z.NbAddedObjects ? z.AddedObjects[n] : nullptr;
+    if (!o) return false;
+    o->Radius = o->CalculateRadius();
+    o->BoundingRadius = o->CalculateOptimalRadius();
+    return true;
+}
+
+void PrepareFrameBuffers(ZOR& z) {
+    PrepareWorldFrameBuffers(z);
+    for (int n = 0; n < z.NbAddedObjects; n++)
+        if (PrepareAddedFrameBuffer(z, n)) z.CreateVertexBufferAdded(n);
     z.InitEdgesVertexBuffers(&z);
 }
 

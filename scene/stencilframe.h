@@ -11,6 +11,10 @@ class ZOR;
 // buffers of every world object (skinned ones for boned objects), and the radii, vertex buffers
 // and edge buffers of every added object. Called once, after the shadow trees.
 void PrepareFrameBuffers(ZOR& z);
+// Its two halves: the scene's effects, a white texture 0 and flat bump 0 with the world objects'
+// buffers; an added object's radii before its buffers (false when there is no object n).
+void PrepareWorldFrameBuffers(ZOR& z);
+bool PrepareAddedFrameBuffer(ZOR& z, int n);
 
 // The device's camera and projection for a width x height view from eye to target (focal half the
 // height, near 0.05, far 10,000) and the frame's tables, as ZOR::Draw expects them.

@@ -827,6 +827,12 @@ public:
     void BlankBumpMap(int slot, int w, int h);
     // A flat 16 x 16 bump map for the slot when it has none.
     void BumpMapVoid(int slot);
+    // The rest of a load asked to finish later (SCENE_LOAD_NO_RESET, as the on-the-fly loader
+    // loads): the textures left packed (16 x 16 placeholders, decoded by the deferred workers),
+    // the missing effects, flat bump maps, the skinned and clone buffers of the world objects.
+    void FinishLoad();
+    // Added object i's buffers for such a scene, without the normals' preparation.
+    void FinishLoadAdded(int i);
     // Frees what only editing needs once the scene is to be played: compressed copies (of slots
     // not shown reduced), glow images, pixels and heights by RawRetention, texture backups, the
     // world objects' lit copies, plant build data; the raw pixels go to RawSwapPath when set.

@@ -4,6 +4,7 @@
 #include "core/framestate.h"
 #include "render/3d_api_base.h"
 #include "render/textures.h"
+#include "scene/loadstate.h"
 #include "scene/scenefile.h"
 #include "scene/scriptpaths.h"
 #include "scene/secondary.h"
@@ -23,6 +24,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -41,6 +43,8 @@ struct SlotLoad {
     std::string path, bytes;
     bool ok = false;
     int fd = -1;
+    bool made = false;   // the scene is read, its world objects' buffers built
+    int nextAdded = 0;   // the first added object whose buffers are still to build
     SlotLoad() = default;
     SlotLoad(const SlotLoad&) = delete;
     SlotLoad& operator=(const SlotLoad&) = delete;
@@ -72,9 +76,33 @@ int slotOf(const char* fn, int n, bool needScene = true) {
 }
 
 
-// The whole scene of `bytes` in a new record of `slot`, its textures and lightmaps in containers
-// of its own; false with the loader's reason when the bytes are no scene.
-bool makeScene(int slot, SecondaryScene* s, const std::string& path, const std::string& bytes, std::string* why) {
+// The render device working on a secondary scene for the lifetime of the object: its texture and
+// lightmap containers current, and the scene the actual one.
+struct OnSceneContainers {
+    C3DAPIBASE* device;
+    CTextureAPIContainer *keptTextures, *keptLightmaps;
+    ZOR* keptActual;
+    OnSceneContainers(ZOR* z, CTextureAPIContainer* textures, CTextureAPIContainer* lightmaps)
+        : device(z->RenderDevice), keptTextures(device->Textures), keptLightmaps(device->Lightmaps), keptActual(ActualScene) {
+        device->SetTextureContainer(textures);
+        device->SetLightmapContainer(lightmaps);
+        ActualScene = z;
+    }
+    ~OnSceneContainers() {
+        ActualScene = keptActual;
+        device->SetTextureContainer(keptTextures);
+        device->SetLightmapContainer(keptLightmaps);
+    }
+};
+
+// The scene of `bytes` in a new record of `slot`, its textures and lightmaps in containers of its
+// own; false with the loader's reason when the bytes are no scene. Whole: with every buffer that
+// secondarySceneDraw needs (the objects', the scene's effects), made as the editor's loader makes
+// the edited scene's. In parts (the on-the-fly load): read to be finished later (its textures
+// left packed for the deferred decoder), then finished but for the added objects' buffers,
+// which finishAdded builds a share at a time.
+bool makeScene(SecondaryScene* s, const std::string& path, const std::string& bytes, bool inParts,
+               std::string* why) {
     ZOR* z = new ZOR;
     z->RenderDevice = Scene.RenderDevice ? Scene.RenderDevice : &Render;
     C3DAPIBASE* device = z->RenderDevice;
@@ -82,20 +110,20 @@ bool makeScene(int slot, SecondaryScene* s, const std::string& path, const std::
     CTextureAPIContainer* lightmaps = new CTextureAPIContainer;
     textures->init(device);
     lightmaps->init(device);
-    CTextureAPIContainer* keptTextures = device->Textures;
-    CTextureAPIContainer* keptLightmaps = device->Lightmaps;
-    device->SetTextureContainer(textures);
-    device->SetLightmapContainer(lightmaps);
-    ZOR* keptActual = ActualScene;
-    ActualScene = z;
-    const bool ok = z->Load(path.c_str(), bytes.data(), (int)bytes.size(), SCENE_LOAD_SECONDARY);
-    // What secondarySceneDraw needs (the objects' buffers, the scene's effects), made as the
-    // editor's loader makes the edited scene's, with the scene's containers current; nothing
-    // without a started render device.
-    if (ok && device->DeviceObjectsCreated) PrepareFrameBuffers(*z);
-    ActualScene = keptActual;
-    device->SetTextureContainer(keptTextures);
-    device->SetLightmapContainer(keptLightmaps);
+    bool ok;
+    {
+        OnSceneContainers on(z, textures, lightmaps);
+        const unsigned options = SCENE_LOAD_SECONDARY | (inParts ? SCENE_LOAD_NO_RESET | SCENE_LOAD_DEFERRED : 0u);
+        ok = z->Load(path.c_str(), bytes.data(), (int)bytes.size(), options);
+        // Nothing is built without a started render device.
+        if (ok && device->DeviceObjectsCreated) {
+            if (!inParts) PrepareFrameBuffers(*z);
+            else {
+                z->FinishLoad();
+                PrepareWorldFrameBuffers(*z);
+            }
+        }
+    }
     if (!ok) {
         *why = z->loadError;
         z->Clean();
@@ -108,10 +136,28 @@ bool makeScene(int slot, SecondaryScene* s, const std::string& path, const std::
     s->Scene = z;
     s->TextureContainer = textures;
     s->LightmapContainer = lightmaps;
-    LoadInitScene(z);
-    BASE_ADDED[slot] = z->NbAddedObjects;
-    z->BaseAddedCount = z->NbAddedObjects;
     return true;
+}
+
+// The added objects' buffers of a scene made in parts, `count` of them from `from` on; the
+// index after the last one built.
+int finishAdded(SecondaryScene* s, int from, int count) {
+    ZOR* z = s->Scene;
+    const int end = std::min(z->NbAddedObjects, from + count);
+    if (!z->RenderDevice->DeviceObjectsCreated) return z->NbAddedObjects;
+    OnSceneContainers on(z, s->TextureContainer, s->LightmapContainer);
+    for (int n = from; n < end; n++)
+        if (PrepareAddedFrameBuffer(*z, n)) z->FinishLoadAdded(n);
+    if (end == z->NbAddedObjects) z->InitEdgesVertexBuffers(z);
+    return end;
+}
+
+// What every load of a secondary scene ends with, once its scene is whole.
+void sceneMade(int slot, SecondaryScene* s) {
+    LoadInitScene(s->Scene);
+    BASE_ADDED[slot] = s->Scene->NbAddedObjects;
+    s->Scene->BaseAddedCount = s->Scene->NbAddedObjects;
+    CompileScriptScene(s);
 }
 
 // The file of a load: the bytes stored inside the running scene, or a descriptor opened through
@@ -315,11 +361,11 @@ int secondarySceneLoad(int slot, const char* file) {
     }
     SecondaryScene* s = newRecord(slot, path);
     std::string why;
-    if (!makeScene(slot, s, path, bytes, &why)) {
+    if (!makeScene(s, path, bytes, false, &why)) {
         failLoad(fn, slot, why);
         return -1;
     }
-    CompileScriptScene(s);
+    sceneMade(slot, s);
     return 0;
 }
 
@@ -332,6 +378,7 @@ int secondarySceneLoadOnTheFly(int slot, const char* file) {
     if (where == 0) return -1;
     SecondaryScene* s = newRecord(slot, load->path);
     s->LoadFinished.store(0, std::memory_order_relaxed);
+    s->OnTheFly = 1;
     SlotLoad* l = load.get();
     if (where == 1) {
         l->ok = true;
@@ -346,6 +393,9 @@ int secondarySceneLoadOnTheFly(int slot, const char* file) {
     return 0;
 }
 
+// A frame's share of a scene made in parts: a tenth of its added objects' buffers, at least one.
+int addedShare(const ZOR* z) { return std::max(1, (z->NbAddedObjects + 9) / 10); }
+
 bool ProcessLoadingOnTheFly(bool wait) {
     bool waiting = false;
     for (int slot = 0; slot < SECONDARY_SCENES; slot++) {
@@ -357,20 +407,58 @@ bool ProcessLoadingOnTheFly(bool wait) {
             continue;
         }
         if (l->worker.joinable()) l->worker.join();
-        const std::string path = l->path, bytes = l->bytes;
-        const bool ok = l->ok;
-        WaitSecondarySceneLoader(slot);
         SecondaryScene* s = SCENES[slot];
-        if (!s) continue;
-        std::string why = "the file could not be read";
-        if (!ok || !makeScene(slot, s, path, bytes, &why)) {
-            failLoad(nullptr, slot, why);
+        if (!s) {
+            LOADS[slot].reset();
             continue;
         }
-        CompileScriptScene(s);
+        // The first frame after the read makes the scene; the later ones build the added objects'
+        // buffers (all of them at once when waited for).
+        if (!l->made) {
+            std::string why = "the file could not be read";
+            if (!l->ok || !makeScene(s, l->path, l->bytes, true, &why)) {
+                LOADS[slot].reset();
+                failLoad(nullptr, slot, why);
+                continue;
+            }
+            l->made = true;
+            l->bytes.clear();
+            l->bytes.shrink_to_fit();
+            if (!wait && s->Scene->NbAddedObjects > 0) {
+                waiting = true;
+                continue;
+            }
+        }
+        l->nextAdded = finishAdded(s, l->nextAdded, wait ? s->Scene->NbAddedObjects : addedShare(s->Scene));
+        if (l->nextAdded < s->Scene->NbAddedObjects) {
+            waiting = true;
+            continue;
+        }
+        LOADS[slot].reset();
+        sceneMade(slot, s);
         s->LoadFinished.store(1, std::memory_order_release);
     }
     return waiting;
+}
+
+bool ProcessDeferredSecondaryScenes() {
+    int count = 0;
+    for (SecondaryScene* s : SCENES) {
+        if (!s || !s->Scene || s->Shared || s->Duplicated || s->ServedByTab || !s->OnTheFly) continue;
+        ZOR* z = s->Scene;
+        bool pending;
+        {
+            OnSceneContainers on(z, s->TextureContainer, s->LightmapContainer);
+            pending = ProcessDeferredTextures(*z);
+            // Its textures whole, a scene loaded to be played keeps nothing only editing needs.
+            if (!pending && !(z->LoadOptions & SCENE_LOAD_KEEP_RESOURCES) && !s->FreedForPlay) {
+                z->FreeRessourcesForRealtime();
+                s->FreedForPlay = 1;
+            }
+        }
+        count += pending;
+    }
+    return count > 0;
 }
 
 void secondarySceneOpen(int slot) {

@@ -40,11 +40,18 @@ int secondarySceneLoad(int slot, const char* file);
 // The same, the file read by a worker: the slot holds a record whose LoadFinished is 0 until
 // ProcessLoadingOnTheFly has made its scene. 0, or -1 with the run-time error.
 int secondarySceneLoadOnTheFly(int slot, const char* file);
-// Once a frame: makes the scenes whose files the workers have read (the whole scene in one call;
-// a file that does not load frees its slot, said on standard error). True while loads remain.
-// With `wait`, every reader is waited for first, so that a run of a fixed number of frames
-// (`script run`) sees its scenes at the same frame whatever the disk's speed.
+// Once a frame: finishes the scenes whose files the workers have read, in parts: the first call
+// reads the scene (its textures left to the deferred decoder, ZOR::FinishLoad) with its world
+// objects' buffers, each later one the buffers of a tenth of its added objects
+// (ZOR::FinishLoadAdded); the last marks it loaded. A file that does not load frees its slot,
+// said on standard error. True while loads remain. With `wait`, every reader is waited for first
+// and each scene finished in the call, so that a run of a fixed number of frames (`script run`)
+// sees its scenes at the same frame whatever the disk's speed.
 bool ProcessLoadingOnTheFly(bool wait = false);
+// One poll of the deferred textures of every scene loaded on the fly, each with its containers
+// current; a scene whose textures are whole is freed for play once (unless its load kept the
+// resources). True while some scene's textures are pending.
+bool ProcessDeferredSecondaryScenes();
 
 // Runs the scene's OPEN under the scene switch (its program's globals reset first); CLOSE the
 // same, then waits for its parallel functions and stores the running scene's object counts into
