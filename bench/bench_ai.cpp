@@ -1,5 +1,5 @@
-// Navigation and learning: the waypoint solver (an exhaustive search over the links, plain and
-// with branches cut at the best total) against Boost Graph's Dijkstra on the same graphs, and
+// Navigation and learning: the waypoint solver (its search from the start reaching every point,
+// plain, or stopped past the best total) against Boost Graph's Dijkstra on the same graphs, and
 // one epoch of perceptron training against FANN's incremental epoch with the same layers and
 // samples; the voxel hulls of libcgal-demo's elephant at 24 and 48 cells (no peer), and the
 // symbol recogniser's database of 949 samples at the default 2,000 probes (no peer).
@@ -96,10 +96,14 @@ void solve(benchmark::State& state, bool isRing, bool prune)
     load(g);
     ASTAR_PRUNE = prune;
     const int goal = goalOf(g, isRing);
+    // Past the scripts' tables (512 points, 128 links a solve), the same search on the arrays.
+    const bool tables = g.points.size() <= (size_t)ASTAR_MAX_POINTS && g.links.size() <= (size_t)ASTAR_SOLVE_LINKS;
     std::vector<int> path;
     float cost = 0;
     for (auto _ : state) {
-        cost = AstarPath(0, goal, path);
+        cost = tables ? AstarPath(0, goal, path)
+                      : AstarWay(g.points.data(), (int)g.points.size(), g.links.data(), (int)g.links.size(), 0, goal,
+                                 (int)g.links.size(), path);
         benchmark::DoNotOptimize(cost);
     }
     ASTAR_PRUNE = true;
@@ -136,9 +140,9 @@ void dijkstra(benchmark::State& state, bool isRing)
 void BM_BoostDijkstraLadder(benchmark::State& state) { dijkstra(state, false); }
 void BM_BoostDijkstraRing(benchmark::State& state) { dijkstra(state, true); }
 
-BENCHMARK(BM_AstarPlainLadder)->Arg(10)->Arg(20)->Arg(30);
-BENCHMARK(BM_AstarPrunedLadder)->Arg(10)->Arg(20)->Arg(30)->Arg(60);
-BENCHMARK(BM_BoostDijkstraLadder)->Arg(10)->Arg(20)->Arg(30)->Arg(60);
+BENCHMARK(BM_AstarPlainLadder)->Arg(10)->Arg(20)->Arg(30)->Arg(60)->Arg(1000);
+BENCHMARK(BM_AstarPrunedLadder)->Arg(10)->Arg(20)->Arg(30)->Arg(60)->Arg(1000);
+BENCHMARK(BM_BoostDijkstraLadder)->Arg(10)->Arg(20)->Arg(30)->Arg(60)->Arg(1000);
 BENCHMARK(BM_AstarPlainRing)->Arg(30)->Arg(128);
 BENCHMARK(BM_AstarPrunedRing)->Arg(30)->Arg(128);
 BENCHMARK(BM_BoostDijkstraRing)->Arg(30)->Arg(128);

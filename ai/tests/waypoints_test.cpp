@@ -55,6 +55,56 @@ double dijkstra(int from, int to)
     return dist[(size_t)to];
 }
 
+// The exhaustive enumeration the solver answers as: every walk that uses each link at most once,
+// at most 127 links deep, links tried in order at each point, the first found kept among equal
+// totals; a walk is cut once its cost reaches the best total found (it cannot then win).
+struct Enumeration {
+    int dest;
+    std::vector<char> used;
+    float bestTotal = 1000000.0f;
+
+    float recurse(int depth, int node, float cost, std::vector<int>& way)
+    {
+        if (depth > 127) return -1.0f;
+        if (node == dest) {
+            if (cost < bestTotal) bestTotal = cost;
+            return cost;
+        }
+        if (cost >= bestTotal) return -1.0f;
+        float best = 1000000.0f;
+        int next = -1;
+        std::vector<int> sub;
+        for (int k = 0; k < AstarNbLinks(); k++) {
+            if (used[(size_t)k]) continue;
+            const int a = AstarLinkA(k), b = AstarLinkB(k);
+            const int other = a == node ? b : b == node ? a : -1;
+            if (other < 0) continue;
+            used[(size_t)k] = 1;
+            sub.clear();
+            const float c = recurse(depth + 1, other, cost + lenlink(k), sub);
+            used[(size_t)k] = 0;
+            if (c >= 0.0f && c < best) {
+                best = c;
+                next = other;
+                way.assign(1, other);
+                way.insert(way.end(), sub.begin(), sub.end());
+            }
+        }
+        if (next < 0) way.clear();
+        return next >= 0 ? best : -1.0f;
+    }
+};
+
+float enumeratedWay(int a, int b, std::vector<int>& way)
+{
+    way.clear();
+    if (a == b) return -1.0f;
+    Enumeration e;
+    e.dest = b;
+    e.used.assign((size_t)AstarNbLinks(), 0);
+    return e.recurse(0, a, 0.0f, way);
+}
+
 struct PruneRestore {
     ~PruneRestore() { ASTAR_PRUNE = true; }
 };
@@ -119,6 +169,84 @@ TEST(Waypoints, PrunedSearchAnswersAsThePlainOneOnRandomGraphs)
         EXPECT_EQ(prunedCost, plainCost) << "graph " << g;
         if (plainCost >= 0) EXPECT_NEAR(plainCost, dijkstra(0, n - 1), 1e-4) << "graph " << g;
         else EXPECT_TRUE(std::isinf(dijkstra(0, n - 1)) || n - 1 == 0) << "graph " << g;
+    }
+}
+
+// Graphs where many ways tie or nearly tie: lattices, points given twice (links of no length),
+// links from a point to itself, points far out whose short links vanish in the sums, links given
+// twice; every pair of ends against the enumeration, the same cost and the same way.
+TEST(Waypoints, WaysAsTheEnumerationFindsThem)
+{
+    std::mt19937 rng(2024);
+    PruneRestore restore;
+    int compared = 0, found = 0;
+    for (int g = 0; g < 400; g++) {
+        const int kind = g % 5, n = 3 + (int)(rng() % 7), m = n - 1 + (int)(rng() % 7);
+        std::vector<P> points;
+        for (int i = 0; i < n; i++) {
+            P p{(float)(rng() % 1000) / 100.0f, (float)(rng() % 1000) / 100.0f, 0.0f};
+            if (kind == 1) p = {(float)(i % 3), (float)(i / 3), 0.0f};
+            if (kind == 2 && i > 0 && rng() % 3 == 0) p = points[rng() % (size_t)i];
+            if (kind == 3) p = {500000.0f + (float)(rng() % 8) * 0.01f, (float)(rng() % 4) * 0.02f, 0.0f};
+            if (kind == 4) p = {(float)(i % 2), (float)(rng() % 3) * 0.5f, (float)(i / 4)};
+            points.push_back(p);
+        }
+        std::vector<std::pair<int, int>> links;
+        for (int i = 1; i < n; i++)
+            if (rng() % 4) links.push_back({(int)(rng() % (unsigned)i), i});
+        while ((int)links.size() < m) {
+            const int a = (int)(rng() % (unsigned)n);
+            links.push_back({a, rng() % 6 == 0 ? a : (int)(rng() % (unsigned)n)});
+        }
+        std::shuffle(links.begin(), links.end(), rng);
+        if (g % 7 == 0 && !links.empty()) links.push_back(links[0]);
+        load(points, links);
+        for (int a = 0; a < n; a++)
+            for (int b = 0; b < n; b++) {
+                std::vector<int> want, got;
+                const float cost = enumeratedWay(a, b, want);
+                for (bool prune : {false, true}) {
+                    ASTAR_PRUNE = prune;
+                    EXPECT_EQ(AstarPath(a, b, got), cost) << "graph " << g << " from " << a << " to " << b;
+                    EXPECT_EQ(got, want) << "graph " << g << " from " << a << " to " << b;
+                }
+                compared++;
+                found += cost >= 0.0f;
+            }
+    }
+    EXPECT_GT(found, compared / 3);
+}
+
+// The longest way followed is 127 links. A link from the start to itself, of no length and first
+// in order, is taken first (the start is then its own first waypoint) unless that makes the way
+// too long.
+TEST(Waypoints, WaysOfAtMost127Links)
+{
+    struct Case {
+        const char* name;
+        int chain;
+        bool loop;
+        float cost;
+        int first;
+    };
+    const Case cases[] = {
+        {"127 links", 127, false, 127.0f, 1},
+        {"128 links", 128, false, -1.0f, -1},
+        {"a loop, then 10 links", 10, true, 10.0f, 0},
+        {"a loop, then 127 links", 127, true, 127.0f, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<P> points;
+        for (int i = 0; i <= c.chain; i++) points.push_back({(float)i, 0, 0});
+        std::vector<std::pair<int, int>> links;
+        if (c.loop) links.push_back({0, 0});
+        for (int i = 0; i < c.chain; i++) links.push_back({i, i + 1});
+        load(points, links);
+        std::vector<int> way, want;
+        EXPECT_EQ(AstarPath(0, c.chain, way), c.cost) << c.name;
+        EXPECT_EQ(way.empty() ? -1 : way[0], c.first) << c.name;
+        EXPECT_EQ(enumeratedWay(0, c.chain, want), c.cost) << c.name;
+        EXPECT_EQ(way, want) << c.name;
     }
 }
 
