@@ -9,20 +9,18 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
-#include <map>
-#include <tuple>
 #include <utility>
 
 namespace {
 
-using Key = std::tuple<float, float, float>;
-Key key(const CVector& p) { return Key(p.x, p.y, p.z); }
-
 // Nothing at or beyond this distance or cost counts, as for the waypoint solver.
 constexpr float FAR_AWAY = 1000000.0f;
+constexpr float NAV_NONE = std::numeric_limits<float>::infinity();
 
 float distance(const CVector& a, const CVector& b) { return std::sqrt(vdist2(a, b)); }
 
@@ -96,63 +94,174 @@ NavQuery::Open popOpen(std::vector<NavQuery::Open>& h)
     return top;
 }
 
+// The graph build's working tables, kept from one build to the next.
+struct BuildWork {
+    // An edge by its corners (the lower id in the high half) and the first two places of it
+    // (3 f + e: face f's edge from corner e to the next), with the count of its places.
+    struct Edge {
+        uint64_t key;
+        int first, second, count;
+    };
+    std::vector<int> slot, id, centroid, edgeSlot, shared;
+    std::vector<Edge> edge;  // in the order first met
+    std::vector<CVector> points;
+    std::vector<AstarLink> links;
+    std::vector<NavEdge> edges;
+    std::vector<int> fill, entry, cellOf;  // IndexNavGraph's
+};
+
+// A table of 2^bits slots for n keys: at least twice as many slots, at least 16.
+int tableBits(size_t n)
+{
+    int bits = 4;
+    while (((size_t)1 << bits) < 2 * n) bits++;
+    return bits;
+}
+
+// The slot a hash starts at: its high bits, which a product mixes best.
+size_t slotOf(uint64_t h, int bits) { return (size_t)((h * 0x9E3779B97F4A7C15ull) >> (64 - bits)); }
+
+thread_local BuildWork buildWork;
+
+// A working table of more entries than this is freed after a build, not kept for the next.
+constexpr size_t KEPT_ENTRIES = 1 << 16;
+
+template <class T>
+void freeLarge(std::vector<T>& v)
+{
+    if (v.capacity() > KEPT_ENTRIES) std::vector<T>().swap(v);
+}
+
+void freeLarge(BuildWork& w)
+{
+    freeLarge(w.slot);
+    freeLarge(w.id);
+    freeLarge(w.centroid);
+    freeLarge(w.edgeSlot);
+    freeLarge(w.shared);
+    freeLarge(w.edge);
+    freeLarge(w.points);
+    freeLarge(w.links);
+    freeLarge(w.edges);
+    freeLarge(w.fill);
+    freeLarge(w.entry);
+    freeLarge(w.cellOf);
+}
+
 }  // namespace
 
 bool BuildNavGraph(CObject3D* o, NavGraph& g, int maxPoints, int maxLinks)
 {
     g = NavGraph();
     MarkWalkableFaces(o);
-    // Corners by position: meshes that repeat a corner for its mapping still share the edge.
-    std::map<Key, int> corner;
-    std::vector<int> id((size_t)o->nVertices);
-    for (int i = 0; i < o->nVertices; i++)
-        id[(size_t)i] = corner.emplace(key(o->Vertices[i].Calc), (int)corner.size()).first->second;
+    const size_t nv = (size_t)std::max(o->nVertices, 0), nf = (size_t)std::max(o->nFaces, 0);
+    // Corners by position, numbered in the order they first appear (meshes that repeat a corner
+    // for its mapping still share the edge): a table of the first vertex at each position, open
+    // addressing on the coordinates' bits (a zero of either sign hashed as one, as they compare).
+    BuildWork& w = buildWork;
+    const int cornerBits = tableBits(nv);
+    const size_t cornerMask = ((size_t)1 << cornerBits) - 1;
+    w.slot.assign(cornerMask + 1, -1);
+    w.id.resize(nv);
+    int corners = 0;
+    for (size_t i = 0; i < nv; i++) {
+        const CVector p = o->Vertices[i].Calc;
+        uint32_t bits[3];
+        const float c[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
+        std::memcpy(bits, c, sizeof bits);
+        const uint64_t h = ((uint64_t)bits[0] << 32 | bits[1]) ^ ((uint64_t)bits[2] * 0xC2B2AE3D27D4EB4Full);
+        for (size_t at = slotOf(h, cornerBits);; at = (at + 1) & cornerMask) {
+            const int v = w.slot[at];
+            if (v < 0) {
+                w.slot[at] = (int)i;
+                w.id[i] = corners++;
+                break;
+            }
+            const CVector& q = o->Vertices[v].Calc;
+            if (q.x == p.x && q.y == p.y && q.z == p.z) {
+                w.id[i] = w.id[(size_t)v];
+                break;
+            }
+        }
+    }
 
-    std::vector<int> centroid((size_t)o->nFaces, -1);
-    std::map<std::pair<int, int>, std::vector<int>> edgeFaces;
-    for (int f = 0; f < o->nFaces; f++) {
+    // A point at each walkable face's centroid, in face order, and each face's edges by their
+    // corners, found again by a table of them (open addressing), with the faces that have them.
+    std::vector<int>& centroid = w.centroid;
+    centroid.assign(nf, -1);
+    size_t np = 0;
+    for (size_t f = 0; f < nf; f++) np += o->Faces[f].tag ? 1 : 0;
+    // At most a point a face and one an edge two faces share, two links each of those.
+    const size_t mostPoints = np + 3 * np / 2;
+    if (w.points.size() < mostPoints) w.points.resize(mostPoints);
+    if (w.links.size() < 3 * np) w.links.resize(3 * np);
+    const int edgeBits = tableBits(3 * np);
+    const size_t edgeMask = ((size_t)1 << edgeBits) - 1;
+    w.edgeSlot.assign(edgeMask + 1, -1);
+    w.edge.clear();
+    CVector* point = w.points.data();
+    int* slot = w.edgeSlot.data();
+    np = 0;
+    for (size_t f = 0; f < nf; f++) {
         const CFace& F = o->Faces[f];
         if (!F.tag) continue;
-        centroid[(size_t)f] = (int)g.points.size();
-        const CVector c = vscale(vadd(vadd(F.p0->Calc, F.p1->Calc), F.p2->Calc), 1.0f / 3.0f);
-        g.points.push_back(c);
-        const int v[3] = {F.v0, F.v1, F.v2};
+        centroid[f] = (int)np;
+        point[np++] = vscale(vadd(vadd(F.p0->Calc, F.p1->Calc), F.p2->Calc), 1.0f / 3.0f);
+        const int v[3] = {w.id[(size_t)F.v0], w.id[(size_t)F.v1], w.id[(size_t)F.v2]};
         for (int e = 0; e < 3; e++) {
-            int a = id[(size_t)v[e]], b = id[(size_t)v[(e + 1) % 3]];
+            int a = v[e], b = v[e == 2 ? 0 : e + 1];
             if (a == b) continue;
             if (a > b) std::swap(a, b);
-            edgeFaces[{a, b}].push_back(f);
+            const uint64_t key = (uint64_t)a << 32 | (uint32_t)b;
+            const int place = 3 * (int)f + e;
+            for (size_t at = slotOf(key, edgeBits);; at = (at + 1) & edgeMask) {
+                if (slot[at] < 0) {
+                    slot[at] = (int)w.edge.size();
+                    w.edge.push_back({key, place, -1, 1});
+                    break;
+                }
+                BuildWork::Edge& E = w.edge[(size_t)slot[at]];
+                if (E.key == key) {
+                    if (E.count++ == 1) E.second = place;
+                    break;
+                }
+            }
         }
     }
-    for (const auto& e : edgeFaces) {
-        // An edge shared by exactly two walkable faces (a seam of three or more is no floor).
-        if (e.second.size() != 2 || e.second[0] == e.second[1]) continue;
-        const CFace& F = o->Faces[e.second[0]];
-        // The edge's ends from the first face: the corners whose ids match.
-        CVector ends[2];
-        int n = 0;
-        const CVertex* corners[3] = {F.p0, F.p1, F.p2};
-        const int v[3] = {F.v0, F.v1, F.v2};
-        for (int k = 0; k < 3 && n < 2; k++) {
-            const int c = id[(size_t)v[k]];
-            if (c == e.first.first || c == e.first.second) ends[n++] = corners[k]->Calc;
-        }
-        const int m = (int)g.points.size();
-        g.points.push_back(vscale(vadd(ends[0], ends[1]), 0.5f));
-        g.links.push_back({centroid[(size_t)e.second[0]], m});
-        g.links.push_back({centroid[(size_t)e.second[1]], m});
+    // The edges shared by exactly two walkable faces (a seam of three or more is no floor), in
+    // the order of their corners.
+    const BuildWork::Edge* edge = w.edge.data();
+    w.shared.clear();
+    for (size_t i = 0; i < w.edge.size(); i++)
+        if (edge[i].count == 2 && edge[i].first / 3 != edge[i].second / 3) w.shared.push_back((int)i);
+    std::sort(w.shared.begin(), w.shared.end(), [edge](int x, int y) { return edge[x].key < edge[y].key; });
+    // A point at the midpoint of each, linked to both faces' centroids.
+    AstarLink* link = w.links.data();
+    size_t nl = 0;
+    for (int i : w.shared) {
+        const BuildWork::Edge& E = edge[i];
+        // The edge's ends as the first face has them.
+        const int f0 = E.first / 3, e = E.first % 3;
+        const CFace& F = o->Faces[f0];
+        const CVertex* corner[3] = {F.p0, F.p1, F.p2};
+        const int m = (int)np;
+        point[np++] = vscale(vadd(corner[e]->Calc, corner[e == 2 ? 0 : e + 1]->Calc), 0.5f);
+        link[nl++] = {centroid[(size_t)f0], m};
+        link[nl++] = {centroid[(size_t)(E.second / 3)], m};
     }
+    g.points.assign(point, point + np);
+    g.links.assign(link, link + nl);
     g.npoints = (int)g.points.size();
     g.nlinks = (int)g.links.size();
     if (g.npoints > maxPoints || g.nlinks > maxLinks) {
         g.points.clear();
         g.links.clear();
+        freeLarge(w);
         return false;
     }
     IndexNavGraph(g);
     return true;
 }
-
 
 void IndexNavGraph(NavGraph& g)
 {
@@ -164,8 +273,15 @@ void IndexNavGraph(NavGraph& g)
     }
     for (size_t i = 0; i < n; i++) g.first[i + 1] += g.first[i];
     const size_t m = (size_t)g.first[n];
-    g.edges.assign(m, NavEdge{0, 0, 0.0f, -1});
-    std::vector<int> fill(g.first.begin(), g.first.end() - 1);
+    std::vector<NavEdge>& scratch = buildWork.edges;
+    if (scratch.size() < m) scratch.resize(m);
+    std::vector<int>& fill = buildWork.fill;
+    fill.assign(g.first.begin(), g.first.end() - 1);
+    // Each link's entries: at its first point, and at its second (the same for a link from a
+    // point to itself).
+    std::vector<int>& entry = buildWork.entry;
+    entry.resize(2 * g.links.size());
+    NavEdge* edges = scratch.data();
     float shortest = 0.0f;
     bool lengths = !g.links.empty();
     // Links in their order, so each point's run keeps the order the solver tries them in.
@@ -174,34 +290,53 @@ void IndexNavGraph(NavGraph& g)
         const float len = distance(g.points[(size_t)l.a], g.points[(size_t)l.b]);
         if (!(len > 0.0f) || !std::isfinite(len)) lengths = false;
         else if (k == 0 || len < shortest) shortest = len;
-        const int ends[2] = {l.a, l.b};
-        for (int e = 0; e < (l.a == l.b ? 1 : 2); e++) {
-            const int at = fill[(size_t)ends[e]]++;
-            g.edges[(size_t)at] = NavEdge{ends[1 - e], k, len, -1};
+        const int at = fill[(size_t)l.a]++;
+        edges[at] = NavEdge{l.b, k, len, -1};
+        entry[2 * (size_t)k] = entry[2 * (size_t)k + 1] = at;
+        if (l.b != l.a) {
+            const int back = fill[(size_t)l.b]++;
+            edges[back] = NavEdge{l.a, k, len, -1};
+            entry[2 * (size_t)k + 1] = back;
         }
     }
     g.shortestLink = lengths ? shortest : 0.0f;
-    // The way on through a point of two links: its entry of the link not arrived by.
-    for (NavEdge& e : g.edges) {
-        const size_t v = (size_t)e.other;
-        if (g.first[v + 1] - g.first[v] != 2) continue;
-        e.next = g.edges[(size_t)g.first[v]].link == e.link ? g.first[v] + 1 : g.first[v];
+    // The way on through a point of two links: for the entry that arrives by one link, the
+    // point's entry of the other.
+    for (size_t v = 0; v < n; v++) {
+        const int p = g.first[v];
+        if (g.first[v + 1] - p != 2) continue;
+        for (int q = p; q < p + 2; q++) {
+            const int k = edges[q].link;
+            const int next = edges[p].link == k ? p + 1 : p;
+            const AstarLink& l = g.links[(size_t)k];
+            if ((size_t)l.b == v) edges[entry[2 * (size_t)k]].next = next;
+            if ((size_t)l.a == v) edges[entry[2 * (size_t)k + 1]].next = next;
+        }
     }
+    g.edges.assign(edges, edges + m);
 
-    // The grid: about two points a cell, cells as near to cubes as the box allows.
+    // The grid: about two points a cell, cells as near to cubes as the box allows; none for a
+    // graph a scan searches.
     g.cellFirst.clear();
     g.cellPoints.clear();
     g.gridSize[0] = g.gridSize[1] = g.gridSize[2] = 0;
+    if (n <= NAV_SCAN_POINTS) {
+        freeLarge(buildWork);
+        return;
+    }
     CVector lo = vmake(0, 0, 0), hi = vmake(0, 0, 0);
     bool any = false;
     for (const CVector& p : g.points) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
         if (!any) lo = hi = p;
         any = true;
-        lo = vmake(std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z));
-        hi = vmake(std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z));
+        lo = vmake(p.x < lo.x ? p.x : lo.x, p.y < lo.y ? p.y : lo.y, p.z < lo.z ? p.z : lo.z);
+        hi = vmake(p.x > hi.x ? p.x : hi.x, p.y > hi.y ? p.y : hi.y, p.z > hi.z ? p.z : hi.z);
     }
-    if (!any) return;
+    if (!any) {
+        freeLarge(buildWork);
+        return;
+    }
     const double extent[3] = {(double)hi.x - lo.x, (double)hi.y - lo.y, (double)hi.z - lo.z};
     double volume = 1.0;
     int axes = 0;
@@ -217,7 +352,8 @@ void IndexNavGraph(NavGraph& g)
     g.gridLow = lo;
     g.gridCell = vmake(cell[0], cell[1], cell[2]);
     const size_t cells = (size_t)g.gridSize[0] * (size_t)g.gridSize[1] * (size_t)g.gridSize[2];
-    std::vector<int> cellOf(n, -1);
+    std::vector<int>& cellOf = buildWork.cellOf;
+    cellOf.assign(n, -1);
     g.cellFirst.assign(cells + 1, 0);
     for (size_t i = 0; i < n; i++) {
         const CVector& p = g.points[i];
@@ -229,10 +365,12 @@ void IndexNavGraph(NavGraph& g)
         g.cellFirst[(size_t)cellOf[i] + 1]++;
     }
     for (size_t c = 0; c < cells; c++) g.cellFirst[c + 1] += g.cellFirst[c];
-    g.cellPoints.assign((size_t)g.cellFirst[cells], 0);
-    std::vector<int> put(g.cellFirst.begin(), g.cellFirst.end() - 1);
+    g.cellPoints.resize((size_t)g.cellFirst[cells]);
+    std::vector<int>& put = buildWork.fill;
+    put.assign(g.cellFirst.begin(), g.cellFirst.end() - 1);
     for (size_t i = 0; i < n; i++)
         if (cellOf[i] >= 0) g.cellPoints[(size_t)put[(size_t)cellOf[i]]++] = (int)i;
+    freeLarge(buildWork);
 }
 
 void NavGraphLandmarks(NavGraph& g, int k)
@@ -304,8 +442,59 @@ void NavGraphLandmarks(NavGraph& g, int k)
 
 int NavGraphNearest(const NavGraph& g, const float* p)
 {
-    if (!p || g.cellFirst.empty()) return -1;
+    if (!p || g.first.size() != g.points.size() + 1) return -1;
     const CVector q = vmake(p[0], p[1], p[2]);
+    if (g.points.size() <= NAV_SCAN_POINTS) {
+        // The squares of the distances, four points at a time (the same operations in the same
+        // order as one at a time: x, y and z apart, then x^2 + y^2 + z^2), their least (a minimum
+        // is exact in any order, and a square is never -0), then the first point whose distance
+        // is the least square's root.
+        const CVector* pts = g.points.data();
+        const size_t n = g.points.size();
+        alignas(16) float d2[NAV_SCAN_POINTS];
+        const __m128 q0 = _mm_setr_ps(q.x, q.y, q.z, q.x), q1 = _mm_setr_ps(q.y, q.z, q.x, q.y),
+                     q2 = _mm_setr_ps(q.z, q.x, q.y, q.z);
+        __m128 least = _mm_set1_ps(NAV_NONE);
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const float* f = &pts[i].x;
+            __m128 s0 = _mm_sub_ps(_mm_loadu_ps(f), q0), s1 = _mm_sub_ps(_mm_loadu_ps(f + 4), q1),
+                   s2 = _mm_sub_ps(_mm_loadu_ps(f + 8), q2);
+            s0 = _mm_mul_ps(s0, s0);
+            s1 = _mm_mul_ps(s1, s1);
+            s2 = _mm_mul_ps(s2, s2);
+            // s0 = x0 y0 z0 x1, s1 = y1 z1 x2 y2, s2 = z2 x3 y3 z3 (squared): by axis.
+            const __m128 x = _mm_shuffle_ps(s0, _mm_shuffle_ps(s1, s2, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+            const __m128 y = _mm_shuffle_ps(_mm_shuffle_ps(s0, s1, _MM_SHUFFLE(0, 0, 1, 1)),
+                                            _mm_shuffle_ps(s1, s2, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 z = _mm_shuffle_ps(_mm_shuffle_ps(s0, s1, _MM_SHUFFLE(1, 1, 2, 2)),
+                                            _mm_shuffle_ps(s2, s2, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 d = _mm_add_ps(_mm_add_ps(x, y), z);
+            _mm_store_ps(d2 + i, d);
+            least = _mm_min_ps(d, least);  // d < least ? d : least, lane by lane
+        }
+        alignas(16) float lane[4];
+        _mm_store_ps(lane, least);
+        float best2 = std::min(std::min(lane[0], lane[1]), std::min(lane[2], lane[3]));
+        for (; i < n; i++) {
+            d2[i] = vdist2(pts[i], q);
+            best2 = d2[i] < best2 ? d2[i] : best2;
+        }
+        const float best = std::sqrt(best2);
+        if (!(best < FAR_AWAY)) return -1;
+        // Squares within a millionth of the least may share its root.
+        const float near = best2 * 1.000001f;
+        const __m128 near4 = _mm_set1_ps(near);
+        for (i = 0; i + 4 <= n; i += 4)
+            for (int m = _mm_movemask_ps(_mm_cmple_ps(_mm_load_ps(d2 + i), near4)); m; m &= m - 1) {
+                const size_t k = i + (size_t)__builtin_ctz((unsigned)m);
+                if (std::sqrt(d2[k]) == best) return (int)k;
+            }
+        for (; i < n; i++)
+            if (d2[i] <= near && std::sqrt(d2[i]) == best) return (int)i;
+        return -1;  // not reached: the least square's own point is found
+    }
+    if (g.cellFirst.empty()) return -1;
     // The nearest by the distances the solver compares (two squares may have one root), the
     // lowest index among equals: the point its scan in index order keeps.
     float best = FAR_AWAY, best2 = std::numeric_limits<float>::infinity();
@@ -533,6 +722,85 @@ bool NavGraphPath(const NavGraph& g, NavQuery& q, const float* start, const floa
 bool NavGraphPath(const NavGraph& g, const float* start, const float* goal, std::vector<CVector>& way,
                   float* length)
 {
+    if (g.points.size() <= NAV_KEPT_QUERY_POINTS) {
+        thread_local NavQuery kept;
+        return NavGraphPath(g, kept, start, goal, way, length);
+    }
     NavQuery q;
     return NavGraphPath(g, q, start, goal, way, length);
+}
+
+namespace {
+
+// v as printf writes it by "%.6f" (its exact decimal value rounded to six places, half to
+// even), written at d; the end returned. By integers: a finite float is m 2^e with m below 2^24,
+// so m 10^6 and its shifts fit in 64 bits; values of 2^43 and over, and infinities and NaNs, go
+// to printf itself.
+char* fixed6(char* d, float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    const int E = (int)((bits >> 23) & 255);
+    if (E >= 170) return d + std::snprintf(d, 64, "%.6f", (double)v);
+    if (bits >> 31) *d++ = '-';
+    const uint64_t m = (bits & 0x7FFFFFu) | (E ? 0x800000u : 0u);
+    const int e = E ? E - 150 : -149;
+    const uint64_t P = m * 1000000u;
+    uint64_t N = 0;
+    if (e >= 0) {
+        N = P << e;
+    } else if (e > -64) {
+        const int k = -e;
+        N = P >> k;
+        const uint64_t r = P & ((1ull << k) - 1), half = 1ull << (k - 1);
+        if (r > half || (r == half && (N & 1))) N++;
+    }
+    uint64_t whole = N / 1000000u;
+    uint32_t fraction = (uint32_t)(N % 1000000u);
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = (char)('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    while (n) *d++ = digits[--n];
+    *d++ = '.';
+    for (int i = 5; i >= 0; i--) {
+        d[i] = (char)('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return d + 6;
+}
+
+char* decimal(char* d, int v) { return std::to_chars(d, d + 12, v).ptr; }
+
+}  // namespace
+
+void NavPathLines(const NavGraph& g, bool found, const std::vector<CVector>& way, float length, std::string& out)
+{
+    // A line is at most 9 + 3 * 64 bytes.
+    char line[256];
+    char* d = line;
+    d = decimal(std::strcpy(d, "points ") + 7, g.npoints);
+    d = decimal(std::strcpy(d, "\nlinks ") + 7, g.nlinks);
+    *d++ = '\n';
+    out.append(line, (size_t)(d - line));
+    if (!found) {
+        out += "no path\n";
+        return;
+    }
+    out.reserve(out.size() + 48 * (way.size() + 1));
+    for (const CVector& p : way) {
+        d = std::strcpy(line, "waypoint ") + 9;
+        d = fixed6(d, p.x);
+        *d++ = ' ';
+        d = fixed6(d, p.y);
+        *d++ = ' ';
+        d = fixed6(d, p.z);
+        *d++ = '\n';
+        out.append(line, (size_t)(d - line));
+    }
+    d = fixed6(std::strcpy(line, "length ") + 7, length);
+    *d++ = '\n';
+    out.append(line, (size_t)(d - line));
 }

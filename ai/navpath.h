@@ -14,6 +14,7 @@
 #include "core/vector.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CObject3D;
@@ -22,6 +23,8 @@ struct AstarLink;
 // The largest graph `BuildNavGraph` keeps by default.
 constexpr int NAV_GRAPH_MAX_POINTS = 1 << 22;
 constexpr int NAV_GRAPH_MAX_LINKS = 1 << 23;
+constexpr size_t NAV_SCAN_POINTS = 256;         // no grid up to this many points (NavGraph)
+constexpr size_t NAV_KEPT_QUERY_POINTS = 4096;  // see the NavGraphPath without a NavQuery
 
 // One end of a link as a point's search sees it: the point at the other end, the link's index and
 // length, and, when that point has two links (an edge's midpoint, which a search passes through
@@ -43,7 +46,8 @@ struct NavGraph {
     // bounds the number of links a way of some cost can have, so the rounding its sums can gather.
     float shortestLink = 0.0f;
     // The points by cells of a grid over their box (the nearest-point search): cell c holds
-    // cellPoints[cellFirst[c], cellFirst[c + 1]), in index order.
+    // cellPoints[cellFirst[c], cellFirst[c + 1]), in index order. None on a graph of up to
+    // NAV_SCAN_POINTS points, which a scan searches sooner than a grid is made.
     CVector gridLow, gridCell;
     int gridSize[3] = {0, 0, 0};
     std::vector<int> cellFirst, cellPoints;
@@ -96,5 +100,10 @@ int NavGraphNearest(const NavGraph& g, const float* p);
 // point alone, length 0. False when there is no way.
 bool NavGraphPath(const NavGraph& g, NavQuery& q, const float* start, const float* goal, std::vector<CVector>& way,
                   float* length);
+// The same with the calling thread's own query arrays on a graph of up to NAV_KEPT_QUERY_POINTS
+// points (kept for its next query), fresh ones on a larger graph (freed after).
 bool NavGraphPath(const NavGraph& g, const float* start, const float* goal, std::vector<CVector>& way,
                   float* length);
+// The lines `nav path` prints for a way on g, appended to out: "points N", "links L", then "no
+// path" when none was found, else a "waypoint X Y Z" line a point and "length D" (six decimals).
+void NavPathLines(const NavGraph& g, bool found, const std::vector<CVector>& way, float length, std::string& out);

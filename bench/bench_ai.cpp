@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <time.h>
 #include <vector>
 
@@ -298,6 +299,34 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// The start and goal of each query, on the terrain (x y z each): the same for both sides.
+std::vector<float> queryEnds(const Terrain& t, int n, int queries)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> at(0.5f, (float)n - 0.5f);
+    std::vector<float> ends;
+    for (int k = 0; k < 2 * queries; k++) {
+        const float x = at(rng), z = at(rng);
+        for (float v : {x, t.height(x, z, n), z}) ends.push_back(v);
+    }
+    return ends;
+}
+
+// Detour's whole queries: how many found a way, the sum of their lengths in length.
+int detourQueries(PeerNavMesh* peer, const std::vector<float>& ends, int queries, double* length)
+{
+    int found = 0;
+    *length = 0;
+    for (int k = 0; k < queries; k++) {
+        float l;
+        if (PeerNavMeshPath(peer, &ends[(size_t)(6 * k)], &ends[(size_t)(6 * k + 3)], &l) > 0) {
+            *length += l;
+            found++;
+        }
+    }
+    return found;
+}
+
 // Quads across: 4 (72 points), 14 (952) and 45 (10,035).
 void BM_NavPathBesideDetour(benchmark::State& state)
 {
@@ -316,14 +345,8 @@ void BM_NavPathBesideDetour(benchmark::State& state)
         PeerNavMeshFree(peer);
         return;
     }
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> at(0.5f, (float)n - 0.5f);
-    std::vector<float> ends;
     const int QUERIES = 200, ROUNDS = 15;
-    for (int k = 0; k < 2 * QUERIES; k++) {
-        const float x = at(rng), z = at(rng);
-        for (float v : {x, t.height(x, z, n), z}) ends.push_back(v);
-    }
+    const std::vector<float> ends = queryEnds(t, n, QUERIES);
     NavQuery q;
     std::vector<CVector> way;
     double ourLength = 0, theirLength = 0;
@@ -339,17 +362,7 @@ void BM_NavPathBesideDetour(benchmark::State& state)
             }
         }
     };
-    auto theirs = [&] {
-        theirLength = 0;
-        theirFound = 0;
-        for (int k = 0; k < QUERIES; k++) {
-            float length;
-            if (PeerNavMeshPath(peer, &ends[(size_t)(6 * k)], &ends[(size_t)(6 * k + 3)], &length) > 0) {
-                theirLength += length;
-                theirFound++;
-            }
-        }
-    };
+    auto theirs = [&] { theirFound = detourQueries(peer, ends, QUERIES, &theirLength); };
     // The waypoint solver of the scripts, where the graph is small enough for it.
     const bool solver = g.nlinks <= ASTAR_SOLVE_LINKS;
     auto before = [&] {
@@ -402,6 +415,93 @@ void BM_NavPathBesideDetour(benchmark::State& state)
 }
 
 BENCHMARK(BM_NavPathBesideDetour)->Arg(4)->Arg(14)->Arg(45)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The whole query of `nav path` on the mesh it has read (its world positions made, the waypoint
+// graph built, the way solved and its lines written) against Detour's whole query on its mesh
+// built once, on terrains of 4 quads across (32 faces) and 14 (392); the parts of ours timed
+// apart after. The same start and goal pairs, fifteen alternated rounds of 200
+// queries by the thread's processor time, the medians compared.
+void BM_NavPathWholeBesideDetour(benchmark::State& state)
+{
+    const int n = (int)state.range(0);
+    const Terrain t = terrain(n, 0.3f * (float)n / 14.0f);
+    CObject3D* o = objectOf(t);
+    int polygons = 0;
+    PeerNavMesh* peer = PeerNavMeshBuild(t.xyz.data(), (int)t.xyz.size() / 3, t.tri.data(), (int)t.tri.size() / 3,
+                                         0.25f, &polygons);
+    if (!peer) {
+        state.SkipWithError("Detour's mesh was not built");
+        ReleaseObject(o);
+        return;
+    }
+    const int QUERIES = 200, ROUNDS = 15;
+    const std::vector<float> ends = queryEnds(t, n, QUERIES);
+    std::string text;
+    uint32_t textHash = 2166136261u;
+    double theirLength = 0;
+    int ourFound = 0, theirFound = 0;
+    // One query as the command makes it, its parts' times added to part[] when asked.
+    double part[4] = {0, 0, 0, 0};
+    auto query = [&](int k, bool parts) {
+        using clock = std::chrono::steady_clock;
+        clock::time_point t[5];
+        if (parts) t[0] = clock::now();
+        o->Calculate();
+        if (parts) t[1] = clock::now();
+        NavGraph g;
+        const bool built = BuildNavGraph(o, g);
+        if (parts) t[2] = clock::now();
+        std::vector<CVector> way;
+        float length = 0.0f;
+        const bool found = built && NavGraphPath(g, &ends[(size_t)(6 * k)], &ends[(size_t)(6 * k + 3)], way, &length);
+        if (parts) t[3] = clock::now();
+        text.clear();
+        NavPathLines(g, found, way, length, text);
+        if (parts) {
+            t[4] = clock::now();
+            for (int i = 0; i < 4; i++) part[i] += std::chrono::duration<double>(t[i + 1] - t[i]).count();
+        }
+        return found;
+    };
+    auto ours = [&] {
+        ourFound = 0;
+        for (int k = 0; k < QUERIES; k++) ourFound += query(k, false);
+    };
+    auto theirs = [&] { theirFound = detourQueries(peer, ends, QUERIES, &theirLength); };
+    std::vector<double> us, them;
+    for (auto _ : state) {
+        for (int round = 0; round < ROUNDS; round++) {
+            us.push_back(threadSeconds(ours) / QUERIES);
+            them.push_back(threadSeconds(theirs) / QUERIES);
+        }
+        state.SetIterationTime(median(us));
+    }
+    // The printed lines themselves (FNV-1a of their bytes, cut to 24 bits), and the parts by the
+    // clock over five more rounds (the lowest of them).
+    for (int k = 0; k < QUERIES; k++) {
+        query(k, false);
+        for (char c : text) textHash = (textHash ^ (uint8_t)c) * 16777619u;
+    }
+    double least[4] = {1e30, 1e30, 1e30, 1e30};
+    for (int round = 0; round < 5; round++) {
+        for (double& p : part) p = 0;
+        for (int k = 0; k < QUERIES; k++) query(k, true);
+        for (int i = 0; i < 4; i++) least[i] = std::min(least[i], part[i]);
+    }
+    state.counters["text_hash"] = (double)(textHash & 0xFFFFFFu);
+    state.counters["faces"] = o->nFaces;
+    state.counters["us_per_query"] = median(us) * 1e6;
+    state.counters["detour_us_per_query"] = median(them) * 1e6;
+    state.counters["ratio_to_detour"] = median(us) / median(them);
+    const char* names[4] = {"calculate_us", "graph_us", "solve_us", "lines_us"};
+    for (int i = 0; i < 4; i++) state.counters[names[i]] = least[i] / QUERIES * 1e6;
+    state.counters["found"] = ourFound;
+    state.counters["detour_found"] = theirFound;
+    PeerNavMeshFree(peer);
+    ReleaseObject(o);
+}
+
+BENCHMARK(BM_NavPathWholeBesideDetour)->Arg(4)->Arg(14)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Quads across: 18 (648 faces) and 287 (164,738 faces); hills a twelfth of the side high.
 void BM_NavBuildBesideRecast(benchmark::State& state)

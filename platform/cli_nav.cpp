@@ -132,16 +132,13 @@ int navPath(char** argv)
                      NAV_GRAPH_MAX_POINTS, NAV_GRAPH_MAX_LINKS);
         return 1;
     }
-    std::printf("points %d\nlinks %d\n", g.npoints, g.nlinks);
     std::vector<CVector> way;
     float length = 0.0f;
-    if (!NavGraphPath(g, v, v + 3, way, &length)) {
-        std::printf("no path\n");
-        return 1;
-    }
-    for (const CVector& p : way) std::printf("waypoint %.6f %.6f %.6f\n", p.x, p.y, p.z);
-    std::printf("length %.6f\n", length);
-    return 0;
+    const bool found = NavGraphPath(g, v, v + 3, way, &length);
+    std::string text;
+    NavPathLines(g, found, way, length, text);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return found ? 0 : 1;
 }
 
 }  // namespace

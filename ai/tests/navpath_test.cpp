@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <queue>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -239,3 +243,45 @@ TEST(NavGraphPath, RefusesAGraphOverItsLimits)
     const float p[3] = {0, 0, 0};
     EXPECT_FALSE(NavGraphPath(NavGraph(), p, p, way, &length));
 }
+
+TEST(NavGraphPath, LinesAsPrintfWritesThem)
+{
+    // Ties at the sixth place (2^-7 = 0.0078125, 2^-8 rounds to even), signed zeros, values that
+    // round to zero from below, the largest and smallest floats, infinities and not-a-number.
+    const float special[] = {0.0f, -0.0f, 0.0078125f, 0.00390625f, -0.00390625f, 1e-7f, -1e-7f, 0.0000005f,
+                             0.0000015f, 2.5f, 1.0f / 3.0f, 123456.789f, 8.8e12f, 9e12f, 1e20f, -3.4e38f,
+                             1.4e-45f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN()};
+    std::mt19937 rng(41);
+    std::vector<CVector> way;
+    for (float v : special) way.push_back(vmake(v, -v, v * 0.5f));
+    for (int i = 0; i < 3000; i++) {
+        float c[3];
+        for (float& x : c) {
+            const uint32_t bits = (uint32_t)rng();
+            std::memcpy(&x, &bits, 4);
+            if (i % 2) x = std::ldexp((float)(rng() % 2000001) - 1000000.0f, -(int)(rng() % 30));
+        }
+        way.push_back(vmake(c[0], c[1], c[2]));
+    }
+    NavGraph g;
+    g.npoints = 123;
+    g.nlinks = -4;
+    for (bool found : {false, true}) {
+        std::string want = "points 123\nlinks -4\n";
+        char line[256];
+        if (!found) want += "no path\n";
+        else {
+            for (const CVector& p : way) {
+                std::snprintf(line, sizeof line, "waypoint %.6f %.6f %.6f\n", p.x, p.y, p.z);
+                want += line;
+            }
+            std::snprintf(line, sizeof line, "length %.6f\n", way[7].x);
+            want += line;
+        }
+        std::string got = "kept ";
+        NavPathLines(g, found, way, way[7].x, got);
+        EXPECT_EQ(got, "kept " + want) << found;
+    }
+}
+
