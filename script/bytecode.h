@@ -93,17 +93,21 @@ enum : int {
 
 constexpr int32_t BC_NO_BOUND = 1073741824;  // 2^30: no limit on an index
 
+struct ByteCodeInstruction;
+
 union ByteCodeImm {
     int32_t i;
     float f;
 };
 
 // The entry point of a call, or, for the loads and stores of texts and parameter storage, the
-// variable whose current length bounds the index (its storage may change after generation).
+// variable whose current length bounds the index (its storage may change after generation), or
+// the instruction a jump of flow code goes to.
 union ByteCodeEntry {
     BuiltinInt i;
     BuiltinFloat f;
     Variable* var;
+    const ByteCodeInstruction* to;  // a jump of flow code: its target
 };
 
 struct ByteCodeInstruction {  // 48 bytes on x86-64

@@ -506,7 +506,24 @@ int run(const ByteCodeInstruction* code, int count, int start, bool conditions, 
         goto* handlers[ip->opcode]; \
     } while (0)
 #define ENTER(k) (ip = code + (k) - 1)
-#define JUMP(k) (ip += (k) - 1)
+// A taken jump of flow code: on at its target (made when the sequence was).
+#define GO()                        \
+    do {                            \
+        ip = ip->entry.to;          \
+        goto* handlers[ip->opcode]; \
+    } while (0)
+// At a loop's turn the host's look when it is due, then a pending error stops the walk (the
+// answer: statement W), both tested at once on the way round.
+#define TURN_LOOK(W)                                                                                     \
+    do {                                                                                                 \
+        if (__builtin_expect(ScriptLookDue() || SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire), 0)) { \
+            if (ScriptLookDue()) ScriptLook();                                                           \
+            if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) {                                  \
+                answer = (W);                                                                            \
+                goto answered;                                                                           \
+            }                                                                                            \
+        }                                                                                                \
+    } while (0)
 next:
     ++ip;
     goto* handlers[ip->opcode];
@@ -548,7 +565,7 @@ next:
             case BC_COSQUICK_FF: L_BC_COSQUICK_FF: F(A) = cosquick(F(Bp)); NEXT();
             case BC_TAN_FF: L_BC_TAN_FF: F(A) = tanf(F(Bp)); NEXT();
             case BC_SQRT_FF: L_BC_SQRT_FF: F(A) = sqrtf(F(Bp)); NEXT();
-            case BC_ABS_FF: L_BC_ABS_FF: F(A) = f_absolute(F(Bp)); break;  // the trees' abs, -0 included
+            case BC_ABS_FF: L_BC_ABS_FF: F(A) = f_absolute(F(Bp)); NEXT();  // the trees' abs, -0 included
             case BC_MOD_III: L_BC_MOD_III: I(A) = ScriptIntMod(I(Bp), I(C)); NEXT();
 
             // element loads: storage B, index C
@@ -643,7 +660,7 @@ next:
                     case BC_SUBBYTEP_I: c = (uint8_t)(c - I(C)); break;
                     default: c = (uint8_t)(c + ScriptTrunc(-F(C))); break;
                 }
-                break;
+                NEXT();
             }
             case BC_CALL_II: L_BC_CALL_II: I(A) = ip->entry.i((Variable*)C); NEXT();
             case BC_CALL_IF: L_BC_CALL_IF: I(A) = ScriptTrunc(ip->entry.f((Variable*)C)); NEXT();
@@ -651,7 +668,7 @@ next:
             case BC_CALL_FF: L_BC_CALL_FF: F(A) = ip->entry.f((Variable*)C); NEXT();
             case BC_CALL_VI: L_BC_CALL_VI: ip->entry.i((Variable*)C); NEXT();
             case BC_CALL_VF: L_BC_CALL_VF: ip->entry.f((Variable*)C); NEXT();
-            case BC_COPYPTR: L_BC_COPYPTR: memcpy(A, Bp, sizeof(void*)); break;  // the whole pointer
+            case BC_COPYPTR: L_BC_COPYPTR: memcpy(A, Bp, sizeof(void*)); NEXT();  // the whole pointer
             case BC_COPYWORD: L_BC_COPYWORD: memcpy(A, Bp, 4); NEXT();
             case BC_AND_B: L_BC_AND_B: if (conditions) B(A) = B(Bp) & B(C); NEXT();
             case BC_OR_B: L_BC_OR_B: if (conditions) B(A) = B(Bp) | B(C); NEXT();
@@ -698,7 +715,7 @@ next:
                     case 2: I(A) = *cell; break;
                     default: I(A) = ScriptTrunc(*(float*)cell); break;
                 }
-                break;
+                NEXT();
             }
             case BC_STREC_IF: L_BC_STREC_IF: case BC_STREC_FF: L_BC_STREC_FF: case BC_ADDREC_IF: L_BC_ADDREC_IF:
             case BC_ADDREC_FF: L_BC_ADDREC_FF: case BC_SUBREC_IF: L_BC_SUBREC_IF:
@@ -715,7 +732,7 @@ next:
                     case BC_SUBREC_IF: *cell = ScriptTrunc((float)*cell + -v); break;
                     default: *(float*)cell += -v; break;  // a subtraction adds the negated value
                 }
-                break;
+                NEXT();
             }
             case BC_LDREC_FI: L_BC_LDREC_FI: case BC_LDREC_FF: L_BC_LDREC_FF: case BC_LDREC_II: L_BC_LDREC_II:
             case BC_LDREC_IF: L_BC_LDREC_IF:
@@ -736,23 +753,23 @@ next:
                     case 2: I(A) = *cell; break;
                     default: I(A) = ScriptTrunc(*(float*)cell); break;
                 }
-                break;
+                NEXT();
             }
-            case BC_JUMP: L_BC_JUMP: JUMP(ip->bound); NEXT();
-            case BC_JUMPFALSE: L_BC_JUMPFALSE: if (!B(A)) JUMP(ip->bound); NEXT();
-            case BC_JUMPTRUE: L_BC_JUMPTRUE: if (B(A)) JUMP(ip->bound); NEXT();
-            case BC_UNLESS_EQ: L_BC_UNLESS_EQ: if (!(I(Bp) == I(C))) JUMP(ip->bound); NEXT();
-            case BC_UNLESS_GE: L_BC_UNLESS_GE: if (!(I(Bp) >= I(C))) JUMP(ip->bound); NEXT();
-            case BC_UNLESS_LE: L_BC_UNLESS_LE: if (!(I(Bp) <= I(C))) JUMP(ip->bound); NEXT();
-            case BC_UNLESS_GT: L_BC_UNLESS_GT: if (!(I(Bp) > I(C))) JUMP(ip->bound); NEXT();
-            case BC_UNLESS_LT: L_BC_UNLESS_LT: if (!(I(Bp) < I(C))) JUMP(ip->bound); NEXT();
-            case BC_UNLESS_NE: L_BC_UNLESS_NE: if (!(I(Bp) != I(C))) JUMP(ip->bound); NEXT();
-            case BC_UNLESS_LTSLOT: L_BC_UNLESS_LTSLOT: if (!(I(Bp) < flow->slots[ip->fieldOffset])) JUMP(ip->bound); NEXT();
+            case BC_JUMP: L_BC_JUMP: GO();
+            case BC_JUMPFALSE: L_BC_JUMPFALSE: if (!B(A)) GO(); NEXT();
+            case BC_JUMPTRUE: L_BC_JUMPTRUE: if (B(A)) GO(); NEXT();
+            case BC_UNLESS_EQ: L_BC_UNLESS_EQ: if (!(I(Bp) == I(C))) GO(); NEXT();
+            case BC_UNLESS_GE: L_BC_UNLESS_GE: if (!(I(Bp) >= I(C))) GO(); NEXT();
+            case BC_UNLESS_LE: L_BC_UNLESS_LE: if (!(I(Bp) <= I(C))) GO(); NEXT();
+            case BC_UNLESS_GT: L_BC_UNLESS_GT: if (!(I(Bp) > I(C))) GO(); NEXT();
+            case BC_UNLESS_LT: L_BC_UNLESS_LT: if (!(I(Bp) < I(C))) GO(); NEXT();
+            case BC_UNLESS_NE: L_BC_UNLESS_NE: if (!(I(Bp) != I(C))) GO(); NEXT();
+            case BC_UNLESS_LTSLOT: L_BC_UNLESS_LTSLOT: if (!(I(Bp) < flow->slots[ip->fieldOffset])) GO(); NEXT();
             case BC_SETSLOT: L_BC_SETSLOT: flow->slots[ip->fieldOffset] = I(Bp); NEXT();
             case BC_NEXTFAST: L_BC_NEXTFAST: case BC_NEXTSLOT: L_BC_NEXTSLOT: {
                 int32_t v = add(I(A), ip->imm.i);
                 if (v < (ip->opcode == BC_NEXTFAST ? I(Bp) : flow->slots[ip->fieldOffset])) I(A) = v;
-                else JUMP(ip->bound);
+                else GO();
                 NEXT();
             }
             case BC_MARK: L_BC_MARK: flow->marked = ip->imm.i; NEXT();
@@ -760,15 +777,15 @@ next:
                 answer = ip->imm.i;
                 goto answered;
             case BC_ERROREXIT: L_BC_ERROREXIT:
-                if (!SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) break;
+                if (!SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) NEXT();
                 answer = ip->imm.i;
                 goto answered;
             case BC_PROGRESS: L_BC_PROGRESS:
                 if (flow->f->progressCallback) FlowProgress(flow->f, ip->imm.i);
-                break;
+                NEXT();
             case BC_STATEMENT: L_BC_STATEMENT: FlowStatement(flow->f, ip->imm.i); NEXT();
-            case BC_UNLESSTRUTH: L_BC_UNLESSTRUTH: if (!FlowTruth(flow->f, (OpNode*)Bp)) JUMP(ip->bound); NEXT();
-            case BC_UNLESSQUICKFLOAT: L_BC_UNLESSQUICKFLOAT: if (!FlowQuickFloat((OpNode*)Bp, ip->imm.i)) JUMP(ip->bound); NEXT();
+            case BC_UNLESSTRUTH: L_BC_UNLESSTRUTH: if (!FlowTruth(flow->f, (OpNode*)Bp)) GO(); NEXT();
+            case BC_UNLESSQUICKFLOAT: L_BC_UNLESSQUICKFLOAT: if (!FlowQuickFloat((OpNode*)Bp, ip->imm.i)) GO(); NEXT();
             case BC_INTVALUE: L_BC_INTVALUE: I(A) = FlowIntValue(flow->f, (OpNode*)Bp); NEXT();
             case BC_CALLSCRIPT: L_BC_CALLSCRIPT: {
                 FlowCallSite* site = (FlowCallSite*)Bp;
@@ -818,7 +835,7 @@ next:
                 materialize();
                 goto L_BC_CALLSCRIPT;  // the general call, which makes it as before
             }
-            case BC_JUMPINTMODE: L_BC_JUMPINTMODE: if (flow->intValue) JUMP(ip->bound); NEXT();
+            case BC_JUMPINTMODE: L_BC_JUMPINTMODE: if (flow->intValue) GO(); NEXT();
             case BC_SAVEFRAME: L_BC_SAVEFRAME: {
                 FlowCallSite* site = (FlowCallSite*)Bp;
                 Fonction* f = site->caller;
@@ -858,16 +875,11 @@ next:
                 F(A) = F(Bp);
                 answer = ip->imm.i;
                 goto answered;
-#define WHILE_TURN(OP, CMP)                                          \
-    case OP: L_##OP:                                                 \
-        if (!(I(Bp) CMP I(C))) break;                                \
-        if (ScriptLookDue()) ScriptLook();                           \
-        if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) {  \
-            answer = ip->imm.i;                                      \
-            goto answered;                                           \
-        }                                                            \
-        JUMP(ip->bound);                                           \
-        break;
+#define WHILE_TURN(OP, CMP)              \
+    case OP: L_##OP:                     \
+        if (!(I(Bp) CMP I(C))) NEXT();   \
+        TURN_LOOK(ip->imm.i);            \
+        GO();
             WHILE_TURN(BC_WHILE_EQ, ==)
             WHILE_TURN(BC_WHILE_GE, >=)
             WHILE_TURN(BC_WHILE_LE, <=)
@@ -875,29 +887,24 @@ next:
             WHILE_TURN(BC_WHILE_LT, <)
             WHILE_TURN(BC_WHILE_NE, !=)
 #undef WHILE_TURN
-            // At a loop's turn the host's look when it is due, then a pending error stops the walk.
             case BC_BACK: L_BC_BACK:
-                if (ScriptLookDue()) ScriptLook();
-                if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) {
-                    answer = ip->imm.i;
-                    goto answered;
-                }
-                JUMP(ip->bound);
-                break;
-            case BC_TURNFAST: L_BC_TURNFAST: case BC_TURNSLOT: L_BC_TURNSLOT: {
-                int32_t v = add(I(A), ip->imm.i);
-                if (!(v < (ip->opcode == BC_TURNFAST ? I(Bp) : flow->slots[ip->fieldOffset]))) break;
-                I(A) = v;
-                if (ScriptLookDue()) ScriptLook();
-                if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) {
-                    answer = ip->recordSize;
-                    goto answered;
-                }
-                JUMP(ip->bound);
-                break;
-            }
+                TURN_LOOK(ip->imm.i);
+                GO();
+// A fast for loop's turn against BOUND: on past the loop when the variable plus the step reaches
+// it, else the variable takes it, the look, and back to the body.
+#define FAST_TURN(BOUND)                            \
+    {                                               \
+        int32_t v = add(I(A), ip->imm.i);           \
+        if (!(v < (BOUND))) NEXT();                 \
+        I(A) = v;                                   \
+        TURN_LOOK(ip->recordSize);                  \
+        GO();                                       \
+    }
+            case BC_TURNFAST: L_BC_TURNFAST: FAST_TURN(I(Bp))
+            case BC_TURNSLOT: L_BC_TURNSLOT: FAST_TURN(flow->slots[ip->fieldOffset])
+#undef FAST_TURN
             case BC_END: L_BC_END: return RAN;
-            default: L_default: break;  // the filler, and the register forms this system never generates
+            default: L_default: NEXT();  // the filler, and the register forms this system never generates
         }
     }
     goto next;
@@ -941,7 +948,8 @@ answered:
     code = flow->f->flowProgram;
     ip = flow->resume;
     goto next;
-#undef JUMP
+#undef GO
+#undef TURN_LOOK
 #undef ENTER
 }
 

@@ -18,6 +18,10 @@ constexpr int FLOW_MAX_INSTRUCTIONS = 1 << 20;  // a function's sequence; more a
 class ByteCodeFlowWriter : public FlowWriter {
 public:
     std::vector<ByteCodeInstruction> code;
+    struct Fixup {
+        int at, label;
+    };
+    std::vector<Fixup> fixups;  // the jumps
 
     ByteCodeFlowWriter(Fonction* owner, const FlowShape& shape) : FlowWriter(owner, shape, false) {
         labels.assign((size_t)f->nbStatements + 1, -1);
@@ -25,10 +29,6 @@ public:
 
 protected:
     std::vector<int> labels;  // instruction of each label, -1 until placed
-    struct Fixup {
-        int at, label;
-    };
-    std::vector<Fixup> fixups;
     bool constantStore = false;  // the statement being written stores this constant
     float constant = 0;
 
@@ -219,6 +219,11 @@ void Fonction::ByteCodeFlow() {
     std::copy(w.code.begin(), w.code.end(), flowProgram);
     flowProgram[w.code.size()].opcode = BC_END;
     flowProgramCount = (int32_t)w.code.size();
+    // each jump holds its target, so the interpreter goes there with one load
+    for (const ByteCodeFlowWriter::Fixup& x : w.fixups) {
+        ByteCodeInstruction& in = flowProgram[x.at];
+        in.entry.to = flowProgram + x.at + in.bound;
+    }
     ByteCodeMarkSelfCalls(this);
     // a move followed by an exit (a return's value into its cell) made one instruction, the exit
     // kept for the jumps to it (after the self calls' marking, which reads the pair)

@@ -281,23 +281,27 @@ float* ByteCodeBlock::genFloat(OperationScaned* s, OpNode* n, bool* stored) {
         case NODE_SUB: {
             float* X = genFloat(nullptr, n->left, nullptr);
             int top = f->codeFloatCellCount;
+            ByteCodeInstruction* lastTerm = nullptr;
             auto operand = [&](OpNode* o, bool adding) {
                 if (!o) {
                     failed = true;
                     return;
                 }
-                if (OpFloatConst(o)) CodeAddInstruction(adding ? BC_ADDK_FF : BC_SUBK_FF, X, X, o->fvalue);
-                else if (OpFloatLeaf(o)) CodeAddInstruction(adding ? BC_ADD_FFF : BC_SUB_FFF, X, X, (void*)o->floatPtr);
-                else if (OpIntLeaf(o)) CodeAddInstruction(adding ? BC_ADD_FFI : BC_SUB_FFI, X, X, (void*)o->intPtr);
+                if (OpFloatConst(o)) lastTerm = CodeAddInstruction(adding ? BC_ADDK_FF : BC_SUBK_FF, X, X, o->fvalue);
+                else if (OpFloatLeaf(o)) lastTerm = CodeAddInstruction(adding ? BC_ADD_FFF : BC_SUB_FFF, X, X, (void*)o->floatPtr);
+                else if (OpIntLeaf(o)) lastTerm = CodeAddInstruction(adding ? BC_ADD_FFI : BC_SUB_FFI, X, X, (void*)o->intPtr);
                 else {
                     float* c = genFloat(nullptr, o, nullptr);
                     f->codeFloatCellCount = (int16_t)top;
-                    CodeAddInstruction(adding ? BC_ADD_FFF : BC_SUB_FFF, X, X, (void*)c);
+                    lastTerm = CodeAddInstruction(adding ? BC_ADD_FFF : BC_SUB_FFF, X, X, (void*)c);
                 }
             };
             ForEachChainTerm(n, operand);
-            if (dest) CodeAddInstruction(BC_MOV_FF, dest, X);
-            return X;
+            if (!dest) return X;
+            // the last term goes straight into the variable: every term was read before it
+            if (lastTerm) lastTerm->dst = dest;
+            else CodeAddInstruction(BC_MOV_FF, dest, X);
+            return dest;
         }
         case NODE_MOD: case NODE_SHL: case NODE_SHR: {
             int b = f->codeIntCellCount;
