@@ -480,9 +480,10 @@ BENCHMARK(BM_ComputeFrameDoStuffs)->Unit(benchmark::kMillisecond)->Iterations(5)
 // GLTF_Load, FBX_Load, OBJ_Load, X_Load) into a fresh import model, released after each read, against
 // Assimp::Importer::ReadFile with no post-processing; one read of each first (the file in the page
 // cache), then 5 reads of each alternated (ours first in even rounds, Assimp's in odd ones), so
-// that load from elsewhere falls on both alike; each read is timed by the processor time of its thread, so that the machine's
-// other work does not show as time. ours_ms and assimp_ms are the medians, ratio_to_assimp ours
-// over Assimp's (goal: at most 1); faces and assimp_faces must be equal. A read's time depends on
+// that load from elsewhere falls on both alike; each read is timed by the processor time of the
+// process, so that the machine's other work does not show as time, and by the wall clock. ours_ms
+// and assimp_ms are the medians, ratio_to_assimp ours over Assimp's (goal: at most 1), and the
+// same of the wall times; faces and assimp_faces must be equal. A read's time depends on
 // what the allocator holds from earlier reads (whether its arrays come from memory the process
 // already has or from fresh pages), so the figures of one case run after another depend on the
 // order: bench/import-sizes runs each case in a process of its own. The process has the program's
@@ -731,28 +732,47 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// The thread's processor time of f() (page faults included): a read that another program's thread
-// pushes off its core is not charged for the wait.
+// The process's processor time of f() (page faults included; the threads of a reader that runs
+// workers together) and its wall time: a read that another program's thread pushes off its core
+// is not charged for the wait in the first.
+struct Times {
+    double processor, wall;
+};
 template <class F>
-double Seconds(F f) {
-    timespec t0, t1;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+Times Seconds(F f) {
+    timespec t0, t1, w0, w1;
+    clock_gettime(CLOCK_MONOTONIC, &w0);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
     f();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
-    return (double)(t1.tv_sec - t0.tv_sec) + 1e-9 * (double)(t1.tv_nsec - t0.tv_nsec);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
+    clock_gettime(CLOCK_MONOTONIC, &w1);
+    const auto span = [](const timespec& a, const timespec& b) {
+        return (double)(b.tv_sec - a.tv_sec) + 1e-9 * (double)(b.tv_nsec - a.tv_nsec);
+    };
+    return {span(t0, t1), span(w0, w1)};
 }
 
 // One read of each (the file in the page cache), then 5 of each alternated, ours first in even
-// rounds; the medians as ours_ms, assimp_ms and ratio_to_assimp.
+// rounds; the medians of the processor times as ours_ms, assimp_ms and ratio_to_assimp, of the
+// wall times as ours_wall_ms, assimp_wall_ms and wall_ratio (the one that counts for a reader
+// that runs workers on a machine of several processors).
 template <class Ours, class Theirs>
 void Alternate(benchmark::State& state, Ours ours, Theirs theirs) {
-    std::vector<double> mine, peer;
+    std::vector<double> mine, peer, mineWall, peerWall;
     for (auto _ : state) {
         ours();
         theirs();
         for (int round = 0; round < 5; round++) {
-            const auto a = [&] { mine.push_back(Seconds(ours)); };
-            const auto b = [&] { peer.push_back(Seconds(theirs)); };
+            const auto a = [&] {
+                const Times t = Seconds(ours);
+                mine.push_back(t.processor);
+                mineWall.push_back(t.wall);
+            };
+            const auto b = [&] {
+                const Times t = Seconds(theirs);
+                peer.push_back(t.processor);
+                peerWall.push_back(t.wall);
+            };
             if (round % 2 == 0) a(), b();
             else b(), a();
         }
@@ -760,6 +780,9 @@ void Alternate(benchmark::State& state, Ours ours, Theirs theirs) {
     state.counters["ours_ms"] = 1000 * Median(mine);
     state.counters["assimp_ms"] = 1000 * Median(peer);
     state.counters["ratio_to_assimp"] = Median(mine) / Median(peer);
+    state.counters["ours_wall_ms"] = 1000 * Median(mineWall);
+    state.counters["assimp_wall_ms"] = 1000 * Median(peerWall);
+    state.counters["wall_ratio"] = Median(mineWall) / Median(peerWall);
 }
 
 void BM_FormatSizes(benchmark::State& state) {

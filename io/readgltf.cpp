@@ -8,6 +8,8 @@
 // are solved from the animations; "COMPILED FULL FIXED SCENE" (key 666) holding every unskinned
 // primitive placed by its node (flag 16: it repeats the elements); and one "SCENE ELEMENT %d" per
 // unskinned primitive (key 1666 + i) at its node's placement. Morph targets become object keys.
+// A large scene's elements are built on a worker beside the whole (GLTF_Load), the same records
+// whichever thread makes them.
 #include "io/besidefiles.h"
 #include "io/exportfile.h"
 #include "io/import.h"
@@ -17,23 +19,29 @@
 #include "io/basic3d.h"
 #include "io/import.h"
 #include "io/readers.h"
+#include "mesh/facenormals.h"
 #include "mesh/facerecord.h"
 #include "mesh/largearrays.h"
 #include "mesh/normals.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "render/3d_api_base.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -52,6 +60,9 @@ constexpr int TARGETS = 256;       // morph targets kept per primitive
 constexpr int STAGED = (int)RECORDS_STAGED;  // vertex records made aside before they go on
 constexpr int FRAMES = 8192;       // frames of all animations end to end
 constexpr int FRAMES_ONE = 256;    // frames of one animation when there are one or two
+// Record bytes of an unskinned scene from which its elements are built on a second thread beside
+// its compiled whole (about 18,000 faces: well over what starting a thread costs).
+constexpr size_t APART_FROM = size_t(4) << 20;
 
 // Arrays whose every element is written before it is read: the value-initialising resize cleared
 // them first.
@@ -1048,7 +1059,9 @@ public:
         long long triangles = 0;
     };
     // What a build reads of primitive i: joints and weights only for a skin.
-    Part ReadPart(int i, bool skinned) const {
+    // `normals`: the file's normals are read whatever the part (a build with morph keys starts
+    // from them; the others make their own).
+    Part ReadPart(int i, bool skinned, bool normals = true) const {
         const Primitive& p = primitives[(size_t)i];
         Part part;
         // Triangle lists, strips and fans give vertices: the other modes' positions are not
@@ -1056,7 +1069,6 @@ public:
         if (p.mode >= 4 && p.mode <= 6) part.pos = Read(p.position, 3);
         if (part.pos.empty()) return part;
         const long long n = (long long)part.pos.size() / 3;
-        part.nor = Read(p.normal, 3);
         part.uv = Read(p.uv, 2);
         part.col = Read(p.colour, 4);
         if (skinned) {
@@ -1075,8 +1087,16 @@ public:
                 else if (run.size == 2) ListTriangles<2>(run, n, part.tri, part.triangles);
                 else ListTriangles<4>(run, n, part.tri, part.triangles);
             }
-            return part;
+        } else {
+            ReadListed(p, n, part);
         }
+        // The file's normals when a build starts from them: with morph keys, or without faces to
+        // make them from.
+        if (normals || part.tri.empty()) part.nor = Read(p.normal, 3);
+        return part;
+    }
+    // The triangles of a strip, a fan, a list read through Indices or an unindexed one.
+    void ReadListed(const Primitive& p, long long n, Part& part) const {
         std::vector<long long> idx;
         if (p.indices >= 0) idx = Indices(p.indices);
         else
@@ -1105,11 +1125,28 @@ public:
                 t.v2 = (int)idx[i + 2];
             }
         part.tri.resize(kept);
-        return part;
     }
     // The unskinned primitives' parts, read once for the compiled scene and the elements that
     // repeat it.
     mutable std::map<int, Part> unskinnedParts;
+    // Every part of the uses read beforehand: builds then only look them up (two may run at once).
+    // The file's normals only when a primitive has morph keys: the whole that holds it, and its
+    // elements, start from them.
+    void ReadParts(const std::vector<Use>& which) const {
+        bool keys = false;
+        for (const Use& u : which) keys = keys || !primitives[(size_t)u.prim].targets.empty();
+        for (const Use& u : which)
+            if (unskinnedParts.find(u.prim) == unskinnedParts.end()) unskinnedParts.emplace(u.prim, ReadPart(u.prim, false, keys));
+    }
+    // The bytes of the vertex and face records of the uses' parts (read beforehand) in all.
+    size_t RecordBytes(const std::vector<Use>& which) const {
+        size_t bytes = 0;
+        for (const Use& u : which) {
+            const Part& part = unskinnedParts.at(u.prim);
+            bytes += part.pos.size() / 3 * sizeof(CVertex) + part.tri.size() * sizeof(CFace);
+        }
+        return bytes;
+    }
     // A build's working arrays, kept for the next build (no fresh pages each time).
     struct Scratch {
         WrittenArray<CVector> positions, faceNormals, vertexNormals;
@@ -1121,6 +1158,15 @@ public:
             WrittenArray<CVector> faceNormals, vertexNormals;
         };
         std::map<int, Turned> turned;
+        // Each vertex's sum of its faces' normals (x, y, z and a lane unused), from 0.
+        struct alignas(16) Sum {
+            float v[4];
+        };
+        std::vector<Sum> sums;
+        float* Sums(size_t n) {
+            sums.assign(n, Sum{{0.0f, 0.0f, 0.0f, 0.0f}});
+            return sums.empty() ? nullptr : sums[0].v;
+        }
     };
     mutable Scratch scratch;
 
@@ -1134,41 +1180,168 @@ public:
         return true;
     }
 
-    // `shape`: for an element, what of its placement its vertices take (the scale the object's
-    // turn and place cannot hold); null, they stay as read.
-    CObject3D* Build(const std::vector<Use>& which, bool placed, const Skin* skin = nullptr,
-                     const CMatrix* shape = nullptr) const {
-        std::vector<Part> own;
-        own.reserve(skin ? which.size() : 0);
+    // Whether the elements' records go past the caches whatever their own sizes: set for a scene
+    // whose elements hold more than the caches in all, as their whole does (the lines each gets
+    // back from the heap were evicted by the others' writes).
+    mutable bool streamElements = false;
+    bool Streams(size_t records, size_t size) const {
+        return streamElements ? records > 0 : records * size >= RECORDS_STREAMED_FROM;
+    }
+
+#if defined(__SSE2__)
+    // The faces T written from faces on (their corners numbered from vb in vertices), each block's
+    // face normals made as its records are written (TriangleFaceNormals) and added to their
+    // corners' sums, then each of the n vertices' normals made from its sum into
+    // scratch.vertexNormals: TriangleNormals' values, in its order, without its arrays written and
+    // read back. Apart from Fill, whose loops keep their registers.
+    __attribute__((noinline)) static void FacesWithNormals(const WrittenArray<TriangleCorners>& T, const CVector* P, int n,
+                                                           CFace* faces, CVertex* vertices, int vb, short texture,
+                                                           bool stream, Scratch& scratch) {
+        float* const sums = scratch.Sums((size_t)n);
+        constexpr size_t BLOCK = 16;
+        alignas(16) float normal[BLOCK][4];  // x, y, z, 0
+        unsigned char made[BLOCK];
+        const auto add = [sums](int v, __m128 nl) {
+            float* at = sums + 4 * (size_t)v;
+            _mm_store_ps(at, _mm_add_ps(_mm_load_ps(at), nl));
+        };
+        for (size_t q0 = 0; q0 < T.size(); q0 += BLOCK) {
+            const size_t count = std::min(BLOCK, T.size() - q0);
+            TriangleFaceNormals(T.data() + q0, (int)count, P, normal[0], made);
+            for (size_t l = 0; l < count; l++) {
+                const TriangleCorners& t = T[q0 + l];
+                if (made[l]) {
+                    const __m128 nl = _mm_load_ps(normal[l]);
+                    add(t.v0, nl);
+                    add(t.v1, nl);
+                    add(t.v2, nl);
+                }
+                CVector c;
+                std::memcpy(&c, normal[l], sizeof c);
+                CFace& f = faces[q0 + l];
+                if (stream) StreamFaceRecord(f, vb + t.v0, vb + t.v1, vb + t.v2, vertices, c, texture);
+                else WriteFaceRecord(f, vb + t.v0, vb + t.v1, vb + t.v2, vertices, c, texture);
+            }
+        }
+        // The vertex normals from their sums, four at a time from the first vertex.
+        WrittenArray<CVector>& vertexNormal = scratch.vertexNormals;
+        vertexNormal.resize((size_t)n);
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            __m128 r[4];
+            NormaliseFourSums(sums + 4 * (size_t)i, r);
+            for (int q = 0; q < 4; q++) std::memcpy(&vertexNormal[(size_t)(i + q)], &r[q], sizeof(CVector));
+        }
+        for (; i < n; i++) {
+            CVector& m = vertexNormal[(size_t)i];
+            std::memcpy(&m, sums + 4 * (size_t)i, sizeof m);
+            NormaliseVertexSum(m);
+        }
+    }
+
+    // The records Fill writes for n vertices without keys or skin: each its position P, the file's
+    // position pos (three floats), its normal N, its mapping (u, 1 - v) from uv (null: 0, 0), its
+    // colour (r, g, b, 1) from col (four floats; null: white), and zeros, into `to` (not aligned)
+    // by seven 16-byte stores made in registers (the last two overlapping on zeros, so that none
+    // writes past the record), where a cleared record and its fields took sixteen.
+    static void PlainVertices(CVertex* to, int n, const float* pos, const CVector* P, const CVector* N, const float* uv,
+                              const float* col) {
+        static_assert(sizeof(CVertex) == 108 && offsetof(CVertex, Stok) == 0 && offsetof(CVertex, Stok2) == 12 &&
+                          offsetof(CVertex, Norm) == 36 && offsetof(CVertex, Map) == 60 && offsetof(CVertex, Diffuse) == 68 &&
+                          offsetof(CVertex, coef) == 104,
+                      "the vertex record's layout the stores below write");
+        // (x, y, 0, 0) from two floats and (x, y, z, 0) from three, reading their bytes alone (as
+        // an unaligned pair: the floats are 4-byte aligned).
+        const auto two = [](const float* f) { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f))); };
+        const auto three = [two](const float* f) { return _mm_movelh_ps(two(f), _mm_load_ss(f + 2)); };
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+        for (int i = 0; i < n; i++) {
+            const __m128 S = three(&P[i].x), Q = three(pos + 3 * (size_t)i), V = three(&N[i].x);
+            // (u, 1 - v, ., .) and (r, g, b, 1)
+            __m128 M = zero, D = one;
+            if (uv) {
+                const __m128 t = two(uv + 2 * (size_t)i);
+                M = _mm_unpacklo_ps(t, _mm_sub_ps(one, _mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 1, 1, 1))));
+            }
+            if (col) {
+                const __m128 c = _mm_loadu_ps(col + 4 * (size_t)i);
+                D = _mm_shuffle_ps(c, _mm_shuffle_ps(c, one, _MM_SHUFFLE(0, 0, 3, 2)), _MM_SHUFFLE(2, 0, 1, 0));
+            }
+            float* r = reinterpret_cast<float*>(to + i);
+            const __m128 u = _mm_shuffle_ps(S, Q, _MM_SHUFFLE(0, 0, 2, 2));                    // (Sz, Sz, Qx, Qx)
+            _mm_storeu_ps(r, _mm_shuffle_ps(S, u, _MM_SHUFFLE(2, 0, 1, 0)));                    // Stok, Stok2.x
+            _mm_storeu_ps(r + 4, _mm_shuffle_ps(Q, zero, _MM_SHUFFLE(0, 0, 2, 1)));             // Stok2.y z, Calc.x y
+            _mm_storeu_ps(r + 8, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(V), 4)));    // Calc.z, Norm
+            _mm_storeu_ps(r + 12, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(M), 12)));  // NormCalc, Map.u
+            const __m128 d = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(D), 4));
+            _mm_storeu_ps(r + 16, _mm_move_ss(d, _mm_shuffle_ps(M, M, _MM_SHUFFLE(1, 1, 1, 1))));  // Map.v, Diffuse.rgb
+            _mm_storeu_ps(r + 20, _mm_castsi128_ps(_mm_srli_si128(_mm_castps_si128(D), 12)));  // Diffuse.a, Bones, tag
+            _mm_storeu_ps(r + 23, zero);                                                         // tag, tag2, group, coef
+        }
+    }
+#endif
+
+    // An object Build is making: its parts (one per use), where each part's records begin, and
+    // how they are written. Begin sets it up, Fill writes the records of a run of parts (runs may
+    // be filled on several threads at once, each with its own working arrays), Finish ends it.
+    struct Making {
+        CObject3D* o = nullptr;
+        const std::vector<Use>* which = nullptr;
+        bool placed = false;
+        const Skin* skin = nullptr;
+        const CMatrix* shape = nullptr;
+        std::vector<Part> own;  // a skin's parts, read for this build
         std::vector<const Part*> parts;
+        std::vector<int> firstVertex, firstFace;
+        bool compact = false, stream = false, streamVertices = false;
+        // Whether a part placed by signs keeps its normals for its element (built after it).
+        bool keepTurned = true;
+    };
+
+    // `shape`: for an element, what of its placement its vertices take (the scale the object's
+    // turn and place cannot hold); null, they stay as read. False, with no object, when there is
+    // nothing to build.
+    bool Begin(const std::vector<Use>& which, bool placed, const Skin* skin, const CMatrix* shape, Making& m) const {
+        m.which = &which;
+        m.placed = placed;
+        m.skin = skin;
+        m.shape = shape;
+        m.own.reserve(skin ? which.size() : 0);
         for (const Use& u : which) {
             const int i = u.prim;
             if (skin) {
-                own.push_back(ReadPart(i, true));
-                parts.push_back(&own.back());
+                m.own.push_back(ReadPart(i, true));
+                m.parts.push_back(&m.own.back());
                 continue;
             }
             auto at = unskinnedParts.find(i);
             if (at == unskinnedParts.end()) at = unskinnedParts.emplace(i, ReadPart(i, false)).first;
-            parts.push_back(&at->second);
+            m.parts.push_back(&at->second);
         }
         long long nv = 0, nf = 0;
         int keys = 0;
         for (size_t k = 0; k < which.size(); k++) {
-            const Part& part = *parts[k];
+            const Part& part = *m.parts[k];
             if (part.pos.empty()) continue;
             keys = std::max(keys, (int)primitives[(size_t)which[k].prim].targets.size());
             nv += (long long)part.pos.size() / 3;
             nf += part.triangles;
         }
-        if (nv == 0 || nv > MOST || nf > MOST) return nullptr;
+        if (nv == 0 || nv > MOST || nf > MOST) return false;
         long long kept = 0;
-        for (const Part* part : parts) kept += (long long)part->tri.size();
+        int first = 0;
+        for (const Part* part : m.parts) {
+            m.firstVertex.push_back(first);
+            m.firstFace.push_back((int)kept);
+            first += (int)(part->pos.size() / 3);
+            kept += (long long)part->tri.size();
+        }
         CObject3D* o = new CObject3D;
         if (!o->InitUncleared((int)nv, (int)kept)) {  // every record written whole below
             delete o;
-            return nullptr;
+            return false;
         }
+        m.o = o;
         std::snprintf(o->Name, sizeof o->Name, "%.32s", title.c_str());
         o->Coo.Init(0, 0, 0);
         o->Rot.Init(0, 0, 0);
@@ -1179,13 +1352,23 @@ public:
         // Without morph keys the normals CalculateNormals(-1) gives are computed part by part from
         // compact arrays before the records are written (a part's faces use its own vertices
         // alone); with keys the records are written first and the object pass makes them.
-        const bool compact = keys == 0 && kept > 0;
+        m.compact = keys == 0 && kept > 0;
         // Face records past the caches for a large array (mesh/facerecord.h): their lines are
         // then not read from memory only to be overwritten whole.
-        const bool stream = StreamsFaceRecords(o->Faces, (size_t)kept);
+        m.stream = Streams((size_t)kept, sizeof(CFace)) && ((uintptr_t)o->Faces & 15) == 0;
         // The vertex records likewise; as a record is not 16-byte aligned on its own, they are
         // made STAGED at a time in a small array the caches hold, and go on from there.
-        const bool streamVertices = StreamsVertexRecords((size_t)nv);
+        m.streamVertices = Streams((size_t)nv, sizeof(CVertex));
+        return true;
+    }
+
+    // The records of parts [k0, k1); a thread that streamed them calls FaceRecordsStreamed() after.
+    void Fill(const Making& m, size_t k0, size_t k1, Scratch& scratch) const {
+        const std::vector<Use>& which = *m.which;
+        CObject3D* const o = m.o;
+        const bool placed = m.placed, compact = m.compact, stream = m.stream, streamVertices = m.streamVertices;
+        const Skin* const skin = m.skin;
+        const CMatrix* const shape = m.shape;
         std::vector<CVertex>& stage = scratch.stage;
         if (streamVertices) stage.resize(STAGED);
         CVertex blankVertex;
@@ -1193,12 +1376,13 @@ public:
         WrittenArray<CVector>& P = scratch.positions;
         WrittenArray<CVector>& faceNormal = scratch.faceNormals;
         WrittenArray<CVector>& vertexNormal = scratch.vertexNormals;
-        int vb = 0, fb = 0;
         std::vector<CMatrix> rest;  // the nodes' world matrices at rest, for the synthetic skin
-        for (size_t k = 0; k < which.size(); k++) {
+        for (size_t k = k0; k < k1; k++) {
+            const int vb = m.firstVertex[k];
+            int fb = m.firstFace[k];
+            const Part& part = *m.parts[k];
             const Use& use = which[k];
             const Primitive& p = primitives[(size_t)use.prim];
-            const Part& part = *parts[k];
             const int n = (int)(part.pos.size() / 3);
             CMatrix M = Placement(use);
             // A skin's vertices stay in its space; the synthetic skin's are placed by their node
@@ -1224,9 +1408,17 @@ public:
             // The element after the scene: its normals from the scene's when that placed it by signs.
             auto kept = scratch.turned.end();
             if (compact && !skin && !placed) kept = scratch.turned.find(use.number);
+            // The whole keeps the normals of a part it places by signs for that part's element.
+            const bool keepsTurned = m.keepTurned && compact && placed && !skin && SignsOnly(M);
+            // Else the normals are made with the faces: each block's face normals as its records
+            // are written, added to their corners' sums (TriangleNormals' values, in its order),
+            // and each vertex's made from its sum as its record is: no arrays of normals written
+            // and read back.
+            bool withFaces = false;
             if (compact) {
-                P.resize((size_t)n);
+                P.resize((size_t)n + 1);  // one more: the face normals read each position as 16 bytes
                 for (int i = 0; i < n; i++) P[(size_t)i] = position(i);
+                P[(size_t)n].Init(0, 0, 0);
                 bool made = false;
                 if (kept != scratch.turned.end() && !move && kept->second.faceNormals.size() == T.size() &&
                     kept->second.vertexNormals.size() == (size_t)n) {
@@ -1236,15 +1428,32 @@ public:
                                                  faceNormal.data(), vertexNormal.data());
                 }
                 if (kept != scratch.turned.end()) scratch.turned.erase(kept);
-                if (!made) {
+#if defined(__SSE2__)
+                withFaces = !made && !keepsTurned;
+#endif
+                if (!made && !withFaces) {
                     faceNormal.resize(T.size());
                     vertexNormal.resize((size_t)n);
                     TriangleNormals(T.data(), (int)T.size(), P.data(), n, faceNormal.data(), vertexNormal.data());
                 }
             }
+            // The usual vertex record (no keys, no skin) made in registers: seven stores a vertex.
+            bool plain = false;
+#if defined(__SSE2__)
+            if (withFaces) FacesWithNormals(T, P.data(), n, o->Faces + fb, o->Vertices, vb, (short)texture, stream, scratch);
+            plain = compact && !skin && part.targetPos.empty();
+#endif
             for (int i0 = 0; i0 < n; i0 += STAGED) {
                 const int i1 = std::min(n, i0 + STAGED);
-                for (int i = i0; i < i1; i++) {
+#if defined(__SSE2__)
+                if (plain) {
+                    const bool uv = part.uv.size() / 2 == (size_t)n, col = part.col.size() / 4 == (size_t)n;
+                    PlainVertices(streamVertices ? stage.data() : o->Vertices + vb + i0, i1 - i0, part.pos.data() + 3 * (size_t)i0,
+                                  P.data() + i0, vertexNormal.data() + i0, uv ? part.uv.data() + 2 * (size_t)i0 : nullptr,
+                                  col ? part.col.data() + 4 * (size_t)i0 : nullptr);
+                }
+#endif
+                for (int i = plain ? i1 : i0; i < i1; i++) {
                     CVertex& v = streamVertices ? stage[(size_t)(i - i0)] : o->Vertices[vb + i];
                     std::memcpy(static_cast<void*>(&v), &blankVertex, sizeof v);  // padding included
                     v.Stok2.Init(part.pos[(size_t)i * 3], part.pos[(size_t)i * 3 + 1], part.pos[(size_t)i * 3 + 2]);
@@ -1286,7 +1495,9 @@ public:
                 if (streamVertices) StreamRecordBytes(&o->Vertices[vb + i0], stage.data(), (size_t)(i1 - i0) * sizeof(CVertex));
             }
             const CVector none{0, 0, 0};  // made by CalculateNormals when not compact
-            if (stream)
+            if (withFaces) {
+                fb += (int)T.size();
+            } else if (stream)
                 for (size_t j = 0; j < T.size(); j++)
                     StreamFaceRecord(o->Faces[fb++], vb + T[j].v0, vb + T[j].v1, vb + T[j].v2, o->Vertices,
                                      compact ? faceNormal[j] : none, (short)texture);
@@ -1294,17 +1505,54 @@ public:
                 for (size_t j = 0; j < T.size(); j++)
                     WriteFaceRecord(o->Faces[fb++], vb + T[j].v0, vb + T[j].v1, vb + T[j].v2, o->Vertices,
                                     compact ? faceNormal[j] : none, (short)texture);
-            if (compact && placed && !skin && SignsOnly(M)) {
+            if (keepsTurned) {
                 // Kept for the element of this primitive, made next from the same part.
                 Scratch::Turned& t = scratch.turned[use.number];
                 for (int a = 0; a < 3; a++) t.sign[a] = M.m[a][a];
                 t.faceNormals.swap(faceNormal);
                 t.vertexNormals.swap(vertexNormal);
             }
-            vb += n;
+        }
+    }
+
+    void Finish(const Making& m) const {
+        if (m.o->nFaces > 0 && !m.compact) m.o->CalculateNormals(-1);
+    }
+
+    // `room`: the working arrays (null: the reader's own). Null when there is nothing to build.
+    CObject3D* Build(const std::vector<Use>& which, bool placed, const Skin* skin = nullptr,
+                     const CMatrix* shape = nullptr, Scratch* room = nullptr) const {
+        Making m;
+        if (!Begin(which, placed, skin, shape, m)) return nullptr;
+        Fill(m, 0, which.size(), room ? *room : scratch);
+        if (m.stream || m.streamVertices) FaceRecordsStreamed();
+        Finish(m);
+        return m.o;
+    }
+
+    // An object with the records of e, an element Build made without keys: what Build makes for
+    // another copy of e's primitive that stays as read (the same records, its own corner
+    // pointers). Null when the arrays cannot be had.
+    CObject3D* Clone(const CObject3D& e) const {
+        CObject3D* o = new CObject3D;
+        if (!o->InitUncleared(e.nVertices, e.nFaces)) {  // every record written whole below
+            delete o;
+            return nullptr;
+        }
+        std::snprintf(o->Name, sizeof o->Name, "%.32s", title.c_str());
+        o->Coo.Init(0, 0, 0);
+        o->Rot.Init(0, 0, 0);
+        const size_t nv = (size_t)e.nVertices, nf = (size_t)e.nFaces;
+        const bool streamVertices = Streams(nv, sizeof(CVertex));
+        const bool stream = Streams(nf, sizeof(CFace)) && ((uintptr_t)o->Faces & 15) == 0;
+        if (streamVertices) StreamRecordBytes(o->Vertices, e.Vertices, nv * sizeof(CVertex));
+        else std::memcpy(static_cast<void*>(o->Vertices), e.Vertices, nv * sizeof(CVertex));
+        for (size_t j = 0; j < nf; j++) {
+            const CFace& f = e.Faces[j];
+            if (stream) StreamFaceRecord(o->Faces[j], f.v0, f.v1, f.v2, o->Vertices, f.Norm, f.nT);
+            else WriteFaceRecord(o->Faces[j], f.v0, f.v1, f.v2, o->Vertices, f.Norm, f.nT);
         }
         if (stream || streamVertices) FaceRecordsStreamed();
-        if (kept && !compact) o->CalculateNormals(-1);
         return o;
     }
 
@@ -1655,6 +1903,15 @@ bool SplitPlacement(const CMatrix& M, CMatrix& turn, CMatrix& shape) {
     return true;
 }
 
+// An object not handed to the model yet, released if it never is.
+struct Discard {
+    void operator()(CObject3D* o) const {
+        o->Free();
+        delete o;
+    }
+};
+using Owned = std::unique_ptr<CObject3D, Discard>;
+
 void Store(BASIC3D* model, int key, CObject3D* o, const char* name, int flags = 1) {
     BASIC3D_Mesh* m = model->MeshWithKey(key);
     if (m->object) {
@@ -1722,17 +1979,110 @@ void GLTF_Load(const char* path, BASIC3D* model) {
         }
     }
     const std::vector<Reader::Use> all = r->Uses();
-    if (CObject3D* o = r->Build(all, true)) Store(model, 666, o, "COMPILED FULL FIXED SCENE", 1 | 16);
-    for (const Reader::Use& u : all) {
-        const CMatrix M = r->Placement(u);
-        CMatrix turn, shape;
-        const bool scaled = SplitPlacement(M, turn, shape);
-        CObject3D* o = r->Build({u}, false, nullptr, scaled ? &shape : nullptr);
-        if (!o) continue;
-        o->Coo = M.Translation();
-        turn.EulersDegrees(&o->Rot.x, &o->Rot.y, &o->Rot.z);
+    r->ReadParts(all);
+    const size_t bytes = r->RecordBytes(all);
+    r->streamElements = bytes >= RECORDS_STREAMED_FROM;
+    // Each use's element: its placement, and the use whose element it copies (-1: built), the
+    // first before it of its primitive when both stay as read (a primitive without morph keys
+    // whose part has faces).
+    struct Element {
+        CMatrix M, turn, shape;
+        bool scaled = false;
+        int from = -1;
+        Owned o;
+        std::atomic<bool> done{false};
+    };
+    std::vector<Element> elements(all.size());
+    std::map<int, int> firstAsRead;
+    for (size_t k = 0; k < all.size(); k++) {
+        Element& e = elements[k];
+        e.M = r->Placement(all[k]);
+        e.scaled = SplitPlacement(e.M, e.turn, e.shape);
+        const Reader::Part& part = r->unskinnedParts.at(all[k].prim);
+        if (e.scaled || !r->primitives[(size_t)all[k].prim].targets.empty() || part.pos.empty() || part.tri.empty()) continue;
+        const auto first = firstAsRead.emplace(all[k].prim, (int)k);
+        if (!first.second) e.from = first.first->second;
+    }
+    // Element k, copied from its source when that is done, else built (the same records); its
+    // records are fenced (Build and Clone end so) before it is marked done.
+    const auto element = [&](size_t k, Reader::Scratch& room) {
+        Element& e = elements[k];
+        if (e.from >= 0 && elements[(size_t)e.from].done.load(std::memory_order_acquire) && elements[(size_t)e.from].o) {
+            e.o.reset(r->Clone(*elements[(size_t)e.from].o));
+            room.turned.erase(all[k].number);  // the whole's normals kept for this element's build
+        } else {
+            e.o.reset(r->Build({all[k]}, false, nullptr, e.scaled ? &e.shape : nullptr, &room));
+        }
+        if (e.o) {
+            e.o->Coo = e.M.Translation();
+            e.turn.EulersDegrees(&e.o->Rot.x, &e.o->Rot.y, &e.o->Rot.z);
+        }
+        e.done.store(true, std::memory_order_release);
+    };
+    // The compiled whole and the elements repeat each other's geometry, each built alone: for a
+    // large scene a second thread, when the process has a second processor, builds the elements
+    // (in use order) while this one writes the whole's records (each use's its own), then each
+    // helps with the other's share, taking the next use left. Whichever thread makes an element
+    // or a use's records, they are the same; an element whose source is not done yet is built.
+    // The elements' normals are then made from their own positions, not from the whole's (the
+    // same values).
+    Reader::Making whole;
+    const bool made = r->Begin(all, true, nullptr, nullptr, whole);
+    Owned owned(whole.o);
+    std::atomic<size_t> nextUse{0}, nextElement{0};
+    const auto fillWhole = [&](Reader::Scratch& room) {
+        for (size_t k; made && (k = nextUse.fetch_add(1)) < all.size();) r->Fill(whole, k, k + 1, room);
+        if (made && (whole.stream || whole.streamVertices)) FaceRecordsStreamed();
+    };
+    // The elements a primitive at a time (its uses follow each other): a copy's source is then
+    // made just before it, on the same thread.
+    std::vector<size_t> groups;  // where each primitive's uses begin, and the end
+    for (size_t k = 0; k < all.size(); k++)
+        if (k == 0 || all[k].prim != all[k - 1].prim) groups.push_back(k);
+    groups.push_back(all.size());
+    const auto buildElements = [&](Reader::Scratch& room) {
+        for (size_t g; (g = nextElement.fetch_add(1)) + 1 < groups.size();)
+            for (size_t k = groups[g]; k < groups[g + 1]; k++) element(k, room);
+    };
+    std::exception_ptr failed;
+    std::thread worker;
+    if (bytes >= APART_FROM && AllowedProcessors() > 1) {
+        whole.keepTurned = false;  // the elements are not built from the whole's normals
+        try {
+            worker = std::thread([&] {
+                try {
+                    buildElements(r->scratch);
+                    fillWhole(r->scratch);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            whole.keepTurned = true;  // no thread to be had: all of it here
+        }
+    }
+    // Joined on every way out (an exception of this thread's builds too).
+    struct Join {
+        std::thread& t;
+        ~Join() {
+            if (t.joinable()) t.join();
+        }
+    } join{worker};
+    // This thread's working arrays while the worker has the reader's.
+    Reader::Scratch own;
+    Reader::Scratch& room = worker.joinable() ? own : r->scratch;
+    fillWhole(room);
+    buildElements(room);
+    if (worker.joinable()) worker.join();
+    if (failed) std::rethrow_exception(failed);
+    if (made) {
+        r->Finish(whole);
+        Store(model, 666, owned.release(), "COMPILED FULL FIXED SCENE", 1 | 16);
+    }
+    for (size_t k = 0; k < all.size(); k++) {
+        if (!elements[k].o) continue;
         char name[64];
-        std::snprintf(name, sizeof name, "SCENE ELEMENT %d", u.number);
-        Store(model, 1666 + u.number, o, name);
+        std::snprintf(name, sizeof name, "SCENE ELEMENT %d", all[k].number);
+        Store(model, 1666 + all[k].number, elements[k].o.release(), name);
     }
 }

@@ -89,6 +89,46 @@ __attribute__((target("avx"))) inline void wideLanesOf(__m256 r0, __m256 r1, __m
     z = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
 }
 
+// The corners of the eight triangles F at positions P: c[k] corner k's x, y and z, lane l face l
+// (faces k and k + 4 loaded side by side, so that the in-lane shuffles are lanesOf's).
+template <class Triangle>
+__attribute__((target("avx"))) inline void wideCorners(const CVector *P, const Triangle *F, __m256 c[3][3])
+{
+    wideLanesOf(widePair(P[F[0].v0], P[F[4].v0]), widePair(P[F[1].v0], P[F[5].v0]), widePair(P[F[2].v0], P[F[6].v0]),
+                widePair(P[F[3].v0], P[F[7].v0]), c[0][0], c[0][1], c[0][2]);
+    wideLanesOf(widePair(P[F[0].v1], P[F[4].v1]), widePair(P[F[1].v1], P[F[5].v1]), widePair(P[F[2].v1], P[F[6].v1]),
+                widePair(P[F[3].v1], P[F[7].v1]), c[1][0], c[1][1], c[1][2]);
+    wideLanesOf(widePair(P[F[0].v2], P[F[4].v2]), widePair(P[F[1].v2], P[F[5].v2]), widePair(P[F[2].v2], P[F[6].v2]),
+                widePair(P[F[3].v2], P[F[7].v2]), c[2][0], c[2][1], c[2][2]);
+}
+
+// robustNormal's test and normal at corner o of eight triangles whose other corners are p (the
+// one before, v2 for v0) and q (the one after), in eight lanes (laneEdges, decidedLanes and
+// laneNormals): the edges a = p - o and b = q - o, the lanes whose corner decides (all ones)
+// returned, the normals a x b divided by their length when it is not 0 into n.
+__attribute__((target("avx"))) inline __m256 wideCornerNormals(const __m256 o[3], const __m256 p[3], const __m256 q[3],
+                                                              __m256 n[3])
+{
+    const __m256 ax = _mm256_sub_ps(p[0], o[0]), ay = _mm256_sub_ps(p[1], o[1]), az = _mm256_sub_ps(p[2], o[2]);
+    const __m256 bx = _mm256_sub_ps(q[0], o[0]), by = _mm256_sub_ps(q[1], o[1]), bz = _mm256_sub_ps(q[2], o[2]);
+    const __m256 small = _mm256_set1_ps(SMALLF), limit = _mm256_set1_ps(1.0f - SMALLF), sign = _mm256_set1_ps(-0.0f);
+    const __m256 la = _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ax, ax), _mm256_mul_ps(ay, ay)), _mm256_mul_ps(az, az)));
+    const __m256 lb = _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(bx, bx), _mm256_mul_ps(by, by)), _mm256_mul_ps(bz, bz)));
+    const __m256 dot = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ax, bx), _mm256_mul_ps(ay, by)), _mm256_mul_ps(az, bz));
+    const __m256 cosv = _mm256_div_ps(dot, _mm256_mul_ps(la, lb));
+    const __m256 decided = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(la, small, _CMP_GT_OS), _mm256_cmp_ps(lb, small, _CMP_GT_OS)),
+                                         _mm256_cmp_ps(_mm256_andnot_ps(sign, cosv), limit, _CMP_LT_OS));
+    const __m256 nx = _mm256_sub_ps(_mm256_mul_ps(ay, bz), _mm256_mul_ps(az, by));
+    const __m256 ny = _mm256_sub_ps(_mm256_mul_ps(az, bx), _mm256_mul_ps(ax, bz));
+    const __m256 nz = _mm256_sub_ps(_mm256_mul_ps(ax, by), _mm256_mul_ps(ay, bx));
+    const __m256 ln = _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nx, nx), _mm256_mul_ps(ny, ny)), _mm256_mul_ps(nz, nz)));
+    const __m256 divide = _mm256_cmp_ps(ln, _mm256_setzero_ps(), _CMP_GT_OS);
+    n[0] = _mm256_or_ps(_mm256_and_ps(divide, _mm256_div_ps(nx, ln)), _mm256_andnot_ps(divide, nx));
+    n[1] = _mm256_or_ps(_mm256_and_ps(divide, _mm256_div_ps(ny, ln)), _mm256_andnot_ps(divide, ny));
+    n[2] = _mm256_or_ps(_mm256_and_ps(divide, _mm256_div_ps(nz, ln)), _mm256_andnot_ps(divide, nz));
+    return decided;
+}
+
 // The face normals of the eight triangles F (corners v0, v1, v2) at positions P, as TriangleFaceNormals
 // makes those it decides at once, in registers: faces k and k + 4 side by side in lanes k and k + 4,
 // so that the in-lane shuffles are lanesOf's and vectorsOf's and each lane's operations are the
@@ -99,31 +139,10 @@ template <class Triangle>
 __attribute__((target("avx"))) inline __m256 eightLanes(const CVector *P, const Triangle *F, __m256 r[4])
 {
     __m256 c[3][3];  // corner k's x, y, z
-    wideLanesOf(widePair(P[F[0].v0], P[F[4].v0]), widePair(P[F[1].v0], P[F[5].v0]), widePair(P[F[2].v0], P[F[6].v0]),
-                widePair(P[F[3].v0], P[F[7].v0]), c[0][0], c[0][1], c[0][2]);
-    wideLanesOf(widePair(P[F[0].v1], P[F[4].v1]), widePair(P[F[1].v1], P[F[5].v1]), widePair(P[F[2].v1], P[F[6].v1]),
-                widePair(P[F[3].v1], P[F[7].v1]), c[1][0], c[1][1], c[1][2]);
-    wideLanesOf(widePair(P[F[0].v2], P[F[4].v2]), widePair(P[F[1].v2], P[F[5].v2]), widePair(P[F[2].v2], P[F[6].v2]),
-                widePair(P[F[3].v2], P[F[7].v2]), c[2][0], c[2][1], c[2][2]);
-    // laneEdges, decidedLanes and laneNormals in eight lanes.
-    const __m256 ax = _mm256_sub_ps(c[2][0], c[0][0]), ay = _mm256_sub_ps(c[2][1], c[0][1]), az = _mm256_sub_ps(c[2][2], c[0][2]);
-    const __m256 bx = _mm256_sub_ps(c[1][0], c[0][0]), by = _mm256_sub_ps(c[1][1], c[0][1]), bz = _mm256_sub_ps(c[1][2], c[0][2]);
-    const __m256 small = _mm256_set1_ps(SMALLF), limit = _mm256_set1_ps(1.0f - SMALLF), sign = _mm256_set1_ps(-0.0f);
-    const __m256 la = _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ax, ax), _mm256_mul_ps(ay, ay)), _mm256_mul_ps(az, az)));
-    const __m256 lb = _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(bx, bx), _mm256_mul_ps(by, by)), _mm256_mul_ps(bz, bz)));
-    const __m256 dot = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ax, bx), _mm256_mul_ps(ay, by)), _mm256_mul_ps(az, bz));
-    const __m256 cosv = _mm256_div_ps(dot, _mm256_mul_ps(la, lb));
-    const __m256 decided = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(la, small, _CMP_GT_OS), _mm256_cmp_ps(lb, small, _CMP_GT_OS)),
-                                         _mm256_cmp_ps(_mm256_andnot_ps(sign, cosv), limit, _CMP_LT_OS));
-    const __m256 zero = _mm256_setzero_ps();
-    __m256 nx = _mm256_sub_ps(_mm256_mul_ps(ay, bz), _mm256_mul_ps(az, by));
-    __m256 ny = _mm256_sub_ps(_mm256_mul_ps(az, bx), _mm256_mul_ps(ax, bz));
-    __m256 nz = _mm256_sub_ps(_mm256_mul_ps(ax, by), _mm256_mul_ps(ay, bx));
-    const __m256 ln = _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nx, nx), _mm256_mul_ps(ny, ny)), _mm256_mul_ps(nz, nz)));
-    const __m256 divide = _mm256_cmp_ps(ln, zero, _CMP_GT_OS);
-    nx = _mm256_or_ps(_mm256_and_ps(divide, _mm256_div_ps(nx, ln)), _mm256_andnot_ps(divide, nx));
-    ny = _mm256_or_ps(_mm256_and_ps(divide, _mm256_div_ps(ny, ln)), _mm256_andnot_ps(divide, ny));
-    nz = _mm256_or_ps(_mm256_and_ps(divide, _mm256_div_ps(nz, ln)), _mm256_andnot_ps(divide, nz));
+    wideCorners(P, F, c);
+    __m256 n[3];
+    const __m256 decided = wideCornerNormals(c[0], c[2], c[1], n);
+    const __m256 nx = n[0], ny = n[1], nz = n[2], zero = _mm256_setzero_ps();
     // vectorsOf: lane pair k holds faces k and k + 4.
     const __m256 a0 = _mm256_unpacklo_ps(nx, ny), a1 = _mm256_unpackhi_ps(nx, ny);
     const __m256 b0 = _mm256_unpacklo_ps(nz, zero), b1 = _mm256_unpackhi_ps(nz, zero);

@@ -425,6 +425,43 @@ __attribute__((target("avx"))) int eightNormals(const CVector *P, const Triangle
     _mm_storel_epi64(reinterpret_cast<__m128i *>(made), _mm_and_si128(_mm_packs_epi16(halves, halves), _mm_set1_epi8(1)));
     return _mm256_movemask_ps(decided);
 }
+
+// robustNormal's later corners for the lanes of eight faces F whose first corner did not decide
+// (those outside mask), over what eightNormals stored for them: at corner 1 the edges v0 - v1 and
+// v2 - v1, at corner 2 v1 - v2 and v0 - v2, each lane taking the first corner that decides it, by
+// eightLanes' operations on those edges (robustNormal's, so the same bits), and (0, 0, 0), not
+// made, when none does. Eight lanes at once: a face's corners one after another in robustNormal
+// wait on each other's square roots and divisions.
+__attribute__((target("avx"))) void eightLaterCorners(const CVector *P, const TriangleCorners *F, float *out,
+                                                      unsigned char *made, int mask)
+{
+    __m256 c[3][3];  // corner k's x, y, z, lane l face l
+    wideCorners(P, F, c);
+    int done = mask;
+    alignas(32) float n[3][8];  // the lanes' normals, x, y and z
+    for (int corner = 1; corner <= 2 && done != 0xff; corner++) {
+        __m256 r[3];
+        const int take = _mm256_movemask_ps(wideCornerNormals(c[corner], c[(corner + 2) % 3], c[(corner + 1) % 3], r)) & ~done;
+        if (take == 0) continue;
+        done |= take;
+        for (int k = 0; k < 3; k++) _mm256_store_ps(n[k], r[k]);
+        for (int l = 0; l < 8; l++)
+            if (take & (1 << l)) {
+                float *to = out + 4 * (size_t)l;
+                to[0] = n[0][l];
+                to[1] = n[1][l];
+                to[2] = n[2][l];
+                to[3] = 0.0f;
+                made[l] = 1;
+            }
+    }
+    for (int l = 0; l < 8; l++)
+        if (!(done & (1 << l))) {
+            float *to = out + 4 * (size_t)l;
+            to[0] = to[1] = to[2] = to[3] = 0.0f;
+            made[l] = 0;
+        }
+}
 #endif
 
 // The normals CalculateNormals(-1) gives without keys, from positions P apart from the records:
@@ -675,9 +712,7 @@ void TriangleFaceNormals(const TriangleCorners *triangles, int n, const CVector 
     if (WIDE_PROCESSOR)
         for (; f + 8 <= n; f += 8) {
             const int mask = eightNormals(P, triangles + f, out + 4 * (size_t)f, made + f);
-            if (mask != 0xff)
-                for (int l = 0; l < 8; l++)
-                    if (!(mask & (1 << l))) robust(f + l, triangles[f + l]);
+            if (mask != 0xff) eightLaterCorners(P, triangles + f, out + 4 * (size_t)f, made + f, mask);
         }
     for (; f + 4 <= n; f += 4) {
         const TriangleCorners *F[4] = {&triangles[f], &triangles[f + 1], &triangles[f + 2], &triangles[f + 3]};

@@ -8,6 +8,8 @@
 #include "mesh/facerecord.h"
 #include "mesh/vecops.h"
 
+#include <sched.h>
+
 using namespace iofix;
 
 namespace {
@@ -672,5 +674,154 @@ TEST_F(Gltf, LargeMeshRecords) {
         EXPECT_EQ(badVertex, -1);
         EXPECT_EQ(badNormal, -1);
         EXPECT_EQ(badFace, -1);
+    }
+}
+
+namespace {
+
+// Every mesh of a model as bytes: its name, flags and place, its object's name and place and every
+// vertex and face record (a face's corner addresses as vertex numbers) and morph key.
+std::vector<std::string> Records(BASIC3D& model) {
+    std::vector<std::string> all;
+    for (BASIC3D_Mesh* m : Meshes(model)) {
+        std::string r = std::string(m->name) + "\n";
+        auto put = [&r](const void* p, size_t n) { r.append(static_cast<const char*>(p), n); };
+        put(&m->flags, sizeof m->flags);
+        put(&m->position, sizeof m->position);
+        const CObject3D* o = m->object;
+        if (o) {
+            put(o->Name, sizeof o->Name);
+            put(&o->Coo, sizeof o->Coo);
+            put(&o->Rot, sizeof o->Rot);
+            put(o->Vertices, sizeof(CVertex) * (size_t)o->nVertices);
+            for (int f = 0; f < o->nFaces; f++) {
+                CFace g = o->Faces[f];
+                const long long at[3] = {g.p0 - o->Vertices, g.p1 - o->Vertices, g.p2 - o->Vertices};
+                g.p0 = g.p1 = g.p2 = nullptr;
+                put(&g, sizeof g);
+                put(at, sizeof at);
+            }
+            for (int k = 0; k < o->nKeys; k++)
+                if (o->Keys[k]) put(o->Keys[k], sizeof(float) * 6 * (size_t)o->nVertices);
+        }
+        all.push_back(r);
+    }
+    return all;
+}
+
+// A scene of three primitives: a bumpy grid of 64 x 64 quads with texture coordinates and float
+// colours, the grid again with byte colours (three, normalised) and no mapping, and a fan of
+// needles (faces whose first corner, or first two, are too sharp to decide their normal); the
+// first shown as read, moved, turned, scaled, mirrored and turned by signs, the other two as read,
+// moved and turned: over 4 MB of records, whose elements a second thread builds beside the whole
+// when the process has a second processor.
+std::string WriteSharedScene() {
+    const int N = 64, W = N + 1, NV = W * W, NF = 2 * N * N, NEEDLES = 300;
+    std::string bin;
+    std::vector<std::pair<size_t, size_t>> views;  // offset, length
+    auto view = [&](const std::string& bytes) {
+        while (bin.size() % 4) bin.push_back(0);
+        views.emplace_back(bin.size(), bytes.size());
+        bin += bytes;
+    };
+    auto floats = [](const std::vector<float>& v) { return std::string(reinterpret_cast<const char*>(v.data()), v.size() * 4); };
+    std::vector<float> pos, uv, col;
+    std::string bytes;
+    for (int z = 0; z < W; z++)
+        for (int x = 0; x < W; x++) {
+            pos.insert(pos.end(), {(float)x, std::sin(0.3f * x) * std::cos(0.2f * z), (float)z});
+            uv.insert(uv.end(), {(float)x / N, (float)z / N});
+            col.insert(col.end(), {(float)x / N, (float)z / N, 0.5f, 0.25f});
+            bytes.append({(char)(x * 3), (char)(z * 3), (char)200});
+        }
+    std::vector<uint32_t> idx;
+    for (int z = 0; z < N; z++)
+        for (int x = 0; x < N; x++) {
+            const uint32_t a = z * W + x, b = a + 1, c = a + W, d = c + 1;
+            idx.insert(idx.end(), {a, b, c, c, b, d});
+        }
+    std::vector<float> needle = {0, 0, 0};
+    std::vector<uint32_t> fan;
+    for (int k = 0; k < NEEDLES; k++) {
+        const float t = 0.01f * k, h = k % 3 == 0 ? 0.0034907f : k % 3 == 1 ? 1e-3f : 0.5f;
+        needle.insert(needle.end(), {std::cos(t), h, std::sin(t)});
+        if (k > 0) fan.insert(fan.end(), {0, (uint32_t)k, (uint32_t)k + 1});
+    }
+    view(floats(pos));
+    view(floats(uv));
+    view(floats(col));
+    view(bytes);
+    view(std::string(reinterpret_cast<const char*>(idx.data()), idx.size() * 4));
+    view(floats(needle));
+    view(std::string(reinterpret_cast<const char*>(fan.data()), fan.size() * 4));
+    std::string v = "[", a = "[";
+    for (size_t i = 0; i < views.size(); i++)
+        v += std::string(i ? "," : "") + "{\"buffer\":0,\"byteOffset\":" + std::to_string(views[i].first) +
+             ",\"byteLength\":" + std::to_string(views[i].second) + "}";
+    const std::string accessors[] = {
+        "{\"bufferView\":0,\"componentType\":5126,\"count\":" + std::to_string(NV) + ",\"type\":\"VEC3\"}",
+        "{\"bufferView\":1,\"componentType\":5126,\"count\":" + std::to_string(NV) + ",\"type\":\"VEC2\"}",
+        "{\"bufferView\":2,\"componentType\":5126,\"count\":" + std::to_string(NV) + ",\"type\":\"VEC4\"}",
+        "{\"bufferView\":3,\"componentType\":5121,\"normalized\":true,\"count\":" + std::to_string(NV) + ",\"type\":\"VEC3\"}",
+        "{\"bufferView\":4,\"componentType\":5125,\"count\":" + std::to_string(3 * NF) + ",\"type\":\"SCALAR\"}",
+        "{\"bufferView\":5,\"componentType\":5126,\"count\":" + std::to_string(NEEDLES + 1) + ",\"type\":\"VEC3\"}",
+        "{\"bufferView\":6,\"componentType\":5125,\"count\":" + std::to_string(fan.size()) + ",\"type\":\"SCALAR\"}"};
+    for (size_t i = 0; i < 7; i++) a += std::string(i ? "," : "") + accessors[i];
+    WriteText("shared.bin", bin);
+    const std::string doc = R"({"asset":{"version":"2.0"},"buffers":[{"uri":"shared.bin","byteLength":)" +
+                            std::to_string(bin.size()) + "}],\"bufferViews\":" + v + "],\"accessors\":" + a + R"(],
+"meshes":[{"primitives":[{"attributes":{"POSITION":0,"TEXCOORD_0":1,"COLOR_0":2},"indices":4}]},
+{"primitives":[{"attributes":{"POSITION":0,"COLOR_0":3},"indices":4},{"attributes":{"POSITION":5},"indices":6}]}],
+"nodes":[{"mesh":0},{"mesh":0,"translation":[70,0,0]},{"mesh":0,"rotation":[0,0.38268343,0,0.92387953]},
+{"mesh":0,"scale":[2,2,2]},{"mesh":0,"scale":[-1,1,1]},{"mesh":0,"rotation":[1,0,0,0]},
+{"mesh":1},{"mesh":1,"translation":[0,5,0]},{"mesh":1,"rotation":[0.2,0.3,0.1,0.92736185]}]})";
+    WriteText("shared.gltf", doc);
+    return "shared.gltf";
+}
+
+}  // namespace
+
+// A large scene read on one processor and on those the process has (its elements and whole then
+// made by two threads) gives the same records, read after read; the elements of copies that stay
+// as read hold the same records as their first copy's (made from them), each its own.
+TEST_F(Gltf, SharedSceneOnOneProcessorOrMore) {
+    const std::string path = WriteSharedScene();
+    cpu_set_t allowed, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; c++)
+        if (CPU_ISSET(c, &allowed)) {
+            CPU_SET(c, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    GLTF_Load(path.c_str(), &model);
+    ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    const std::vector<std::string> alone = Records(model);
+    ASSERT_EQ(alone.size(), 1u + 6 + 3 * 2);  // the whole, one element per use and primitive
+    for (int round = 0; round < 3; round++) {
+        model.Free();
+        GLTF_Load(path.c_str(), &model);
+        EXPECT_TRUE(Records(model) == alone) << "round " << round << " on " << CPU_COUNT(&allowed) << " processors";
+    }
+    // Copies of the grid that stay as read (moved, turned, turned by signs: numbered after the
+    // three primitives, 3, 4 and 7) hold the first copy's records (element 0), their places apart.
+    const CObject3D* first = model.GetMeshByKey(1666)->object;
+    for (int key : {1669, 1670, 1673}) {
+        SCOPED_TRACE(key);
+        const BASIC3D_Mesh* m = model.GetMeshByKey(key);
+        ASSERT_TRUE(m && m->object);
+        const CObject3D* o = m->object;
+        ASSERT_EQ(o->nVertices, first->nVertices);
+        ASSERT_EQ(o->nFaces, first->nFaces);
+        EXPECT_EQ(std::memcmp(o->Vertices, first->Vertices, sizeof(CVertex) * (size_t)o->nVertices), 0);
+        int bad = -1;
+        for (int f = 0; f < o->nFaces && bad < 0; f++) {
+            const CFace &g = o->Faces[f], &h = first->Faces[f];
+            if (g.v0 != h.v0 || g.v1 != h.v1 || g.v2 != h.v2 || std::memcmp(&g.Norm, &h.Norm, sizeof g.Norm) != 0 ||
+                g.p0 != o->Vertices + g.v0 || g.p1 != o->Vertices + g.v1 || g.p2 != o->Vertices + g.v2)
+                bad = f;
+        }
+        EXPECT_EQ(bad, -1);
     }
 }

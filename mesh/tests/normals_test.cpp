@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "mesh/facenormals.h"
@@ -215,6 +216,39 @@ Soup awkward()
     return t;
 }
 
+// Triangles whose first corner does not decide the normal, in every lane of a run of eight: a
+// needle with its sharp corner at v0, v1 or v2, a flat one whose two sharp corners are v0 and
+// v1 (only v2 decides), one whose first edge is below the length limit, and a line (none
+// decides), between plain ones, turned and scaled at random.
+Soup slivers()
+{
+    Soup t{"slivers", {}, {}};
+    const float h = 0.0034907f;  // tan(0.2 degrees): below the angle limit at a sharp corner
+    const float shapes[][3][3] = {
+        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},           // plain
+        {{0, 0, 0}, {1, 0, 0}, {1, 1e-3f, 0}},       // sharp at v0
+        {{1, 1e-3f, 0}, {0, 0, 0}, {1, 0, 0}},       // sharp at v1
+        {{1, 0, 0}, {1, 1e-3f, 0}, {0, 0, 0}},       // sharp at v2
+        {{-1, 0, 0}, {1, 0, 0}, {0, h, 0}},          // sharp at v0 and v1: v2 decides
+        {{0, 0, 0}, {2e-6f, 0, 0}, {0, 1, 0}},       // a first edge too short
+        {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}},           // a line
+    };
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> angle(-3.14159f, 3.14159f), scale(0.25f, 40.0f);
+    for (int f = 0; f < 7 * 8 * 3; f++) {
+        const int shape = f % 11 < 7 ? f % 11 : 0;  // each shape in every lane in turn
+        const float a = angle(random), b = angle(random), k = scale(random);
+        for (const auto& q : shapes[shape]) {
+            const float x = q[0] * std::cos(a) - q[1] * std::sin(a), y = q[0] * std::sin(a) + q[1] * std::cos(a);
+            t.positions.push_back(vmake(k * x, k * (y * std::cos(b) - q[2] * std::sin(b)) + (float)f,
+                                        k * (y * std::sin(b) + q[2] * std::cos(b))));
+        }
+        const int v = (int)t.positions.size() - 3;
+        t.triangles.push_back({v, v + 1, v + 2});
+    }
+    return t;
+}
+
 // The elephant of the libcgal-demo meshes; empty, with a test failure, when it does not load.
 Soup elephant()
 {
@@ -235,7 +269,7 @@ Soup elephant()
 // cancel to 0), axis-aligned and degenerate faces, and a scanned mesh.
 TEST(Normals, MirroredNormalsAreTheDirectOnes)
 {
-    std::vector<Soup> soups = {torus(12, 16, false), torus(50, 100, false), torus(12, 16, true), awkward()};
+    std::vector<Soup> soups = {torus(12, 16, false), torus(50, 100, false), torus(12, 16, true), awkward(), slivers()};
     Soup e = elephant();
     ASSERT_FALSE(e.triangles.empty());
     soups.push_back(e);
@@ -653,7 +687,7 @@ TEST(Normals, SmoothingGroupFacesSeparatesTags)
 // for bit.
 TEST(Normals, FaceNormalsAloneAreTriangleNormalsOnes)
 {
-    std::vector<Soup> soups = {torus(12, 16, false), torus(12, 16, true), awkward()};
+    std::vector<Soup> soups = {torus(12, 16, false), torus(12, 16, true), awkward(), slivers()};
     Soup e = elephant();
     ASSERT_FALSE(e.triangles.empty());
     soups.push_back(e);
