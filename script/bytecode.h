@@ -10,6 +10,7 @@
 
 class Fonction;
 class OperationScaned;
+struct ByteCodeKernel;
 class Variable;
 struct OpNode;
 
@@ -87,6 +88,7 @@ enum : int {
     BC_WHILE_EQ,             // while int B compares so with int C: BC_BACK to statement K, else on
     BC_WHILE_GE, BC_WHILE_LE, BC_WHILE_GT, BC_WHILE_LT, BC_WHILE_NE,
     BC_CALLSELF,  // site B's call of the running function itself, in place (BC_CALLSCRIPT's checks made once)
+    BC_KERNELFAST, BC_KERNELSLOT,  // BC_TURNFAST, BC_TURNSLOT, then the loop's other turns by kernel C
     BC_END,      // after a block's last instruction (never in a list): the block ran
     BC_OPCODES,  // how many there are
 };
@@ -219,6 +221,14 @@ int ByteCodeRunFlow(Fonction* f, int32_t entry, bool intValue);
 // After f's flow sequence is made: its calls of itself that the interpreter can make in place with
 // no check of what compiling fixed (the function's code, its frames, its cells) become BC_CALLSELF.
 void ByteCodeMarkSelfCalls(Fonction* f);
+
+// After f's flow sequence is made: its fast for loops whose body is straight arithmetic carrying a
+// float value from turn to turn run their turns after the first by a kernel (bytecode_kernel.cpp).
+void ByteCodeMarkKernels(Fonction* f);
+// The turns of a loop after one that went on: true when the look or a pending error stops it at a
+// turn, false when the variable reached the bound.
+bool ByteCodeKernelRun(const ByteCodeKernel* kernel, const int32_t* bound);
+void ByteCodeFreeKernels(ByteCodeKernel* kernels);
 
 // Elements an index of var may reach: length x dim2 (dim2 below 1 counts 1), 2^30 when length
 // is negative.

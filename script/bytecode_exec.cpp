@@ -464,6 +464,8 @@ int run(const ByteCodeInstruction* code, int count, int start, bool conditions, 
             t[BC_BACK] = &&L_BC_BACK;
             t[BC_TURNFAST] = &&L_BC_TURNFAST;
             t[BC_TURNSLOT] = &&L_BC_TURNSLOT;
+            t[BC_KERNELFAST] = &&L_BC_KERNELFAST;
+            t[BC_KERNELSLOT] = &&L_BC_KERNELSLOT;
             t[BC_MUL_III + 0] = &&L_mul0;
             t[BC_MUL_III + 1] = &&L_mul1;
             t[BC_MUL_III + 2] = &&L_mul2;
@@ -891,18 +893,28 @@ next:
                 TURN_LOOK(ip->imm.i);
                 GO();
 // A fast for loop's turn against BOUND: on past the loop when the variable plus the step reaches
-// it, else the variable takes it, the look, and back to the body.
-#define FAST_TURN(BOUND)                            \
+// it, else the variable takes it, the look, and THEN (back to the body, or the other turns by the
+// loop's kernel, which answers true when it stopped at a turn).
+#define FAST_TURN(BOUND, THEN)                      \
     {                                               \
         int32_t v = add(I(A), ip->imm.i);           \
         if (!(v < (BOUND))) NEXT();                 \
         I(A) = v;                                   \
         TURN_LOOK(ip->recordSize);                  \
-        GO();                                       \
+        THEN;                                       \
     }
-            case BC_TURNFAST: L_BC_TURNFAST: FAST_TURN(I(Bp))
-            case BC_TURNSLOT: L_BC_TURNSLOT: FAST_TURN(flow->slots[ip->fieldOffset])
+#define KERNEL(BOUND)                                                \
+    if (ByteCodeKernelRun((const ByteCodeKernel*)C, (BOUND))) {      \
+        answer = ip->recordSize;                                     \
+        goto answered;                                               \
+    }                                                                \
+    NEXT()
+            case BC_TURNFAST: L_BC_TURNFAST: FAST_TURN(I(Bp), GO())
+            case BC_TURNSLOT: L_BC_TURNSLOT: FAST_TURN(flow->slots[ip->fieldOffset], GO())
+            case BC_KERNELFAST: L_BC_KERNELFAST: FAST_TURN(I(Bp), KERNEL((const int32_t*)Bp))
+            case BC_KERNELSLOT: L_BC_KERNELSLOT: FAST_TURN(flow->slots[ip->fieldOffset], KERNEL(&flow->slots[ip->fieldOffset]))
 #undef FAST_TURN
+#undef KERNEL
             case BC_END: L_BC_END: return RAN;
             default: L_default: NEXT();  // the filler, and the register forms this system never generates
         }
@@ -974,7 +986,8 @@ bool keepsToItself(int op) {
     return (op >= BC_MOV_II && op <= BC_MOD_III) || (op >= BC_SETK_II && op <= BC_SETK_FF) ||
            (op >= BC_AND_B && op <= BC_SUBK_II) || (op >= BC_FILLER && op <= BC_EXIT) || op == BC_ERROREXIT ||
            op == BC_BACK || op == BC_TURNFAST || op == BC_TURNSLOT || op == BC_SAVEFRAME || op == BC_JUMPINTMODE ||
-           (op >= BC_ROUND_II && op <= BC_WHILE_NE) || op == BC_CALLSELF || op == BC_END;
+           (op >= BC_ROUND_II && op <= BC_WHILE_NE) || op == BC_CALLSELF || op == BC_KERNELFAST || op == BC_KERNELSLOT ||
+           op == BC_END;
 }
 
 // True when the code from instruction k on, as it runs, only moves code cells into code cells and

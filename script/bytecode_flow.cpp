@@ -233,11 +233,14 @@ void Fonction::ByteCodeFlow() {
         in.opcode = in.opcode == BC_MOV_II ? BC_MOVEXIT_II : BC_MOVEXIT_FF;
         in.imm = flowProgram[k + 1].imm;
     }
+    ByteCodeMarkKernels(this);
 }
 
 void Fonction::FlowRelease() {
     free(flowEntry);
     flowEntry = nullptr;
+    ByteCodeFreeKernels(flowKernels);
+    flowKernels = nullptr;
     while (FlowCallSite* s = flowCallSites) {
         flowCallSites = s->next;
         delete s;

@@ -20,6 +20,7 @@
 class OperationScaned;
 class Program;
 struct ByteCodeInstruction;
+struct ByteCodeKernel;
 struct FlowCallSite;
 struct TextCall;
 class UDStructure;
@@ -98,6 +99,7 @@ public:
     int32_t flowProgramCount = 0;
     int32_t* flowEntry = nullptr;  // owned (malloc), nbStatements entries
     FlowCallSite* flowCallSites = nullptr;  // owned: the script calls of its flow code
+    ByteCodeKernel* flowKernels = nullptr;   // owned: the loop kernels of its flow sequence
     int16_t compilable = 0;
     int16_t registerCode = 0;
     int16_t compileClass = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "script/fonction.h"
 #include "script/program.h"
 #include "script/tests/scriptrun.h"
 #include "script/tests/scripttest.h"
@@ -29,5 +30,18 @@ GTEST_TEST(Corpus, RecordedResults) {
         std::string path = CorpusFolder() + "/" + n + ".out";
         if (record) std::ofstream(path, std::ios::binary) << got;
         EXPECT_EQ(got, ReadWholeFile(path)) << n;
+    }
+}
+
+// The walk alone, each function's flow code released, gives the recorded results too: the flow
+// code (its loops run by kernels among it) does what the walk does.
+GTEST_TEST(Corpus, TheWalkGivesTheRecordedResults) {
+    for (const std::string& n : CorpusScripts()) {
+        Program p;
+        std::vector<std::string> m = CompileScript(p, ReadWholeFile(CorpusFolder() + "/" + n + ".kss"));
+        ASSERT_TRUE(m.empty()) << n << Joined(m);
+        for (Fonction* f = p.functions; f; f = f->next) f->FlowRelease();
+        for (Fonction* f : {p.openFunction, p.loopFunction, p.closeFunction}) f->FlowRelease();
+        EXPECT_EQ(RunScript(p, 3), ReadWholeFile(CorpusFolder() + "/" + n + ".out")) << n;
     }
 }

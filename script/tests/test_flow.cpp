@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "script/bytecode.h"
 #include "script/flow.h"
 #include "script/fonction.h"
 #include "script/operationscaned.h"
@@ -392,5 +393,57 @@ GTEST_TEST(Flow, CallsInReturnsGiveTheWalksValues) {
         std::string byBytecode = RunFlow(src, false), byNative = RunFlow(src, true);
         EXPECT_EQ(byBytecode, byNative) << c;
         EXPECT_NE(byNative.find("error: "), std::string::npos) << c << byNative;
+    }
+}
+
+// Fast for loops whose body is straight arithmetic carrying a float value from turn to turn run
+// their turns after the first by a kernel that keeps that value in a register: the walk's values
+// in every back end, for chains through one statement or several, read as either operand or both,
+// ints past 2^24 and past their range, infinities and NaNs, other statements reading the carried
+// variable, bounds and loop variables that the body moves, steps of 2, fixed bounds, int
+// arithmetic beside (zero divisors included), compound stores of constants, locals of a function.
+GTEST_TEST(Flow, LoopKernelsGiveTheWalksValues) {
+    const std::string G = "int s, q, k, m, n, i, j;\nfloat x, y = 0.25, z, w;\n"
+                          "float acc(int c)\n{\nint l;\nfloat a;\na = 0;\nfor (l = 0; l < c; l++)\n{\na = a + l * 0.5;\n}\n"
+                          "return a;\n}\n";
+    struct Run {
+        const char* loop;
+        int kernels;  // the loop function's loops run by a kernel
+    } const runs[] = {
+        {"s = 0;\nfor (i = 0; i < 300; i++)\n{\nfor (j = 0; j < 300; j++)\n{\ns = s + i * j;\n}\n}\n"
+         "q = 0;\nfor (j = 0; j < 900; j++)\n{\nq = q + j * 4000000;\n}\n", 2},
+        {"x = 1;\nfor (i = 0; i < 200; i++)\n{\nx = x * 3 + 0.5;\n}\nz = 0;\nfor (i = 0; i < 10; i++)\n{\nz = z + (x - x);\n}\n"
+         "w = 0.1;\nfor (i = 0; i < 50; i++)\n{\nw = w * w * 0.25 + 0.5;\n}\n", 3},
+        {"x = 2;\nfor (j = 0; j < 100; j++)\n{\nz = x * 0.5;\nx = z + j;\n}\ns = 7;\nfor (j = 0; j < 100; j++)\n{\n"
+         "s = i * j + s;\n}\nw = 1;\nfor (j = 0; j < 100; j++)\n{\nw = y * j + w;\n}\n", 3},
+        {"x = 0;\nfor (j = 0; j < 100; j++)\n{\nx = x + 1.5;\nz = x * 2 + z;\nk = x;\n}\n", 1},
+        {"m = 50;\nx = 0;\nfor (j = 0; j < m; j++)\n{\nx = x + j;\nm = m - 0.25;\n}\nz = 0;\n"
+         "for (j = 0; j < 100; j++)\n{\nz = z + j;\nj = j + 1;\n}\nw = 0;\nfor (j = 0; j < 99; j += 2)\n{\nw = w + j * 0.5;\n}\n",
+         3},
+        {"i = 3;\nx = 0;\nfor (j = 0; j < 20; j++)\n{\nq = j % (i - i) + j / 3 + (j - i) % 4;\nk = j * i - q;\n"
+         "x = x + k / (i - i + 0.0) + q;\n}\n", 1},
+        {"x = 0;\nn = 0;\nfor (j = 0; j < 40; j++)\n{\nx += 2.5;\nn += 0.75;\n}\nfor (j = 0; j < 40; j++)\n{\n"
+         "z = z + 0.5;\nn -= 1.25;\n}\n", 2},
+        {"x = 0;\nfor (i = 0; i < 30; i++)\n{\nx = x + acc(i);\n}\n", 0},
+    };
+    for (const Run& r : runs) {
+        const std::string src = G + "void LOOP()\n{\n" + r.loop + "}\n";
+        std::string walked;
+        {
+            Program p;
+            std::vector<std::string> m = CompileScript(p, src + ENTRIES);
+            ASSERT_TRUE(m.empty()) << Joined(m);
+            int kernels = 0;
+            Fonction* f = p.loopFunction;
+            for (int k = 0; k < f->flowProgramCount; k++)
+                kernels += f->flowProgram[k].opcode == BC_KERNELFAST || f->flowProgram[k].opcode == BC_KERNELSLOT;
+            EXPECT_EQ(kernels, r.kernels) << r.loop;
+            for (Fonction* g = p.functions; g; g = g->next) g->FlowRelease();
+            for (Fonction* g : {p.openFunction, p.loopFunction, p.closeFunction}) g->FlowRelease();
+            walked = RunScript(p, 1);
+        }
+        EXPECT_EQ(walked.find("error"), std::string::npos) << walked;
+        EXPECT_EQ(RunFlow(src, false), walked) << "bytecode:\n" << r.loop;
+        EXPECT_EQ(RunFlow(src, true), walked) << "native:\n" << r.loop;
     }
 }

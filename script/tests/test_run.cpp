@@ -386,12 +386,14 @@ std::string RunLooking(const std::string& globals, const std::string& loop, int 
 
 // The host's look at loop turns: a loop that never ends is stopped by StopScript from the look,
 // as bytecode and as native code and by the walk, with "Script stopped."; looks that do not stop
-// leave every loop form's results as without them (the fast for loop whose values stay in
-// registers among them), the turns that took them counted.
+// leave every loop form's results as without them (the fast for loops whose values stay in
+// registers among them, as native code and as a kernel of the bytecode), the turns that took them
+// counted.
 GTEST_TEST(Run, HostLooksAtLoopTurnsAndStopScriptStops) {
     const char* const globals = "int i, j, k, n = 300, t;\nfloat a, b = 1;\nchar s[16];\n";
     const char* const forever[] = {"while (1)\n{\nt = t + 1;\n}\n", "while (t >= 0)\n{\nt = t + 1;\n}\n",
                                    "for (i = 0; i < 10; i++)\n{\ni = 0;\n}\n", "while (1)\n{\nt = twice(1);\n}\n",
+                                   "for (i = 0; i < 10; i++)\n{\na = a + 1.5;\ni = 0;\n}\n",
                                    "while (1)\n{\nstrcpy(s, \"ab\");\n}\n"};
     for (int native = 0; native < 2; native++)
         for (const char* loop : forever) {
@@ -402,6 +404,7 @@ GTEST_TEST(Run, HostLooksAtLoopTurnsAndStopScriptStops) {
         }
     const char* const finite[] = {
         "for (i = 0; i < n; i++)\n{\na = a + 1.5;\nb = b * 0.5 + 1;\n}\n",
+        "for (i = 0; i < n; i++)\n{\nt = t + i * 3;\n}\n",
         "for (i = 0; i < n; i++)\n{\nfor (j = n - 9; j < n; j++)\n{\nt = t + j;\n}\n}\n",
         "while (k < n)\n{\nk = k + 1;\nt = t + k;\n}\n",
         "for (i = 0; i <= n; i += 7)\n{\nt = t + twice(i);\nif (t > 900) a = a + 1;\n}\n",
