@@ -212,6 +212,10 @@ void AfterLoad(ZOR& z, unsigned options, bool import) {
 
 void ZOR::FinishLoad() {
     SceneLoadState& st = LoadState(*this);
+    // The flat bump fields of the slots without one, before the texture jobs start: a job's
+    // worker writes its slot's bump field (and drops one too small to keep) while it decodes.
+    for (int s = 0; s < SCENE_TEXTURES; s++)
+        if (Textures[s].used && !Bumps[s].used) BumpMapVoid(s);
     // The textures a load left packed for later: placeholders and jobs, then the first poll.
     if (st.DeferredOptions >= 0) {
         SIZE_LIGHTMAPS = LightmapSize = 16;
@@ -219,8 +223,6 @@ void ZOR::FinishLoad() {
         StartDeferredTextures(*this, (unsigned)st.DeferredOptions);
     }
     if (RenderDevice) shaders_init();
-    for (int s = 0; s < SCENE_TEXTURES; s++)
-        if (Textures[s].used && !Bumps[s].used) BumpMapVoid(s);
     for (int i = 0; i < NbWorldObjects; i++) {
         CObject3D* o = WorldObjects[i];
         if (!o) continue;
