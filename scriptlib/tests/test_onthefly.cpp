@@ -16,6 +16,7 @@
 #include "scene/zor.h"
 #include "script/runtime_error.h"
 #include "scriptlib/secondaryscenes.h"
+#include "scriptlib/tests/scriptruns.h"
 
 #include <GL/gl.h>
 
