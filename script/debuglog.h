@@ -23,8 +23,8 @@ constexpr int DEBUG_ENTRY_SIZE = 512;
 // Messages a compilation keeps (list entries, or file messages); the further ones are only
 // counted, and the list ends with one more entry "N more messages not shown" (no line, no comma),
 // the file with one line saying that further messages are not written. A limit of the whole
-// program (functions, structure types, directives, lines of a function) is said once a
-// compilation (AddDebugOnce): its repeats count among the messages not shown.
+// program (functions, structure types, directives, global variables, lines of a function) is said
+// once a compilation (AddDebugOnce): its repeats count among the messages not shown.
 constexpr int DEBUG_MAX_ENTRIES = 100;
 
 void ActiveDebug(int mode);

@@ -63,7 +63,8 @@ void Program::FreeRSS() { FreeBuffers(); }
 
 Variable* Program::appendGlobal(char* name) {
     if (globalCount >= globalCapacity) {
-        AddDebug("Maximum number of variables.", name);
+        // A limit of the whole program: said once, the further globals counted.
+        AddDebugOnce("Maximum number of variables.", name);
         free(name);
         return nullptr;
     }
