@@ -17,6 +17,7 @@
 #include "editor/viewframe.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "bench/editorstart.h"
 #include "platform/app.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
@@ -31,23 +32,7 @@
 
 namespace {
 
-bool started() {
-    static bool ok = [] {
-        char folder[] = "/tmp/kestomar-bench-XXXXXX";
-        if (!mkdtemp(folder)) return false;
-        setenv("XDG_DATA_HOME", folder, 1);
-        EditRun run;
-        run.shot = "unused.png";
-        run.width = 1280;
-        run.height = 800;
-        // The stand-ins' notices go to stderr once each; the benchmark's table stays readable.
-        std::FILE* err = std::freopen("/dev/null", "w", stderr);
-        bool up = AppStart(run) && AppInit();
-        (void)err;
-        return up;
-    }();
-    return ok;
-}
+bool started() { return StartedEditor(); }
 
 void editorFrames(benchmark::State& state, bool selection) {
     if (!started()) {

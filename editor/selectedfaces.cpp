@@ -1,8 +1,10 @@
 #include "editor/selectedfaces.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/framestate.h"
+#include "core/parallel.h"
 #include "mesh/object3d.h"
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
@@ -61,10 +63,18 @@ bool complete(const CFace& f) { return f.vp[0] && f.vp[1] && f.vp[2]; }
 // The faces of the editor's face selection, which the mapping editor works on too: the mark the
 // face clicks and the macro's TAG set (`tag` is the operations' working copy, which they
 // overwrite).
+// Drawn every frame: over a million faces the walk is shared out in blocks, gathered in order.
 std::vector<int> taggedFaces(const CObject3D* o) {
+    constexpr int BLOCK = 65536;
+    const int n = std::max(o->nFaces, 0), blocks = (n + BLOCK - 1) / BLOCK;
+    std::vector<std::vector<int>> found((size_t)blocks);
+    ParallelFor((size_t)blocks, 1, [&](size_t b0, size_t b1) {
+        for (size_t b = b0; b < b1; b++)
+            for (int f = (int)b * BLOCK, e = std::min(n, f + BLOCK); f < e; f++)
+                if (o->Faces[f].tag2 != 0 && complete(o->Faces[f])) found[b].push_back(f);
+    });
     std::vector<int> out;
-    for (int f = 0; f < o->nFaces; f++)
-        if (o->Faces[f].tag2 != 0 && complete(o->Faces[f])) out.push_back(f);
+    for (const std::vector<int>& part : found) out.insert(out.end(), part.begin(), part.end());
     return out;
 }
 

@@ -1,5 +1,6 @@
 // Transform passes, baking, winding, appending of meshes and triangles, and morph keys.
 #include "mesh/object3d.h"
+#include "core/parallel.h"
 #include "mesh/placementmatrix.h"
 #include "mesh/refine.h"
 #include "mesh/vecops.h"
@@ -15,6 +16,8 @@
 namespace {
 
 const int MAX_KEYS = 1024;
+// Vertices or faces of one part of a shared placement pass: a few milliseconds' worth.
+const size_t CALCULATE_GRAIN = 65536;
 
 // A vertex array with only `group` cleared, as every allocation leaves it.
 // Empty arrays are null: Free releases only arrays with a count.
@@ -174,8 +177,11 @@ void addKey(CObject3D *o, CObject3D *obj, bool world)
 
 CMatrix *CObject3D::Calculate(CMatrix *M, CMatrix *R)
 {
-    CalculateVertices(*M, *R, 0, nVertices);
-    CalculateFaces(*R, 0, nFaces);
+    // The editor's frame places every drawn object again: over a million faces, a pass the
+    // processors share (each vertex and face is written by one part alone).
+    ParallelFor((size_t)std::max(nVertices, 0), CALCULATE_GRAIN,
+                [&](size_t b, size_t e) { CalculateVertices(*M, *R, (int)b, (int)e); });
+    ParallelFor((size_t)std::max(nFaces, 0), CALCULATE_GRAIN, [&](size_t b, size_t e) { CalculateFaces(*R, (int)b, (int)e); });
     return R;
 }
 

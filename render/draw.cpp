@@ -7,12 +7,14 @@
 #include "render/builtin.h"
 #include "render/effect.h"
 #include "render/gl.h"
+#include "render/visibletriangles.h"
 #include "shader/vertexprogram.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -86,6 +88,34 @@ GLint uniformLocation(CProgramParameter& r, int pass, GLhandleARB program) {
     int32_t& location = r.Location[pass];
     if (location == -666) location = glGetUniformLocationARB(program, r.Name);
     return location;
+}
+
+// The matrices pass `pass` of the effect takes positions through, when its position section is
+// one of the two plain forms (shader/vertexprogram.h's position_form) and the program holds their
+// values: the clip coordinates are ((x, y, z, 1) x a) x b.
+bool positionTransform(CVertexBuffer* effect, int pass, CMatrix* a, CMatrix* b) {
+    CVertexProgram* vp = effect->Program;
+    if (!vp || vp->animation_kind > 0 || pass < 0 || pass >= VP_PASS_SLOTS) return false;
+    const char* names[2] = {nullptr, nullptr};
+    switch (vp->position_form[pass]) {
+    case 1: names[0] = "MODEL"; break;
+    case 2:
+        names[0] = "WORLD";
+        names[1] = "VIEWPROJ";
+        break;
+    default: return false;
+    }
+    CMatrix* out[2] = {a, b};
+    b->Id();
+    for (int k = 0; k < 2 && names[k]; k++) {
+        const CProgramParameter* found = nullptr;
+        for (CElement<CProgramParameter>* e = vp->parameters.first; e; e = e->next)
+            if (e->data.Kind == 1 && std::strcmp(e->data.Name, names[k]) == 0) found = &e->data;
+        // A value the pass's program has not taken yet is not what it draws with.
+        if (!found || (found->Changed & (1u << pass))) return false;
+        *out[k] = found->Matrix;
+    }
+    return true;
 }
 
 }  // namespace
@@ -224,14 +254,31 @@ void C3DAPIBASE::DrawVertexBuffer() {
                 glDrawArrays(GL_LINES, 0, vb->nVerticesActif);
             } else {
                 glSetRenderState(&effect->Program->pass_states[technique][p & 3], this);
-                if (vb->GLMode || vb->IndexRef)
+                CMatrix ma, mb;
+                int32_t from = 0, to = vb->nIndicesActif, first = 0, count = 0;
+                if (vb->GLMode && positionTransform(effect, p, &ma, &mb) &&
+                    BindVisibleTriangles(vb, ma, mb, &from, &to, 1, &first, &count)) {
+                    if (count > 0)
+                        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, (const char*)nullptr + (size_t)first * 4);
+                    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, vb->GLElements);
+                } else if (vb->GLMode || vb->IndexRef) {
                     glDrawElements(GL_TRIANGLES, vb->nIndicesActif, GL_UNSIGNED_INT, vb->IndexRef);
+                }
             }
             for (int k = 0; k < A_COUNT; k++)
                 if (locations[k] >= 0) glDisableVertexAttribArrayARB(locations[k]);
         }
         effect->ParametersChanged = 0;
     } else if (passes > 0) {
+        // The groups' ranges, for the kept triangles of a large buffer (render/visibletriangles.h).
+        std::vector<int32_t> groupFirst, groupEnd, keptFirst, keptCount;
+        if (vb->GLMode && vb->nIndices >= VISIBLE_TRIANGLES_FROM)
+            for (CElement<CIndicesSE>* ge = vb->Groups.first; ge; ge = ge->next) {
+                groupFirst.push_back(ge->data.First);
+                groupEnd.push_back(ge->data.End);
+            }
+        keptFirst.resize(groupFirst.size());
+        keptCount.resize(groupFirst.size());
         int v = States.getState(100);
         if (v < 0 || v > 2) v = 1;
         static const int LOW[3] = {0, 0, 1}, HIGH[3] = {0, 2, 2};
@@ -267,8 +314,10 @@ void C3DAPIBASE::DrawVertexBuffer() {
                     }
                     EffectBlend = EffectSrcBlend = EffectDstBlend = 500;
                 }
+                int gi = -1;
                 for (CElement<CIndicesSE>* ge = vb->Groups.first; ge; ge = ge->next) {
                     CIndicesSE* g = &ge->data;
+                    gi++;
                     if (g->Layer != layer || g->Selector != GroupSelector) continue;
                     if (!groupSetup(g, effect, vb, builtin != nullptr, lighting, program, p)) continue;
                     int stage = 0;
@@ -289,7 +338,20 @@ void C3DAPIBASE::DrawVertexBuffer() {
                         // past the last it uses, the driver's end is the last itself: passed as it
                         // stands, the driver copies a vertex past the end of client arrays.
                         const int last = std::min(g->HighVertex, vb->nVertices - 1);
-                        if (g->LowVertex < 0 || last < g->LowVertex)
+                        // The group's triangles that can reach a pixel, when the buffer is large
+                        // (the matrices as the group's set-up left them).
+                        CMatrix ma, mb;
+                        if (!groupFirst.empty() && positionTransform(effect, p, &ma, &mb) &&
+                            BindVisibleTriangles(vb, ma, mb, groupFirst.data(), groupEnd.data(),
+                                                 (int)groupFirst.size(), keptFirst.data(), keptCount.data())) {
+                            const int32_t k = keptCount[(size_t)gi];
+                            const char* at = (const char*)nullptr + (size_t)keptFirst[(size_t)gi] * 4;
+                            if (k > 0 && (g->LowVertex < 0 || last < g->LowVertex))
+                                glDrawElements(GL_TRIANGLES, k, GL_UNSIGNED_INT, at);
+                            else if (k > 0)
+                                glDrawRangeElements(GL_TRIANGLES, (GLuint)g->LowVertex, (GLuint)last, k, GL_UNSIGNED_INT, at);
+                            glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, vb->GLElements);
+                        } else if (g->LowVertex < 0 || last < g->LowVertex)
                             glDrawElements(GL_TRIANGLES, g->End - g->First, GL_UNSIGNED_INT,
                                            (const char*)vb->IndexRef + (size_t)g->First * 4);
                         else

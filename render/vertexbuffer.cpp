@@ -16,6 +16,7 @@
 #include "mesh/object3d.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
+#include "render/visibletriangles.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,13 @@ int layoutOf(uint32_t f) {
 float* floats(int vertices, int perVertex) { return (float*)std::calloc((size_t)vertices * perVertex, sizeof(float)); }
 
 void* offset(size_t bytes) { return reinterpret_cast<void*>(bytes); }
+
+// Upload stamps: never 0, never the same twice for any two uploads of the process's buffers.
+uint32_t nextUpload() {
+    static uint32_t last = 0;
+    if (++last == 0) ++last;
+    return last;
+}
 
 }  // namespace
 
@@ -212,6 +220,7 @@ void CVertexBuffer::Init(int vertexCount, int indexCount, int morphStreamCount) 
         }
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
         glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+        Uploads = nextUpload();
     }
 
     if (Type & VB_SKINNING) {
@@ -291,6 +300,7 @@ void CVertexBuffer::UnlockVertices() {
             }
         }
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        Uploads = nextUpload();
     }
     Locked = -1;
     PositionsNormalsOnly = 0;
@@ -304,6 +314,7 @@ void CVertexBuffer::UnlockStream() {
             uploadBlock(MorphNormalRefs[Locked], MorphNormals[Locked], 12);
         }
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        Uploads = nextUpload();
     }
     Locked = -1;
 }
@@ -315,6 +326,7 @@ void CVertexBuffer::UnlockIndices() {
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, GLElements);
     glBufferSubDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0, (GLsizeiptrARB)nIndices * 4, Indices);
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    Uploads = nextUpload();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -451,6 +463,7 @@ void CVertexBuffer::Release() {
     releaseEffect();
     VertexBufferContainer.Del(this);
     Type = 0;
+    ReleaseVisibleTriangles(this);
 
     // Client-mode draw references are the CPU arrays themselves: clear both together.
     std::free(Indices);

@@ -24,6 +24,7 @@ class CRGBA;
 class CVertexProgram;
 class CProgramParameter;
 class EdgeList;
+struct VisibleTriangles;
 
 // Format flag bits (set by the creator before Init).
 enum : uint32_t {
@@ -152,6 +153,8 @@ public:
     uint32_t GLArray = 0;                // GL buffer of the vertex streams
     uint32_t GLElements = 0;             // GL buffer of the indices
     unsigned char GLMode = 0;
+    uint32_t Uploads = 0;                // a new number at each upload into the GL buffers
+    VisibleTriangles* Visible = nullptr; // the draws' kept triangles (render/visibletriangles.h)
 
     void** MorphPositionRefs = nullptr;  // draw references of the morph streams
     void** MorphNormalRefs = nullptr;

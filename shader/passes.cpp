@@ -284,6 +284,25 @@ static void prepend(CList<Code>* lines, const char* text) {
     lines->InsertFirst(c);
 }
 
+// The position form of a [POSITION] text as the reader leaves it (CVertexProgram::position_form):
+// its statements without white space, one a line.
+static uint8_t positionForm(const char* text) {
+    if (!text) return 0;
+    char plain[64];
+    size_t n = 0;
+    for (const char* c = text; *c; c++) {
+        char k = *c == '\n' ? ';' : *c;
+        if (k == ' ' || k == '\t' || k == '\r' || (k == ';' && (n == 0 || plain[n - 1] == ';'))) continue;
+        if (n == sizeof plain - 1) return 0;
+        plain[n++] = k;
+    }
+    if (n > 0 && plain[n - 1] == ';') n--;
+    plain[n] = 0;
+    if (strcmp(plain, "oPos=iPos*4MODEL") == 0) return 1;
+    if (strcmp(plain, "pos=iPos*4WORLD;oPos=pos*4VIEWPROJ") == 0) return 2;
+    return 0;
+}
+
 bool CVertexProgram::read_shader(const char* source, unsigned flags) {
     if (!source) {
         fail_syntax("no effect text");
@@ -297,6 +316,8 @@ bool CVertexProgram::read_shader(const char* source, unsigned flags) {
     pass_count = 0;
     int t = chosen_technique;
     if (t >= 0) pass_count = technique_pass_count[t] < VP_PASSES ? technique_pass_count[t] : VP_PASSES;
+    memset(position_form, 0, sizeof(position_form));
+    for (int p = 0; t >= 0 && p < pass_count; p++) position_form[p] = positionForm(sections[VP_SECTION_POSITION][t][p]);
     if (t >= 0 && !(target_family == 1 && high_level_flag)) {
         compile_other_passes(t, flags);
         line_buffer.str[0] = 0;

@@ -173,6 +173,7 @@ void CVertexProgram::reset(int kind) {
     memset(technique_pass_count, 0, sizeof(technique_pass_count));
     memset(pass_state_given, 0, sizeof(pass_state_given));
     memset(pass_output_mask, 0, sizeof(pass_output_mask));
+    memset(position_form, 0, sizeof(position_form));
     has_pixel_program = 0;
     open_loops = 0;
     // 2. error state

@@ -214,6 +214,10 @@ public:
     int32_t pass_count = 0;
     int32_t current_pass = 0;
     uint32_t pass_output_mask[VP_PASS_SLOTS] = {};
+    // Per pass of the chosen technique: how its [POSITION] section places the vertex, read before
+    // the section is compiled (white space and statement ends aside): 1 "oPos = iPos *4 MODEL;",
+    // 2 "pos = iPos *4 WORLD; oPos = pos *4 VIEWPROJ;", 0 anything else. The draw path's kept triangles rely on it.
+    uint8_t position_form[VP_PASS_SLOTS] = {};
     int32_t predefined_usage[VP_PASS_SLOTS][6] = {};  // trigo_mod .. trigo_cst4, zerocinq
     vpRenderState pass_states[VP_TECHNIQUES][VP_PASSES];
     uint8_t pass_state_given[VP_TECHNIQUES][VP_PASSES] = {};  // a [RENDER_STATE] section was read

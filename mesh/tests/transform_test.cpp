@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "mesh/object3d.h"
+#include "mesh/placementmatrix.h"
 #include "mesh/tests/mesh_fixtures.h"
 
 namespace {
@@ -38,6 +40,29 @@ TEST(Transform, CalculateTranslatesWorldSlotsOnly)
     expectVec(o->Vertices[1].Stok, 1, 0, 0);
     expectVec(o->Faces[0].NormCalc, 0, 0, -1);
     fixtures::destroy(o);
+}
+
+// A large object's placement runs on the shared loops: every vertex and face gets what the
+// single-threaded passes give it, bit for bit.
+TEST(Transform, CalculateOfALargeObjectIsThePassesOverEveryItem)
+{
+    CObject3D* o = new CObject3D;
+    o->Sphere(3, 300);  // 89,700 vertices, 179,400 faces: several parts each
+    o->Coo.Init(1.5f, -2, 0.25f);
+    o->Rot.Init(10, 20, 30);
+    o->Calculate();
+    CObject3D* r = o->Duplicate2();
+    CMatrix M = PlacementMatrix(o);
+    r->CalculateVertices(M, M, 0, r->nVertices);
+    r->CalculateFaces(M, 0, r->nFaces);
+    for (int i = 0; i < o->nVertices; i++) {
+        ASSERT_EQ(std::memcmp(&o->Vertices[i].Calc, &r->Vertices[i].Calc, sizeof(CVector)), 0) << i;
+        ASSERT_EQ(std::memcmp(&o->Vertices[i].NormCalc, &r->Vertices[i].NormCalc, sizeof(CVector)), 0) << i;
+    }
+    for (int f = 0; f < o->nFaces; f++)
+        ASSERT_EQ(std::memcmp(&o->Faces[f].NormCalc, &r->Faces[f].NormCalc, sizeof(CVector)), 0) << f;
+    fixtures::destroy(o);
+    fixtures::destroy(r);
 }
 
 TEST(Transform, SetBakesPlacementAndRefusesNaN)

@@ -1,0 +1,21 @@
+// Loops over the large arrays of a frame (a million-face mesh's world positions, its marked faces,
+// the triangles of its buffer that reach a pixel) shared out over the processors. ParallelFor cuts
+// [0, n) into parts of equal size (the last one shorter), at most one a thread and at most one
+// for every `grain` items, and runs part(begin, end) for each on the calling thread and the
+// pool's workers; it returns once every part has run. The parts
+// are disjoint and each runs once: a loop whose parts write only their own items gives the same
+// result whichever thread runs which part. Parts do not throw.
+//
+// Threads: any thread may call. The pool serves one loop at a time: a call made while another one
+// runs (from a second thread, or from inside a part) runs all its parts on its own thread, as does
+// a call with a single part. The workers (one fewer than the processors the process may run on, at
+// most seven) start at the first loop that shares and are joined at the process's end.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+void ParallelFor(size_t n, size_t grain, const std::function<void(size_t begin, size_t end)>& part);
+
+// The workers the pool has, or would start (0 on a single processor).
+int ParallelWorkers();

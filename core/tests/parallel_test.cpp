@@ -1,0 +1,69 @@
+// The shared loops (core/parallel.h): every item runs once whatever the sizes and grains, in no
+// more parts than threads and than grains in the loop, a loop from inside a part and loops from several threads
+// at once run whole, and one loop after another reuses the pool.
+#include "core/parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+TEST(ParallelFor, EveryItemOnceInNoMorePartsThanThreadsAndGrains) {
+    const size_t sizes[] = {0, 1, 2, 7, 100, 1000, 65537, 300001};
+    const size_t grains[] = {1, 3, 64, 1000, 70000};
+    for (size_t n : sizes)
+        for (size_t grain : grains) {
+            std::vector<std::atomic<int>> seen(n);
+            std::mutex m;
+            std::vector<std::pair<size_t, size_t>> parts;
+            ParallelFor(n, grain, [&](size_t b, size_t e) {
+                for (size_t i = b; i < e; i++) seen[i].fetch_add(1);
+                std::lock_guard<std::mutex> g(m);
+                parts.emplace_back(b, e);
+            });
+            for (size_t i = 0; i < n; i++) ASSERT_EQ(seen[i].load(), 1) << n << " " << grain << " " << i;
+            EXPECT_LE(parts.size(), (size_t)ParallelWorkers() + 1);
+            EXPECT_LE(parts.size(), (n + grain - 1) / grain);
+            for (const auto& p : parts) EXPECT_LT(p.first, p.second);
+        }
+}
+
+TEST(ParallelFor, ALoopInsideAPartRunsWholeOnItsThread) {
+    const size_t n = 64, inner = 10000;
+    std::vector<std::atomic<int>> seen(n * inner);
+    ParallelFor(n, 1, [&](size_t b, size_t e) {
+        for (size_t i = b; i < e; i++) {
+            const std::thread::id self = std::this_thread::get_id();
+            ParallelFor(inner, 1, [&](size_t b2, size_t e2) {
+                EXPECT_EQ(std::this_thread::get_id(), self);
+                for (size_t k = b2; k < e2; k++) seen[i * inner + k].fetch_add(1);
+            });
+        }
+    });
+    for (size_t i = 0; i < seen.size(); i++) ASSERT_EQ(seen[i].load(), 1) << i;
+}
+
+TEST(ParallelFor, LoopsFromSeveralThreadsAtOnceRunWhole) {
+    const int callers = 4, loops = 50;
+    const size_t n = 20000;
+    std::vector<std::vector<int>> results(callers, std::vector<int>(n, 0));
+    std::vector<std::thread> threads;
+    for (int c = 0; c < callers; c++)
+        threads.emplace_back([&, c] {
+            for (int l = 0; l < loops; l++)
+                ParallelFor(n, 100, [&](size_t b, size_t e) {
+                    for (size_t i = b; i < e; i++) results[(size_t)c][i]++;
+                });
+        });
+    for (std::thread& t : threads) t.join();
+    for (int c = 0; c < callers; c++)
+        for (size_t i = 0; i < n; i++) ASSERT_EQ(results[(size_t)c][i], loops) << c << " " << i;
+}
+
+}  // namespace
