@@ -6,8 +6,8 @@
 //
 // Threads: with PhysicMultithreadToggle set, the per-body passes of a step (integration, sweep of
 // fast bodies, placing, wake, contact, time, and threaded joint chains) and the contact solve's
-// islands run on the world's pool (PhysicThread) when they are large enough to pay for the
-// hand-over; the stepping thread works in them too, with slot 0, and worker k with slot k + 1:
+// islands (a large island's items shared by all the pool's threads) run on the world's pool
+// (PhysicThread) when they are large enough to pay for the hand-over; the stepping thread works in them too, with slot 0, and worker k with slot k + 1:
 // Contacts, SlotEvents, CollideValue, the sweep hits and the marks of that slot are its own. A
 // job changes only its own body (or its island's bodies and contacts, and that body's list of
 // found contacts); on other bodies it sets only the one-way flags Touched and WakeUp (relaxed
@@ -30,6 +30,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -81,7 +82,7 @@ class PhysicThread {
 public:
     static constexpr int MAX = 31;  // workers; with the stepping thread's slot 0 they use slots 0..31
 
-    enum Kind { COLLIDE = 0, STATE_UPDATE = 1, TIME = 2, JOINTS = 3, SOLVE = 4, INTEGRATE = 5, PLACE = 6, SWEEP = 7 };
+    enum Kind { COLLIDE = 0, STATE_UPDATE = 1, TIME = 2, JOINTS = 3, SOLVE = 4, INTEGRATE = 5, PLACE = 6, SWEEP = 7, SOLVE_SHARED = 8 };
 
     CPhysic* World = nullptr;
     std::thread Handles[MAX];
@@ -660,12 +661,52 @@ private:
     // An island's work in the passes' order: a lane group (>= 0), or a manifold alone (-1 - its
     // place in manifoldOrder); where each island's items start (one entry more than islands).
     std::vector<int> solveItems, solveItemStart;
+    // Where each wave's items start in solveItems, island by island, and in a shared island each
+    // share of a wave's (an island's entries from solveWaveFirst[i]: waves times shares, then its
+    // items' end).
+    std::vector<int> solveWaveStart, solveWaveFirst;
+    // An island large enough is solved by the pool's threads at once, each taking the items of
+    // one share of its bodies (by slot) pass after pass; an item that meets a body of another
+    // share waits only until the item before it on that body is done, so each body meets its
+    // items in the inline order whoever ran them. A thread whose shares wait takes a share no
+    // thread has taken yet, so one thread alone solves the island too.
+    std::vector<int> sharedIslands, sharedMembers;
+    int sharedIsland = -1, sharedShares = 0;
+    std::vector<int> sharedOrder, sharedOrderStart, sharedShareOf;  // each share's items, by share
+    // The items each item waits for, from sharedWaitStart[item]: another share's, done through
+    // the pass (samePass 1, the item before it on a body) or through the pass before (0, the
+    // last item on a body the item is the first on).
+    struct SharedWait {
+        int item, samePass;
+    };
+    struct SharedFound {
+        int item, wait, samePass;
+    };
+    std::vector<SharedWait> sharedWaits;
+    std::vector<SharedFound> sharedFound;
+    std::vector<int> sharedWaitStart, sharedFill, sharedFirstOn, sharedLastOn;
+    int sharedCapacity = 0;
+    std::unique_ptr<std::atomic<int>[]> sharedDone;  // per item: the passes done
+    struct alignas(64) SharedShare {
+        std::atomic<int> owner{-1};
+        int pass = 0, at = 0;  // the owner's place in the share's items
+    };
+    SharedShare sharedState[PhysicThread::MAX + 1];
+    // Lays out island i's items for `members` threads: the shares, the waits, the counters.
+    void shareIsland(int i, int members);
+    // Runs the owned share's items as far as they can go; true when it moved on.
+    bool sharedAdvance(int share);
+    void solveShared(int member);
     std::vector<LaneGroup> laneGroups;
     std::vector<LaneSlot> laneSlots;
     int solvePasses = 0, solvePositionPasses = 0;
     // Solves island i: warm start, sequential impulses, position correction, the impulses each
     // of its bodies received. It writes only its own contacts and bodies.
     void solveIsland(int i);
+    // A part of island i's solve: 0 the warm start and the lane groups' values, 1 item `item`
+    // of one pass, 2 the impulses back to the contacts, the position correction and the
+    // impulses each body received.
+    void solveIslandPart(int i, int part, int item);
     std::vector<const CPhysicObject*> previousOwner;
     std::vector<int> previousFirst, previousCount;
     float previousDt = 0.0f;

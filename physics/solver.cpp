@@ -12,6 +12,7 @@
 #include "mesh/vecops.h"
 
 #include <immintrin.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -270,12 +271,26 @@ void CPhysic::SolveContacts()
     islandOrder.resize(contacts.size());
     islandFill.assign(islandStart.begin(), islandStart.end() - 1);
     for (size_t c = 0; c < contacts.size(); c++) islandOrder[(size_t)islandFill[(size_t)contactIsland[c]]++] = (int)c;
+    const float longer = dt / FINE_SUBSTEP;
+    solvePasses = longer > 1.0f ? (int)std::ceil((float)ContactIterations * std::min(longer, 4.0f)) : ContactIterations;
+    solvePositionPasses =
+        longer > 1.0f ? (int)std::ceil((float)PositionIterations * std::min(longer, 4.0f)) : PositionIterations;
+    // Islands whose solve outweighs four passes the pool pays for are shared by the pool's
+    // threads (solveShared), each thread taking first the manifolds of its own share of the
+    // bodies; the others are solved each by one thread.
+    const int members = PhysicMultithreadToggle && Workers && Workers->nThreads > 0 ? Workers->nThreads + 1 : 1;
+    auto shared = [&](int i) {
+        const long cost = (long)(islandStart[(size_t)i + 1] - islandStart[(size_t)i]) * (solvePasses + 2);
+        return members > 1 && cost >= 4L * PoolWork;
+    };
     // Each island's manifolds by wave (a counting sort, stable within a wave).
     bodyWave.assign((size_t)n, 0);
     manifoldOrder.clear();
     manifoldStart.resize((size_t)islands + 1);
     solveItems.clear();
     solveItemStart.resize((size_t)islands + 1);
+    solveWaveStart.clear();
+    solveWaveFirst.resize((size_t)islands + 1);
     laneGroups.clear();
     int slotCount = 0;
     auto sameManifold = [&](const SolverContact& x, const SolverContact& y) {
@@ -313,7 +328,7 @@ void CPhysic::SolveContacts()
         for (size_t m = 0; m < manifoldScratch.size(); m++) manifoldOrder[(size_t)waveCount[(size_t)manifoldWave[m]]++] = manifoldScratch[m];
         // The island's items, wave by wave: the wave's manifolds of one to four contacts without
         // a patch, by their number of contacts, eight side by side (three at least, or alone),
-        // then the others alone.
+        // then the others alone; in a shared island, so for each thread's share in turn.
         solveItemStart[(size_t)i] = (int)solveItems.size();
         auto lanesFit = [&](const Manifold& mf) {
             if (mf.count > 4) return false;
@@ -321,43 +336,46 @@ void CPhysic::SolveContacts()
                 if (contacts[(size_t)islandOrder[(size_t)p]].spin > 0.0f) return false;
             return true;
         };
-        for (int w = 1; w <= waves; w++) {
-            const int wFirst = waveFirst[(size_t)w], wEnd = waveCount[(size_t)w];
-            for (int c = 1; c <= 4; c++) {
-                int chunk[LANES], lanes = 0;
-                auto flush = [&] {
-                    if (lanes >= 3) {
-                        solveItems.push_back((int)laneGroups.size());
-                        LaneGroup& g = laneGroups.emplace_back();
-                        g.lanes = lanes;
-                        g.count = c;
-                        g.slot = slotCount;
-                        slotCount += c;
-                        for (int l = 0; l < lanes; l++) g.manifold[l] = chunk[l];
-                    } else {
-                        for (int l = 0; l < lanes; l++) solveItems.push_back(-1 - chunk[l]);
+        solveWaveFirst[(size_t)i] = (int)solveWaveStart.size();
+        const int shares = shared(i) ? members : 1;
+        auto shareOf = [&](const Manifold& mf) { return (int)((long)contacts[(size_t)islandOrder[(size_t)mf.first]].a * shares / n); };
+        for (int w = 1; w <= waves; w++)
+            for (int share = 0; share < shares; share++) {
+                solveWaveStart.push_back((int)solveItems.size());
+                const int wFirst = waveFirst[(size_t)w], wEnd = waveCount[(size_t)w];
+                for (int c = 1; c <= 4; c++) {
+                    int chunk[LANES], lanes = 0;
+                    auto flush = [&] {
+                        if (lanes >= 3) {
+                            solveItems.push_back((int)laneGroups.size());
+                            LaneGroup& g = laneGroups.emplace_back();
+                            g.lanes = lanes;
+                            g.count = c;
+                            g.slot = slotCount;
+                            slotCount += c;
+                            for (int l = 0; l < lanes; l++) g.manifold[l] = chunk[l];
+                        } else {
+                            for (int l = 0; l < lanes; l++) solveItems.push_back(-1 - chunk[l]);
+                        }
+                        lanes = 0;
+                    };
+                    for (int m = wFirst; m < wEnd; m++) {
+                        const Manifold& mf = manifoldOrder[(size_t)m];
+                        if (mf.count != c || !lanesFit(mf) || shareOf(mf) != share) continue;
+                        chunk[lanes++] = m;
+                        if (lanes == LANES) flush();
                     }
-                    lanes = 0;
-                };
-                for (int m = wFirst; m < wEnd; m++) {
-                    const Manifold& mf = manifoldOrder[(size_t)m];
-                    if (mf.count != c || !lanesFit(mf)) continue;
-                    chunk[lanes++] = m;
-                    if (lanes == LANES) flush();
+                    flush();
                 }
-                flush();
+                for (int m = wFirst; m < wEnd; m++)
+                    if (!lanesFit(manifoldOrder[(size_t)m]) && shareOf(manifoldOrder[(size_t)m]) == share) solveItems.push_back(-1 - m);
             }
-            for (int m = wFirst; m < wEnd; m++)
-                if (!lanesFit(manifoldOrder[(size_t)m])) solveItems.push_back(-1 - m);
-        }
+        solveWaveStart.push_back((int)solveItems.size());
     }
     manifoldStart[(size_t)islands] = (int)manifoldOrder.size();
     solveItemStart[(size_t)islands] = (int)solveItems.size();
+    solveWaveFirst[(size_t)islands] = (int)solveWaveStart.size();
     laneSlots.resize((size_t)slotCount);
-    const float longer = dt / FINE_SUBSTEP;
-    solvePasses = longer > 1.0f ? (int)std::ceil((float)ContactIterations * std::min(longer, 4.0f)) : ContactIterations;
-    solvePositionPasses =
-        longer > 1.0f ? (int)std::ceil((float)PositionIterations * std::min(longer, 4.0f)) : PositionIterations;
     // The largest islands first, so that the pool's threads finish together; islands of one size
     // in their order (a sort that needs no buffer).
     islandJobs.resize((size_t)islands);
@@ -367,7 +385,21 @@ void CPhysic::SolveContacts()
         const int sy = islandStart[(size_t)y + 1] - islandStart[(size_t)y];
         return sx > sy || (sx == sy && x < y);
     });
-    runPass(PhysicThread::SOLVE, islandJobs.data(), islands);
+    sharedIslands.clear();
+    int alone = 0;
+    for (int i : islandJobs) {
+        if (shared(i)) sharedIslands.push_back(i);
+        else islandJobs[(size_t)alone++] = i;
+    }
+    runPass(PhysicThread::SOLVE, islandJobs.data(), alone);
+    for (int i : sharedIslands) {
+        shareIsland(i, members);
+        solveIslandPart(i, 0, 0);
+        sharedMembers.resize((size_t)members);
+        for (int m = 0; m < members; m++) sharedMembers[(size_t)m] = m;
+        Workers->Run(PhysicThread::SOLVE_SHARED, sharedMembers.data(), (int)sharedMembers.size());
+        solveIslandPart(i, 2, 0);
+    }
 
     // The impulses become force and torque of the next integration.
     for (int i = 0; i < n; i++) {
@@ -551,18 +583,14 @@ inline __attribute__((always_inline)) void turn(std::vector<Body>& bodies, const
 
 }  // namespace
 
-void CPhysic::solveIsland(int island)
+void CPhysic::solveIslandPart(int island, int part, int item)
 {
     const float dt = Dt;
     const int* first = islandOrder.data() + islandStart[(size_t)island];
     const int* last = islandOrder.data() + islandStart[(size_t)island + 1];
     auto at = [&](const int* p) -> SolverContact& { return contacts[(size_t)*p]; };
-    // Warm start.
-    for (const int* p = first; p < last; p++) {
-        const SolverContact& k = at(p);
-        apply(bodies, k, combine(ld(k.n), k.Pn, ld(k.t1), k.Pt1, ld(k.t2), k.Pt2), false);
-        if (k.spin > 0.0f) turn(bodies, k, combine(ld(k.n), k.Ps, ld(k.t1), k.Pr1, ld(k.t2), k.Pr2));
-    }
+    const int* items = solveItems.data() + solveItemStart[(size_t)island];
+    const int* itemsEnd = solveItems.data() + solveItemStart[(size_t)island + 1];
     // Sequential impulses, manifold by manifold (the contacts of one pair with one thing, which
     // lie one after the other): the normal impulses (never pulling) in two sweeps each way, so
     // that a patch held at several points, such as a box face on a box face, holds without
@@ -650,56 +678,6 @@ void CPhysic::solveIsland(int island)
             st(sb.w, wb);
         }
     };
-    // The lane groups' values, lane by lane (an empty lane all zeros).
-    const int* items = solveItems.data() + solveItemStart[(size_t)island];
-    const int* itemsEnd = solveItems.data() + solveItemStart[(size_t)island + 1];
-    for (const int* item = items; item < itemsEnd; item++) {
-        if (*item < 0) continue;
-        LaneGroup& g = laneGroups[(size_t)*item];
-        for (int l = 0; l < LANES; l++) {
-            const bool on = l < g.lanes;
-            const Manifold& mf = manifoldOrder[(size_t)g.manifold[on ? l : 0]];
-            const SolverContact& k0 = contacts[(size_t)order[mf.first]];
-            const SolverBody* sa = on ? &bodies[(size_t)k0.a] : nullptr;
-            const SolverBody* sb = on && k0.b >= 0 ? &bodies[(size_t)k0.b] : nullptr;
-            g.a[l] = on ? k0.a : -1;
-            g.b[l] = sb ? k0.b : -1;
-            g.aMask[l] = sa && sa->moves ? ~0u : 0u;
-            g.bMask[l] = on && k0.bMoves ? ~0u : 0u;
-            g.ima[l] = sa ? sa->invMass : 0.0f;
-            g.imb[l] = sb ? sb->invMass : 0.0f;
-            for (int r = 0; r < 3; r++) {
-                const SolverVec none = {0.0f, 0.0f, 0.0f, 0.0f};
-                const SolverVec& ra = sa ? sa->invI[r] : none;
-                const SolverVec& rb = sb ? sb->invI[r] : none;
-                g.Ia[3 * r][l] = ra.x, g.Ia[3 * r + 1][l] = ra.y, g.Ia[3 * r + 2][l] = ra.z;
-                g.Ib[3 * r][l] = rb.x, g.Ib[3 * r + 1][l] = rb.y, g.Ib[3 * r + 2][l] = rb.z;
-            }
-            for (int j = 0; j < g.count; j++) {
-                LaneSlot& q = laneSlots[(size_t)(g.slot + j)];
-                const int c = on ? order[mf.first + j] : -1;
-                const SolverContact* k = on ? &contacts[(size_t)c] : nullptr;
-                const SolverVec none = {0.0f, 0.0f, 0.0f, 0.0f};
-                const SolverVec* vecs[5] = {k ? &k->n : &none, k ? &k->rA : &none, k ? &k->rB : &none, k ? &k->t1 : &none, k ? &k->t2 : &none};
-                float(*dst[5])[LANES] = {q.n, q.rA, q.rB, q.t1, q.t2};
-                for (int v = 0; v < 5; v++) {
-                    dst[v][0][l] = vecs[v]->x;
-                    dst[v][1][l] = vecs[v]->y;
-                    dst[v][2][l] = vecs[v]->z;
-                }
-                q.massN[l] = k ? k->massN : 0.0f;
-                q.bias[l] = k ? k->bias : 0.0f;
-                q.massT1[l] = k ? k->massT1 : 0.0f;
-                q.massT2[l] = k ? k->massT2 : 0.0f;
-                q.mu[l] = k ? k->mu : 0.0f;
-                q.fMask[l] = k && k->mu > 0.0f ? ~0u : 0u;
-                q.Pn[l] = k ? k->Pn : 0.0f;
-                q.Pt1[l] = k ? k->Pt1 : 0.0f;
-                q.Pt2[l] = k ? k->Pt2 : 0.0f;
-                q.contact[l] = c;
-            }
-        }
-    }
     // A lane group's work: its manifolds' contacts solved side by side, each lane as the manifold
     // alone (the same operations in the same order on its values; a lane that takes no part in
     // an operation keeps its values).
@@ -780,11 +758,68 @@ void CPhysic::solveIsland(int island)
         scatterV8(wa, sa);
         scatterV8(wb, sb);
     };
-    for (int it = 0; it < solvePasses; it++)
-        for (const int* item = items; item < itemsEnd; item++) {
-            if (*item >= 0) lanes(laneGroups[(size_t)*item]);
-            else solo(manifoldOrder.data() + (-1 - *item));
+    if (part == 1) {
+        if (items[item] >= 0) lanes(laneGroups[(size_t)items[item]]);
+        else solo(manifoldOrder.data() + (-1 - items[item]));
+        return;
+    }
+    if (part == 0) {
+        // Warm start.
+        for (const int* p = first; p < last; p++) {
+            const SolverContact& k = at(p);
+            apply(bodies, k, combine(ld(k.n), k.Pn, ld(k.t1), k.Pt1, ld(k.t2), k.Pt2), false);
+            if (k.spin > 0.0f) turn(bodies, k, combine(ld(k.n), k.Ps, ld(k.t1), k.Pr1, ld(k.t2), k.Pr2));
         }
+        // The lane groups' values, lane by lane (an empty lane all zeros).
+        for (const int* item = items; item < itemsEnd; item++) {
+            if (*item < 0) continue;
+            LaneGroup& g = laneGroups[(size_t)*item];
+            for (int l = 0; l < LANES; l++) {
+                const bool on = l < g.lanes;
+                const Manifold& mf = manifoldOrder[(size_t)g.manifold[on ? l : 0]];
+                const SolverContact& k0 = contacts[(size_t)order[mf.first]];
+                const SolverBody* sa = on ? &bodies[(size_t)k0.a] : nullptr;
+                const SolverBody* sb = on && k0.b >= 0 ? &bodies[(size_t)k0.b] : nullptr;
+                g.a[l] = on ? k0.a : -1;
+                g.b[l] = sb ? k0.b : -1;
+                g.aMask[l] = sa && sa->moves ? ~0u : 0u;
+                g.bMask[l] = on && k0.bMoves ? ~0u : 0u;
+                g.ima[l] = sa ? sa->invMass : 0.0f;
+                g.imb[l] = sb ? sb->invMass : 0.0f;
+                for (int r = 0; r < 3; r++) {
+                    const SolverVec none = {0.0f, 0.0f, 0.0f, 0.0f};
+                    const SolverVec& ra = sa ? sa->invI[r] : none;
+                    const SolverVec& rb = sb ? sb->invI[r] : none;
+                    g.Ia[3 * r][l] = ra.x, g.Ia[3 * r + 1][l] = ra.y, g.Ia[3 * r + 2][l] = ra.z;
+                    g.Ib[3 * r][l] = rb.x, g.Ib[3 * r + 1][l] = rb.y, g.Ib[3 * r + 2][l] = rb.z;
+                }
+                for (int j = 0; j < g.count; j++) {
+                    LaneSlot& q = laneSlots[(size_t)(g.slot + j)];
+                    const int c = on ? order[mf.first + j] : -1;
+                    const SolverContact* k = on ? &contacts[(size_t)c] : nullptr;
+                    const SolverVec none = {0.0f, 0.0f, 0.0f, 0.0f};
+                    const SolverVec* vecs[5] = {k ? &k->n : &none, k ? &k->rA : &none, k ? &k->rB : &none, k ? &k->t1 : &none, k ? &k->t2 : &none};
+                    float(*dst[5])[LANES] = {q.n, q.rA, q.rB, q.t1, q.t2};
+                    for (int v = 0; v < 5; v++) {
+                        dst[v][0][l] = vecs[v]->x;
+                        dst[v][1][l] = vecs[v]->y;
+                        dst[v][2][l] = vecs[v]->z;
+                    }
+                    q.massN[l] = k ? k->massN : 0.0f;
+                    q.bias[l] = k ? k->bias : 0.0f;
+                    q.massT1[l] = k ? k->massT1 : 0.0f;
+                    q.massT2[l] = k ? k->massT2 : 0.0f;
+                    q.mu[l] = k ? k->mu : 0.0f;
+                    q.fMask[l] = k && k->mu > 0.0f ? ~0u : 0u;
+                    q.Pn[l] = k ? k->Pn : 0.0f;
+                    q.Pt1[l] = k ? k->Pt1 : 0.0f;
+                    q.Pt2[l] = k ? k->Pt2 : 0.0f;
+                    q.contact[l] = c;
+                }
+            }
+        }
+        return;
+    }
     // The impulses the lanes accumulated, back to their contacts.
     for (const int* item = items; item < itemsEnd; item++) {
         if (*item < 0) continue;
@@ -826,6 +861,137 @@ void CPhysic::solveIsland(int island)
             st(sb.T, _mm_sub_ps(ld(sb.T), _mm_add_ps(cross4(ld(k.rB), P), L)));
         }
     }
+}
+
+void CPhysic::shareIsland(int i, int members)
+{
+    sharedIsland = i;
+    sharedShares = members;
+    const int n = nObjects;
+    // Each share's items, wave by wave.
+    const int* waveStart = solveWaveStart.data() + solveWaveFirst[(size_t)i];
+    const int waves = (solveWaveFirst[(size_t)i + 1] - solveWaveFirst[(size_t)i] - 1) / members;
+    const int itemFirst = solveItemStart[(size_t)i], items = solveItemStart[(size_t)i + 1] - itemFirst;
+    sharedOrder.resize((size_t)items);
+    sharedOrderStart.resize((size_t)members + 1);
+    sharedShareOf.resize((size_t)items);
+    for (int share = 0, at = 0; share < members; share++) {
+        sharedOrderStart[(size_t)share] = at;
+        for (int w = 0; w < waves; w++)
+            for (int t = waveStart[w * members + share]; t < waveStart[w * members + share + 1]; t++) {
+                sharedOrder[(size_t)at++] = t - itemFirst;
+                sharedShareOf[(size_t)(t - itemFirst)] = share;
+            }
+    }
+    sharedOrderStart[(size_t)members] = items;
+    // The waits: in the island's order, each item's bodies taking impulses with the item before it
+    // on each (of another share: a wait in the same pass), and the first item on a body with the
+    // last one on it (of another share: a wait on the pass before).
+    auto forBodies = [&](int item, auto&& f) {
+        const int v = solveItems[(size_t)(itemFirst + item)];
+        const int lanes = v < 0 ? 1 : laneGroups[(size_t)v].lanes;
+        for (int l = 0; l < lanes; l++) {
+            const int m = v < 0 ? -1 - v : laneGroups[(size_t)v].manifold[l];
+            const SolverContact& k = contacts[(size_t)islandOrder[(size_t)manifoldOrder[(size_t)m].first]];
+            if (bodies[(size_t)k.a].moves) f(k.a);
+            if (k.bMoves) f(k.b);
+        }
+    };
+    sharedFirstOn.assign((size_t)n, -1);
+    sharedLastOn.assign((size_t)n, -1);
+    sharedFound.clear();
+    for (int item = 0; item < items; item++)
+        forBodies(item, [&](int body) {
+            const int before = sharedLastOn[(size_t)body];
+            if (before < 0) sharedFirstOn[(size_t)body] = item;
+            else if (sharedShareOf[(size_t)before] != sharedShareOf[(size_t)item]) sharedFound.push_back({item, before, 1});
+            sharedLastOn[(size_t)body] = item;
+        });
+    for (int body = 0; body < n; body++) {
+        const int f = sharedFirstOn[(size_t)body], l = sharedLastOn[(size_t)body];
+        if (f >= 0 && sharedShareOf[(size_t)f] != sharedShareOf[(size_t)l]) sharedFound.push_back({f, l, 0});
+    }
+    // By item (a counting sort).
+    sharedWaitStart.assign((size_t)items + 1, 0);
+    for (const SharedFound& x : sharedFound) sharedWaitStart[(size_t)x.item + 1]++;
+    for (int t = 0; t < items; t++) sharedWaitStart[(size_t)t + 1] += sharedWaitStart[(size_t)t];
+    sharedWaits.resize(sharedFound.size());
+    sharedFill.assign(sharedWaitStart.begin(), sharedWaitStart.end() - 1);
+    for (const SharedFound& x : sharedFound) sharedWaits[(size_t)sharedFill[(size_t)x.item]++] = {x.wait, x.samePass};
+    if (items > sharedCapacity) {
+        sharedCapacity = 2 * items;
+        sharedDone.reset(new std::atomic<int>[(size_t)sharedCapacity]);
+    }
+    for (int t = 0; t < items; t++) sharedDone[(size_t)t].store(0, std::memory_order_relaxed);
+    for (int share = 0; share < members; share++) {
+        sharedState[share].owner.store(-1, std::memory_order_relaxed);
+        sharedState[share].pass = sharedState[share].at = 0;
+    }
+}
+
+bool CPhysic::sharedAdvance(int share)
+{
+    SharedShare& st = sharedState[share];
+    const int* order = sharedOrder.data() + sharedOrderStart[(size_t)share];
+    const int count = sharedOrderStart[(size_t)share + 1] - sharedOrderStart[(size_t)share];
+    bool moved = false;
+    while (st.pass < solvePasses && count > 0) {
+        const int item = order[st.at];
+        for (int t = sharedWaitStart[(size_t)item]; t < sharedWaitStart[(size_t)item + 1]; t++) {
+            const SharedWait& x = sharedWaits[(size_t)t];
+            if (sharedDone[(size_t)x.item].load(std::memory_order_acquire) < st.pass + x.samePass) return moved;
+        }
+        solveIslandPart(sharedIsland, 1, item);
+        sharedDone[(size_t)item].store(st.pass + 1, std::memory_order_release);
+        moved = true;
+        if (++st.at == count) {
+            st.at = 0;
+            st.pass++;
+        }
+    }
+    return moved;
+}
+
+void CPhysic::solveShared(int member)
+{
+    // Its own share first; then, whenever its shares wait, a share no thread has taken.
+    bool mine[PhysicThread::MAX + 1] = {};
+    auto take = [&](int share) {
+        int none = -1;
+        if (!sharedState[share].owner.compare_exchange_strong(none, member, std::memory_order_acq_rel)) return false;
+        mine[share] = true;
+        return true;
+    };
+    take(member % sharedShares);
+    for (int spin = 0;;) {
+        bool moved = false, left = false;
+        for (int share = 0; share < sharedShares; share++) {
+            if (!mine[share]) continue;
+            moved = sharedAdvance(share) || moved;
+            left = left || (sharedState[share].pass < solvePasses && sharedOrderStart[(size_t)share + 1] > sharedOrderStart[(size_t)share]);
+        }
+        if (moved) {
+            spin = 0;
+            continue;
+        }
+        bool took = false;
+        for (int share = 0; share < sharedShares && !took; share++) took = take(share);
+        if (took) continue;
+        if (!left) return;
+        if (++spin % 256 == 0) sched_yield();
+#if defined(__x86_64__) || defined(__i386__)
+        else __builtin_ia32_pause();
+#endif
+    }
+}
+
+void CPhysic::solveIsland(int island)
+{
+    const int items = solveItemStart[(size_t)island + 1] - solveItemStart[(size_t)island];
+    solveIslandPart(island, 0, 0);
+    for (int it = 0; it < solvePasses; it++)
+        for (int i = 0; i < items; i++) solveIslandPart(island, 1, i);
+    solveIslandPart(island, 2, 0);
 }
 
 void CPhysic::sleepIslands()

@@ -255,6 +255,9 @@ void CPhysic::runJob(PhysicThread::Kind kind, int job, int slot)
     case PhysicThread::SOLVE:
         solveIsland(job);
         break;
+    case PhysicThread::SOLVE_SHARED:
+        solveShared(job);
+        break;
     case PhysicThread::INTEGRATE:
         integrateBody(job);
         break;
