@@ -36,6 +36,10 @@
 //   that a body moved faster than 0.03;
 // - hinge_spin_kept (_60hz): the spin a free door hinged along its edge keeps after 200 s, over
 //   its start;
+// - chain_boxes_N_rise, _end (chain_balls_..., _60hz): a chain of ten links hung by one end and
+//   let go level, at 0.035 s in N sub-steps or at 1/60 s in one: the largest rise of its energy
+//   above the start in 20 s, and its energy at the end over the start (Bullet: point-to-point
+//   joints);
 // - rebound_e15: rebound over impact speed on a floor given restitution 1.5;
 // - tunnel_pair: passes through each other of spheres of radius 0.2 meeting head on at 150
 //   units/s each, out of 16 start distances.
@@ -346,13 +350,20 @@ struct Ours {
                 axis.Init(s.hingeAxis[0], -s.hingeAxis[1], s.hingeAxis[2]);
                 w->AddBasePivotFixed(pin, bodies[0].get(), vsub(pin, bodies[0]->Position), axis);
             } else {
-                w->AddBaseJointFixed(pin, bodies[0].get(), vsub(pin, bodies[0]->Position));
+                CPhysicJoint* head = w->AddBaseJointFixed(pin, bodies[0].get(), vsub(pin, bodies[0]->Position));
+                // The links of the scene, in the chain of the pin (the bodies start unturned).
+                for (const PeerScene::Link& l : s.links) {
+                    CVector at;
+                    at.Init(l.at[0], -l.at[1], l.at[2]);
+                    head->AddJoint(bodies[(size_t)l.a].get(), bodies[(size_t)l.b].get(), vsub(at, bodies[(size_t)l.a]->Position),
+                                   vsub(at, bodies[(size_t)l.b]->Position));
+                }
             }
             const CVector v = bodies[0]->Velocity, o = bodies[0]->Omega;
             w->Init();
             bodies[0]->Velocity = v;
             bodies[0]->Omega = o;
-            bodies[0]->Force.Init(0, s.gravity * bodies[0]->Mass, 0);
+            for (auto& b : bodies) b->Force.Init(0, s.gravity * b->Mass, 0);
         }
     }
     ~Ours()
@@ -784,6 +795,44 @@ int pairTunnel()
     return passes;
 }
 
+// A chain of ten links (boxes 1 x 0.2 x 0.2, or balls of radius 0.2 with their joints half a unit
+// out) hung by its first end and let go level, 20 s at `substeps` of `step`: the largest rise of
+// its energy (kinetic and the weight's potential, at the steps' ends) above the start, and its
+// energy at the end over the start.
+template <class World>
+void chainEnergy(int substeps, float step, bool balls, float* rise, float* end)
+{
+    PeerScene s = floorScene();
+    s.planeNormal[1] = 0.0f;
+    s.step = step;
+    s.substeps = substeps;
+    s.pinned = true;
+    for (int i = 0; i < 10; i++) {
+        PeerBody b = balls ? sphere(0.2f, 0.5f + (float)i, 0, 0) : box(0.5f, 0.5f + (float)i, 0, 0);
+        if (!balls) b.size[1] = b.size[2] = 0.1f;
+        s.bodies.push_back(b);
+        if (i > 0) s.links.push_back({i - 1, i, {(float)i, 0, 0}});
+    }
+    World w(s, false);
+    auto energy = [&] {
+        float e = 0;
+        for (int i = 0; i < 10; i++) {
+            const PeerBodyState b = w.body(i);
+            e += 0.5f * (b.vel[0] * b.vel[0] + b.vel[1] * b.vel[1] + b.vel[2] * b.vel[2]) + 9.81f * b.pos[1];
+            if (balls) e += 0.5f * 0.016f * (b.omega[0] * b.omega[0] + b.omega[1] * b.omega[1] + b.omega[2] * b.omega[2]);
+            else e += 0.5f * (1.04f / 12.0f) * (b.omega[2] * b.omega[2] + b.omega[1] * b.omega[1]) + 0.5f * (0.08f / 12.0f) * b.omega[0] * b.omega[0];
+        }
+        return e;
+    };
+    const float e0 = energy();
+    *rise = 0;
+    for (int k = 0; k < (int)(20.0f / step); k++) {
+        w.step();
+        *rise = std::fmax(*rise, energy() - e0);
+    }
+    *end = energy() - e0;
+}
+
 template <class World>
 void restFigures(benchmark::State& state, const char* prefix)
 {
@@ -824,6 +873,14 @@ void restFigures(benchmark::State& state, const char* prefix)
         for (int k = 0; k < steps; k++) w.step();
         put(sixty ? "hinge_spin_kept_60hz" : "hinge_spin_kept", w.body(0).omega[1] / 2.0f);
     }
+    for (bool balls : {false, true})
+        for (auto sub : {std::make_pair(10, STEP), std::make_pair(4, STEP), std::make_pair(1, 1.0f / 60.0f)}) {
+            float rise, end;
+            chainEnergy<World>(sub.first, sub.second, balls, &rise, &end);
+            const std::string name = std::string(balls ? "chain_balls" : "chain_boxes") + (sub.first == 1 ? "_60hz" : "_" + std::to_string(sub.first));
+            put(name + "_rise", rise);
+            put(name + "_end", end);
+        }
     PeerBody ball = sphere(0.5f, 0, 0, 0);
     put("rebound_e15", rebound<World>(ball, 1.5f));
     put("tunnel_pair", pairTunnel<World>());

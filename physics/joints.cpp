@@ -170,6 +170,25 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
     };
     startSeparation.clear();
     for (CPhysicJoint* r = head; r; r = r->Next) startSeparation.push_back(separation(r));
+    // The chain's energy as the integration keeps it: twice the kinetic energy plus the power of
+    // the forces and torques over the sub-step (dt F.v, the weight's potential taken half a
+    // sub-step back); the forces' work is F.(the move), the torques' dt T.w.
+    auto force = [&](const CPhysicObject* o) {
+        return o->PushAdds ? vadd(o->Force, vscale(DYNAMIC_WIND_FORCE, 1.0f / windDivisor)) : o->Force;
+    };
+    auto kept = [&] {
+        float e = 0.0f;
+        for (int k = 0; k < head->nObjs; k++) {
+            const CPhysicObject* o = head->Objs[k];
+            if (immovable(o)) continue;
+            e += o->Mass * o->Velocity.Norme2() + vdot(o->Omega, vmulDir(o->Omega, o->InertiaWorld)) +
+                 dt * (vdot(force(o), o->Velocity) + vdot(o->Torque, o->Omega));
+        }
+        return e;
+    };
+    CVector startPosition[CPhysicJoint::MAX_BODIES];
+    for (int k = 0; k < head->nObjs; k++) startPosition[k] = head->Objs[k]->Position;
+    const float startKeeps = movable ? kept() : 0.0f;
     if (movable) {
         const int base = 6 * head->nObjs;
         const int N = head->nRows + base;
@@ -323,6 +342,27 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
             }
             delete x;
             delete xv;
+            // The joints do no work: what the sub-step's motion keeps beyond the start and the
+            // forces' work (twice) is taken off the velocities of the bodies the correction moved.
+            // The turn of the velocities lengthens them (by the square of its angle, and much
+            // more in a fast chain at a long sub-step), which fed energy into the chain.
+            float work = 0.0f, moved = 0.0f;
+            for (int k = 0; k < head->nObjs; k++) {
+                const CPhysicObject* o = head->Objs[k];
+                if (immovable(o)) continue;
+                work += 2.0f * (vdot(force(o), vsub(o->Position, startPosition[k])) + dt * vdot(o->Torque, o->Omega));
+                if (o->nContacts == 0) moved += o->Mass * o->Velocity.Norme2() + vdot(o->Omega, vmulDir(o->Omega, o->InertiaWorld));
+            }
+            const float excess = kept() - startKeeps - work;
+            if (excess > 0.0f && moved > 0.0f) {
+                const float s = std::sqrt(std::fmax(0.0f, moved - excess) / moved);
+                for (int k = 0; k < head->nObjs; k++) {
+                    CPhysicObject* o = head->Objs[k];
+                    if (immovable(o) || o->nContacts != 0) continue;
+                    o->Velocity = vscale(o->Velocity, s);
+                    o->Omega = vscale(o->Omega, s);
+                }
+            }
         } else {
             // Relaxation toward the measured lengths; a record whose points coincide has no
             // direction and is skipped.
