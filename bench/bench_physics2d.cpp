@@ -15,6 +15,11 @@
 // (ratio: ours over Box2D's), and the boxes asleep after the 300 steps; no_slow_rest_ figures:
 // ours without the slow-rest rule (restSpeed off), timed in the same rounds.
 //
+// The falling piles (BM_Awake2D): the same piles with no body ever at rest on either side (ours
+// with its rest levels below zero, Box2D with sleeping off), so that every one of the 300 steps is
+// that of a pile still falling and pressing (ours puts the pile of 200 to rest after about 90
+// steps, Box2D after about 190, which the figures above count in); timed and compared as there.
+//
 // The two sides do not do the same work in a step: Box2D collides once and runs its 8 velocity
 // and up to 3 position iterations; ours collides, builds its contacts and runs 4 velocity
 // iterations and 1 position iteration in each of its 8 substeps, so 8 collisions, 32 velocity
@@ -40,6 +45,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -225,19 +231,19 @@ double median5(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// range(0): boxes of a pile, or 0 with range(1) rows of a pyramid.
-void BM_Side2D(benchmark::State& state)
+// 300 steps of ours and of Box2D's from the same start, five rounds alternated (ours, Box2D's,
+// then a round's further worlds, `more`), the medians per step compared; their medians.
+template <class OurWorld, class TheirWorld, class More>
+std::pair<double, double> sideBySide(benchmark::State& state, const std::vector<PeerBox2D>& boxes, More more)
 {
-    const std::vector<PeerBox2D> boxes = state.range(0) ? pile((int)state.range(0)) : pyramid((int)state.range(1));
     const int steps = 300;
-    std::vector<double> ours, theirs, without, sameWork;
-    int ourAsleep = 0, theirAsleep = 0, withoutAsleep = 0, sameWorkAsleep = 0;
+    std::vector<double> ours, theirs;
+    int ourAsleep = 0, theirAsleep = 0;
     for (auto _ : state) {
         for (int round = 0; round < 5; round++) {
-            ours.push_back(stepsTimed<Ours>(boxes, steps, &ourAsleep));
-            theirs.push_back(stepsTimed<Box2D>(boxes, steps, &theirAsleep));
-            without.push_back(stepsTimed<OursWithoutSlowRest>(boxes, steps, &withoutAsleep));
-            sameWork.push_back(stepsTimed<Box2DSameWork>(boxes, steps, &sameWorkAsleep));
+            ours.push_back(stepsTimed<OurWorld>(boxes, steps, &ourAsleep));
+            theirs.push_back(stepsTimed<TheirWorld>(boxes, steps, &theirAsleep));
+            more(steps);
         }
         state.SetIterationTime(median5(ours));
     }
@@ -247,11 +253,42 @@ void BM_Side2D(benchmark::State& state)
     state.counters["ratio_to_box2d"] = median5(ours) / median5(theirs);
     state.counters["asleep"] = ourAsleep;
     state.counters["box2d_asleep"] = theirAsleep;
-    state.counters["no_slow_rest_ratio"] = median5(without) / median5(theirs);
+    return {median5(ours), median5(theirs)};
+}
+
+// range(0): boxes of a pile, or 0 with range(1) rows of a pyramid.
+void BM_Side2D(benchmark::State& state)
+{
+    const std::vector<PeerBox2D> boxes = state.range(0) ? pile((int)state.range(0)) : pyramid((int)state.range(1));
+    std::vector<double> without, sameWork;
+    int withoutAsleep = 0, sameWorkAsleep = 0;
+    const std::pair<double, double> m = sideBySide<Ours, Box2D>(state, boxes, [&](int steps) {
+        without.push_back(stepsTimed<OursWithoutSlowRest>(boxes, steps, &withoutAsleep));
+        sameWork.push_back(stepsTimed<Box2DSameWork>(boxes, steps, &sameWorkAsleep));
+    });
+    state.counters["no_slow_rest_ratio"] = median5(without) / m.second;
     state.counters["no_slow_rest_asleep"] = withoutAsleep;
     state.counters["box2d_same_work_ms_per_step"] = median5(sameWork) * 1e3;
-    state.counters["box2d_same_work_ratio"] = median5(ours) / median5(sameWork);
+    state.counters["box2d_same_work_ratio"] = m.first / median5(sameWork);
     state.counters["box2d_same_work_asleep"] = sameWorkAsleep;
+}
+
+struct OursAwake : Ours {
+    explicit OursAwake(const std::vector<PeerBox2D>& boxes) : Ours(boxes, false)
+    {
+        w->levelMove = -1.0f;
+        w->levelTurn = -1.0f;
+    }
+};
+
+struct Box2DAwake : Box2D {
+    explicit Box2DAwake(const std::vector<PeerBox2D>& boxes) : Box2D(boxes) { stayAwake(); }
+};
+
+// range(0): boxes of a pile.
+void BM_Awake2D(benchmark::State& state)
+{
+    sideBySide<OursAwake, Box2DAwake>(state, pile((int)state.range(0)), [](int) {});
 }
 
 // Largest sideways travel and count asleep after `steps`.
@@ -358,4 +395,5 @@ BENCHMARK(BM_Side2D)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Awake2D)->Arg(200)->Arg(1000)->ArgName("pile")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Figures2D)->Iterations(1)->Unit(benchmark::kMillisecond);

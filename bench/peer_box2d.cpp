@@ -55,6 +55,11 @@ void Box2DScene::step(float dt)
     impl->world->Step(dt, impl->velocityIterations, impl->positionIterations);
 }
 
+void Box2DScene::stayAwake()
+{
+    impl->world->SetAllowSleeping(false);
+}
+
 PeerBox2DState Box2DScene::body(int i) const
 {
     const b2Body* b = impl->bodies[(size_t)i];

@@ -38,6 +38,8 @@ public:
     Box2DScene(const Box2DScene&) = delete;
     Box2DScene& operator=(const Box2DScene&) = delete;
     void step(float dt);
+    // Every body kept awake (Box2D's sleeping off).
+    void stayAwake();
     PeerBox2DState body(int i) const;
 
 private:

@@ -440,10 +440,12 @@ const bool WIDE_PROCESSOR = [] {
 // WIDE_PROCESSOR holds).
 #define KESTOMAR_WIDE __attribute__((target("avx"))) inline
 
-// Whether the processor runs the 512-bit AVX-512 F and DQ instructions (set before main).
+// Whether the processor runs the 512-bit AVX-512 F and DQ instructions, and VL's (the narrower
+// vectors in 32 registers) (set before main).
 const bool WIDEST_PROCESSOR = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512dq") != 0;
+    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512dq") != 0 &&
+           __builtin_cpu_supports("avx512vl") != 0;
 }();
 
 #define KESTOMAR_WIDEST __attribute__((target("avx,avx512f,avx512dq"))) inline
@@ -2013,6 +2015,16 @@ struct BothSteps {
     }
 };
 
+// Steps beside each other on a processor with the 512-bit vectors, whose 32 vector registers hold
+// the chains of two small groups' lanes (with sixteen they spill).
+template <class Steps>
+__attribute__((target("avx,avx512f,avx512dq,avx512vl"))) void solveSide(Steps s)
+{
+    s.begin();
+    for (int t = 0; t < s.steps; t++) s.step(t);
+    s.end();
+}
+
 // solvePairs on sixteen lanes at once: a group's four lanes of four (`Hex`, CPhysic2D::ContactHex,
 // a step a record), each lane by the same operations in the same order, from step `from` of its
 // longest run to step `to` (a lane past its run's end keeps nothing). N groups that share no body
@@ -2803,21 +2815,58 @@ void CPhysic2D::solveIterations()
     // Each iteration's next wave: an iteration's waves come in the order of their slots.
     int next[CONTACT_ITERATIONS] = {};
     // A slot's groups of four lanes of four go two by two, each its own chain of operations; one
-    // left alone takes beside its own the steps of one of the slot's groups of two lanes of four
-    // and of one of its groups of one lane of four, whose chains it would otherwise wait on.
+    // left alone takes beside its own the steps of two of the slot's small groups (of two lanes of
+    // four or of one), whose chains it would otherwise wait on, and the other small groups go up
+    // to three side by side.
     using Two = PairSteps<1, false, ContactOct, SolverBody2D>;
     using One = QuadSteps<1, false, ContactQuad, SolverBody2D>;
     const bool widest = wideContactSolve && WIDE_PROCESSOR && widestContactSolve && WIDEST_PROCESSOR;
+    // Small groups as steps beside another's: one or two of them by `two`, three by `three`, the
+    // groups of two lanes of four first.
+    auto pairSteps = [&](const ContactGroup* G) {
+        return Two{G->a, octs.data() + G->first / 2, 1, G->until[0], bodies.data()};
+    };
+    auto quadSteps = [&](const ContactGroup* G) {
+        return One{G->a, quads.data() + G->first, 1, G->until[0], bodies.data()};
+    };
+    auto two = [&](const ContactGroup* const* g, int count, auto run) {
+        const int steps = count > 1 ? std::max(g[0]->until[0], g[1]->until[0]) : g[0]->until[0];
+        if (count == 1) {
+            if (g[0]->pairs) run(pairSteps(g[0]));
+            else run(quadSteps(g[0]));
+        } else if (g[1]->pairs) run(BothSteps<Two, Two>{pairSteps(g[0]), pairSteps(g[1]), steps});
+        else if (g[0]->pairs) run(BothSteps<Two, One>{pairSteps(g[0]), quadSteps(g[1]), steps});
+        else run(BothSteps<One, One>{quadSteps(g[0]), quadSteps(g[1]), steps});
+    };
+    auto three = [&](const ContactGroup* const* g) {
+        const int first = std::max(g[0]->until[0], g[1]->until[0]), steps = std::max(first, g[2]->until[0]);
+        using TT = BothSteps<Two, Two>;
+        using TO = BothSteps<Two, One>;
+        using OO = BothSteps<One, One>;
+        if (g[2]->pairs)
+            solveSide(BothSteps<TT, Two>{{pairSteps(g[0]), pairSteps(g[1]), first}, pairSteps(g[2]), steps});
+        else if (g[1]->pairs)
+            solveSide(BothSteps<TT, One>{{pairSteps(g[0]), pairSteps(g[1]), first}, quadSteps(g[2]), steps});
+        else if (g[0]->pairs)
+            solveSide(BothSteps<TO, One>{{pairSteps(g[0]), quadSteps(g[1]), first}, quadSteps(g[2]), steps});
+        else solveSide(BothSteps<OO, One>{{quadSteps(g[0]), quadSteps(g[1]), first}, quadSteps(g[2]), steps});
+    };
     for (int s = 0; s < slots; s++) {
-        const ContactGroup *wide = nullptr, *pair = nullptr, *quad = nullptr;
+        const ContactGroup* wide = nullptr;
+        // The slot's small groups, the groups of two lanes of four first (a wave has at most one: it
+        // shares its runs out evenly, so only its last group can have eight or fewer).
+        const ContactGroup* small[CONTACT_ITERATIONS] = {};
+        int smalls = 0, pairs = 0;
         for (int it = 0; it < CONTACT_ITERATIONS; it++)
             for (; next[it] < waves && waveSlot[(size_t)(it * waves + next[it])] == s; next[it]++)
                 for (int g = waveGroups[(size_t)next[it]]; g < waveGroups[(size_t)next[it] + 1]; g++) {
                     const ContactGroup& G = groups[(size_t)g];
                     if (!G.fours) {
-                        if (widest && !pair && G.pairs && G.lanes == 2) pair = &G;
-                        else if (widest && !quad && !G.pairs && G.lanes == 1) quad = &G;
-                        else runGroup<false>(G);
+                        if (!widest || G.lanes != (G.pairs ? 2 : 1)) runGroup<false>(G);
+                        else if (G.pairs) {
+                            small[smalls++] = small[pairs];
+                            small[pairs++] = &G;
+                        } else small[smalls++] = &G;
                         continue;
                     }
                     if (!wide) {
@@ -2834,21 +2883,23 @@ void CPhysic2D::solveIterations()
                     if (L.steps > common) solveFours<1, false>(&longer, &longerRows, common, L.steps, bodies.data());
                     wide = nullptr;
                 }
-        if (wide && (pair || quad)) {
+        const ContactGroup* const* rest = small;
+        if (wide) {
             const int* lanes = wide->a;
             ContactHex* rows = hexes.data() + wide->first;
-            const Two two = pair ? Two{pair->a, octs.data() + pair->first / 2, 1, pair->until[0], bodies.data()}
-                                 : Two{};
-            const One one = quad ? One{quad->a, quads.data() + quad->first, 1, quad->until[0], bodies.data()}
-                                 : One{};
-            if (!quad) solveFours<1, false>(&lanes, &rows, 0, wide->steps, bodies.data(), two);
-            else if (!pair) solveFours<1, false>(&lanes, &rows, 0, wide->steps, bodies.data(), one);
-            else solveFours<1, false>(&lanes, &rows, 0, wide->steps, bodies.data(),
-                                      BothSteps<Two, One>{two, one, std::max(two.steps, one.steps)});
-        } else {
-            if (wide) runGroup<false>(*wide);
-            if (pair) runGroup<false>(*pair);
-            if (quad) runGroup<false>(*quad);
+            const int beside = std::min(smalls, 2);
+            if (beside == 0) runGroup<false>(*wide);
+            else
+                two(small, beside,
+                    [&](auto steps) { solveFours<1, false>(&lanes, &rows, 0, wide->steps, bodies.data(), steps); });
+            rest += beside;
+            smalls -= beside;
+        }
+        if (smalls == 1) runGroup<false>(*rest[0]);
+        else if (smalls == 2) two(rest, 2, [&](auto steps) { solveSide(steps); });
+        else if (smalls >= 3) {
+            three(rest);
+            if (smalls == 4) runGroup<false>(*rest[3]);
         }
     }
 }

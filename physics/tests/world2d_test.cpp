@@ -821,6 +821,25 @@ TEST(World2D, WideContactSolveMatchesFourLanes)
     }
 }
 
+// A slot's small groups go side by side (two or three together, or two beside a group of four
+// lanes of four) with the 512-bit iterations, and one by one without them: a pile of 200 boxes
+// kept from rest, whose waves are a few runs each, ends bit for bit the same.
+TEST(World2D, SmallGroupsSideBySideMatchOneByOne)
+{
+    std::vector<float> pile[2];
+    for (int widest = 0; widest < 2; widest++) {
+        auto w = grounded();
+        w->widestContactSolve = widest == 1;
+        w->levelMove = w->levelTurn = w->restSpeed = -1.0f;
+        addPile(*w, 200);
+        for (int s = 0; s < (SANITIZED ? 60 : 120); s++) w->process(1.0f / 60.0f);
+        for (int i = 0; i < w->nbDynamics; i++)
+            for (const float f : {w->dynamics[i]->x, w->dynamics[i]->y, w->dynamics[i]->w, w->dynamics[i]->vx})
+                pile[widest].push_back(f);
+    }
+    expectSameBits(pile[0], pile[1]);
+}
+
 // Bits of every dynamic body's place, angle, speeds and rest, hashed (64-bit FNV-1a).
 uint64_t stateBits(const CPhysic2D& w)
 {
