@@ -16,6 +16,69 @@
 static const int RECORD_TAG = 1001;
 static const int RECORD_HEADER = 436;
 
+namespace {
+
+// Values written and read as the container stores them: their bytes, little-endian.
+char* put(char* p, float v) {
+    std::memcpy(p, &v, 4);
+    return p + 4;
+}
+char* put(char* p, int32_t v) {
+    std::memcpy(p, &v, 4);
+    return p + 4;
+}
+char* put(char* p, uint16_t v) {
+    std::memcpy(p, &v, 2);
+    return p + 2;
+}
+char* put(char* p, const CVector& v) { return put(put(put(p, v.x), v.y), v.z); }
+char* put(char* p, const CVector2& v) { return put(put(p, v.x), v.y); }
+
+template <class T>
+T take(const char*& p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    p += sizeof v;
+    return v;
+}
+CVector takeVector(const char*& p) {
+    CVector v;
+    v.x = take<float>(p);
+    v.y = take<float>(p);
+    v.z = take<float>(p);
+    return v;
+}
+CVector2 takeMap(const char*& p) {
+    CVector2 v;
+    v.x = take<float>(p);
+    v.y = take<float>(p);
+    return v;
+}
+
+// Records gathered into 4 KB and handed to the container a block at a time.
+class RecordBlock {
+public:
+    explicit RecordBlock(CDataContainer* c) : c(c) {}
+    // Room for n bytes (at most the block's size) after what is gathered.
+    char* room(int n) {
+        if (used + n > (int)sizeof bytes) flush();
+        char* p = bytes + used;
+        used += n;
+        return p;
+    }
+    void flush() {
+        if (used > 0) c->store(static_cast<const void*>(bytes), used);
+        used = 0;
+    }
+
+private:
+    CDataContainer* c;
+    char bytes[4096];
+    int used = 0;
+};
+
+}  // namespace
+
 void CObject3D::store(CDataContainer* c) {
     // Read through a const view: storing makes none of the tables made on first use.
     const CObject3D& self = *this;
@@ -42,41 +105,47 @@ void CObject3D::store(CDataContainer* c) {
     c->store(L);
     for (int i = 0; i < L; i++) c->storeChar(KeyNames[i]);
 
+    // The vertex and face records go to the container a block at a time: stored field by field,
+    // its appends cost more than the copying (a 200,000-face object's record took 16 ms).
+    RecordBlock out(c);
     for (int i = 0; i < nVertices; i++) {
         const CVertex& v = Vertices[i];
-        c->store(v.Stok);
-        c->store(v.Map);
+        char* p = out.room(Full ? 64 : 20);
+        p = put(p, v.Stok);
+        p = put(p, v.Map);
         if (Full) {
-            c->store(v.Norm);
-            c->store(v.coef);
-            for (int k = 0; k < 4; k++) c->storeWord(v.Index[k]);
-            for (int k = 0; k < 4; k++) c->store(v.Diffuse[k]);
-            c->storeWord(v.tag);
-            c->storeWord(v.tag2);
+            p = put(p, v.Norm);
+            p = put(p, v.coef);
+            for (int k = 0; k < 4; k++) p = put(p, (uint16_t)v.Index[k]);
+            for (int k = 0; k < 4; k++) p = put(p, (float)v.Diffuse[k]);
+            p = put(p, (uint16_t)v.tag);
+            put(p, (uint16_t)v.tag2);
         }
     }
     for (int i = 0; i < nFaces; i++) {
         const CFace& f = Faces[i];
-        c->storeInt(f.v0);
-        c->storeInt(f.v1);
-        c->storeInt(f.v2);
+        char* p = out.room(Full ? 84 : 12);
+        p = put(p, (int32_t)f.v0);
+        p = put(p, (int32_t)f.v1);
+        p = put(p, (int32_t)f.v2);
         if (Full) {
-            c->storeVector(f.Norm);
-            c->storeVector(f.Center);
-            c->storeFloat(f.coef);
-            c->store(f.mp0);
-            c->store(f.mp1);
-            c->store(f.mp2);
-            c->storeWord(f.tag);
-            c->storeWord(f.tag2);
-            c->storeWord(f.nT);
-            c->storeWord(f.nT2);
-            c->store(f.nL);
-            c->store(f.nLV);
-            c->storeWord((int)f.ref);
-            c->storeWord((int)f.Flag);
+            p = put(p, f.Norm);
+            p = put(p, f.Center);
+            p = put(p, f.coef);
+            p = put(p, f.mp0);
+            p = put(p, f.mp1);
+            p = put(p, f.mp2);
+            p = put(p, (uint16_t)f.tag);
+            p = put(p, (uint16_t)f.tag2);
+            p = put(p, (uint16_t)f.nT);
+            p = put(p, (uint16_t)f.nT2);
+            p = put(p, (int32_t)f.nL);
+            p = put(p, (int32_t)f.nLV);
+            p = put(p, (uint16_t)f.ref);
+            put(p, (uint16_t)f.Flag);
         }
     }
+    out.flush();
     CVector zero;
     zero.Init(0, 0, 0);
     for (int k = 0; k < nKeys && k < 1024; k++) {
@@ -182,49 +251,53 @@ bool CObject3D::read(CDataReader* r) {
             parts.vertices = new CVertex[nv];
             if (nf > 0) parts.faces = new CFace[nf];
         }
+        // The record's whole length was checked above: the vertex and face records are read
+        // from the data directly.
+        const char* at = r->data + r->cursor;
         for (int i = 0; i < nv; i++) {
             CVertex& v = parts.vertices[i];
             v.group = 0;
-            v.Stok = r->readVector();
-            v.Map = r->readMap();
+            v.Stok = takeVector(at);
+            v.Map = takeMap(at);
             if (Full) {
-                v.Norm = r->readVector();
-                v.coef = r->readFloat();
-                for (int k = 0; k < 4; k++) v.Index[k] = r->readWord();
-                for (int k = 0; k < 4; k++) v.Diffuse[k] = r->readFloat();
-                v.tag = r->readWord();
-                v.tag2 = r->readWord();
+                v.Norm = takeVector(at);
+                v.coef = take<float>(at);
+                for (int k = 0; k < 4; k++) v.Index[k] = take<uint16_t>(at);
+                for (int k = 0; k < 4; k++) v.Diffuse[k] = take<float>(at);
+                v.tag = take<uint16_t>(at);
+                v.tag2 = take<uint16_t>(at);
             }
         }
         for (int i = 0; i < nf; i++) {
             CFace& f = parts.faces[i];
             f.ref = 0;
             f.visited = 0;
-            f.v0 = r->readInt();
-            f.v1 = r->readInt();
-            f.v2 = r->readInt();
+            f.v0 = take<int32_t>(at);
+            f.v1 = take<int32_t>(at);
+            f.v2 = take<int32_t>(at);
             // A face that names a vertex the record does not hold would send every later user
             // out of the array.
             if ((unsigned)f.v0 >= (unsigned)nv || (unsigned)f.v1 >= (unsigned)nv ||
                 (unsigned)f.v2 >= (unsigned)nv)
                 return fail_record(r, start, parts);
             if (Full) {
-                f.Norm = r->readVector();
-                f.Center = r->readVector();
-                f.coef = r->readFloat();
-                f.mp0 = r->readMap();
-                f.mp1 = r->readMap();
-                f.mp2 = r->readMap();
-                f.tag = r->readWord();
-                f.tag2 = (short)r->readWord();
-                f.nT = (short)r->readWord();
-                f.nT2 = (short)r->readWord();
-                f.nL = r->readInt();
-                f.nLV = r->readInt();
-                f.ref = (unsigned char)r->readWord();
-                f.Flag = (unsigned char)r->readWord();
+                f.Norm = takeVector(at);
+                f.Center = takeVector(at);
+                f.coef = take<float>(at);
+                f.mp0 = takeMap(at);
+                f.mp1 = takeMap(at);
+                f.mp2 = takeMap(at);
+                f.tag = take<uint16_t>(at);
+                f.tag2 = (short)take<uint16_t>(at);
+                f.nT = (short)take<uint16_t>(at);
+                f.nT2 = (short)take<uint16_t>(at);
+                f.nL = take<int32_t>(at);
+                f.nLV = take<int32_t>(at);
+                f.ref = (unsigned char)take<uint16_t>(at);
+                f.Flag = (unsigned char)take<uint16_t>(at);
             }
         }
+        r->cursor = (int)(at - r->data);
         parts.nKeys = nk;
         for (int k = 0; k < nk; k++) {
             float* key = new float[(size_t)nv * 6];
