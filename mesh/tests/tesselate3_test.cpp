@@ -3,16 +3,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-void release(CObject3D* o)
-{
-    o->Free();
-    delete o;
-}
-
-}  // namespace
-
 TEST(Tesselate3, CentroidSplit)
 {
     CObject3D* o = fixtures::make({{0, 0, 0}, {3, 0, 0}, {0, 3, 0}}, {{0, 1, 2}});
@@ -29,8 +19,8 @@ TEST(Tesselate3, CentroidSplit)
     }
     EXPECT_NEAR(r->Vertices[3].Stok.x, 1.0f, 1e-6);
     EXPECT_EQ(r->Vertices[3].Weights[0], 1.0f);
-    release(r);
-    release(o);
+    fixtures::destroy(r);
+    fixtures::destroy(o);
 }
 
 TEST(Tesselate3, LengthAndSelected)
@@ -40,17 +30,17 @@ TEST(Tesselate3, LengthAndSelected)
     CObject3D* r = o->TesselateLength32(1.0f + 0.2f);  // longest edge 1.118 not above 1.2
     EXPECT_EQ(r->nFaces, 1);
     EXPECT_EQ(o->Faces[0].tag, 0);
-    release(r);
+    fixtures::destroy(r);
     r = o->TesselateLength32(1.0f);
     EXPECT_EQ(r->nFaces, 3);
     EXPECT_EQ(o->Faces[0].tag, 1);
-    release(r);
+    fixtures::destroy(r);
     r = o->TesselateSelected3(5);
     EXPECT_EQ(r->nFaces, 1);
-    release(r);
+    fixtures::destroy(r);
     r = o->TesselateSelected3(1);
     EXPECT_EQ(r->nFaces, 3);
     EXPECT_EQ(r->Faces[0].mp0.x, -1.0f);
-    release(r);
-    release(o);
+    fixtures::destroy(r);
+    fixtures::destroy(o);
 }
