@@ -216,14 +216,17 @@ stops)
 # A script that runs on (a LOOP that never returns, a thread whose function never returns) is
 # stopped by a quit signal at its next statement, under script run (bytecode and native code)
 # and script play, the play's scene put back; a quit during a plain play ends it early. Each
-# command starts in the background once OPEN has written running.txt; a run that outlives its
-# signal by a minute is killed and fails the test.
+# command starts in the background and is signalled once the script has written running.txt: a
+# LOOP that runs on writes it itself, so that the signal finds it running (from OPEN, the signal
+# could come before the first frame); a run that outlives its signal by a minute is killed and
+# fails the test.
 spin_open='	f = fileOpen("running.txt", 1);
 	fileWrite(f, s);
 	fileClose(f);'
+# The script NAME ($3) of OPEN's body $1 and LOOP's body $2.
 spinning() {
-  printf 'char s[16];\nint f;\nint n;\nvoid spin()\n{\n\twhile (1) { n = n + 1; }\n}\nvoid OPEN()\n{\n%s\n%s\n}\nvoid LOOP()\n{\n%s\n}\nvoid CLOSE()\n{\n}\n' \
-    "$spin_open" "$1" "$2" >"$dir/$3.kss"
+  printf 'char s[16];\nint f;\nint n;\nvoid spin()\n{\n\twhile (1) { n = n + 1; }\n}\nvoid OPEN()\n{\n%s\n}\nvoid LOOP()\n{\n%s\n}\nvoid CLOSE()\n{\n}\n' \
+    "$1" "$2" >"$dir/$3.kss"
 }
 # Starts the command, waits for running.txt, sends the signal; $out, $err and $status when it ended.
 stopped() {
@@ -253,7 +256,8 @@ stopped() {
   out=$(cat "$dir/stop.out")
   err=$(cat "$dir/stop.err")
 }
-spinning '' '	while (1) { n = n + 1; }' loop
+spinning '' "$spin_open
+	while (1) { n = n + 1; }" loop
 (
   cd "$dir"
   stopped INT "$kestomar" script run loop.kss
@@ -266,7 +270,8 @@ spinning '' '	while (1) { n = n + 1; }' loop
       fail "script play, SIG$sig: status $status, $out"
   done
   # A thread that never returns ends with the play and the run (after their last frame).
-  spinning '	createThreadMS("spin", 10);' '' thread
+  spinning "$spin_open
+	createThreadMS(\"spin\", 10);" '' thread
   "$kestomar" script play scene.zor --script thread.kss --frames 3 --size 320x200 >"$dir/stop.out" 2>"$dir/stop.err"
   status=$?
   [ "$status" = 0 ] && grep -qx "frames 3" "$dir/stop.out" && grep -qx "restored yes" "$dir/stop.out" ||
@@ -275,7 +280,7 @@ spinning '' '	while (1) { n = n + 1; }' loop
   status=$?
   [ "$status" = 0 ] || fail "a thread that runs on, script run: status $status, $(cat "$dir/stop.err")"
   # A plain play stopped by a quit.
-  spinning '' '' plain
+  spinning "$spin_open" '' plain
   stopped TERM "$kestomar" script play scene.zor --script plain.kss --frames 100000 --size 160x100
   [ "$status" = 1 ] && [[ $err == *"the play was stopped by a quit after "*" frames"* ]] && [[ $out == *$'\nrestored yes' ]] ||
     fail "a plain play stopped: status $status, $out $err"
