@@ -126,12 +126,8 @@ int longest_axis(const Positions& P) {
     return box_axis(mn, mx);
 }
 
-// Slice of coordinate c in [lo, hi]; anything outside 0..511, a non-number included, goes to 256.
-int slice_of(float c, float lo, float hi) {
-    float s = (c - lo) * 511.0f / (hi - lo);
-    if (!(s >= 0.0f && s < 512.0f)) return 256;
-    return (int)s;
-}
+// Slice of coordinate c in [lo, hi].
+int slice_of(float c, float lo, float hi) { return ReorderYSlice(c, lo, hi); }
 
 // Stable order of elements by slice; returns the element order and fills the slice sizes.
 std::vector<int> order_by_slice(const std::vector<int>& slice, std::vector<int>& size) {
@@ -320,6 +316,29 @@ void place_by_slice_branched(const int* slice, int first, int end, int* at, Plac
         place(i, (size_t)next++);
     }
     at[current] = next;
+}
+
+// Faces [j0, j1) of slices fslice placed from at (each slice's next place, advanced) into the face
+// order and, with their centroids faceCoef, the sorted coefs. Four faces' places at a time with no
+// branch (place_by_slice_branched's changes of slice were mispredicted on a mesh's irregular runs:
+// the elephant's face order in 0.52 of its time, a sphere's of 1,000,000 faces 0.75, of 200,000
+// 1.07 times). The two streams of each slice fetched a line (16 entries) ahead: with a mesh's
+// faces going to many slices in turn, most lines fetched 6 ahead left the nearer caches before
+// they were filled.
+void place_faces(const int* fslice, int j0, int j1, int* at, const float* faceCoef, int* faceOrder, float* coefSorted) {
+    auto one = [&](int i, size_t to) {
+        __builtin_prefetch(&faceOrder[to + 16], 1);
+        __builtin_prefetch(&coefSorted[to + 16], 1);
+        faceOrder[to] = i;
+        coefSorted[to] = faceCoef[(size_t)i];
+    };
+    int j = j0;
+    for (; j + 4 <= j1; j += 4) {
+        size_t to[4];
+        four_places(fslice + j, at, to);
+        for (int k = 0; k < 4; k++) one(j + k, to[k]);
+    }
+    for (; j < j1; j++) one(j, (size_t)at[fslice[(size_t)j]]++);
 }
 
 // The stop is asked at every POLL-th element of the passes (each pass over millions of elements
@@ -521,25 +540,7 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
         std::copy(fcount.begin() + (ptrdiff_t)r * SLICES, fcount.begin() + (ptrdiff_t)(r + 1) * SLICES, at);
         pieces(first(nFaces, r), first(nFaces, r + 1), [&](int j0, int j1) {
             if (coefSorted) {
-                // Four faces' places at a time with no branch (place_by_slice_branched's changes
-                // of slice were mispredicted on a mesh's irregular runs: the elephant's face order
-                // in 0.52 of its time, a sphere's of 1,000,000 faces 0.75, of 200,000 1.07 times).
-                // The two streams of each slice fetched a line (16 entries) ahead: with a mesh's
-                // faces going to many slices in turn, most lines fetched 6 ahead left the nearer
-                // caches before they were filled.
-                auto one = [&](int i, size_t to) {
-                    __builtin_prefetch(&faceOrder[to + 16], 1);
-                    __builtin_prefetch(&coefSorted[to + 16], 1);
-                    faceOrder[to] = i;
-                    coefSorted[to] = faceCoef[(size_t)i];
-                };
-                int j = j0;
-                for (; j + 4 <= j1; j += 4) {
-                    size_t to[4];
-                    four_places(fslice + j, at, to);
-                    for (int k = 0; k < 4; k++) one(j + k, to[k]);
-                }
-                for (; j < j1; j++) one(j, (size_t)at[fslice[(size_t)j]]++);
+                place_faces(fslice, j0, j1, at, faceCoef, faceOrder, coefSorted);
             } else {
                 place_by_slice_branched(fslice, j0, j1, at, [&](int i, size_t to) { faceOrder[to] = i; });
             }
@@ -602,6 +603,30 @@ int ReorderYOrders(const PositionArrays& positions, int n, const TriangleCorners
                    ReorderArrays& out, int ranges, const ReorderRunner& run) {
     const Separate P{{positions.x, positions.y, positions.z}, n};
     return orders(P, corners, nFaces, out, ranges, run);
+}
+
+ReorderSlicing ReorderYSlicing(const CVector& low, const CVector& high) {
+    // The box merged with the orders' starting bounds, as their own box is.
+    CVector mn = vmake(BIG, BIG, BIG), mx = vmake(-BIG, -BIG, -BIG), ignored = mx;
+    grow_box(compact(&low, 1), 0, 1, mn, ignored);
+    ignored = mn;
+    grow_box(compact(&high, 1), 0, 1, ignored, mx);
+    const int axis = box_axis(mn, mx);
+    return ReorderSlicing{axis, axis_of(mn, axis) - SMALLF2, axis_of(mx, axis) + SMALLF2};
+}
+
+bool ReorderYFaceOrder(const float* coefs, int nFaces, float least, float greatest, int* faceSlice, int* faceOrder,
+                       float* faceCoefSorted) {
+    if (!(greatest - least > SMALLF2)) return false;
+    const float lo = least - SMALLF2, hi = greatest + SMALLF2;
+    for (int j = 0; j < nFaces; j++) faceSlice[(size_t)j] = slice_of(coefs[(size_t)j], lo, hi);
+    std::vector<int> count(SLICES, 0);
+    count_slices(faceSlice, 0, nFaces, count.data());
+    slice_starts(count, 1);
+    int at[SLICES];
+    std::copy(count.begin(), count.end(), at);
+    place_faces(faceSlice, 0, nFaces, at, coefs, faceOrder, faceCoefSorted);
+    return true;
 }
 
 int CObject3D::ReorderY() {

@@ -80,3 +80,24 @@ struct PositionArrays {
 // The same from the positions' arrays (the same orders as from the positions side by side).
 int ReorderYOrders(const PositionArrays& positions, int n, const TriangleCorners* corners, int nFaces,
                    ReorderArrays& out, int ranges, const ReorderRunner& run);
+// For a caller that groups the vertices before it orders them: the axis and the vertices' slice
+// range the orders take from the box (low, high) of the positions (made as ReorderArrays::box),
+// and the slice of a coordinate in that range.
+struct ReorderSlicing {
+    int axis;
+    float lo, hi;
+};
+ReorderSlicing ReorderYSlicing(const CVector& low, const CVector& high);
+// Anything outside 0..511, a non-number included, goes to 256.
+inline int ReorderYSlice(float c, float lo, float hi)
+{
+    const float s = (c - lo) * 511.0f / (hi - lo);
+    if (!(s >= 0.0f && s < 512.0f)) return 256;
+    return (int)s;
+}
+// The face order from the faces' centroids on the axis (as ReorderArrays::faceCoef), whose least
+// and greatest (from 10000000 and -10000000) are given, into faceOrder and faceCoefSorted (nFaces
+// entries each; faceSlice is working room): the orders' face order and sorted coefs. False, with
+// nothing written, when the centroids' range is not above SMALLF2 (the orders then move nothing).
+bool ReorderYFaceOrder(const float* coefs, int nFaces, float least, float greatest, int* faceSlice, int* faceOrder,
+                       float* faceCoefSorted);

@@ -38,15 +38,19 @@ bool WELD_WIDE_WRITER = true;
 
 namespace {
 
-// The threads for a weld of an input of that many vertices and faces (WELD_WORKERS).
+// The threads for a weld of an input of that many vertices and faces (WELD_WORKERS): the threads'
+// passes do about twice the work of the calling thread's weld by groups of equal bits and wait on
+// a busy helper at every pass (two threads took 1.6 to 2.4 times as long as one on two
+// processors, from 50,000 faces to 1,000,000; four and eight beside other work 1.5 to 2.5 times).
 int weldWorkers(int64_t records)
 {
     if (WELD_WORKERS > 0) return std::min(WELD_WORKERS, 64);
     // The processors allowed are asked (a system call, some microseconds in a weld's cold start)
-    // only when the input has work for two.
+    // only when the input has work for four.
     const int64_t most = std::min<int64_t>(records / WELD_GRAIN, 8);
-    if (most < 2) return 1;
-    return (int)std::min<int64_t>(most, AllowedProcessors());
+    if (most < 4) return 1;
+    const int allowed = AllowedProcessors();
+    return allowed < 4 ? 1 : (int)std::min<int64_t>(most, allowed);
 }
 
 // Room for a weld's temporaries, kept between welds: fresh pages cost about as much as the weld's
@@ -806,6 +810,14 @@ CVector2 mappingOf(const CVertex& v)
     return m;
 }
 
+// Whether the processor runs AVX2 (set before main): the face writer may then make the normals of
+// eight faces at a time in registers, and the grouping of the records take its code for such a
+// processor (WELD_WIDE_WRITER).
+const bool AVX2_PROCESSOR = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
 // The lanes finite in both a and b, as a movemask: x - x is 0 for a finite x and a NaN for an
 // infinity or a NaN, and only NaNs are unordered. Without constants: the merging pass's calls keep
 // no vector register, and a mask there was made again for every vertex.
@@ -1336,7 +1348,8 @@ Room<int> mergeTable(const CObject3D* o, const SortedView& s, const Groups& g, c
 }
 
 // The weld's numbering as mergeTable and the survivors' numbering give it, made on the calling
-// thread alone in one pass over the vertices in the sorted order. Each vertex finds its group of
+// thread alone: without a selection (byBits) from the groups of equal bits, grouped in the input's
+// order; with one, in one pass over the vertices in the sorted order. Each vertex finds its group of
 // equal bits in the list of its grid cell, a hash of the cell coordinates giving the cell (the
 // group keeps its members in order and where its earliest member inside the window is: the
 // window's start only moves on); a new group looks once at the groups before it in the cells
@@ -1350,12 +1363,17 @@ public:
     Room<int> index;      // by input vertex: its new index
     Room<int> survivors;  // the survivors' input vertices, in order
     Room<CVector> positions;  // the survivors' positions, in order
+    // By input face, when made: its new corners, -1 first when it collapses (the face writer then
+    // takes them from here rather than from the new indices).
+    const TriangleCorners* faceCorners = nullptr;
     int kept = 0;
 
     // False (nothing made) when the tolerance gives no useful grid for the positions: the passes
     // of the threads' weld then take it.
     bool run(const CObject3D* o, const FaceCorners& corners, float a, float b, SortedView& s, Team& team, Scratch& room)
     {
+        if (corners.fields && !corners.anySelected && a * a > 0.0f && (b < 0.0f || b * b > 0.0f) && std::isfinite(a))
+            return byBits(o, corners, a, b, s, team, room);
         // The survivors' pass reads each survivor's input record again, after the copies, orders and
         // faces have passed over more than the last-level cache holds: fetched as each survivor is
         // kept, the records are still there then. Not for a few MB of records, which stay cached
@@ -1399,22 +1417,7 @@ public:
         b2 = b < 0.0f ? 1000000.0f : b * b;
         // No distance lies below a bound that is not above 0.
         const bool merges = a2 > 0.0f && b2 > 0.0f && finite > 0;
-        if (merges) {
-            const double t = std::fabs((double)a);
-            if (!std::isfinite(t)) return false;
-            reach = t * 1.001;
-            double span = 0;
-            for (int k = 0; k < 3; k++) {
-                origin[k] = lo[k];
-                span = std::max(span, (double)hi[k] - (double)lo[k]);
-            }
-            if (span / reach < 4 || span / reach > 1e15) return false;
-            // Wide cells, so that a new group's box mostly lies in its own cell (a cell's side is
-            // crossed by the boxes of one in 128 on each axis); narrower where the points lie
-            // densely (a soup's six copies of a point in a cell or so on a surface filling the
-            // box), down to two tolerances.
-            inv[0] = inv[1] = 1 / std::max(2 * reach, std::min(256 * reach, 2 * span / std::sqrt((double)finite)));
-        }
+        if (merges && !grid(a, lo, hi, finite)) return false;
         if (merges) {
             // The values in sorted order, written by the orders' pass that places the vertices
             // (read in that order from the copies, they lay apart).
@@ -1559,6 +1562,27 @@ private:
         kept = count;
     }
 
+    // The cell grid for tolerance a over the finite positions (their extents lo and hi, `finite`
+    // of them): false when the tolerance is too large or too small for a useful grid.
+    bool grid(float a, const float* lo, const float* hi, int finite)
+    {
+        const double t = std::fabs((double)a);
+        if (!std::isfinite(t)) return false;
+        reach = t * 1.001;
+        double span = 0;
+        for (int k = 0; k < 3; k++) {
+            origin[k] = lo[k];
+            span = std::max(span, (double)hi[k] - (double)lo[k]);
+        }
+        if (span / reach < 4 || span / reach > 1e15) return false;
+        // Wide cells, so that a new group's box mostly lies in its own cell (a cell's side is
+        // crossed by the boxes of one in 128 on each axis); narrower where the points lie densely
+        // (a soup's six copies of a point in a cell or so on a surface filling the box), down to
+        // two tolerances.
+        inv[0] = inv[1] = 1 / std::max(2 * reach, std::min(256 * reach, 2 * span / std::sqrt((double)finite)));
+        return true;
+    }
+
     // A group of equal bits: its values, the earliest member not yet left behind by the window's
     // start and the latest member (sorted positions, -1 none; members chained by `chain`), the
     // first of its links to the groups within the tolerances, the next group of its cell, and
@@ -1606,6 +1630,12 @@ private:
                 at = before;
             }
             set(home, tag, value);
+            if (++used * 2 > mask + 1) grow();
+        }
+        // A new tag at the empty slot h that ends the run from its home slot.
+        void add(size_t h, uint32_t tag, int value)
+        {
+            set(h, tag, value);
             if (++used * 2 > mask + 1) grow();
         }
         // Twice the slots: out of line, so that a new group's usual path makes no call.
@@ -1760,6 +1790,11 @@ private:
     {
         for (int q = first; q >= 0; q = groups[q].inCell)
             if (passes(groups[q], v)) link(g, q);
+        linkOtherCells(g, v, tag);
+    }
+    // The same with the groups of the cells other than its own (tag) that its box touches.
+    __attribute__((noinline)) void linkOtherCells(int g, const SortedVertex& v, uint32_t tag)
+    {
         int64_t c0[3], c1[3];
         box(v.p, c0, c1);
         if (c0[0] == c1[0] && c0[1] == c1[1] && c0[2] == c1[2]) return;
@@ -1804,6 +1839,473 @@ private:
         } while (x.head < from);
         if (x.head >= 0) x.headNew = index[(size_t)view->vertex(x.head)];
         return x.head;
+    }
+
+    // Group ids by a hash of the bits of position and mapping (mappingOf): open addressing, a slot
+    // holding the bits themselves (so that a look-up reads one slot, fetched ahead, and not the
+    // group's record after it), the hash's tag (which gives the slot) and the id + 1, 0 when
+    // empty; at most half full, doubled when passed.
+    struct alignas(32) BitsSlot {
+        __m128i head;     // x, y, z and the mapping's first
+        uint32_t second;  // the mapping's second
+        uint32_t tag;
+        int id;
+        int unused;
+    };
+    struct BitsTable {
+        BitsSlot* s = nullptr;
+        size_t mask = 0, used = 0;
+        std::unique_ptr<BitsSlot[]> grown;
+
+        __attribute__((noinline)) void grow()
+        {
+            const size_t slots = (mask + 1) * 2;
+            std::unique_ptr<BitsSlot[]> bigger(new BitsSlot[slots]());
+            for (size_t e = 0; e <= mask; e++) {
+                if (!s[e].id) continue;
+                size_t q = (size_t)s[e].tag & (slots - 1);
+                while (bigger[q].id) q = (q + 1) & (slots - 1);
+                bigger[q] = s[e];
+            }
+            grown = std::move(bigger);
+            s = grown.get();
+            mask = slots - 1;
+        }
+    };
+
+    // A key's tag (which also gives its slot), from its head (x, y, z and the mapping's first) and
+    // the mapping's second: by multiplications on any processor, by CRC32 on one with AVX2 (two
+    // instructions a word). Which one only places the groups in the table.
+    struct MultiplyHash {
+        uint32_t operator()(__m128i head, uint32_t second) const
+        {
+            const uint64_t h = (uint64_t)_mm_cvtsi128_si64(head) * 0x9E3779B97F4A7C15ull ^
+                               (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(head, head)) * 0xC2B2AE3D27D4EB4Full ^
+                               (uint64_t)second * 0x165667B19E3779F9ull;
+            return (uint32_t)((h ^ (h >> 32)) * 0x9E3779B97F4A7C15ull >> 32);
+        }
+    };
+    struct CrcHash {
+        __attribute__((target("sse4.2"))) uint32_t operator()(__m128i head, uint32_t second) const
+        {
+            const uint64_t c = _mm_crc32_u64(_mm_crc32_u64(0, (uint64_t)_mm_cvtsi128_si64(head)),
+                                             (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(head, head)));
+            return _mm_crc32_u32((uint32_t)c, second);
+        }
+    };
+
+    // Records [i0, i1) of X into groups of equal bits, in their order: each record's group into
+    // gid, a new group (made: the groups so far) taking the record's values and its index as its
+    // head. A new group whose position or mapping is not finite goes into no table, so that it
+    // keeps its record alone: the test is made for new groups only, as a record's bits equal to
+    // a group's in the table are finite. The stop is asked between calls. The records go a block at
+    // a time: first their keys and tags, each one's table slot fetched, then their look-ups, so that
+    // a slot is fetched a block ahead (a new group's slot lies anywhere in a table larger than the
+    // caches, and its look-up waited on memory).
+    template <class Hash>
+    static inline __attribute__((always_inline)) void groupBody(const CVertex* X, int i0, int i1, int* gid,
+                                                                Group* groups, BitsTable& table, int& made)
+    {
+        const Hash hash;
+        const __m128 three = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+        int next = made;
+        BitsSlot* slots = table.s;
+        size_t mask = table.mask;
+        constexpr int BLOCK = 64;
+        // A block's keys: x, y, z and the mapping's first (NaN as 0), the mapping's second, and the
+        // tag.
+        struct Key {
+            __m128i head;
+            uint32_t second, tag;
+        } keys[BLOCK];
+        for (int b0 = i0; b0 < i1; b0 += BLOCK) {
+            const int n = std::min(BLOCK, i1 - b0);
+            for (int k = 0; k < n; k++) {
+                const CVertex& x = X[b0 + k];
+                // Twice READ_AHEAD ahead, each of a record's lines (with one fetch a record, the
+                // pass took 1.05 times as long at 100,000 to 200,000 faces).
+                __builtin_prefetch(reinterpret_cast<const char*>(&x) + 2 * READ_AHEAD);
+                __builtin_prefetch(reinterpret_cast<const char*>(&x) + 2 * READ_AHEAD + 64);
+                const __m128 c = _mm_and_ps(_mm_loadu_ps(&x.Stok.x), three);
+                const __m128 raw = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&x.Map)));
+                const __m128 m = _mm_and_ps(raw, _mm_cmpord_ps(raw, raw));  // a NaN coordinate compares as 0
+                Key& key = keys[k];
+                key.head = _mm_castps_si128(_mm_movelh_ps(c, _mm_unpacklo_ps(_mm_movehl_ps(c, c), m)));
+                key.second = (uint32_t)_mm_cvtsi128_si32(_mm_castps_si128(_mm_shuffle_ps(m, m, 1)));
+                key.tag = hash(key.head, key.second);
+                __builtin_prefetch(&slots[key.tag & mask]);
+            }
+            for (int k = 0; k < n; k++) {
+                const Key& key = keys[k];
+                size_t at = key.tag & mask;
+                int g;
+                for (;; at = (at + 1) & mask) {
+                    const BitsSlot& e = slots[at];
+                    if (!e.id) {
+                        g = -1;
+                        break;
+                    }
+                    if (_mm_movemask_epi8(_mm_cmpeq_epi32(e.head, key.head)) == 0xFFFF && e.second == key.second) {
+                        g = e.id - 1;
+                        break;
+                    }
+                }
+                if (g < 0) {
+                    g = next++;
+                    Group& q = groups[g];
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(&q.p), key.head);
+                    std::memcpy(&q.m.y, &key.second, sizeof key.second);
+                    q.head = b0 + k;
+                    q.last = q.near = q.inCell = q.headNew = -1;
+                    const __m128 second = _mm_castsi128_ps(_mm_cvtsi32_si128((int)key.second));
+                    if (finiteLanes(_mm_castsi128_ps(key.head), second) == 15) {
+                        slots[at] = BitsSlot{key.head, key.second, key.tag, g + 1, 0};
+                        if (++table.used * 2 > mask + 1) {
+                            table.grow();
+                            slots = table.s;
+                            mask = table.mask;
+                        }
+                    }
+                }
+                gid[b0 + k] = g;
+            }
+        }
+        made = next;
+    }
+    static __attribute__((noinline)) void groupRecords(const CVertex* X, int i0, int i1, int* gid, Group* groups,
+                                                       BitsTable& table, int& made)
+    {
+        groupBody<MultiplyHash>(X, i0, i1, gid, groups, table, made);
+    }
+    static __attribute__((noinline, target("avx2"))) void groupRecordsWide(const CVertex* X, int i0, int i1, int* gid,
+                                                                          Group* groups, BitsTable& table, int& made)
+    {
+        groupBody<CrcHash>(X, i0, i1, gid, groups, table, made);
+    }
+
+    // The weld of an input without a selection at tolerances above 0, from its groups of equal
+    // bits (all members of a group stand in one slice, so its head, the member first in the
+    // input, is the one first in the sorted order, and within the window of each later member):
+    // the records grouped in one pass in the input's order, then only the groups are sorted, linked
+    // to the groups within the tolerances and numbered. A group linked to none merges all its
+    // members into its head; the members of linked groups are merged by the windowed search over
+    // them alone, in the sorted order. The face writer takes the faces' new corners (faceCorners)
+    // and no new index by vertex is made. False, as from run(), when the tolerance gives no useful
+    // grid for the positions.
+    bool byBits(const CObject3D* o, const FaceCorners& corners, float a, float b, SortedView& s, Team& team,
+                Scratch& room)
+    {
+        const int nv = o->nVertices, nf = o->nFaces;
+        a2 = a * a;
+        b2 = b < 0.0f ? 1000000.0f : b * b;
+        index = Room<int>();  // the face writer takes the new corners instead
+        // Each vertex's group, and one more entry: a group past the last, that of a face's corner out
+        // of range (which no face of a valid object has).
+        int* const gid = room.take<int>((size_t)nv + 1);
+        int* const faceOrder = room.take<int>((size_t)nf);
+        float* const faceCoef = room.take<float>((size_t)nf);
+        float* const coefSorted = room.take<float>((size_t)nf);
+        groups = room.take<Group>((size_t)nv);
+        const size_t passRoom = room.mark();
+        BitsTable table;
+        size_t slots = 1024;
+        while (slots < (size_t)nv / 3) slots *= 2;  // a face soup has about a group per six vertices
+        table.s = room.take<BitsSlot>(slots);
+        table.mask = slots - 1;
+        std::memset(static_cast<void*>(table.s), 0, slots * sizeof(BitsSlot));
+        const __m128 up = _mm_set1_ps(HUGE_VALF), down = _mm_set1_ps(-HUGE_VALF);
+        FirstBounds bounds{up, down, up, down};
+        int finite = nv;  // the records whose positions are finite
+        made = 0;
+        const auto group = AVX2_PROCESSOR && WELD_WIDE_WRITER ? groupRecordsWide : groupRecords;
+        for (int i0 = 0; i0 < nv; i0 += Team::POLL) {
+            if (team.stopAt((size_t)i0)) throw WeldCancelled{};
+            group(o->Vertices, i0, std::min(nv, i0 + Team::POLL), gid, groups, table, made);
+        }
+        team.check();
+        // The bounds as copyValues makes them, from the groups: a group of finite values stands for
+        // records of its bits, and each other record has a group of its own.
+        for (int g = 0; g < made; g++) {
+            const __m128 c = _mm_and_ps(_mm_loadu_ps(&groups[g].p.x), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+            // c < low ? c : low, c > high ? c : high: a NaN leaves the bound.
+            bounds.boxLo = _mm_min_ps(c, bounds.boxLo);
+            bounds.boxHi = _mm_max_ps(c, bounds.boxHi);
+            if (finiteLanes(c) != 15) {
+                finite--;  // a record of its own
+                continue;
+            }
+            bounds.lo = _mm_min_ps(c, bounds.lo);
+            bounds.hi = _mm_max_ps(c, bounds.hi);
+        }
+        table.grown.reset();
+        room.rewind(passRoom);
+        team.check();
+        float lo[4], hi[4], boxLo[4], boxHi[4];
+        _mm_storeu_ps(lo, bounds.lo);
+        _mm_storeu_ps(hi, bounds.hi);
+        _mm_storeu_ps(boxLo, bounds.boxLo);
+        _mm_storeu_ps(boxHi, bounds.boxHi);
+
+        // The vertices' slices are their groups': each group's slice, and the groups within the
+        // tolerances linked.
+        ReorderSlicing slicing{0, 0, 0};
+        gid[nv] = made;
+        float* const along = room.take<float>((size_t)made + 1);  // each group's coordinate on the axis
+        along[made] = 0.0f;
+        int* const slice = nv >= 256 ? room.take<int>((size_t)made) : nullptr;
+        if (slice) slicing = ReorderYSlicing(CVector{boxLo[0], boxLo[1], boxLo[2]}, CVector{boxHi[0], boxHi[1], boxHi[2]});
+        for (int g = 0; g < made; g++) {
+            const CVector& p = groups[g].p;
+            along[g] = slicing.axis == 0 ? p.x : slicing.axis == 1 ? p.y : p.z;
+            if (slice) slice[g] = ReorderYSlice(along[g], slicing.lo, slicing.hi);
+        }
+        team.check();
+        if (finite > 0) {
+            if (!grid(a, lo, hi, finite)) return false;
+            linkGroups(room, team);
+        }
+        team.check();
+        s = SortedView();
+
+        // The linked groups' members merged by the windowed search, in the sorted order: which
+        // groups' heads merged, and each member's survivor's group.
+        char* const dropped = links.empty() ? nullptr : room.take<char>((size_t)made);
+        std::vector<std::pair<int, int>> met;  // (sorted position, vertex) of the linked groups' members
+        std::vector<int> metRep;               // each one's survivor's group
+        std::unordered_map<int, int> linkedNew;  // a linked group's member's new index
+        int* const number = room.take<int>((size_t)made + 1);  // each group's new index (-2: by member)
+        number[made] = -1;
+        survivors = Room<int>(room, (size_t)made);
+        positions = Room<CVector>(room, (size_t)made + 1);  // one more: TriangleFaceNormals reads past the last
+        TriangleCorners* const newTri = room.take<TriangleCorners>((size_t)nf);
+        // The orders are made when the faces' centroids spread along the axis (never below 256
+        // vertices): the survivors are numbered as if they were, and again in the input's order when
+        // the centroids show that they are not.
+        for (bool ordered = slice != nullptr;; ordered = false) {
+            if (dropped) {
+                std::memset(dropped, 0, (size_t)made);
+                met.clear();
+                metRep.clear();
+                searchLinked(nv, gid, ordered ? slice : nullptr, dropped, met, metRep);
+            }
+            numberSurvivors(ordered ? slice : nullptr, dropped, number);
+            team.check();
+            if (dropped) {
+                linkedNew.clear();
+                for (size_t k = 0; k < met.size(); k++) linkedNew[met[k].second] = number[metRep[k]];
+                for (const auto& m : met) number[gid[m.second]] = -2;
+            }
+            // Each face's new corners (-1 first when it collapses) and its centroid on the axis.
+            float least = 10000000.0f, greatest = -10000000.0f;
+            for (int j0 = 0; j0 < nf; j0 += Team::POLL) {
+                if (team.stopAt((size_t)j0)) throw WeldCancelled{};
+                faceCentroids(corners.input, j0, std::min(nf, j0 + Team::POLL), nv, gid, along, number, newTri, faceCoef,
+                              least, greatest);
+            }
+            if (dropped)  // the linked groups' members' new indices
+                for (int j = 0; j < nf; j++) {
+                    TriangleCorners& n = newTri[j];
+                    if (n.v0 != -2) continue;
+                    const TriangleCorners& t = corners.input[j];
+                    int c[3] = {t.v0, t.v1, t.v2};
+                    for (int& v : c) {
+                        const int n = (unsigned)v < (unsigned)nv ? number[gid[v]] : -1;
+                        v = n == -2 ? linkedNew[v] : n;
+                    }
+                    if (c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) c[0] = -1;
+                    n = TriangleCorners{c[0], c[1], c[2]};
+                }
+            team.check();
+            if (!ordered) break;
+            const size_t sliceRoom = room.mark();
+            const bool orders =
+                ReorderYFaceOrder(faceCoef, nf, least, greatest, room.take<int>((size_t)nf), faceOrder, coefSorted);
+            room.rewind(sliceRoom);
+            if (orders) {
+                s.fOrder = faceOrder;
+                s.fCoefSorted = coefSorted;
+                break;
+            }
+        }
+        if (slice) s.fCoef = faceCoef;  // the centroids are the coefs from 256 vertices on
+        faceCorners = newTri;
+        return true;
+    }
+
+    // Faces [j0, j1) of corners t: each one's new corners from its corners' groups (gid, nv + 1
+    // entries: a corner out of range takes the last) and their numbers (-1 first when it
+    // collapses; -2 first when a corner is numbered -2, left for the caller) into made, and its
+    // centroid on the axis (from the groups' coordinates along) into coef, which least and
+    // greatest bound. A function of its own, the stop asked between calls: with the stop's call in
+    // the loop, its values did not stay in registers.
+    static __attribute__((noinline)) void faceCentroids(const TriangleCorners* t, int j0, int j1, int nv, const int* gid,
+                                                        const float* along, const int* number, TriangleCorners* made,
+                                                        float* coef, float& least, float& greatest)
+    {
+        float l = least, g = greatest;
+        const unsigned last = (unsigned)nv;
+        for (int j = j0; j < j1; j++) {
+            const unsigned v0 = std::min((unsigned)t[j].v0, last), v1 = std::min((unsigned)t[j].v1, last),
+                           v2 = std::min((unsigned)t[j].v2, last);
+            const int g0 = gid[v0], g1 = gid[v1], g2 = gid[v2];
+            int n0 = number[g0];
+            const int n1 = number[g1], n2 = number[g2];
+            if (((n0 | n1 | n2) < 0) | (n0 == n1) | (n1 == n2) | (n0 == n2))
+                n0 = (n0 == -2) | (n1 == -2) | (n2 == -2) ? -2 : -1;
+            made[j] = TriangleCorners{n0, n1, n2};
+            const float c = (along[g0] + along[g1] + along[g2]) * 0.33333334f;
+            coef[j] = c;
+            if (c < l) l = c;
+            if (c > g) g = c;
+        }
+        least = l;
+        greatest = g;
+    }
+
+    // Pass over the groups in the order made: each one of finite values into the cells, linked to
+    // the groups before it within the tolerances (newGroup's steps). A block of groups at a time:
+    // their cells' tags first, each one's cell slot fetched (the cells lie apart in a table larger
+    // than the caches), then their look-ups. A group whose box of the reach lies in one cell takes
+    // its tag from the box's cell numbers, made for that test anyway.
+    __attribute__((noinline)) void linkGroups(Scratch& room, const Team& team)
+    {
+        size_t slots = 1024;
+        while (slots < 2 * (size_t)made) slots *= 2;
+        cells.init(room.take<uint64_t>(slots), slots);
+        constexpr int BLOCK = 32;
+        uint32_t tags[BLOCK];
+        signed char kind[BLOCK];  // -1 not finite, 1 its box in one cell, 0 not
+        const __m128d r = _mm_set1_pd(reach), o = _mm_load_pd(origin), in = _mm_load_pd(inv), zero = _mm_setzero_pd();
+        const __m128d zr = _mm_setr_pd(-reach, reach), zo = _mm_set1_pd(origin[2]), zi = _mm_set1_pd(inv[0]);
+        for (int g0 = 0; g0 < made; g0 += BLOCK) {
+            if (team.stopAt((size_t)g0)) throw WeldCancelled{};
+            const int n = std::min(BLOCK, made - g0);
+            for (int k = 0; k < n; k++) {
+                const Group& q = groups[g0 + k];
+                if (finiteLanes(_mm_loadu_ps(&q.p.x), _mm_load_ss(&q.m.y)) != 15) {
+                    kind[k] = -1;
+                    continue;
+                }
+                // inOneCell's ends, and their low end's cell numbers.
+                const __m128d xy = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&q.p.x))));
+                const __m128d low = _mm_mul_pd(_mm_sub_pd(_mm_sub_pd(xy, r), o), in);
+                const __m128d high = _mm_mul_pd(_mm_sub_pd(_mm_add_pd(xy, r), o), in);
+                const __m128d z = _mm_mul_pd(_mm_sub_pd(_mm_add_pd(_mm_set1_pd((double)q.p.z), zr), zo), zi);
+                const __m128i c0 = _mm_cvttpd_epi32(_mm_max_pd(low, zero)), c1 = _mm_cvttpd_epi32(high);
+                const __m128i cz = _mm_cvttpd_epi32(_mm_max_pd(z, zero));
+                const __m128i ends0 = _mm_unpacklo_epi64(c0, cz);
+                const __m128i ends1 = _mm_unpacklo_epi64(c1, _mm_shuffle_epi32(cz, _MM_SHUFFLE(3, 2, 0, 1)));
+                const __m128i same = _mm_andnot_si128(ends1, _mm_cmpeq_epi32(ends0, ends1));
+                const bool one = _mm_movemask_ps(_mm_castsi128_ps(same)) == 15;
+                kind[k] = one ? 1 : 0;
+                // In one cell, p's cell is the box's (the ends bound it); else cellTag's own.
+                tags[k] = one ? tagOf(_mm_cvtsi128_si32(ends0), _mm_cvtsi128_si32(_mm_srli_si128(ends0, 4)),
+                                      _mm_cvtsi128_si32(_mm_srli_si128(ends0, 8)))
+                              : cellTag(q.p);
+                __builtin_prefetch(&cells.s[tags[k] & cells.mask]);
+            }
+            for (int k = 0; k < n; k++) {
+                if (kind[k] < 0) continue;
+                const int g = g0 + k;
+                const uint32_t tag = tags[k];
+                const size_t h = cells.find(tag);
+                const int first = cells.s[h] ? cells.value(h) : -1;
+                groups[g].inCell = first;
+                const SortedVertex v{groups[g].p, groups[g].m, g};
+                for (int q = first; q >= 0; q = groups[q].inCell)
+                    if (passes(groups[q], v)) link(g, q);
+                if (kind[k] == 0) linkOtherCells(g, v, tag);
+                if (first >= 0) cells.set(h, tag, g);
+                else cells.add(h, tag, g);
+            }
+        }
+    }
+
+    // The survivors numbered in the sorted order, by slice (null: the input's order), each slice's
+    // by head; the groups `dropped` (null: none) have none. Each group's new index into number.
+    void numberSurvivors(const int* slice, const char* dropped, int* number)
+    {
+        int at[REORDER_SLICES] = {};
+        if (slice) {
+            for (int g = 0; g < made; g++) at[slice[g]] += !(dropped && dropped[g]);
+            for (int k = 0, sum = 0; k < REORDER_SLICES; k++) {
+                const int c = at[k];
+                at[k] = sum;
+                sum += c;
+            }
+        }
+        kept = 0;
+        for (int g = 0; g < made; g++) {
+            if (dropped && dropped[g]) {
+                number[g] = -1;
+                continue;
+            }
+            const int k = slice ? at[slice[g]]++ : kept;
+            kept++;
+            number[g] = k;
+            survivors[(size_t)k] = groups[g].head;
+            positions[(size_t)k] = groups[g].p;
+        }
+    }
+
+    // The windowed search over the members of the linked groups (links made), as mergePass makes
+    // it over every vertex: each member in the sorted order merges into the earliest member inside
+    // the window of its group or of a group linked to it, met before it, taking that one's
+    // survivor; a member without one survives (only a group's head can: its head lies inside the
+    // window of its later members). gid: each vertex's group; slice: each group's (null when the
+    // orders are not made: the input's order stands). Fills dropped (groups whose head merged),
+    // met (sorted position and vertex of each member, in the sorted order) and metRep (each one's
+    // survivor's group).
+    __attribute__((noinline)) void searchLinked(int nv, const int* gid, const int* slice, char* dropped,
+                                                std::vector<std::pair<int, int>>& met, std::vector<int>& metRep)
+    {
+        // Each vertex's sorted position: its slice's start and the vertices of its slice before it.
+        std::vector<int> start(REORDER_SLICES, 0);
+        int64_t window = 2 * (int64_t)nv;
+        if (slice) {
+            for (int i = 0; i < nv; i++) start[(size_t)slice[gid[i]]]++;
+            int most = 0;
+            for (int k = 0, sum = 0; k < REORDER_SLICES; k++) {
+                const int c = start[(size_t)k];
+                most = std::max(most, c);
+                start[(size_t)k] = sum;
+                sum += c;
+            }
+            window = 2 * (int64_t)std::min(most, nv);
+        }
+        for (int i = 0; i < nv; i++) {
+            const int g = gid[i];
+            const int pos = slice ? start[(size_t)slice[g]]++ : i;
+            if (groups[g].near >= 0) met.emplace_back(pos, i);
+        }
+        std::sort(met.begin(), met.end());
+        // Each linked group's members met so far (sorted position, survivor's group), the earliest
+        // not yet left behind by the window's start at `head`.
+        struct Members {
+            std::vector<std::pair<int, int>> list;
+            size_t head = 0;
+        };
+        std::unordered_map<int, Members> members;
+        metRep.resize(met.size());
+        for (size_t k = 0; k < met.size(); k++) {
+            const int pos = met[k].first, g = gid[met[k].second];
+            const int64_t from = pos - window;
+            int best = pos, rep = -1;
+            auto look = [&](int q) {
+                Members& x = members[q];
+                while (x.head < x.list.size() && x.list[x.head].first < from) x.head++;
+                if (x.head < x.list.size() && x.list[x.head].first < best) {
+                    best = x.list[x.head].first;
+                    rep = x.list[x.head].second;
+                }
+            };
+            look(g);
+            for (int l = groups[g].near; l >= 0; l = links[(size_t)l].next) look(links[(size_t)l].group);
+            if (rep < 0) rep = g;
+            else if (groups[g].head == met[k].second) dropped[g] = 1;
+            members[g].list.emplace_back(pos, rep);
+            metRep[k] = rep;
+        }
     }
 };
 
@@ -1867,6 +2369,20 @@ constexpr int RECORDS_AHEAD = 32, RECORDS_AHEAD_APART = 64;
 // corners in its fields (fetched by then).
 constexpr int CORNERS_AHEAD = 16;
 
+// run(face, fetch) with face(k) the input face at sorted position k and fetch whether the listing
+// fetches the kept faces' corners (apart): a loop for each kind of face order and fetch, so that no
+// face asks which it is.
+template <class Run>
+int byFaceOrder(const SortedView& s, bool apart, Run run)
+{
+    const auto sorted = [order = s.fOrder](int k) { return order[(size_t)k]; };
+    const auto same = [](int k) { return k; };
+    const std::true_type fetch;
+    const std::false_type noFetch;
+    if (s.fOrder) return apart ? run(sorted, fetch) : run(sorted, noFetch);
+    return apart ? run(same, fetch) : run(same, noFetch);
+}
+
 // From sorted position j on, up to most kept faces (the new indices of their fields' corners, not
 // collapsed): their new corners into tri and their sorted positions into from, and the fields of a
 // face further on fetched. With `apart` (cornersApart), the new indices of the face CORNERS_AHEAD
@@ -1879,7 +2395,6 @@ __attribute__((noinline)) int listKept(const SortedView& s, int& j, int nf0, int
                                        TriangleCorners* tri, int* from)
 {
     const unsigned n = (unsigned)nv;
-    // A loop for each kind of face order and fetch, so that no face asks which it is.
     const auto run = [&](auto face, auto fetch) {
         constexpr int ahead = fetch ? RECORDS_AHEAD_APART : RECORDS_AHEAD;
         int k = 0, at = j;
@@ -1906,12 +2421,38 @@ __attribute__((noinline)) int listKept(const SortedView& s, int& j, int nf0, int
         j = at;
         return k;
     };
-    const auto sorted = [order = s.fOrder](int k) { return order[(size_t)k]; };
-    const auto same = [](int k) { return k; };
-    const std::true_type fetch;
-    const std::false_type noFetch;
-    if (s.fOrder) return apart ? run(sorted, fetch) : run(sorted, noFetch);
-    return apart ? run(same, fetch) : run(same, noFetch);
+    return byFaceOrder(s, apart, run);
+}
+
+// listKept's listing from the faces' new corners made (by input face, -1 first when the face
+// collapses) rather than from the new indices of their fields' corners.
+__attribute__((noinline)) int listMade(const SortedView& s, int& j, int nf0, int most, bool apart,
+                                       const TriangleCorners* made, const FaceFields* fields, const CVector* positions,
+                                       const float* sums, TriangleCorners* tri, int* from)
+{
+    const auto run = [&](auto face, auto fetch) {
+        constexpr int ahead = fetch ? RECORDS_AHEAD_APART : RECORDS_AHEAD;
+        int k = 0, at = j;
+        for (; at < nf0 && k < most; at++) {
+            if (at + ahead < nf0) {
+                const int f = face(at + ahead);
+                __builtin_prefetch(&fields[f]);
+                __builtin_prefetch(&made[f]);
+            }
+            const TriangleCorners t = made[face(at)];
+            if (t.v0 < 0) continue;
+            if (fetch) {
+                const int last = std::max(t.v0, std::max(t.v1, t.v2));
+                __builtin_prefetch(&positions[last]);
+                __builtin_prefetch(sums + 4 * (size_t)last);
+            }
+            tri[k] = t;
+            from[k++] = at;
+        }
+        j = at;
+        return k;
+    };
+    return byFaceOrder(s, apart, run);
 }
 
 // Whether the sorted faces' corners lie apart in the input (a face soup's vertices, and so their
@@ -2007,13 +2548,6 @@ inline void addToCorners(float* sums, const TriangleCorners& t, __m128 normal)
     }
 }
 
-// Whether the processor runs AVX2 (set before main): the face writer may then make the normals of
-// eight faces at a time in registers (WELD_WIDE_WRITER).
-const bool AVX2_PROCESSOR = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-
 // The n kept faces tri (sorted positions from) of a block on a processor with AVX2, their records
 // from to on: each face's normal (TriangleFaceNormals' bits) added to its corners' sums and its
 // record's first four units made (the corners, their vertices' addresses, three products at once,
@@ -2101,6 +2635,7 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
     const int* const order = s.fOrder;
     const float* const coefSorted = s.fCoefSorted;
     auto list = [&](TriangleCorners* tri, int* from) {
+        if (w.faceCorners) return listMade(s, j, nf0, RECORDS, apart, w.faceCorners, fields, positions, sums, tri, from);
         return listKept(s, j, nf0, RECORDS, apart, newIndex, nv, fields, positions, sums, tri, from);
     };
     // Face record to from its sorted position at and its first four units h (head: the corners and

@@ -25,16 +25,18 @@ CObject3D* ConvertLinearVertexMapping(CObject3D* o, float a, float b);
 CObject3D* ConvertLinearA(CObject3D* o, float a, float b); // mode 1
 CObject3D* ConvertLinear(CObject3D* o);                     // SMALLF, 0.001, mode 1
 // Threads ConvertLinear runs its passes on (the caller among them): 0 (the default) takes one
-// per WELD_GRAIN vertices and faces of the input, at most the processors and 8, so that smaller
-// inputs start no thread; a positive count takes that many whatever the size. The results do not
-// depend on it. The threads are kept for the weld's passes, waiting between them by spinning.
+// per WELD_GRAIN vertices and faces of the input, at most the processors and 8, and none below
+// four (an input of fewer than 2,000,000 vertices and faces, or fewer than four processors, starts
+// no thread); a positive count takes that many whatever the size. The results do not depend on
+// it. The threads are kept for the weld's passes, waiting between them by spinning.
 // Working memory of up to 512 MB (a triangle soup of up to about 2,000,000 faces) is kept
 // between welds, so that the next weld finds its pages made.
 extern int WELD_WORKERS;
-constexpr int WELD_GRAIN = 50000;
+constexpr int WELD_GRAIN = 500000;
 // On a processor with AVX2 the one-thread weld's face writer makes the normals of eight faces at
-// a time in registers, where it adds them to the vertices' sums and writes the records (true, the
-// default); false takes the path of the other processors, which stores them and reads them back.
+// a time in registers, where it adds them to the vertices' sums and writes the records, and its
+// grouping of the records hashes them by CRC32 (true, the default); false takes the path of the
+// other processors, which stores the normals and reads them back and hashes by multiplications.
 // The results do not depend on it.
 extern bool WELD_WIDE_WRITER;
 // Welds only the selected faces (tag2) when the object has selected and unselected faces; an

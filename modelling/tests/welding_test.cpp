@@ -478,6 +478,44 @@ TEST(Welding, GridMatchesRules)
         }
 }
 
+// Soups of at least 256 vertices whose faces' centroids spread by less than 0.001 along the longest
+// axis are not sorted (the input's order stands): the weld by groups of equal bits, which numbers
+// its survivors as if they were sorted first, numbers them again in the input's order, with linked
+// groups (copies moved by about the tolerance) among them, as the rules do.
+TEST(Welding, TinySoupsWeldInTheInputsOrder)
+{
+    const unsigned rounds = KESTOMAR_ADDRESS_CHECKED ? 4 : 12;
+    const float scale = 1e-4f;
+    const float tolerances[][2] = {{0.01f, 100}, {0.03f, -1}, {0.06f, 100}};
+    int unsorted = 0;
+    for (unsigned seed = 1; seed <= rounds; seed++)
+        for (auto& t : tolerances) {
+            CObject3D* o = weldSoup(seed, t[0]);
+            CObject3D* ro = weldSoup(seed, t[0]);
+            if (o->nVertices < 256 || o->nKeys > 0) {
+                release(o);
+                release(ro);
+                continue;
+            }
+            // An infinite coordinate would spread the centroids: those vertices go to the origin.
+            for (CObject3D* x : {o, ro})
+                for (int i = 0; i < x->nVertices; i++) {
+                    CVector& p = x->Vertices[i].Stok;
+                    if (std::isinf(p.x) || std::isinf(p.y) || std::isinf(p.z)) p = vmake(0, 0, 0);
+                    p = vscale(p, scale);
+                }
+            unsorted++;
+            const std::string what = std::to_string(seed) + " " + std::to_string(t[0]);
+            CObject3D* w = ConvertLinear(o, t[0] * scale, t[1], 1);
+            CObject3D* ref = weldByRules(ro, t[0] * scale, t[1], 1, 2, false);
+            expectSameWeld(w, ref, what);
+            for (CObject3D* x : {w, ref, o, ro})
+                if (x) release(x);
+            if (HasFatalFailure()) return;
+        }
+    EXPECT_GT(unsorted, 0);
+}
+
 // The weld's passes shared out over several threads give the records of one thread, bit for bit:
 // random soups against the rules at every count (more threads than faces included), and the
 // soup of a scanned mesh, with and without morph keys or corner mappings of its own, in both face
