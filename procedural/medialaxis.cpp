@@ -253,31 +253,49 @@ void SetF012(CObject3D* object, int A, int B)
     }
 }
 
+namespace {
+
+// The edge that B runs the other way round from A, the one a flip between them turns: s2 to s1
+// along A, oA and oB the vertices of A and B across it; out1 and out2 A's neighbours over its two
+// other edges. False when the faces share no such edge.
+bool flipEdge(const CFace& fa, const CFace& fb, int& s1, int& oA, int& s2, int& oB, int& out1, int& out2)
+{
+    const int va[3] = {fa.v0, fa.v1, fa.v2}, vb[3] = {fb.v0, fb.v1, fb.v2};
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            if (vb[j] == va[i] && vb[(j + 1) % 3] == va[(i + 2) % 3]) {
+                s1 = va[i];
+                oA = va[(i + 1) % 3];
+                s2 = va[(i + 2) % 3];
+                oB = vb[(j + 2) % 3];
+                out1 = neighbours(fa)[i];
+                out2 = neighbours(fa)[(i + 1) % 3];
+                return true;
+            }
+    return false;
+}
+
+// A flip's segment, between the vertices across the turned edge: pointing along the axis while
+// left Shift is held, else from oA to oB.
+void appendFlipSegment(const CObject3D* mesh, int oA, int oB, const CVector& axis)
+{
+    const CVector &pa = mesh->Vertices[oA].Stok, &pb = mesh->Vertices[oB].Stok;
+    if (TabKeys[329] && vdot(vsub(pb, pa), axis) >= 0.0f) appendSegment(pb, pa);
+    else appendSegment(pa, pb);
+}
+
+}  // namespace
+
 bool IterationObjectMedialAxis(CObject3D* mesh, int A, int B, int& out1, int& out2, bool apply, CVector& axis)
 {
     CFace& fa = mesh->Faces[A];
     CFace& fb = mesh->Faces[B];
     if (!(std::fabs(vdot(fa.Norm, fb.Norm)) > 0.3f) || !FaceSecante(mesh, A)) return false;
-    const int va[3] = {fa.v0, fa.v1, fa.v2}, vb[3] = {fb.v0, fb.v1, fb.v2};
-    int s1 = -1, oA = -1, s2 = -1, oB = -1, r = -1;
-    for (int i = 0; i < 3 && r < 0; i++)
-        for (int j = 0; j < 3; j++)
-            if (vb[j] == va[i] && vb[(j + 1) % 3] == va[(i + 2) % 3]) {
-                r = i;
-                s1 = va[i];
-                oA = va[(i + 1) % 3];
-                s2 = va[(i + 2) % 3];
-                oB = vb[(j + 2) % 3];
-                break;
-            }
-    if (r < 0) return false;
-    out1 = neighbours(fa)[r];
-    out2 = neighbours(fa)[(r + 1) % 3];
+    int s1, oA, s2, oB;
+    if (!flipEdge(fa, fb, s1, oA, s2, oB, out1, out2)) return false;
     if (FaceInterstionnante(mesh, s2, oA, oB) || FaceInterstionnante(mesh, s1, oB, oA)) return false;
     if (!apply) return true;
-    const CVector &pa = mesh->Vertices[oA].Stok, &pb = mesh->Vertices[oB].Stok;
-    if (TabKeys[329] && vdot(vsub(pb, pa), axis) >= 0.0f) appendSegment(pb, pa);
-    else appendSegment(pa, pb);
+    appendFlipSegment(mesh, oA, oB, axis);
     fb.Init(s2, oA, oB);
     fa.Init(s1, oB, oA);
     SetF012(mesh, A, B);
@@ -879,25 +897,10 @@ bool FlipIndex::step(int A, int B, int& out1, int& out2, CVector& axis)
     CFace& fa = m->Faces[A];
     CFace& fb = m->Faces[B];
     if (!(std::fabs(vdot(fa.Norm, fb.Norm)) > 0.3f) || !secant(m, A)) return false;
-    const int va[3] = {fa.v0, fa.v1, fa.v2}, vb[3] = {fb.v0, fb.v1, fb.v2};
-    int s1 = -1, oA = -1, s2 = -1, oB = -1, r = -1;
-    for (int i = 0; i < 3 && r < 0; i++)
-        for (int j = 0; j < 3; j++)
-            if (vb[j] == va[i] && vb[(j + 1) % 3] == va[(i + 2) % 3]) {
-                r = i;
-                s1 = va[i];
-                oA = va[(i + 1) % 3];
-                s2 = va[(i + 2) % 3];
-                oB = vb[(j + 2) % 3];
-                break;
-            }
-    if (r < 0) return false;
-    out1 = neighbours(fa)[r];
-    out2 = neighbours(fa)[(r + 1) % 3];
+    int s1, oA, s2, oB;
+    if (!flipEdge(fa, fb, s1, oA, s2, oB, out1, out2)) return false;
     if (crossed(s2, oA, oB) || crossed(s1, oB, oA)) return false;
-    const CVector &pa = m->Vertices[oA].Stok, &pb = m->Vertices[oB].Stok;
-    if (TabKeys[329] && vdot(vsub(pb, pa), axis) >= 0.0f) appendSegment(pb, pa);
-    else appendSegment(pa, pb);
+    appendFlipSegment(m, oA, oB, axis);
     faces.erase(A, faceBox(m, A));
     faces.erase(B, faceBox(m, B));
     fb.Init(s2, oA, oB);

@@ -50,6 +50,35 @@ void release(CObject3D* o)
     delete o;
 }
 
+// The meshes both runs are checked on: two balls, a long box and the named test models.
+void runMeshes(const std::vector<const char*>& names, std::vector<CObject3D*>& meshes)
+{
+    for (int n : {8, 20}) {
+        CObject3D* ball = new CObject3D;
+        ball->Sphere(1.0f, n);
+        meshes.push_back(ball);
+    }
+    CObject3D* box = new CObject3D;
+    box->Cube(4, 1, 1);
+    meshes.push_back(box);
+    for (const char* name : names) {
+        CObject3D* o = cgalmesh::Load(name);
+        ASSERT_NE(o, nullptr) << name;
+        meshes.push_back(o);
+    }
+}
+
+// The run's segments begin with these, ends for ends.
+void expectSegmentsBegin(const std::vector<MedialSegment>& expected)
+{
+    for (size_t k = 0; k < expected.size(); k++) {
+        const MedialSegment &a = SegmentsMedialAxis[k], &b = expected[k];
+        ASSERT_TRUE(a.start.x == b.start.x && a.start.y == b.start.y && a.start.z == b.start.z &&
+                    a.end.x == b.end.x && a.end.y == b.end.y && a.end.z == b.end.z)
+            << k;
+    }
+}
+
 struct CleanScene {
     CleanScene()
     {
@@ -458,23 +487,11 @@ GTEST_TEST(MedialAxis, CollapseRunAsTheWholeMeshStepsMakeIt)
 {
     CleanScene scene;
     std::vector<CObject3D*> meshes;
-    for (int n : {8, 20}) {
-        CObject3D* ball = new CObject3D;
-        ball->Sphere(1.0f, n);
-        meshes.push_back(ball);
-    }
-    CObject3D* box = new CObject3D;
-    box->Cube(4, 1, 1);
-    meshes.push_back(box);
     // Scans and parts with folds, thin necks and flat regions.
-    const std::vector<const char*> names =
-        cgalmesh::SANITIZED ? std::vector<const char*>{"blob-closed", "dragknob"}
-                            : std::vector<const char*>{"blob-closed", "dragknob", "eight", "joint", "cactus", "helmet"};
-    for (const char* name : names) {
-        CObject3D* o = cgalmesh::Load(name);
-        ASSERT_NE(o, nullptr) << name;
-        meshes.push_back(o);
-    }
+    ASSERT_NO_FATAL_FAILURE(runMeshes(cgalmesh::SANITIZED ? std::vector<const char*>{"blob-closed", "dragknob"}
+                                                          : std::vector<const char*>{"blob-closed", "dragknob", "eight",
+                                                                                     "joint", "cactus", "helmet"},
+                                      meshes));
     int recorded = 0, merged = 0;
     for (CObject3D* o : meshes) {
         SCOPED_TRACE(o->nFaces);
@@ -491,12 +508,7 @@ GTEST_TEST(MedialAxis, CollapseRunAsTheWholeMeshStepsMakeIt)
             }
             ObjectMedialAxis2(o, 1, merge);
             ASSERT_EQ(nSegmentsMedialAxis, (int)wholemesh::segments.size());
-            for (int k = 0; k < nSegmentsMedialAxis; k++) {
-                const MedialSegment &a = SegmentsMedialAxis[k], &b = wholemesh::segments[(size_t)k];
-                ASSERT_TRUE(a.start.x == b.start.x && a.start.y == b.start.y && a.start.z == b.start.z &&
-                            a.end.x == b.end.x && a.end.y == b.end.y && a.end.z == b.end.z)
-                    << k;
-            }
+            ASSERT_NO_FATAL_FAILURE(expectSegmentsBegin(wholemesh::segments));
             Scene.Clean();
         }
     }
@@ -578,20 +590,8 @@ GTEST_TEST(MedialAxis, FlipRunAsTheWholeMeshStepsMakeIt)
 {
     CleanScene scene;
     std::vector<CObject3D*> meshes;
-    for (int n : {8, 20}) {
-        CObject3D* ball = new CObject3D;
-        ball->Sphere(1.0f, n);
-        meshes.push_back(ball);
-    }
-    CObject3D* box = new CObject3D;
-    box->Cube(4, 1, 1);
-    meshes.push_back(box);
     // Scans and parts with folds and thin necks; the elephant's run fills the segment list.
-    for (const char* name : {"blob-closed", "dragknob", "elephant"}) {
-        CObject3D* o = cgalmesh::Load(name);
-        ASSERT_NE(o, nullptr) << name;
-        meshes.push_back(o);
-    }
+    ASSERT_NO_FATAL_FAILURE(runMeshes({"blob-closed", "dragknob", "elephant"}, meshes));
     const size_t prefix = cgalmesh::SANITIZED ? 400 : 1500;
     int compared = 0;
     for (CObject3D* o : meshes) {
@@ -603,12 +603,7 @@ GTEST_TEST(MedialAxis, FlipRunAsTheWholeMeshStepsMakeIt)
         // A run ended by the whole mesh's steps records the same segments; a longer one begins so.
         if (wholeflips::segments.size() < prefix) ASSERT_EQ(nSegmentsMedialAxis, (int)wholeflips::segments.size());
         else ASSERT_GE(nSegmentsMedialAxis, (int)prefix);
-        for (size_t k = 0; k < wholeflips::segments.size(); k++) {
-            const MedialSegment &a = SegmentsMedialAxis[k], &b = wholeflips::segments[k];
-            ASSERT_TRUE(a.start.x == b.start.x && a.start.y == b.start.y && a.start.z == b.start.z &&
-                        a.end.x == b.end.x && a.end.y == b.end.y && a.end.z == b.end.z)
-                << k;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectSegmentsBegin(wholeflips::segments));
         compared += (int)wholeflips::segments.size();
         Scene.Clean();
     }
