@@ -208,16 +208,19 @@ static void DropCompressed(InfoTexture& t) {
     t.pngSize = t.jp2Size = 0;
 }
 
+// Of a texture in use, what real time does not read: its compressed files (unless its status keeps
+// them), its generated mark and its glow copy.
+static void DropEditingCopies(InfoTexture& t) {
+    if (!(t.status & 1)) DropCompressed(t);
+    t.generated = 0;
+    free(t.glowPixels);
+    t.glowPixels = nullptr;
+}
+
 void ZOR::FreeRessourcesForRealtimeExceptRawTexture() {
     WaitThreads();
-    for (int s = 0; s < SCENE_TEXTURES; s++) {
-        InfoTexture& t = Textures[s];
-        if (!t.used) continue;
-        if (!(t.status & 1)) DropCompressed(t);
-        t.generated = 0;
-        free(t.glowPixels);
-        t.glowPixels = nullptr;
-    }
+    for (int s = 0; s < SCENE_TEXTURES; s++)
+        if (Textures[s].used) DropEditingCopies(Textures[s]);
     for (int s = 0; s < SCENE_TEXTURES; s++)
         if (Bumps[s].used && !(Bumps[s].status & 1)) DropCompressed(Bumps[s]);
     MarkUnderwater(this);
@@ -229,29 +232,25 @@ void ZOR::FreeRessourcesForRealtime() {
     for (int s = 0; s < SCENE_TEXTURES; s++) {
         InfoTexture& t = Textures[s];
         if (!t.used) continue;
-        if (!(t.status & 1)) DropCompressed(t);
-        t.generated = 0;
-        free(t.glowPixels);
-        t.glowPixels = nullptr;
+        DropEditingCopies(t);
         if (RawRetention == 0) {
             free(t.pixels);
             t.pixels = nullptr;
             FullSizeTexturePixels[s] = nullptr;
         }
         InfoTexture& b = Bumps[s];
-        if (!(b.status & 1)) {
-            DropCompressed(b);
-            // Mode 555 gives the heights up too: freed, and the slot marked free.
-            if (RawRetention == 0 || RawRetention == 555) {
-                free(b.pixels);
-                b.pixels = nullptr;
-                FullSizeBumpPixels[s] = nullptr;
-            }
-            if (RawRetention == 555) b.used = 0;
-        } else if (RawRetention == 0 && b.jp2) {
+        auto dropHeights = [&] {
             free(b.pixels);
             b.pixels = nullptr;
             FullSizeBumpPixels[s] = nullptr;
+        };
+        if (!(b.status & 1)) {
+            DropCompressed(b);
+            // Mode 555 gives the heights up too: freed, and the slot marked free.
+            if (RawRetention == 0 || RawRetention == 555) dropHeights();
+            if (RawRetention == 555) b.used = 0;
+        } else if (RawRetention == 0 && b.jp2) {
+            dropHeights();
         }
     }
     FreeBackupTextures();
