@@ -72,6 +72,25 @@ float perimeter(const CFace& f)
 
 float clamp01(float t) { return t < 0 ? 0 : t > 1 ? 1 : t; }
 
+// The cell of side `side` holding p; false for a point too far out for a cell number (or not
+// finite).
+bool toleranceCell(CVector p, float side, int64_t c[3])
+{
+    const float v[3] = {p.x, p.y, p.z};
+    for (int a = 0; a < 3; a++) {
+        const double t = std::floor((double)v[a] / side);
+        if (!(std::fabs(t) < 1e15)) return false;
+        c[a] = (int64_t)t;
+    }
+    return true;
+}
+
+// The key of cell (x, y, z) in the tables of cells.
+uint64_t cellKey(int64_t x, int64_t y, int64_t z)
+{
+    return (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full ^ (uint64_t)z * 0x165667B19E3779F9ull;
+}
+
 // Positions bucketed by cells of the coincidence tolerance's side, so that the points within it
 // of a point lie in the 27 cells around the point's own; points too far out for a cell number (or
 // not finite) are kept apart and always tested. Entries may be moved as their positions change.
@@ -82,13 +101,13 @@ public:
     void insert(int id, CVector p)
     {
         int64_t c[3];
-        if (!cellOf(p, c)) {
+        if (!toleranceCell(p, side, c)) {
             far.push_back(id);
             where[id] = {FAR, 0};
             return;
         }
-        std::vector<int>& b = cells[key(c[0], c[1], c[2])];
-        where[id] = {key(c[0], c[1], c[2]), b.size()};
+        std::vector<int>& b = cells[cellKey(c[0], c[1], c[2])];
+        where[id] = {cellKey(c[0], c[1], c[2]), b.size()};
         b.push_back(id);
     }
     void move(int id, CVector p)
@@ -105,11 +124,11 @@ public:
             if (vdist2(p, q) < tol2) f(id);
         };
         int64_t c[3];
-        if (cellOf(p, c))
+        if (toleranceCell(p, side, c))
             for (int64_t z = c[2] - 1; z <= c[2] + 1; z++)
                 for (int64_t y = c[1] - 1; y <= c[1] + 1; y++)
                     for (int64_t x = c[0] - 1; x <= c[0] + 1; x++) {
-                        auto it = cells.find(key(x, y, z));
+                        auto it = cells.find(cellKey(x, y, z));
                         if (it == cells.end()) continue;
                         for (int id : it->second) test(id);
                     }
@@ -133,20 +152,6 @@ private:
         b.pop_back();
         if (last != id && w->second.cell != FAR) where[last].slot = s;
         where.erase(w);
-    }
-    bool cellOf(CVector p, int64_t c[3]) const
-    {
-        const float v[3] = {p.x, p.y, p.z};
-        for (int a = 0; a < 3; a++) {
-            const double t = std::floor((double)v[a] / side);
-            if (!(std::fabs(t) < 1e15)) return false;
-            c[a] = (int64_t)t;
-        }
-        return true;
-    }
-    static uint64_t key(int64_t x, int64_t y, int64_t z)
-    {
-        return (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full ^ (uint64_t)z * 0x165667B19E3779F9ull;
     }
 
     float tol2, side;
@@ -173,11 +178,11 @@ public:
         next.assign((size_t)n, -1);
         for (int i = 0; i < n; i++) {
             int64_t c[3];
-            if (!cellOf(o->Vertices[i].Stok, c)) {
+            if (!toleranceCell(o->Vertices[i].Stok, side, c)) {
                 far.push_back(i);
                 continue;
             }
-            const uint64_t k = key(c[0], c[1], c[2]);
+            const uint64_t k = cellKey(c[0], c[1], c[2]);
             Slot& s = home[find(home, k)];
             s.key = k;
             next[(size_t)i] = s.head;  // newest first: the chain's order does not matter
@@ -193,11 +198,11 @@ public:
             if (vdist2(p, o->Vertices[id].Stok) < tol2) f(id);
         };
         int64_t c[3];
-        if (cellOf(p, c))
+        if (toleranceCell(p, side, c))
             for (int64_t z = c[2] - 1; z <= c[2] + 1; z++)
                 for (int64_t y = c[1] - 1; y <= c[1] + 1; y++)
                     for (int64_t x = c[0] - 1; x <= c[0] + 1; x++) {
-                        const uint64_t k = key(x, y, z);
+                        const uint64_t k = cellKey(x, y, z);
                         const Slot& s = home[find(home, k)];
                         if (s.head >= 0 && s.key == k)
                             for (int id = s.head; id >= 0; id = next[(size_t)id])
@@ -217,12 +222,12 @@ public:
     {
         const int m = ++moves[(size_t)id];
         int64_t c[3];
-        if (!cellOf(p, c)) {
+        if (!toleranceCell(p, side, c)) {
             farMoved.push_back(Place{id, m, -1});
             return;
         }
         if (2 * (used + 1) > moved.size()) grow();
-        const uint64_t k = key(c[0], c[1], c[2]);
+        const uint64_t k = cellKey(c[0], c[1], c[2]);
         Slot& s = moved[find(moved, k)];
         if (s.head < 0) {
             s.key = k;
@@ -240,21 +245,6 @@ private:
     struct Place {
         int id, move, next;
     };
-    // PositionGrid's cells.
-    bool cellOf(CVector p, int64_t c[3]) const
-    {
-        const float v[3] = {p.x, p.y, p.z};
-        for (int a = 0; a < 3; a++) {
-            const double t = std::floor((double)v[a] / side);
-            if (!(std::fabs(t) < 1e15)) return false;
-            c[a] = (int64_t)t;
-        }
-        return true;
-    }
-    static uint64_t key(int64_t x, int64_t y, int64_t z)
-    {
-        return (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full ^ (uint64_t)z * 0x165667B19E3779F9ull;
-    }
     // The slot of key k in table t, or the empty slot where it would go.
     static size_t find(const std::vector<Slot>& t, uint64_t k)
     {
