@@ -28,6 +28,16 @@ int fexist(const char* path) {
     return 1;
 }
 
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 int isDir(const dirent* entry) {
     struct stat st;
     if (!entry || stat(entry->d_name, &st) != 0) return -1;

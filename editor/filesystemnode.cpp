@@ -1,5 +1,7 @@
 #include "editor/filesystemnode.h"
 
+#include "core/files.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include <strings.h>
 #include <unordered_map>
 #include <dirent.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -25,16 +26,6 @@ std::string lower(std::string s) {
 std::string extensionOf(const std::string& name) {
     const size_t dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : name.substr(dot + 1);
-}
-std::string homeFolder() {
-    const char* h = std::getenv("HOME");
-    std::string s = h ? h : "";
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
-    return s;
-}
-bool isFolder(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 std::string lastPart(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -73,6 +64,13 @@ bool pseudoType(const std::string& type) {
 
 }  // namespace
 
+std::string HomeFolder() {
+    const char* h = std::getenv("HOME");
+    std::string s = h ? h : "";
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
 bool ExtensionListed(const std::string& name, const std::vector<std::string>& extensions) {
     const size_t dot = name.rfind('.');
     const char* e = dot == std::string::npos ? "" : name.c_str() + dot + 1;
@@ -93,7 +91,7 @@ std::vector<std::string> MountedVolumes(const char* table) {
         // System folders mounted for the process (its own files, devices, run-time state) are
         // no volumes a user browses.
         if (pseudoType(type) || p.rfind("/proc", 0) == 0 || p.rfind("/sys", 0) == 0 || p.rfind("/dev", 0) == 0 ||
-            p.rfind("/run", 0) == 0 || p.rfind("/snap", 0) == 0 || p == "/" || !isFolder(p))
+            p.rfind("/run", 0) == 0 || p.rfind("/snap", 0) == 0 || p == "/" || !IsFolder(p))
             continue;
         if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
     }
@@ -106,8 +104,8 @@ FileSystemNode NodeOnPath(const std::string& given) {
     n.path = given;
     while (n.path.size() > 1 && n.path.back() == '/') n.path.pop_back();
     n.name = lastPart(n.path);
-    n.home = !n.path.empty() && n.path == homeFolder();
-    n.folder = n.home || isFolder(n.path);
+    n.home = !n.path.empty() && n.path == HomeFolder();
+    n.folder = n.home || IsFolder(n.path);
     if (!n.home && n.folder) {
         const std::vector<std::string> v = MountedVolumes();
         n.volume = std::find(v.begin(), v.end(), n.path) != v.end();
@@ -172,14 +170,14 @@ const std::vector<FileSystemNode>& NodeChildren(FileSystemNode& node, const std:
             FileSystemNode n;
             n.name = e->d_name;
             n.path = join(node.path, e->d_name);
-            n.folder = e->d_type == DT_DIR || ((e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) && isFolder(n.path));
+            n.folder = e->d_type == DT_DIR || ((e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) && IsFolder(n.path));
             if (!n.folder && (extensions.empty() || !ExtensionListed(n.name, extensions))) continue;
             keep(std::move(n));
         }
         closedir(d);
     }
     if (node.home || node.volume) {
-        const std::string home = homeFolder();
+        const std::string home = HomeFolder();
         std::vector<std::string> volumes = MountedVolumes();
         if (!node.home && !home.empty()) volumes.insert(volumes.begin(), home);
         for (const std::string& v : volumes) {

@@ -20,6 +20,8 @@ struct FileSystemNode {
     bool dirty = false;       // list again on the next request
 };
 
+// $HOME without its trailing slashes ("" when it is not set).
+std::string HomeFolder();
 // A node on a path (its folder, home and volume flags read from the disk and the mount table).
 FileSystemNode NodeOnPath(const std::string& path);
 // The children: listed on the first request and again after InvalidateChildren; a new listing

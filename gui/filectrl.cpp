@@ -14,7 +14,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 void bwArrayString::Free() {
@@ -29,20 +28,6 @@ bool bwArrayString::Add(const char* text) {
     strings[count++] = copy;
     return true;
 }
-
-namespace {
-
-bool isFolder(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-}  // namespace
 
 bool bwFileCtrl::SetDirectory(const char* dir) {
     if (!dir || std::strlen(dir) >= FILECTRL_PATH) return false;
@@ -71,7 +56,7 @@ bool bwFileCtrl::SetDirectory(const char* dir) {
             names.push_back(e->d_name);
             // The entry's type when the file system gives it, else a stat (links count as their targets).
             const bool known = e->d_type == DT_DIR || e->d_type == DT_REG;
-            folderFlags.push_back(known ? e->d_type == DT_DIR : isFolder(base + e->d_name));
+            folderFlags.push_back(known ? e->d_type == DT_DIR : IsFolder(base + e->d_name));
         }
         closedir(d);
         for (size_t i = 0; i < names.size(); i++) {
@@ -180,11 +165,11 @@ int bwGraphicalInterface::FileCursor(float x, float y, bwFileCtrl* f, int showCu
     std::memcpy(f->path, f->edit, sizeof f->path);
     if (!TabKeys[13]) return 0;
     TabKeys[13] = 0;
-    if (isFolder(f->path)) {
+    if (IsFolder(f->path)) {
         std::memcpy(f->folder, f->path, sizeof f->folder);
         return 2;
     }
-    if (isFile(f->path)) {
+    if (IsFile(f->path)) {
         std::memcpy(f->folder, f->path, sizeof f->folder);
         char* slash = std::strrchr(f->folder, '/');
         char* back = std::strrchr(f->folder, '\\');

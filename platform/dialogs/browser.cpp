@@ -2,16 +2,16 @@
 // path answers.
 #include "platform/dialogs/dialogs.h"
 
+#include "core/files.h"
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "editor/dialogbridges.h"
+#include "editor/filesystemnode.h"
 
 #include "gui/toolkit.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 char ExtBrowser[EXT_BROWSER][16] = {};
 int nExtBrowser = 0;
@@ -53,30 +53,9 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, s);
 }
 
-namespace {
-
-std::string homeFolder() {
-    const char* h = std::getenv("HOME");
-    std::string s = h ? h : "";
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
-    return s;
-}
-
-bool isFolder(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-}  // namespace
-
 BrowserController::BrowserController(const char* name, const char* title, bool saving)
     : DialogController(name, title, BROWSER_W, BROWSER_H), save(saving) {
-    Button("Home", "goHome", [this] { goTo(homeFolder()); }, 8, 4, 50, 22);
+    Button("Home", "goHome", [this] { goTo(HomeFolder()); }, 8, 4, 50, 22);
     Button("Up", "goUp", [this] { goUp(); }, 62, 4, 36, 22);
     PathLine("FilePath", "_pathControlDoubleClick", [this] {
         auto* p = static_cast<bwPathControl*>(Outlet("FilePath"));
@@ -137,7 +116,7 @@ void BrowserController::reload() {
 bool BrowserController::goTo(const std::string& given) {
     std::string folder = given;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    if (folder.empty() || !isFolder(folder) || folder.size() >= sizeof urlstart) return false;
+    if (folder.empty() || !IsFolder(folder) || folder.size() >= sizeof urlstart) return false;
     if (save) {
         if (folder.size() >= sizeof current_path) return false;
         std::snprintf(current_path, sizeof current_path, "%s", folder.c_str());
@@ -161,11 +140,11 @@ void BrowserController::typedPath() {
     std::string path = Text("FileName");
     while (!path.empty() && path.back() == ' ') path.pop_back();
     while (!path.empty() && path.front() == ' ') path.erase(0, 1);
-    if (path == "~" || path.rfind("~/", 0) == 0) path = homeFolder() + path.substr(1);
+    if (path == "~" || path.rfind("~/", 0) == 0) path = HomeFolder() + path.substr(1);
     if (path.empty() || path[0] != '/') return;
-    if (isFolder(path))
+    if (IsFolder(path))
         goTo(path);
-    else if (!save && isFile(path))
+    else if (!save && IsFile(path))
         doubleClickPath(path);
 }
 
