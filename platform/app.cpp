@@ -2,6 +2,7 @@
 
 #include "editor/sceneload.h"
 
+#include "ai/navmesh.h"
 #include "core/files.h"
 #include "core/framestate.h"
 #include "core/log.h"
@@ -14,10 +15,13 @@
 #include "editor/unsaved.h"
 #include "image/image.h"
 #include "image/png.h"
+#include "media/animexport.h"
+#include "modelling/scenehooks.h"
 #include "net/http.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/menus/chrome.h"
 #include "platform/menus/mainmenu.h"
+#include "platform/menus/menus.h"
 #include "platform/shell/clipboard.h"
 #include "platform/shell/clock.h"
 #include "platform/shell/events.h"
@@ -25,11 +29,15 @@
 #include "platform/shell/keyboard.h"
 #include "platform/shell/userfolder.h"
 #include "platform/shell/window.h"
+#include "pointcloud/hooks.h"
+#include "procedural/reliefmesh.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
 #include "scene/zor.h"
 
 #include "script/runtime_error.h"
+#include "scriptlib/script_clones.h"
+#include "scriptlib/secondaryscenes.h"
 
 #include <atomic>
 #include <chrono>
@@ -106,6 +114,20 @@ void stopLoopWatch() {
 }
 
 }  // namespace
+
+void ProgramHooks() {
+    ModellingSceneHooks();
+    NavigationSceneHooks();
+    PointCloudHooks();
+    ProceduralHooks();
+    MediaIoHooks();
+    ScriptSecondarySceneHooks();
+    ScriptCloneHooks();
+    // The editor's dialogs and message windows are drawn by the in-window toolkit.
+    DialogHooks();
+    MenusHooks();
+    DialogOpenURL = MenuOpenURL;  // the update notice's page, as the menus open theirs
+}
 
 void GLClean() {
     ReadEvents(0);

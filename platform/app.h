@@ -4,6 +4,12 @@
 // function run once). Main thread.
 #pragma once
 
+// The hooks through which the lower libraries reach the higher ones (the modelling tools, the
+// navigation meshes, the point clouds, the procedural tools, the media writers, the scripts'
+// secondary scenes and clones, the in-window dialogs and the menu bar), as the program's entry sets
+// them for every command before anything runs.
+void ProgramHooks();
+
 // What a run of the editor is asked for.
 struct EditRun {
     const char* scene = nullptr;  // posted as action 41 for the first frame; null: none

@@ -4,18 +4,9 @@
 // current, and the editor died with SIGSEGV, its unsaved work lost).
 #include "platform/tests/cli_test_util.h"
 
-#include "ai/navmesh.h"
 #include "editor/commands.h"
-#include "media/animexport.h"
-#include "modelling/scenehooks.h"
-#include "platform/dialogs/dialogs.h"
-#include "platform/menus/mainmenu.h"
-#include "platform/menus/menus.h"
+#include "platform/app.h"
 #include "platform/menus/menutables.h"
-#include "pointcloud/hooks.h"
-#include "procedural/reliefmesh.h"
-#include "scriptlib/script_clones.h"
-#include "scriptlib/secondaryscenes.h"
 
 #include <gtest/gtest.h>
 
@@ -62,17 +53,7 @@ pid_t startChild(const std::string& name)
     if (!std::freopen((name + ".out").c_str(), "w", stdout) || !std::freopen((name + ".err").c_str(), "w", stderr))
         _exit(99);
     setvbuf(stdout, nullptr, _IOLBF, 0);  // what was printed before a signal stays
-    // The hooks the program's entry sets, the menu bar's among them.
-    ModellingSceneHooks();
-    NavigationSceneHooks();
-    PointCloudHooks();
-    ProceduralHooks();
-    MediaIoHooks();
-    ScriptSecondarySceneHooks();
-    ScriptCloneHooks();
-    DialogHooks();
-    MenusHooks();
-    DialogOpenURL = MenuOpenURL;
+    ProgramHooks();  // the menu bar's among them
     std::vector<std::string> args = {"kestomar", "macro", "run", "-", name + ".mac"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(&a[0]);
