@@ -44,6 +44,8 @@ namespace {
 using namespace memoryscene;
 
 constexpr int W = 640, H = 480;
+// The skinned FBX file the import tests read.
+const char* const SKINNED_FBX = "/usr/share/assimp/models/FBX/animation_with_skeleton.fbx";
 
 // A strip along x from -3 to 3, 0.6 high, facing the camera (normals along -z), in 24 columns;
 // each column's vertices bound wholly to bone 0 (x below -1), 1 (below 1) or 2.
@@ -140,6 +142,37 @@ struct SkinnedView : GLTest {
         parentdir[0] = 0;
         Render.cleanRenderTexture(7);
         GLTest::TearDown();
+    }
+    // The skin of the file imported as the editor imports it: the import front end's meshes read,
+    // the merged skin (a mesh with a bone tree) alone selected, imported as the one world object
+    // (not added, not merged, without textures); the panel rows the import set into *rows.
+    static void ImportSkin(const char* file, std::vector<std::string>* rows = nullptr) {
+        ASSERT_TRUE(PreLoadImport(file));
+        int skin = -1;
+        for (int e = 0; e < getNumberSub(); e++) {
+            const BASIC3D_Mesh* m = ListedMesh(Import, e);
+            if (m && m->object && m->tree && m->tree->Root && (m->flags & 16)) skin = e;
+        }
+        ASSERT_GE(skin, 0);
+        for (int e = 0; e < getNumberSub(); e++) selectSub(e, e == skin);
+        const int options[3] = {IMPORT_TO_ADDED, IMPORT_MERGEALL, IMPORT_TEXTURES};
+        IMPORT_TO_ADDED = IMPORT_MERGEALL = IMPORT_TEXTURES = 0;
+        static std::vector<std::string>* told;
+        told = rows;
+        void (*keptRow)(const char*, int, int, int) = SetPanelItem;
+        if (rows)
+            SetPanelItem = [](const char* title, int item, int value, int max) {
+                told->push_back(std::string(title) + " " + std::to_string(item) + " " + std::to_string(value) + " " +
+                                std::to_string(max));
+            };
+        ImportSubClassFile(file);
+        SetPanelItem = keptRow;
+        IMPORT_TO_ADDED = options[0], IMPORT_MERGEALL = options[1], IMPORT_TEXTURES = options[2];
+        Scene.WaitThreads();
+        Import.Free();
+        RemoveImportScratch();
+        Loaded = false;
+        ASSERT_EQ(Scene.NbWorldObjects, 1);
     }
     // One world object: the strip skinned by a tree of n nodes.
     static int Skinned(int n, float bend) {
@@ -391,35 +424,11 @@ TEST_F(SkinnedView, ProcessedSceneReleasesTheBuffers) {
 // take's last key: at both the skin lies where the bone palette puts its vertices, and at the
 // last key it has followed the raised bone, whose joint the skeleton draws there.
 TEST_F(SkinnedView, ImportedFbxSkinMovesWithItsBones) {
-    const char* file = "/usr/share/assimp/models/FBX/animation_with_skeleton.fbx";
-    ASSERT_TRUE(PreLoadImport(file));
-    int skin = -1;
-    for (int e = 0; e < getNumberSub(); e++) {
-        const BASIC3D_Mesh* m = ListedMesh(Import, e);
-        if (m && m->object && m->tree && m->tree->Root && (m->flags & 16)) skin = e;
-    }
-    ASSERT_GE(skin, 0);
-    for (int e = 0; e < getNumberSub(); e++) selectSub(e, e == skin);
-    const int options[3] = {IMPORT_TO_ADDED, IMPORT_MERGEALL, IMPORT_TEXTURES};
-    IMPORT_TO_ADDED = IMPORT_MERGEALL = IMPORT_TEXTURES = 0;
     // The import tells the "Bones Edit" panel the new tree's key (row 32).
-    static std::vector<std::string> rows;
-    rows.clear();
-    void (*keptRow)(const char*, int, int, int) = SetPanelItem;
-    SetPanelItem = [](const char* title, int item, int value, int max) {
-        rows.push_back(std::string(title) + " " + std::to_string(item) + " " + std::to_string(value) + " " +
-                       std::to_string(max));
-    };
-    ImportSubClassFile(file);
-    SetPanelItem = keptRow;
-    IMPORT_TO_ADDED = options[0], IMPORT_MERGEALL = options[1], IMPORT_TEXTURES = options[2];
+    std::vector<std::string> rows;
+    ASSERT_NO_FATAL_FAILURE(ImportSkin(SKINNED_FBX, &rows));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], "Bones Edit 32 " + std::to_string(KEYFRAMER_KEYNUM) + " -1");
-    Scene.WaitThreads();
-    Import.Free();
-    RemoveImportScratch();
-    Loaded = false;
-    ASSERT_EQ(Scene.NbWorldObjects, 1);
     CObject3D* o = Scene.WorldObjects[0];
     CTree* tree = Scene.WorldTrees[0];
     ASSERT_NE(tree, nullptr);
@@ -572,24 +581,7 @@ namespace {
 // (w and 1 - w): vertices a bone of a fifth of their weight moves stayed up to 183 units behind
 // (assimp's own pose, its four strongest weights kept, is the glTF test's referee).
 TEST_F(SkinnedView, ImportedFbxSkinIsPosedByFourInfluences) {
-    const char* file = "/usr/share/assimp/models/FBX/animation_with_skeleton.fbx";
-    ASSERT_TRUE(PreLoadImport(file));
-    int skin = -1;
-    for (int e = 0; e < getNumberSub(); e++) {
-        const BASIC3D_Mesh* m = ListedMesh(Import, e);
-        if (m && m->object && m->tree && m->tree->Root && (m->flags & 16)) skin = e;
-    }
-    ASSERT_GE(skin, 0);
-    for (int e = 0; e < getNumberSub(); e++) selectSub(e, e == skin);
-    const int options[3] = {IMPORT_TO_ADDED, IMPORT_MERGEALL, IMPORT_TEXTURES};
-    IMPORT_TO_ADDED = IMPORT_MERGEALL = IMPORT_TEXTURES = 0;
-    ImportSubClassFile(file);
-    IMPORT_TO_ADDED = options[0], IMPORT_MERGEALL = options[1], IMPORT_TEXTURES = options[2];
-    Scene.WaitThreads();
-    Import.Free();
-    RemoveImportScratch();
-    Loaded = false;
-    ASSERT_EQ(Scene.NbWorldObjects, 1);
+    ASSERT_NO_FATAL_FAILURE(ImportSkin(SKINNED_FBX));
     CObject3D* o = Scene.WorldObjects[0];
     CTree* tree = Scene.WorldTrees[0];
     ASSERT_NE(tree, nullptr);

@@ -21,16 +21,30 @@ using cli_test::run;
 
 namespace {
 
+// Each test with a user folder of its own, removed after it, and no sound.
+struct CliMacro : ::testing::Test {
+    std::string user;
+    void SetUp() override
+    {
+        char name[] = "/tmp/kestomar-macro-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        user = name;
+        setenv("XDG_DATA_HOME", name, 1);
+        setenv("ALSOFT_DRIVERS", "null", 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("XDG_DATA_HOME");
+        if (!user.empty()) std::filesystem::remove_all(user);
+    }
+};
+
 // @digest hashes the bytes of a save to a scratch file: the recent files and the options file
 // never list that file (the scene's file name and folder are put back with them).
-TEST(CliMacro, DigestLeavesTheRecentFilesAndOptions)
+TEST_F(CliMacro, DigestLeavesTheRecentFilesAndOptions)
 {
-    // A user folder of its own: the options file starts without recent files.
-    char user[] = "/tmp/kestomar-macro-digest-XXXXXX";
-    ASSERT_NE(mkdtemp(user), nullptr);
-    setenv("XDG_DATA_HOME", user, 1);
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    const std::string base = std::string(user) + "/digest";
+    // The user folder is the test's own: the options file starts without recent files.
+    const std::string base = user + "/digest";
     cli_test::write_text((base + ".mac").c_str(), "ADD SPHERE 4 8\n@digest a\n@digest b\n");
     std::string out, err;
     ASSERT_EQ(run({"macro", "run", "-", base + ".mac", base + ".zor"}, &out, &err), 0) << out << err;
@@ -41,19 +55,13 @@ TEST(CliMacro, DigestLeavesTheRecentFilesAndOptions)
     ASSERT_TRUE(OptionsFilePath(options, sizeof options));
     const std::vector<char> text = cli_test::read_all<char>(options);
     EXPECT_EQ(std::string(text.begin(), text.end()).find("kestomar-digest"), std::string::npos);
-    unsetenv("XDG_DATA_HOME");
-    std::filesystem::remove_all(user);
 }
 
 // SIGTERM while a worker command runs: the command is cancelled or ends, the run stops after its
 // line (the lines after it are not run) and writes no OUT, exit status 1.
-TEST(CliMacro, AQuitSignalEndsTheRun)
+TEST_F(CliMacro, AQuitSignalEndsTheRun)
 {
-    char user[] = "/tmp/kestomar-macro-quit-XXXXXX";
-    ASSERT_NE(mkdtemp(user), nullptr);
-    setenv("XDG_DATA_HOME", user, 1);
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    const std::string base = std::string(user) + "/quit";
+    const std::string base = user + "/quit";
     cli_test::write_text((base + ".mac").c_str(), "ADD SPHERE 4 8\n@select world 0\n@command 16641\nADD CUBE 1 1 1\n");
     // The signal comes as the command's worker starts.
     auto* start = StartCommandWorker;
@@ -72,22 +80,16 @@ TEST(CliMacro, AQuitSignalEndsTheRun)
     EXPECT_NE(out.find("\nworld 1\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("saved "), std::string::npos) << out;
     EXPECT_FALSE(std::filesystem::exists(base + ".zor"));
-    unsetenv("XDG_DATA_HOME");
-    std::filesystem::remove_all(user);
 }
 
 // Relative paths are the caller's folder's, as the paths of the command line are: a macro's @shot
 // and script play's --save (a sub-folder of it too) land beside the caller, never in the user data
 // folder the start-up enters.
-TEST(CliMacro, RelativePathsAreTheCallersFolders)
+TEST_F(CliMacro, RelativePathsAreTheCallersFolders)
 {
-    char user[] = "/tmp/kestomar-macro-paths-XXXXXX";
-    ASSERT_NE(mkdtemp(user), nullptr);
-    setenv("XDG_DATA_HOME", user, 1);
-    setenv("ALSOFT_DRIVERS", "null", 1);
     char here[1024];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    const std::string caller = std::string(user) + "/caller";
+    const std::string caller = user + "/caller";
     ASSERT_TRUE(std::filesystem::create_directories(caller + "/sub"));
     ASSERT_EQ(chdir(caller.c_str()), 0);
     cli_test::write_text("shot.mac", "ADD CUBE 1 1 1\n@shot rel.png\n");
@@ -100,12 +102,10 @@ TEST(CliMacro, RelativePathsAreTheCallersFolders)
         EXPECT_NE(out.find("saved " + caller + "/" + save + " bytes "), std::string::npos) << out;
         EXPECT_TRUE(std::filesystem::exists(caller + "/" + save)) << save;
     }
-    const std::string data = std::string(user) + "/QVX/Kestomar";
+    const std::string data = user + "/QVX/Kestomar";
     EXPECT_FALSE(std::filesystem::exists(data + "/rel.png"));
     EXPECT_FALSE(std::filesystem::exists(data + "/rel.zor"));
     ASSERT_EQ(chdir(here), 0);
-    unsetenv("XDG_DATA_HOME");
-    std::filesystem::remove_all(user);
 }
 
 }  // namespace

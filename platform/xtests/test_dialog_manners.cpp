@@ -81,6 +81,18 @@ struct MannersWindow {
         if (const char* folder = std::getenv("KESTOMAR_TEST_SHOTS"))
             std::system(("import -window root " + std::string(folder) + "/manners-" + name + ".png").c_str());
     }
+    // A click into the dialog's field, which takes the focus.
+    bool focus(DialogController* c, const char* field) {
+        int x, y;
+        centreOf(c, c->Outlet(field), &x, &y);
+        return shortClick(x, y) && h.TurnUntil([&] { return GI.focus == c->Outlet(field); });
+    }
+    // A click on the dialog's button of that caption.
+    bool press(DialogController* c, const char* caption) {
+        int x, y;
+        centreOf(c, buttonOf(c, caption), &x, &y);
+        return shortClick(x, y);
+    }
     bool key(const char* name, const std::function<bool()>& done) {
         return Xdotool(std::string("key ") + name) && h.TurnUntil(done);
     }
@@ -113,47 +125,35 @@ TEST(EditDialogManners, FirstPressAfterTypingReachesTheButton) {
     AddCurrentCube();
     h.Turn();
     int x, y;
+    // The save dialog, the folder in its file name field and `name` typed after it.
+    auto typedSave = [&](const char* name) -> DialogController* {
+        DialogController* c = openSaveDialog(h);
+        if (!c) return nullptr;
+        c->SetText("FileName", folder + "/");
+        return w.focus(c, "FileName") && w.type(c, "FileName", name) ? c : nullptr;
+    };
 
     // A name typed, then one short click on Save: the scene is written.
-    DialogController* save = openSaveDialog(h);
+    DialogController* save = typedSave("short");
     ASSERT_NE(save, nullptr);
-    save->SetText("FileName", folder + "/");
-    centreOf(save, save->Outlet("FileName"), &x, &y);
-    ASSERT_TRUE(w.shortClick(x, y));
-    ASSERT_TRUE(h.TurnUntil([&] { return GI.focus == save->Outlet("FileName"); }));
-    ASSERT_TRUE(w.type(save, "FileName", "short"));
-    centreOf(save, buttonOf(save, "Save"), &x, &y);
-    ASSERT_TRUE(w.shortClick(x, y));
+    ASSERT_TRUE(w.press(save, "Save"));
     ASSERT_TRUE(h.TurnUntil([&] { return !save->shown; }));
     ASSERT_TRUE(h.TurnUntil([&] { return std::filesystem::exists(folder + "/short.zor"); }));
 
     // Again with the press held for a while: one press saves.
-    save = openSaveDialog(h);
+    save = typedSave("held");
     ASSERT_NE(save, nullptr);
-    save->SetText("FileName", folder + "/");
-    centreOf(save, save->Outlet("FileName"), &x, &y);
-    ASSERT_TRUE(w.shortClick(x, y));
-    ASSERT_TRUE(h.TurnUntil([&] { return GI.focus == save->Outlet("FileName"); }));
-    ASSERT_TRUE(w.type(save, "FileName", "held"));
     centreOf(save, buttonOf(save, "Save"), &x, &y);
     ASSERT_TRUE(w.heldClick(x, y, 12));
     ASSERT_TRUE(h.TurnUntil([&] { return std::filesystem::exists(folder + "/held.zor"); }));
 
     // A click from one field into the other gives it the focus at once; then Cancel, pressed
     // once after typing, closes the dialog without saving.
-    save = openSaveDialog(h);
+    save = typedSave("kept");
     ASSERT_NE(save, nullptr);
-    save->SetText("FileName", folder + "/");
-    centreOf(save, save->Outlet("FileName"), &x, &y);
-    ASSERT_TRUE(w.shortClick(x, y));
-    ASSERT_TRUE(h.TurnUntil([&] { return GI.focus == save->Outlet("FileName"); }));
-    ASSERT_TRUE(w.type(save, "FileName", "kept"));
-    centreOf(save, save->Outlet("splash"), &x, &y);
-    ASSERT_TRUE(w.shortClick(x, y));
-    ASSERT_TRUE(h.TurnUntil([&] { return GI.focus == save->Outlet("splash"); }));
+    ASSERT_TRUE(w.focus(save, "splash"));
     ASSERT_TRUE(w.type(save, "splash", "p"));
-    centreOf(save, buttonOf(save, "Cancel"), &x, &y);
-    ASSERT_TRUE(w.shortClick(x, y));
+    ASSERT_TRUE(w.press(save, "Cancel"));
     ASSERT_TRUE(h.TurnUntil([&] { return !save->shown && MainFrame == 1; }));
     h.Turn(3);
     EXPECT_FALSE(std::filesystem::exists(folder + "/kept.zor"));
@@ -174,10 +174,7 @@ TEST(EditDialogManners, EscapeCancelsTheDialogAndClosesTheMenu) {
     DialogController* save = openSaveDialog(h);
     ASSERT_NE(save, nullptr);
     save->SetText("FileName", folder + "/escaped");
-    int x, y;
-    centreOf(save, save->Outlet("FileName"), &x, &y);
-    ASSERT_TRUE(w.shortClick(x, y));
-    ASSERT_TRUE(h.TurnUntil([&] { return GI.focus == save->Outlet("FileName"); }));
+    ASSERT_TRUE(w.focus(save, "FileName"));
     ASSERT_TRUE(w.key("Escape", [&] { return !save->shown && MainFrame == 1; }));
     h.Turn(3);
     EXPECT_FALSE(std::filesystem::exists(folder + "/escaped.zor"));
@@ -189,8 +186,7 @@ TEST(EditDialogManners, EscapeCancelsTheDialogAndClosesTheMenu) {
     save = openSaveDialog(h);
     ASSERT_NE(save, nullptr);
     save->SetText("FileName", folder + "/old.zor");
-    centreOf(save, buttonOf(save, "Save"), &x, &y);
-    ASSERT_TRUE(w.shortClick(x, y));
+    ASSERT_TRUE(w.press(save, "Save"));
     DialogController* question = FindController("overwrite");
     ASSERT_TRUE(h.TurnUntil([&] { return question && question->shown; }));
     ASSERT_TRUE(w.key("Escape", [&] { return !question->shown && MainFrame == 1; }));
@@ -215,10 +211,7 @@ TEST(EditDialogManners, SelectAllThenBackspaceEmptiesTheField) {
     DialogController* save = openSaveDialog(h);
     ASSERT_NE(save, nullptr);
     save->SetText("FileName", "/some/long/name.zor");
-    int x, y;
-    centreOf(save, save->Outlet("FileName"), &x, &y);
-    ASSERT_TRUE(w.shortClick(x, y));
-    ASSERT_TRUE(h.TurnUntil([&] { return GI.focus == save->Outlet("FileName"); }));
+    ASSERT_TRUE(w.focus(save, "FileName"));
     ASSERT_TRUE(w.key("ctrl+a", [&] { return static_cast<bwTextCtrl*>(save->Outlet("FileName"))->anchor == 0; }));
     ASSERT_TRUE(w.key("BackSpace", [&] { return save->Text("FileName").empty(); })) << save->Text("FileName");
     ASSERT_TRUE(w.type(save, "FileName", "ab"));
@@ -275,9 +268,7 @@ TEST(EditDialogManners, TheBrowsersLeaveTheirFolder) {
 
     // A folder typed, then Return.
     import->SetText("FileName", "");
-    centreOf(import, import->Outlet("FileName"), &x, &y);
-    ASSERT_TRUE(w.shortClick(x, y));
-    ASSERT_TRUE(h.TurnUntil([&] { return GI.focus == import->Outlet("FileName"); }));
+    ASSERT_TRUE(w.focus(import, "FileName"));
     import->SetText("FileName", models.substr(0, models.size() - 1));
     ASSERT_TRUE(w.type(import, "FileName", "s"));
     ASSERT_TRUE(w.key("Return", [&] { return import->column == models; })) << import->column;
@@ -315,8 +306,7 @@ TEST(EditDialogManners, TheBrowsersLeaveTheirFolder) {
     // Home: the home folder, the mounted volumes first; Up: the folder above it.
     const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
     ASSERT_FALSE(home.empty());
-    centreOf(import, buttonOf(import, "Home"), &x, &y);
-    ASSERT_TRUE(w.shortClick(x, y));
+    ASSERT_TRUE(w.press(import, "Home"));
     ASSERT_TRUE(h.TurnUntil([&] { return import->column == home; })) << import->column;
     const std::vector<std::string> volumes = MountedVolumes();
     for (size_t k = 0; k < volumes.size(); k++)
@@ -324,8 +314,7 @@ TEST(EditDialogManners, TheBrowsersLeaveTheirFolder) {
             auto it = std::find(import->rows.begin(), import->rows.end(), volumes[k]);
             EXPECT_NE(it, import->rows.end()) << volumes[k];
         }
-    centreOf(import, buttonOf(import, "Up"), &x, &y);
-    ASSERT_TRUE(w.shortClick(x, y));
+    ASSERT_TRUE(w.press(import, "Up"));
     const std::string above = home.substr(0, std::max<size_t>(home.rfind('/'), 1));
     ASSERT_TRUE(h.TurnUntil([&] { return import->column == above; })) << import->column;
     ASSERT_TRUE(w.key("Escape", [&] { return !import->shown && MainFrame == 1; }));

@@ -51,11 +51,16 @@ float OtherArcsDistance(int axis, const WindowPoint& p, float factor = 0.15625f)
     return nearest;
 }
 
-// Presses at (x0, y0), drags 5 steps of (6, 6) pixels and releases, "r" held throughout.
-void DragArc(EditorHarness& h, int x0, int y0, int axis) {
-    ASSERT_TRUE(Xdotool(MoveTo(x0, y0)));
-    ASSERT_TRUE(h.TurnUntil([&] { return xMouse == x0 && yMouse == y0; }));
+// The pointer moved to (x, y), seen there by the editor, and two frames drawn after.
+void PointAt(EditorHarness& h, int x, int y) {
+    ASSERT_TRUE(Xdotool(MoveTo(x, y)));
+    ASSERT_TRUE(h.TurnUntil([&] { return xMouse == x && yMouse == y; }));
     h.Turn(2);
+}
+
+// Presses at the pointer's (x0, y0), where the handle `axis` takes the press, drags 5 steps of
+// (6, 6) pixels and releases, "r" held throughout.
+void DragArc(EditorHarness& h, int x0, int y0, int axis) {
     ASSERT_TRUE(Xdotool("mousedown 1"));
     ASSERT_TRUE(h.TurnUntil([] { return ACTIVATE_TRANSFORM != 0; }));
     EXPECT_EQ(ACTIVATE_TRANSFORM, axis);
@@ -161,9 +166,7 @@ TEST(EditQuick, DragTheXArcOfACube) {
     }
     ASSERT_GT(best, 4 * SDD * SizePrimitive3D + 2);
     const int x0 = (int)s.x, y0 = (int)s.y;
-    ASSERT_TRUE(Xdotool(MoveTo(x0, y0)));
-    ASSERT_TRUE(h.TurnUntil([&] { return xMouse == x0 && yMouse == y0; }));
-    h.Turn(2);
+    ASSERT_NO_FATAL_FAILURE(PointAt(h, x0, y0));
     const Shot handles = CaptureFrame(h, "quick-edit-arcs");
     ASSERT_GT(handles.w, 0);
     // The three arcs are drawn: red, green and blue ribbons near the cube.
@@ -175,16 +178,7 @@ TEST(EditQuick, DragTheXArcOfACube) {
     for (int k = 0; k < 3; k++) EXPECT_GT(seen[k], 50) << k;
     FreeUndo();
     InitUndo();
-    ASSERT_TRUE(Xdotool("mousedown 1"));
-    ASSERT_TRUE(h.TurnUntil([] { return ACTIVATE_TRANSFORM == 1; }));
-    for (int step = 1; step <= 5; step++) {
-        const int x = x0 + 6 * step, y = y0 + 6 * step;
-        ASSERT_TRUE(Xdotool(MoveTo(x, y)));
-        ASSERT_TRUE(h.TurnUntil([&] { return xMouse == x && yMouse == y; }));
-        h.Turn(1);
-    }
-    ASSERT_TRUE(Xdotool("mouseup 1"));
-    ASSERT_TRUE(h.TurnUntil([] { return ACTIVATE_TRANSFORM == 0; }));
+    ASSERT_NO_FATAL_FAILURE(DragArc(h, x0, y0, 1));
     ASSERT_TRUE(Xdotool("keyup r"));
     ASSERT_TRUE(h.TurnUntil([] { return PROCESS_QUICK_EDIT == 0; }));
     EXPECT_NE(cube->Rot.x, 0);
@@ -238,6 +232,7 @@ TEST(EditQuick, TheXRingTurnsAboutXFromAnyView) {
         ASSERT_LT(std::fabs(gap - 30), 10) << gap;
         FreeUndo();
         InitUndo();
+        ASSERT_NO_FATAL_FAILURE(PointAt(h, (int)s.x, (int)s.y));
         DragArc(h, (int)s.x, (int)s.y, 1);
         ASSERT_TRUE(Xdotool("keyup r"));
         ASSERT_TRUE(h.TurnUntil([] { return PROCESS_QUICK_EDIT == 0; }));

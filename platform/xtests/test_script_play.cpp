@@ -20,15 +20,22 @@
 
 namespace {
 
-TEST(ScriptPlayWindow, F6OpensF5PlaysAFailingLoopStops) {
-    EditorHarness h;
+// The editor started, a cube at (1, 2, 3) made the current object (into *cube), and the script
+// editor's pane opened by F6.
+void StartWithScriptPane(EditorHarness& h, CObject3D** cube) {
     ASSERT_TRUE(h.Start());
     h.Turn(3);
-    CObject3D* cube = AddCurrentCube();
-    ASSERT_NE(cube, nullptr);
-    cube->Coo = vmake(1, 2, 3);
+    *cube = AddCurrentCube();
+    ASSERT_NE(*cube, nullptr);
+    (*cube)->Coo = vmake(1, 2, 3);
     h.PressKey(SDLK_F6);
     ASSERT_TRUE(h.TurnUntil([] { return edscript == 1; }));
+}
+
+TEST(ScriptPlayWindow, F6OpensF5PlaysAFailingLoopStops) {
+    EditorHarness h;
+    CObject3D* cube = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithScriptPane(h, &cube));
     // What the user typed into the pane: a LOOP whose third frame writes past its array.
     const std::string text = "int t[3];\nint n;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\nn = n + 1;\nt[n] = 1;\n}\n"
                              "void CLOSE()\n{\n}\n";
@@ -63,13 +70,8 @@ TEST(ScriptPlayWindow, F6OpensF5PlaysAFailingLoopStops) {
 // function never returns is stopped with the play (F5).
 TEST(ScriptPlayWindow, EscapeOrF5StopsAScriptThatRunsOn) {
     EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    h.Turn(3);
-    CObject3D* cube = AddCurrentCube();
-    ASSERT_NE(cube, nullptr);
-    cube->Coo = vmake(1, 2, 3);
-    h.PressKey(SDLK_F6);
-    ASSERT_TRUE(h.TurnUntil([] { return edscript == 1; }));
+    CObject3D* cube = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithScriptPane(h, &cube));
     for (SDL_Keycode stop : {SDLK_ESCAPE, SDLK_F5}) {
         TextEditor.setText("int n;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\nwhile (1)\n{\nn = n + 1;\n}\n}\nvoid CLOSE()\n{\n}\n");
         TextEditor.errors.clear();

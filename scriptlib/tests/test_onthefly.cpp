@@ -4,53 +4,36 @@
 #include <gtest/gtest.h>
 
 #include "cmake/test_paths.h"
-#include "core/framestate.h"
-#include "procedural/reliefmesh.h"
 #include "render/3d_api_base.h"
 #include "render/tests/renderdevice.h"
 #include "render/textures.h"
 #include "render/vertexbuffer.h"
-#include "scene/scriptpaths.h"
 #include "scene/secondary.h"
 #include "scene/tests/levels.h"
 #include "scene/zor.h"
 #include "script/runtime_error.h"
 #include "scriptlib/secondaryscenes.h"
+#include "scriptlib/tests/scenefolder.h"
 #include "scriptlib/tests/scriptruns.h"
 
 #include <GL/gl.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-
 struct OnTheFly : RenderDeviceTest {
     std::string folder, keptUser;
     void SetUp() override {
         RenderDeviceTest::SetUp();
         if (HasFatalFailure()) return;
-        ProceduralHooks();
-        keptUser = parentdir;
-        parentdir[0] = 0;
-        folder = fs::current_path().string() + "/onthefly";
-        fs::create_directories(folder);
-        std::snprintf(the_name_of_the_bisounours, sizeof the_name_of_the_bisounours, "%s/", folder.c_str());
-        SCRIPT_RUN_FOLDER = folder;
-        ActualScene = &Scene;
-        ClearScriptRuntimeError();
+        folder = EnterSceneFolder("onthefly", keptUser);
     }
     void TearDown() override {
-        ClearSecondaryScenes();
-        SCRIPT_RUN_FOLDER.clear();
-        the_name_of_the_bisounours[0] = 0;
-        std::snprintf(parentdir, sizeof parentdir, "%s", keptUser.c_str());
-        ClearScriptRuntimeError();
+        LeaveSceneFolder(keptUser);
         RenderDeviceTest::TearDown();
     }
 };

@@ -4,10 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cmake/test_paths.h"
-#include "core/framestate.h"
-#include "procedural/reliefmesh.h"
 #include "render/3d_api_base.h"
-#include "scene/scriptpaths.h"
 #include "scene/secondary.h"
 #include "scene/zor.h"
 #include "script/fonction.h"
@@ -15,6 +12,7 @@
 #include "script/variable.h"
 #include "scriptlib/runservices.h"
 #include "scriptlib/secondaryscenes.h"
+#include "scriptlib/tests/scenefolder.h"
 #include "scriptlib/tests/scriptruns.h"
 
 #include <cstdio>
@@ -29,25 +27,11 @@ namespace fs = std::filesystem;
 struct SecondaryScenes : ::testing::Test {
     std::string folder, keptUser;
     void SetUp() override {
-        ProceduralHooks();  // the scene holds plants, which the plant generator reads
-        keptUser = parentdir;
-        parentdir[0] = 0;  // the scenes' folder alone is granted
-        folder = fs::current_path().string() + "/scenes";
-        fs::create_directories(folder);
+        folder = EnterSceneFolder("scenes", keptUser);
         const std::string seed = std::string(KESTOMAR_SOURCE_DIR) + "/scene/tests/fuzz/seeds/objects.zor";
         for (const char* name : {"one.zor", "two.zor"}) fs::copy_file(seed, folder + "/" + name, fs::copy_options::overwrite_existing);
-        std::snprintf(the_name_of_the_bisounours, sizeof the_name_of_the_bisounours, "%s/", folder.c_str());
-        SCRIPT_RUN_FOLDER = folder;
-        ActualScene = &Scene;
-        ClearScriptRuntimeError();
     }
-    void TearDown() override {
-        ClearSecondaryScenes();
-        SCRIPT_RUN_FOLDER.clear();
-        the_name_of_the_bisounours[0] = 0;
-        std::snprintf(parentdir, sizeof parentdir, "%s", keptUser.c_str());
-        ClearScriptRuntimeError();
-    }
+    void TearDown() override { LeaveSceneFolder(keptUser); }
 };
 
 }  // namespace
