@@ -80,15 +80,19 @@ bool rot(const KeywordLine& line)
     std::snprintf(key, sizeof key, "%s %s", line[0], line[1]);
     const int index = script_getIdstr(key);
     const float n = (float)line.integer(2, 0);
-    if (index >= 42 && index <= 44) FixedTurnSelection(vmake(index == 42 ? n : 0, index == 43 ? n : 0, index == 44 ? n : 0));
+    // Another second word is a line the interpreter does not take (it would do nothing).
+    if (index < 42 || index > 44) return false;
+    FixedTurnSelection(vmake(index == 42 ? n : 0, index == 43 ? n : 0, index == 44 ? n : 0));
     return true;
 }
 
 bool scale(const KeywordLine& line)
 {
     float f = 0;
-    // A factor of 0 would flatten the objects for good: a line without a number scales nothing.
-    if (line.is(1, "MUL") && line.read(2, f)) FixedScaleSelection(f);
+    // "SCALE MUL f" only: another line (a factor of 0 would flatten the objects for good, so a
+    // line without a number too) is one the interpreter does not take.
+    if (!line.is(1, "MUL") || !line.read(2, f)) return false;
+    FixedScaleSelection(f);
     return true;
 }
 

@@ -92,13 +92,17 @@ TEST_F(ObjectKeywordsTest, RotationStepsAndTurns)
     } cases[] = {
         {"RPOSY", vmake(0, -1, 0)}, {"RPOSY ++", vmake(0, -10, 0)}, {"RNEGX SPACE", vmake(10, 0, 0)},
         {"ROT X 30", vmake(30, 0, 0)}, {"ROT Z -45", vmake(0, 0, -45)}, {"ROT X", vmake(0, 0, 0)},
-        {"ROT W 30", vmake(0, 0, 0)}, {"ROT Y 12.9", vmake(0, 12, 0)},
+        {"ROT Y 12.9", vmake(0, 12, 0)},
     };
     for (const Case& c : cases) {
         w(0)->Rot = vmake(0, 0, 0);
         EXPECT_TRUE(run(c.line)) << c.line;
         expectNear(w(0)->Rot, c.rot, c.line);
     }
+    // Another axis is a line the interpreter does not take: it turns nothing.
+    w(0)->Rot = vmake(0, 0, 0);
+    EXPECT_FALSE(run("ROT W 30"));
+    expectNear(w(0)->Rot, vmake(0, 0, 0), "ROT W 30");
 
     // Multi-selection: the selection turned about its common centre by -1 degree about y, as the
     // step command turns it (each object's own rotation turning with it).
@@ -175,9 +179,10 @@ TEST_F(ObjectKeywordsTest, ScaleStepsFlipsAndPlacements)
         expectNear(o->Vertices[0].Stok, vmake(f.factor.x, 2 * f.factor.y, 3 * f.factor.z), f.line);
     }
     for (int v = 0; v < w(0)->nVertices; v++) w(0)->Vertices[v].Stok = vmake(1, 2, 3);
-    // A scale without a factor, or with one that is not a number, scales nothing.
-    for (const char* line : {"SCALE MUL", "SCALE MUL nan", "SCALE ADD 2"}) {
-        EXPECT_TRUE(run(line)) << line;
+    // A scale without MUL, without a factor or with one that is not a number is a line the
+    // interpreter does not take: it scales nothing.
+    for (const char* line : {"SCALE MUL", "SCALE MUL nan", "SCALE ADD 2", "SCALE 2 2 2"}) {
+        EXPECT_FALSE(run(line)) << line;
         expectNear(w(0)->Vertices[0].Stok, vmake(1, 2, 3), line);
     }
     EXPECT_TRUE(run("SCALE MUL 2.0"));
