@@ -116,11 +116,18 @@ int script_render_global_fsr(Variable* a) {
     return 0;
 }
 
+// One entry a spelling, so that a message names the built-in the script called.
 int script_render_quad_fsr(Variable* a) { return fsrQuad(a, false, "quadFSR"); }
+int script_render_quad_fsr_upper(Variable* a) { return fsrQuad(a, false, "QuadFSR"); }
+int script_render_quad_fsr_dim(Variable* a) { return fsrQuad(a, false, "quadFSRDim"); }
+int script_render_quad_fsr_dim_upper(Variable* a) { return fsrQuad(a, false, "QuadFSRDim"); }
 int script_render_quad_fsr_expo(Variable* a) { return fsrQuad(a, true, "quadFSRExposure"); }
+int script_render_quad_fsr_expo_upper(Variable* a) { return fsrQuad(a, true, "QuadFSRExposure"); }
 
-int script_render_quad_expo(Variable* a) {
-    CVertexBuffer* e = ScriptOwnEffect(vb_expo, script_exposure, "exposure", "quadExposure");
+namespace {
+
+int quadExposure(Variable* a, const char* fn) {
+    CVertexBuffer* e = ScriptOwnEffect(vb_expo, script_exposure, "exposure", fn);
     if (!e) return -1;
     fsrStatesBefore();
     e->setVector4("PARAM", CVector4{fsrFloat(a[5]), fsrFloat(a[6]), 0.0f, 0.0f});
@@ -129,6 +136,11 @@ int script_render_quad_expo(Variable* a) {
     fsrStatesAfter();
     return 0;
 }
+
+}  // namespace
+
+int script_render_quad_expo(Variable* a) { return quadExposure(a, "quadExposure"); }
+int script_render_quad_expo_upper(Variable* a) { return quadExposure(a, "QuadExposure"); }
 
 float script_render_calculate_exposition(Variable* a) {
     CVertexBuffer* e = ScriptOwnEffect(vb_gray, script_grayscale, "grey", "calculateExposition");

@@ -22,7 +22,14 @@ extern const char* script_grayscale;
 bool DrawAutomaticQuadFSR(int t, int w, int h);
 
 int script_render_global_fsr(Variable* a);
+// quadFSR, QuadFSR, quadFSRDim, QuadFSRDim, quadFSRExposure, QuadFSRExposure, quadExposure and
+// QuadExposure: the same draws, each naming itself in its messages.
 int script_render_quad_fsr(Variable* a);
+int script_render_quad_fsr_upper(Variable* a);
+int script_render_quad_fsr_dim(Variable* a);
+int script_render_quad_fsr_dim_upper(Variable* a);
 int script_render_quad_fsr_expo(Variable* a);
+int script_render_quad_fsr_expo_upper(Variable* a);
 int script_render_quad_expo(Variable* a);
+int script_render_quad_expo_upper(Variable* a);
 float script_render_calculate_exposition(Variable* a);

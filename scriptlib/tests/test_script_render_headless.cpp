@@ -87,7 +87,12 @@ GTEST_TEST(RenderBuiltinsHeadless, EveryOneReturnsAndTheEffectsSayWhy) {
             testing::internal::GetCapturedStdout();
             testing::internal::GetCapturedStderr();
             const char* e = SCRIPT_RUNTIME_ERROR.load();
-            if (effects.count(c.second)) effectErrors[c.second + (ones ? " 1" : " 0")] = e ? e : "";
+            if (effects.count(c.second)) {
+                effectErrors[c.second + (ones ? " 1" : " 0")] = e ? e : "";
+                // The message names the built-in the script called, whichever spelling it used.
+                const char* fn = SCRIPT_RUNTIME_ERROR_FN.load();
+                EXPECT_STREQ(fn ? fn : "", c.second.c_str()) << c.first;
+            }
             ClearScriptRuntimeError();
             called++;
         }
