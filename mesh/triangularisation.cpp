@@ -1136,20 +1136,30 @@ private:
             } while (k != outer);
         }
         // Splice: m -> h ... h' -> m' -> old next of m.
-        const int m2 = (int)nodes.size();
-        nodes.push_back(nodes[(size_t)m]);
-        const int h2 = (int)nodes.size();
-        nodes.push_back(nodes[(size_t)h]);
-        const int mNext = nodes[(size_t)m].next, hPrev = nodes[(size_t)h].prev;
-        nodes[(size_t)m].next = h;
-        nodes[(size_t)h].prev = m;
-        nodes[(size_t)hPrev].next = h2;
-        nodes[(size_t)h2].prev = hPrev;
-        nodes[(size_t)h2].next = m2;
-        nodes[(size_t)m2].prev = h2;
-        nodes[(size_t)m2].next = mNext;
-        nodes[(size_t)mNext].prev = m2;
+        const int m2 = copyOf(m), h2 = copyOf(h);
+        link(nodes[(size_t)h].prev, h2);
+        spliceHole(m, m2, h, h2);
         return true;
+    }
+    // A new node, a copy of node k.
+    int copyOf(int k)
+    {
+        nodes.push_back(nodes[(size_t)k]);
+        return (int)nodes.size() - 1;
+    }
+    void link(int a, int b)
+    {
+        nodes[(size_t)a].next = b;
+        nodes[(size_t)b].prev = a;
+    }
+    // The ring then runs m, a hole's nodes from first round to last, m2 (a copy of m), and on as it
+    // ran after m.
+    void spliceHole(int m, int m2, int first, int last)
+    {
+        const int mNext = nodes[(size_t)m].next;
+        link(m, first);
+        link(last, m2);
+        link(m2, mNext);
     }
     // The ring's nodes by position, for the joins at shared points.
     struct PositionKey {
@@ -1173,15 +1183,8 @@ private:
             if (at != onRing.end())
                 for (const int m : at->second) {
                     if (!opensTowards(m, hp) || !opensTowards(m, hn)) continue;
-                    const int m2 = (int)nodes.size();
-                    nodes.push_back(nodes[(size_t)m]);
-                    const int mNext = nodes[(size_t)m].next;
-                    nodes[(size_t)m].next = hn;
-                    nodes[(size_t)hn].prev = m;
-                    nodes[(size_t)hp].next = m2;
-                    nodes[(size_t)m2].prev = hp;
-                    nodes[(size_t)m2].next = mNext;
-                    nodes[(size_t)mNext].prev = m2;
+                    const int m2 = copyOf(m);
+                    spliceHole(m, m2, hn, hp);
                     for (int q = hn; q != m2; q = nodes[(size_t)q].next) addToRing(q);
                     addToRing(m2);
                     return true;
@@ -1221,8 +1224,7 @@ private:
             if (ear(cur, flat)) {
                 const int a = nodes[(size_t)cur].prev, b = nodes[(size_t)cur].next;
                 tris.insert(tris.end(), {nodes[(size_t)a].idx, nodes[(size_t)cur].idx, nodes[(size_t)b].idx});
-                nodes[(size_t)a].next = b;
-                nodes[(size_t)b].prev = a;
+                link(a, b);
                 count--;
                 cur = a;
                 miss = 0;
