@@ -20,6 +20,7 @@
 #include "mesh/vecops.h"
 #include "modelling/brushing.h"
 #include "modelling/replicate.h"
+#include "bench/editorstart.h"
 #include "platform/app.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
@@ -36,42 +37,8 @@
 
 namespace {
 
-bool started() {
-    static bool ok = [] {
-        char folder[] = "/tmp/kestomar-bench-XXXXXX";
-        if (!mkdtemp(folder)) return false;
-        setenv("XDG_DATA_HOME", folder, 1);
-        EditRun run;
-        run.shot = "unused.png";
-        run.width = 1280;
-        run.height = 800;
-        std::FILE* err = std::freopen("/dev/null", "w", stderr);
-        bool up = AppStart(run) && AppInit();
-        (void)err;
-        return up;
-    }();
-    return ok;
-}
-
 // The view of the frame function before the 3D view: the camera on +z, 3 radii away.
-void beginView(float radius) {
-    Camera = vmake(0, 0, 3 * radius);
-    MVIEW.Id();
-    MVIEW.View(Camera, vmake(0, 0, -1), 0);
-    Render.BEGIN();
-    Render.SetParams(9, SURFACE_WINDOW);
-    Render.SetViewport(0, 0, Render.WindowWidth, Render.WindowHeight);
-    Render.ClearVideoAndZBuffer();
-    RENDERX = Render.WindowWidth;
-    RENDERY = Render.WindowHeight;
-    Render.SetProjection(RENDERX, RENDERY);
-    Render.LoadViewMatrix(MVIEW);
-}
-
-void endView() {
-    Render.END();
-    glFinish();
-}
+void beginView(float radius) { BeginEditorView(vmake(0, 0, 3 * radius), vmake(0, 0, -1)); }
 
 struct Mesh {
     CObject3D* o = nullptr;
@@ -85,7 +52,7 @@ struct Mesh {
 Mesh* scene(const char* name) {
     static std::string current;
     static Mesh m;
-    if (!started()) return nullptr;
+    if (!StartedEditor()) return nullptr;
     if (current == name) return m.o ? &m : nullptr;
     current = name;
     ZOR& z = Scene;
@@ -112,7 +79,7 @@ Mesh* scene(const char* name) {
     beginView(m.radius);
     Render.LoadWorldMatrixId();
     const CVector2 s = Render.Project2D(p);
-    endView();
+    EndEditorView();
     xMouse = (int)s.x;
     yMouse = (int)s.y;
     m.vertices.assign(o->Vertices, o->Vertices + o->nVertices);
@@ -165,7 +132,7 @@ void brushStep(benchmark::State& state, const char* name, bool down) {
     auto step = [&] {
         beginView(m->radius);
         Zozizuzaze();
-        endView();
+        EndEditorView();
         UpdateSceneVertexBuffers();
     };
     for (int k = 0; k < 8; k++) {
@@ -197,7 +164,7 @@ void inflateClick(benchmark::State& state, const char* name) {
         Bouton[0] = 1;
         beginView(m->radius);
         DrawInflate();
-        endView();
+        EndEditorView();
         UpdateSceneVertexBuffers();
         state.PauseTiming();
         setBack(*m);
@@ -216,7 +183,7 @@ void BM_ViewAloneBunny(benchmark::State& state) {
     }
     for (auto _ : state) {
         beginView(m->radius);
-        endView();
+        EndEditorView();
         UpdateSceneVertexBuffers();
     }
 }

@@ -70,15 +70,7 @@ bool bigScene() {
     static bool ok = [] {
         if (!started()) return false;
         ZOR& z = Scene;
-        CObject3D* o = new CObject3D;
-        o->Sphere(2, 224);  // 2 n (n - 1) = 99,904 triangles
-        o->Coo = vmake(0, 0, 0);
-        o->Rot = vmake(0, 0, 0);
-        o->Status5 = 1;
-        for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = 0;
-        z.WorldObjects[0] = o;
-        z.NbWorldObjects = 1;
-        z.CurrentWorldObject = z.PreviousWorldObject = 0;
+        SphereWorldObject(224);  // 99,904 triangles
         WorldObjectSelected[0] = 1;
         z.RenderMode = 0;
         if (Render.SecondaryWidth[7] == 0) Render.setupRenderTexture(7, Render.WindowWidth, Render.WindowHeight);
@@ -89,24 +81,7 @@ bool bigScene() {
 }
 
 // The view as the frame function sets it before the 3D view.
-void beginView() {
-    Camera = vmake(0, 0, 8);
-    MVIEW.Id();
-    MVIEW.View(Camera, vmake(0, 0, -8), 0);
-    Render.BEGIN();
-    Render.SetParams(9, SURFACE_WINDOW);
-    Render.SetViewport(0, 0, Render.WindowWidth, Render.WindowHeight);
-    Render.ClearVideoAndZBuffer();
-    RENDERX = Render.WindowWidth;
-    RENDERY = Render.WindowHeight;
-    Render.SetProjection(RENDERX, RENDERY);
-    Render.LoadViewMatrix(MVIEW);
-}
-
-void endView() {
-    Render.END();
-    glFinish();
-}
+void beginView() { BeginEditorView(vmake(0, 0, 8), vmake(0, 0, -8)); }
 
 void BM_ViewFrameBigObject(benchmark::State& state) {
     if (!bigScene()) {
@@ -118,7 +93,7 @@ void BM_ViewFrameBigObject(benchmark::State& state) {
     for (auto _ : state) {
         beginView();
         UpdateFrame(true);
-        endView();
+        EndEditorView();
     }
     TOGGLE_SELECTION = 0;
 }
@@ -131,7 +106,7 @@ void BM_BigObjectBufferAlone(benchmark::State& state) {
     for (auto _ : state) {
         beginView();
         do_aff_wo(0);
-        endView();
+        EndEditorView();
     }
 }
 

@@ -46,15 +46,7 @@ bool bigScene() {
     static bool ok = [] {
         if (!StartedEditor()) return false;
         ZOR& z = Scene;
-        CObject3D* o = new CObject3D;
-        o->Sphere(2, 708);  // 2 n (n - 1) = 1,001,112 triangles
-        o->Coo = vmake(0, 0, 0);
-        o->Rot = vmake(0, 0, 0);
-        o->Status5 = 1;
-        for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = 0;
-        z.WorldObjects[0] = o;
-        z.NbWorldObjects = 1;
-        z.CurrentWorldObject = z.PreviousWorldObject = 0;
+        CObject3D* o = SphereWorldObject(708);  // 1,001,112 triangles
         z.ViewDistance = 8;
         // A few frames to build the buffers and settle the start-up's animations.
         for (int i = 0; i < 5; i++) GAMES_PROGRAMME_PRINCIPAL_PLAY();
