@@ -15,15 +15,7 @@ namespace {
 void camera() {
     CMatrix id;
     id.Id();
-    Render.LoadReflectionMatrix(id);
-    Render.LoadWorldMatrixId();
-    Render.LoadViewMatrix(id);
-    Render.Focal = GLTest::HEIGHT / 2.0f;
-    Render.Near = 0.1f;
-    Render.Far = 100.0f;
-    Render.SetViewport(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
-    Render.SetProjection();
-    Render.BEGIN();
+    LookWithWideView(id, 100.0f);
     Render.ClearVideoAndZBuffer(0, 0, 0, 1);
 }
 

@@ -44,6 +44,22 @@ protected:
     }
 };
 
+// The camera `view` with a 90 degree field of view over the whole window, depth range 0.1 to
+// `far`; no reflection, world matrix identity; the frame begun.
+inline void LookWithWideView(const CMatrix& view, float far) {
+    CMatrix id;
+    id.Id();
+    Render.LoadReflectionMatrix(id);
+    Render.LoadWorldMatrixId();
+    Render.LoadViewMatrix(view);
+    Render.Focal = GLTest::HEIGHT / 2.0f;
+    Render.Near = 0.1f;
+    Render.Far = far;
+    Render.SetViewport(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
+    Render.SetProjection();
+    Render.BEGIN();
+}
+
 // The segment from a to p meets the box lo..hi (slab test): the analytic shadow of the stencil
 // volume tests, whose caster is the box [-1, 1] x [-1, 1] x [4, 6].
 inline bool SegmentMeetsBox(const CVector& a, const CVector& p, const CVector& lo = {-1, -1, 4},

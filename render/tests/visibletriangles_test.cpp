@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,19 +22,10 @@ constexpr int SIDE = 320;  // a SIDE x SIDE grid of quads: 204,800 triangles
 
 // A camera at `eye` looking along `direction` with a 90 degree field of view on the test window.
 void camera(CVector eye, CVector direction, float roll) {
-    CMatrix id, view;
-    id.Id();
+    CMatrix view;
     view.Id();
     view.View(eye, direction, roll);
-    Render.LoadReflectionMatrix(id);
-    Render.LoadWorldMatrixId();
-    Render.LoadViewMatrix(view);
-    Render.Focal = GLTest::HEIGHT / 2.0f;
-    Render.Near = 0.1f;
-    Render.Far = 1000.0f;
-    Render.SetViewport(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
-    Render.SetProjection();
-    Render.BEGIN();
+    LookWithWideView(view, 1000.0f);
 }
 
 int plainTexture() {
@@ -94,6 +86,20 @@ std::vector<unsigned char> frame(CVertexBuffer* vb, CVertexBuffer* effect, bool 
     return gltest_read_rgba(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
 }
 
+// An effect of the one matrix MODEL drawing the vertices' colours, whose position lines are
+// `position`; null, with a failure, when it does not compile.
+std::unique_ptr<CVertexBuffer> effectOfOneMatrix(const char* position) {
+    std::unique_ptr<CVertexBuffer> effect(new CVertexBuffer);
+    effect->BasicEffect();
+    const std::string text = std::string("[VERTEXFORMAT]\n\tXYZ DIFFUSE\n[DEFINES]\n\tMATRIX MODEL;\n[TECHNIQUE]\n"
+                                         "[PASS0]\n\t[POSITION]\n") +
+                             position + "\t[DIFFUSE]\n\t\toDiffuse = iDiffuse;\n\t[SHADER]\n\t\tOut = Diffuse;\n[END]\n";
+    char* message = effect->SetVertexProgram(text.c_str());
+    EXPECT_EQ(message, nullptr) << message;
+    if (message) effect.reset();
+    return effect;
+}
+
 struct View {
     CVector eye, direction;
     float roll;
@@ -132,13 +138,8 @@ TEST_F(RenderTest, KeptTrianglesGiveTheSamePixelsAsEveryTriangle) {
 }
 
 TEST_F(RenderTest, KeptTrianglesOfAnEffectOfOneMatrix) {
-    std::unique_ptr<CVertexBuffer> effect(new CVertexBuffer);
-    effect->BasicEffect();
-    char* message = effect->SetVertexProgram(
-        "[VERTEXFORMAT]\n\tXYZ DIFFUSE\n[DEFINES]\n\tMATRIX MODEL;\n[TECHNIQUE]\n[PASS0]\n"
-        "\t[POSITION]\n\t\toPos = iPos *4 MODEL;\n\t[DIFFUSE]\n\t\toDiffuse = iDiffuse;\n"
-        "\t[SHADER]\n\t\tOut = Diffuse;\n[END]\n");
-    ASSERT_EQ(message, nullptr) << message;
+    auto effect = effectOfOneMatrix("\t\toPos = iPos *4 MODEL;\n");
+    ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->Program->position_form[0], 1);
     auto vb = field(60, 2, 0, 0);
     for (const View& v : VIEWS) {
@@ -170,14 +171,9 @@ TEST_F(RenderTest, KeptTrianglesFollowTheBuffersUploadsAndComeFromTheCache) {
 }
 
 TEST_F(RenderTest, AnUnknownPositionDrawsEveryTriangle) {
-    std::unique_ptr<CVertexBuffer> effect(new CVertexBuffer);
-    effect->BasicEffect();
     // A position of its own: the vertex program moves the corners.
-    char* message = effect->SetVertexProgram(
-        "[VERTEXFORMAT]\n\tXYZ DIFFUSE\n[DEFINES]\n\tMATRIX MODEL;\n[TECHNIQUE]\n[PASS0]\n"
-        "\t[POSITION]\n\t\tpos = iPos *4 MODEL;\n\t\toPos = pos * 0.5;\n\t[DIFFUSE]\n\t\toDiffuse = iDiffuse;\n"
-        "\t[SHADER]\n\t\tOut = Diffuse;\n[END]\n");
-    ASSERT_EQ(message, nullptr) << message;
+    auto effect = effectOfOneMatrix("\t\tpos = iPos *4 MODEL;\n\t\toPos = pos * 0.5;\n");
+    ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->Program->position_form[0], 0);
     auto vb = field(100, 0, 0, 0);
     camera(VIEWS[0].eye, VIEWS[0].direction, VIEWS[0].roll);

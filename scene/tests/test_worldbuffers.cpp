@@ -84,15 +84,7 @@ void ClearedFrameFromTheOrigin() {
     Render.SetParams(4, 5);
     Render.SetFlag(-1);
     Render.SetLOD(false);
-    Render.LoadReflectionMatrix(id);
-    Render.LoadViewMatrix(id);
-    Render.LoadWorldMatrix(id);
-    Render.Focal = GLTest::HEIGHT / 2.0f;
-    Render.Near = 0.1f;
-    Render.Far = 100.0f;
-    Render.SetViewport(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
-    Render.SetProjection();
-    Render.BEGIN();
+    LookWithWideView(id, 100.0f);
     Render.ClearVideoAndZBuffer(0, 0, 0, 1);
 }
 
