@@ -51,6 +51,17 @@ float OtherArcsDistance(int axis, const WindowPoint& p, float factor = 0.15625f)
     return nearest;
 }
 
+// The editor started, a cube added as the current object (into *cube), the view 12 units from the
+// centre.
+void StartWithCube(EditorHarness& h, CObject3D** cube) {
+    ASSERT_TRUE(h.Start());
+    h.Turn(3);
+    *cube = AddCurrentCube();
+    ASSERT_NE(*cube, nullptr);
+    Scene.ViewDistance = 12;
+    Decalage = vmake(0, 0, 0);
+}
+
 // The pointer moved to (x, y), seen there by the editor, and two frames drawn after.
 void PointAt(EditorHarness& h, int x, int y) {
     ASSERT_TRUE(Xdotool(MoveTo(x, y)));
@@ -83,14 +94,10 @@ int undoRecords() {
 
 TEST(EditQuick, DragTheXHandleOfACube) {
     EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    h.Turn(3);
-    CObject3D* cube = AddCurrentCube();
-    ASSERT_NE(cube, nullptr);
+    CObject3D* cube = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithCube(h, &cube));
     Scene.ViewAngleA = 300;
     Scene.ViewAngleB = -200;
-    Scene.ViewDistance = 12;
-    Decalage = vmake(0, 0, 0);
     ASSERT_TRUE(Xdotool(MoveTo(RENDERX / 2, RENDERY / 2)));
     h.Turn(5);
     for (const bool snap : {false, true}) {
@@ -143,14 +150,10 @@ TEST(EditQuick, DragTheXHandleOfACube) {
 // dragged both ways at once (the arc's orientation picks the motion that counts).
 TEST(EditQuick, DragTheXArcOfACube) {
     EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    h.Turn(3);
-    CObject3D* cube = AddCurrentCube();
-    ASSERT_NE(cube, nullptr);
+    CObject3D* cube = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithCube(h, &cube));
     Scene.ViewAngleA = 1024;  // looking along x, a little from above: the x arc faces the camera
     Scene.ViewAngleB = -100;
-    Scene.ViewDistance = 12;
-    Decalage = vmake(0, 0, 0);
     ASSERT_TRUE(Xdotool(MoveTo(RENDERX / 2, RENDERY / 2)));
     h.Turn(5);
     ASSERT_TRUE(Xdotool("keydown r"));
@@ -196,12 +199,8 @@ TEST(EditQuick, DragTheXArcOfACube) {
 // ring tested took the press, and the cube turned about z, or about y after the orbit).
 TEST(EditQuick, TheXRingTurnsAboutXFromAnyView) {
     EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    h.Turn(3);
-    CObject3D* cube = AddCurrentCube();
-    ASSERT_NE(cube, nullptr);
-    Scene.ViewDistance = 12;
-    Decalage = vmake(0, 0, 0);
+    CObject3D* cube = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithCube(h, &cube));
     const int a0 = Scene.ViewAngleA, b0 = Scene.ViewAngleB;
     ASSERT_TRUE(Xdotool(MoveTo(RENDERX / 2, RENDERY / 2)));
     h.Turn(5);

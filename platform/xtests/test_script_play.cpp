@@ -32,6 +32,16 @@ void StartWithScriptPane(EditorHarness& h, CObject3D** cube) {
     ASSERT_TRUE(h.TurnUntil([] { return edscript == 1; }));
 }
 
+// The pane's script played by F5 without an error, `frames` frames drawn, then stopped by F5.
+void PlayThenStopByF5(EditorHarness& h, int frames) {
+    h.PressKey(SDLK_F5);
+    ASSERT_TRUE(h.TurnUntil([] { return ANIM == 1; }));
+    EXPECT_TRUE(TextEditor.errors.empty());
+    h.Turn(frames);
+    h.PressKey(SDLK_F5);
+    ASSERT_TRUE(h.TurnUntil([] { return ANIM == 0; }));
+}
+
 TEST(ScriptPlayWindow, F6OpensF5PlaysAFailingLoopStops) {
     EditorHarness h;
     CObject3D* cube = nullptr;
@@ -54,12 +64,7 @@ TEST(ScriptPlayWindow, F6OpensF5PlaysAFailingLoopStops) {
     EXPECT_EQ(cube->Coo.z, 3.0f);
     // Mended and played again, then stopped by F5.
     TextEditor.setText("int n;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\nn = n + 1;\n}\nvoid CLOSE()\n{\n}\n");
-    h.PressKey(SDLK_F5);
-    ASSERT_TRUE(h.TurnUntil([] { return ANIM == 1; }));
-    EXPECT_TRUE(TextEditor.errors.empty());
-    h.Turn(5);
-    h.PressKey(SDLK_F5);
-    ASSERT_TRUE(h.TurnUntil([] { return ANIM == 0; }));
+    ASSERT_NO_FATAL_FAILURE(PlayThenStopByF5(h, 5));
     EXPECT_EQ(edscript, 1);
     EXPECT_TRUE(TextEditor.errors.empty());
 }
@@ -97,12 +102,7 @@ TEST(ScriptPlayWindow, EscapeOrF5StopsAScriptThatRunsOn) {
     }
     TextEditor.setText("int n;\nvoid spin()\n{\nwhile (1)\n{\nn = n + 1;\n}\n}\nvoid OPEN()\n{\n"
                        "createThreadMS(\"spin\", 10);\n}\nvoid LOOP()\n{\n}\nvoid CLOSE()\n{\n}\n");
-    h.PressKey(SDLK_F5);
-    ASSERT_TRUE(h.TurnUntil([] { return ANIM == 1; }));
-    EXPECT_TRUE(TextEditor.errors.empty());
-    h.Turn(3);
-    h.PressKey(SDLK_F5);
-    ASSERT_TRUE(h.TurnUntil([] { return ANIM == 0; }));
+    ASSERT_NO_FATAL_FAILURE(PlayThenStopByF5(h, 3));
     EXPECT_TRUE(TextEditor.errors.empty());
 }
 

@@ -38,6 +38,15 @@ struct OnTheFly : RenderDeviceTest {
     }
 };
 
+// The buffer of the scene loaded in parts made, as the whole load's, with as many vertices and
+// indices.
+void ExpectSameSizes(const CVertexBuffer* whole, const CVertexBuffer* parts) {
+    ASSERT_NE(whole, nullptr);
+    ASSERT_NE(parts, nullptr);
+    EXPECT_EQ(parts->nVertices, whole->nVertices);
+    EXPECT_EQ(parts->nIndices, whole->nIndices);
+}
+
 // A scene of a textured floor, a box and twelve textured boxes added over them, saved as `path`.
 void SaveScene(const std::string& path) {
     std::unique_ptr<ZOR> owner(new ZOR);
@@ -106,17 +115,11 @@ GTEST_TEST_F(OnTheFly, LoadedInPartsAsAWholeLoadMakesIt) {
     ASSERT_EQ(p->NbAddedObjects, w->NbAddedObjects);
     for (int i = 0; i < w->NbWorldObjects; i++) {
         SCOPED_TRACE(i);
-        ASSERT_NE(w->WorldBonesVB[i], nullptr);
-        ASSERT_NE(p->WorldBonesVB[i], nullptr);
-        EXPECT_EQ(p->WorldBonesVB[i]->nVertices, w->WorldBonesVB[i]->nVertices);
-        EXPECT_EQ(p->WorldBonesVB[i]->nIndices, w->WorldBonesVB[i]->nIndices);
+        ASSERT_NO_FATAL_FAILURE(ExpectSameSizes(w->WorldBonesVB[i], p->WorldBonesVB[i]));
     }
     for (int n = 0; n < w->NbAddedObjects; n++) {
         SCOPED_TRACE(n);
-        ASSERT_NE(w->AddedVB[n], nullptr);
-        ASSERT_NE(p->AddedVB[n], nullptr);
-        EXPECT_EQ(p->AddedVB[n]->nVertices, w->AddedVB[n]->nVertices);
-        EXPECT_EQ(p->AddedVB[n]->nIndices, w->AddedVB[n]->nIndices);
+        ASSERT_NO_FATAL_FAILURE(ExpectSameSizes(w->AddedVB[n], p->AddedVB[n]));
         EXPECT_EQ(p->AddedEdgesVB[n] != nullptr, w->AddedEdgesVB[n] != nullptr);
     }
     for (int s = 1; s <= 2; s++) {
