@@ -9,11 +9,12 @@ CPhysicObject::CPhysicObject()
 {
     for (CVector* v : {&Position, &Predicted, &PrevPosition, &Velocity, &PrevVelocity, &LastVelocity, &Force,
                        &AngularAcceleration, &Torque, &Push, &PushPoint, &LastOmega, &Omega, &PrevOmega,
-                       &DampingAxis, &Displacement, &CylinderAxis})
+                       &DampingAxis, &Displacement, &CylinderAxis, &PlacePosition})
         v->Init(0, 0, 0);
     Q.Id();
     LastQ.Id();
     PrevQ.Id();
+    PlaceQ.Id();
     for (int k = 0; k < 3; k++) {
         Axis[k].Init(k == 0, k == 1, k == 2);
         Size[k] = 0.0f;

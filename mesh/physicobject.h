@@ -113,6 +113,10 @@ public:
     int AwakeCount = 0;        // sub-steps left before a resting body sleeps
     int SleepGroup = 0;        // the bodies that fell asleep together (0: none); they wake together
     float RestTime = 0.0f;     // seconds the body has been still
+    // Where the body has stayed, touching, for PlaceTime seconds (the world's in-place rest).
+    CVector PlacePosition;
+    CQuaternion PlaceQ;
+    float PlaceTime = 0.0f;
     // One-way flags that other bodies' workers set (relaxed atomics).
     std::atomic<bool> WakeUp{false};
     unsigned char nContacts = 0;

@@ -266,6 +266,9 @@ public:
     int PoolWork = 1500;
     // Seconds a body under a force stays still before it may sleep.
     float RestWindow = 0.25f;
+    // Seconds a body touching something stays in place (within the distance and turn the rest
+    // speeds cover in that time) before it rests, however fast it rocks meanwhile.
+    float PlaceWindow = 4.0f;
     // Approach speeds below this give no rebound (a resting body does not bounce).
     static constexpr float RESTITUTION_SPEED = 0.5f;
 

@@ -1009,6 +1009,8 @@ void CPhysic::sleepIslands()
     flags.assign((size_t)n, 1);
     std::vector<unsigned char>& held = islandHeld;
     held.assign((size_t)n, 0);
+    const float reach = CONSTANT_STATIC_VELOCITY * PlaceWindow, reach2 = reach * reach;
+    const float turnCos = std::cos(0.5f * CONSTANT_STATIC_TORQUE * PlaceWindow);
     for (const SolverContact& k : previousContacts) {
         const bool ma = member(k.a), mb = k.b >= 0 && member(k.b);
         if (ma && mb) {
@@ -1039,6 +1041,19 @@ void CPhysic::sleepIslands()
         } else {
             rests = !s.pulled || B->RestTime >= RestWindow;
         }
+        // In place: touching all along, it has gone no farther from where it was than the rest
+        // speeds take it in PlaceWindow. A tall stack rocks on its contacts long after the pile
+        // has come to rest (a slender stack loses little at each rock), its top faster than the
+        // rest speed, but it goes nowhere.
+        const bool touching = (B->ContactBits & 3) != 0 && B->Push.Norme2() <= SMALLF;
+        if (!touching || vdist2(B->Position, B->PlacePosition) > reach2 || std::fabs(B->Q.Dot(B->PlaceQ)) < turnCos) {
+            B->PlacePosition = B->Position;
+            B->PlaceQ = B->Q;
+            B->PlaceTime = 0.0f;
+        } else {
+            B->PlaceTime += Dt;
+            rests = rests || B->PlaceTime >= PlaceWindow;
+        }
         unsigned char& f = flags[(size_t)root(parent, i)];
         if (!rests) f &= (unsigned char)~1;
         if (held[(size_t)i] || (B->ContactBits & 4)) f |= 2;
@@ -1053,6 +1068,7 @@ void CPhysic::sleepIslands()
         if (r == i) group = ++sleepGroups;
         CPhysicObject* B = Objects[i];
         B->Sleeping = true;
+        B->PlaceTime = 0.0f;
         B->SleepGroup = r == i ? group : Objects[r]->SleepGroup;
         B->Velocity.Init(0, 0, 0);
         B->Omega.Init(0, 0, 0);

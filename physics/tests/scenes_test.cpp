@@ -114,25 +114,40 @@ TEST(Scenes, TallTowersStandAndSleep)
     }
 }
 
-// Boxes (turned every which way) and balls dropped into a bin of four walls: the pile comes to
-// rest, and every body of it sleeps within 10 s of that.
+// Boxes (turned every which way) and balls dropped into a bin of four walls, and columns of 16
+// boxes dropped upright into a bin of five static boxes (friction 0.5), which rock on their
+// contacts after landing: the pile comes to rest, and every body of it sleeps within 10 s of that.
 TEST(Scenes, PilesComeToRestAndSleep)
 {
-    for (bool balls : {false, true}) {
-        SCOPED_TRACE(balls ? "balls" : "boxes");
+    enum Pile { BOXES, BALLS, COLUMNS };
+    for (Pile pile : {BOXES, BALLS, COLUMNS}) {
+        SCOPED_TRACE(pile == BOXES ? "boxes" : pile == BALLS ? "balls" : "columns");
         TestWorld t;
-        floorPlane(t);
         const float half = 2.5f;  // the bin's half width
-        for (CVector n : {V(1, 0, 0), V(-1, 0, 0), V(0, 0, 1), V(0, 0, -1)}) t.w->AddPlan(n.x, n.y, n.z, half, 0.3f, 0.3f);
-        const int count = SANITIZED ? 48 : (balls ? 200 : 300);
+        const float mu = pile == COLUMNS ? 0.5f : 0.3f;
+        if (pile == COLUMNS) {
+            for (const auto& [size, at] : {std::make_pair(V(half + 1, 0.5f, half + 1), V(0, 0.5f, 0)),
+                                           std::make_pair(V(0.5f, 10, half + 1), V(half + 0.5f, -10, 0)),
+                                           std::make_pair(V(0.5f, 10, half + 1), V(-half - 0.5f, -10, 0)),
+                                           std::make_pair(V(half + 1, 10, 0.5f), V(0, -10, half + 0.5f)),
+                                           std::make_pair(V(half + 1, 10, 0.5f), V(0, -10, -half - 0.5f))})
+                t.box(size.x, size.y, size.z, at, 0.0f)->Friction = mu;
+        } else {
+            floorPlane(t);
+            for (CVector n : {V(1, 0, 0), V(-1, 0, 0), V(0, 0, 1), V(0, 0, -1)}) t.w->AddPlan(n.x, n.y, n.z, half, 0.3f, 0.3f);
+        }
+        const int count = pile == COLUMNS ? 64 : SANITIZED ? 48 : (pile == BALLS ? 200 : 300);
+        const int row = pile == COLUMNS ? 2 : 4;  // a layer of row x row bodies
         std::vector<CPhysicObject*> bodies;
         for (int i = 0; i < count; i++) {
-            // Layers of 4 x 4 a little apart, each shifted from the one below.
-            const int layer = i / 16, k = i % 16;
-            const CVector p = V(-1.8f + 1.2f * (float)(k % 4) + 0.05f * (float)(layer % 2), -1.0f - 1.3f * (float)layer,
-                                -1.8f + 1.2f * (float)(k / 4) + 0.03f * (float)(layer % 3));
-            CPhysicObject* b = balls ? t.sphere(0.5f, p) : t.box(0.5f, 0.5f, 0.5f, p);
-            if (!balls) {
+            // Layers 1.2 apart a side and 1.3 in height, each shifted a little from the one below.
+            const int layer = i / (row * row), k = i % (row * row);
+            const float from = -0.6f * (float)(row - 1);
+            const CVector p = V(from + 1.2f * (float)(k % row) + 0.05f * (float)(layer % 2), -1.0f - 1.3f * (float)layer,
+                                from + 1.2f * (float)(k / row) + 0.03f * (float)(layer % 3));
+            CPhysicObject* b = pile == BALLS ? t.sphere(0.5f, p) : t.box(0.5f, 0.5f, 0.5f, p);
+            b->Friction = mu;
+            if (pile == BOXES) {
                 b->Q.AxisAngle(phys_test::unitOf(V(1, 2, 3.0f + (float)(i % 5))), 0.3f * (float)(i % 7));
                 b->Reset();
             }
