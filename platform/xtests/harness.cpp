@@ -187,6 +187,21 @@ CObject3D* AddCurrentCube() {
     return cube;
 }
 
+void StartWithCube(EditorHarness& h, CObject3D** cube) {
+    ASSERT_TRUE(h.Start());
+    h.Turn(3);
+    *cube = AddCurrentCube();
+    ASSERT_NE(*cube, nullptr);
+}
+
+std::string FreshSceneFolder(const EditorHarness& h) {
+    const std::string folder = h.scratch + "/scenes";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::snprintf(current_path, sizeof current_path, "%s", folder.c_str());
+    return folder;
+}
+
 CObject3D* AddCurrentFloor() {
     CObject3D* floor = AddCurrentCube();
     if (!floor) return nullptr;

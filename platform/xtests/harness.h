@@ -80,6 +80,12 @@ class CObject3D;
 // current object (world-object mode, no multi-selection); null with a test failure when the table
 // is full.
 CObject3D* AddCurrentCube();
+// The editor started, three turns run, and AddCurrentCube's cube into *cube: the start of most
+// window tests (a fatal failure when the editor does not start or no cube is added).
+void StartWithCube(EditorHarness& h, CObject3D** cube);
+// The folder scenes of the test's scratch folder, emptied, made the file browsers' current folder;
+// its path.
+std::string FreshSceneFolder(const EditorHarness& h);
 // A floor 10 x 0.2 x 10 (its top at y = -0.1), current, seen from above at an angle; null (with a
 // failure) when the world objects are full.
 CObject3D* AddCurrentFloor();

@@ -54,10 +54,8 @@ double Extent(const CObject3D* o) {
 
 TEST(BrushingWindow, ADragPushesNearItsPathAndTheBrushIsSeen) {
     EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    h.Turn(3);
-    CObject3D* o = AddCurrentCube();
-    ASSERT_NE(o, nullptr);
+    CObject3D* o = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithCube(h, &o));
     // The cube made a sphere of radius 1.
     o->Free();
     o->Sphere(1, 24);

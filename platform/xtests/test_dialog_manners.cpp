@@ -98,14 +98,6 @@ struct MannersWindow {
     }
 };
 
-std::string mannersFolder(const EditorHarness& h) {
-    const std::string folder = h.scratch + "/scenes";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    std::snprintf(current_path, sizeof current_path, "%s", folder.c_str());
-    return folder;
-}
-
 DialogController* openSaveDialog(EditorHarness& h) {
     RunCommandGuarded(40004, 0);
     DialogController* save = FindController("savezor");
@@ -113,15 +105,21 @@ DialogController* openSaveDialog(EditorHarness& h) {
     return save && save->shown ? save : nullptr;
 }
 
+// Each test with the editor started (its dialogs in the window) and three turns run.
+struct EditDialogManners : ::testing::Test {
+    EditorHarness h;
+    MannersWindow w{h};
+    void SetUp() override {
+        DialogHooks();
+        ASSERT_TRUE(h.Start());
+        h.Turn(3);
+    }
+};
+
 }  // namespace
 
-TEST(EditDialogManners, FirstPressAfterTypingReachesTheButton) {
-    DialogHooks();
-    EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    MannersWindow w{h};
-    h.Turn(3);
-    const std::string folder = mannersFolder(h);
+TEST_F(EditDialogManners, FirstPressAfterTypingReachesTheButton) {
+    const std::string folder = FreshSceneFolder(h);
     AddCurrentCube();
     h.Turn();
     int x, y;
@@ -160,13 +158,8 @@ TEST(EditDialogManners, FirstPressAfterTypingReachesTheButton) {
     h.Stop();
 }
 
-TEST(EditDialogManners, EscapeCancelsTheDialogAndClosesTheMenu) {
-    DialogHooks();
-    EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    MannersWindow w{h};
-    h.Turn(3);
-    const std::string folder = mannersFolder(h);
+TEST_F(EditDialogManners, EscapeCancelsTheDialogAndClosesTheMenu) {
+    const std::string folder = FreshSceneFolder(h);
     AddCurrentCube();
     h.Turn();
 
@@ -201,13 +194,8 @@ TEST(EditDialogManners, EscapeCancelsTheDialogAndClosesTheMenu) {
     h.Stop();
 }
 
-TEST(EditDialogManners, SelectAllThenBackspaceEmptiesTheField) {
-    DialogHooks();
-    EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    MannersWindow w{h};
-    h.Turn(3);
-    mannersFolder(h);
+TEST_F(EditDialogManners, SelectAllThenBackspaceEmptiesTheField) {
+    FreshSceneFolder(h);
     DialogController* save = openSaveDialog(h);
     ASSERT_NE(save, nullptr);
     save->SetText("FileName", "/some/long/name.zor");
@@ -239,14 +227,9 @@ TEST(EditDialogManners, SelectAllThenBackspaceEmptiesTheField) {
 // opens it, a double click on a row goes down and on a model lists its objects; Backspace goes up
 // again, Home lists the home folder with the mounted volumes first, Up goes above it; the load
 // and save browsers take the same path line.
-TEST(EditDialogManners, TheBrowsersLeaveTheirFolder) {
-    DialogHooks();
-    EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    MannersWindow w{h};
-    h.Turn(3);
+TEST_F(EditDialogManners, TheBrowsersLeaveTheirFolder) {
     GI.doubleClickWindow = 400;  // frames: xdotool's clicks come slowly on a loaded machine
-    const std::string folder = mannersFolder(h);
+    const std::string folder = FreshSceneFolder(h);
     const std::string models = "/usr/share/assimp/models";
     ASSERT_TRUE(std::filesystem::is_directory(models + "/OBJ"));
 
@@ -339,13 +322,8 @@ TEST(EditDialogManners, TheBrowsersLeaveTheirFolder) {
 
 // No control of the import, save and load browsers runs into another: each check box's drawn
 // extent (its box and its caption in the dialog font) and each button's rectangle are apart.
-TEST(EditDialogManners, NoControlRunsIntoAnother) {
-    DialogHooks();
-    EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    MannersWindow w{h};
-    h.Turn(3);
-    mannersFolder(h);
+TEST_F(EditDialogManners, NoControlRunsIntoAnother) {
+    FreshSceneFolder(h);
     for (int which = 0; which < 3; which++) {
         if (which == 0)
             ImporterC();

@@ -118,23 +118,20 @@ struct WindowDialogs {
     }
 };
 
-// An empty folder of the test's scratch folder, the current scene folder.
-std::string sceneFolder(const EditorHarness& h) {
-    const std::string folder = h.scratch + "/scenes";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    std::snprintf(current_path, sizeof current_path, "%s", folder.c_str());
-    return folder;
-}
-
-TEST(EditDialogs, SaveOverwriteAndLoadInTheWindow) {
-    DialogHooks();
+// Each test with the editor started (its dialogs in the window) and three turns run.
+struct EditDialogs : ::testing::Test {
     EditorHarness h;
-    ASSERT_TRUE(h.Start());
     WindowDialogs w{h};
-    h.Turn(3);
+    void SetUp() override {
+        DialogHooks();
+        ASSERT_TRUE(h.Start());
+        h.Turn(3);
+    }
+};
+
+TEST_F(EditDialogs, SaveOverwriteAndLoadInTheWindow) {
     GI.doubleClickWindow = 400;  // frames: xdotool's clicks come slowly on a loaded machine
-    const std::string folder = sceneFolder(h);
+    const std::string folder = FreshSceneFolder(h);
     AddCurrentCube();
     h.Turn();
 
@@ -229,12 +226,7 @@ TEST(EditDialogs, SaveOverwriteAndLoadInTheWindow) {
 
 // A quit (the system's) and the window's close over a change not saved ask first: Cancel keeps the
 // editor running, Discard ends the run.
-TEST(EditDialogs, QuitAndCloseAskAboutChangesNotSaved) {
-    DialogHooks();
-    EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    WindowDialogs w{h};
-    h.Turn(3);
+TEST_F(EditDialogs, QuitAndCloseAskAboutChangesNotSaved) {
     AddCurrentCube();
     RunCommandGuarded(40038, 0);  // scaled: a change the undo records
     h.Turn();
@@ -267,12 +259,7 @@ TEST(EditDialogs, QuitAndCloseAskAboutChangesNotSaved) {
     h.Stop();
 }
 
-TEST(EditDialogs, MessageAndProgressInTheWindow) {
-    DialogHooks();
-    EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    WindowDialogs w{h};
-    h.Turn(3);
+TEST_F(EditDialogs, MessageAndProgressInTheWindow) {
     AddCurrentCube();
     h.Turn();
 
@@ -356,13 +343,8 @@ TEST(EditDialogs, MessageAndProgressInTheWindow) {
     h.Stop();
 }
 
-TEST(EditDialogs, TextureScriptAndMovieDialogsInTheWindow) {
-    DialogHooks();
-    EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    WindowDialogs w{h};
-    h.Turn(3);
-    const std::string folder = sceneFolder(h);
+TEST_F(EditDialogs, TextureScriptAndMovieDialogsInTheWindow) {
+    const std::string folder = FreshSceneFolder(h);
     const int th = (int)GI.lineHeight(GI.dialogTextScale);
     int x, y;
 
@@ -438,13 +420,8 @@ TEST(EditDialogs, TextureScriptAndMovieDialogsInTheWindow) {
 // A second window in the same process: the dialogs draw over its own last frame, not the first
 // window's (which showed its own scene and a dialog) nor an empty one; the column shows its
 // panels once.
-TEST(EditDialogs, ASecondWindowDrawsItsDialogsOverItsOwnFrame) {
-    DialogHooks();
-    EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    WindowDialogs w{h};
-    h.Turn(3);
-    sceneFolder(h);
+TEST_F(EditDialogs, ASecondWindowDrawsItsDialogsOverItsOwnFrame) {
+    FreshSceneFolder(h);
     AddCurrentCube();
     AddCurrentCube();
     h.Turn(2);
@@ -481,12 +458,7 @@ TEST(EditDialogs, ASecondWindowDrawsItsDialogsOverItsOwnFrame) {
 
 // The flatten and reflection dialogs in the window: a click on the slider moves it and its label,
 // OK runs the dialog's action with the units the label shows and gives the frame back.
-TEST(EditDialogs, FlattenAndReflectionSlidersInTheWindow) {
-    DialogHooks();
-    EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    WindowDialogs w{h};
-    h.Turn(3);
+TEST_F(EditDialogs, FlattenAndReflectionSlidersInTheWindow) {
     CObject3D* ground = AddCurrentCube();
     CObject3D* box = AddCurrentCube();
     ASSERT_TRUE(ground && box);
@@ -666,12 +638,7 @@ struct AnsweringPump {
 
 // The clouds command opens its dialog: sizes typed, Generate shows the field, OK adds the
 // object; cancelled, the scene keeps its bytes.
-TEST(EditDialogs, CloudsDialogOfItsWaitingCommand) {
-    DialogHooks();
-    EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    WindowDialogs w{h};
-    h.Turn(3);
+TEST_F(EditDialogs, CloudsDialogOfItsWaitingCommand) {
     AnsweringPump answering;
     DialogController* clouds = FindController("clouds");
     ASSERT_TRUE(clouds);
@@ -716,12 +683,7 @@ TEST(EditDialogs, CloudsDialogOfItsWaitingCommand) {
 }
 
 // A cube whose parameters ask: its dialog's size X typed, OK.
-TEST(EditDialogs, GenerationDialogOfACube) {
-    DialogHooks();
-    EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    WindowDialogs w{h};
-    h.Turn(3);
+TEST_F(EditDialogs, GenerationDialogOfACube) {
     AnsweringPump answering;
     DialogController* gen = FindController("generated");
     ASSERT_TRUE(gen);

@@ -43,11 +43,9 @@ int orange(const Shot& s, int x0, int y0, int x1, int y1) {
 
 TEST(EditHover, TheOutlineFollowsThePointerOverASkinnedCube) {
     EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    h.Turn(3);
     // A cube of side 2 whose every vertex follows the one bone of its tree.
-    CObject3D* cube = AddCurrentCube();
-    ASSERT_NE(cube, nullptr);
+    CObject3D* cube = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithCube(h, &cube));
     const int n = Scene.NbWorldObjects - 1;
     CTree* tree = SkinOnOneBone(n, 1);
     CNode* root = tree->Node(0);

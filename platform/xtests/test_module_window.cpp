@@ -57,11 +57,9 @@ bool green(const unsigned char* p) { return p[0] < 40 && p[1] > 200 && p[2] < 40
 TEST(ModuleWindow, ChosenModulePlaysUnderItsBandAndEndsOnRequest) {
     DialogHooks();
     EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    h.Turn(3);
     // The module: one cube, a comment naming it, a LOOP drawing a disc near the top left.
-    CObject3D* cube = AddCurrentCube();
-    ASSERT_NE(cube, nullptr);
+    CObject3D* cube = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithCube(h, &cube));
     char* keptComment = Scene.Comment;
     char comment[4096] = "\"Disc Tool\" a module";
     Scene.Comment = comment;

@@ -51,13 +51,9 @@ float OtherArcsDistance(int axis, const WindowPoint& p, float factor = 0.15625f)
     return nearest;
 }
 
-// The editor started, a cube added as the current object (into *cube), the view 12 units from the
-// centre.
-void StartWithCube(EditorHarness& h, CObject3D** cube) {
-    ASSERT_TRUE(h.Start());
-    h.Turn(3);
-    *cube = AddCurrentCube();
-    ASSERT_NE(*cube, nullptr);
+// The editor started with a current cube (into *cube), the view 12 units from the centre.
+void StartNearACube(EditorHarness& h, CObject3D** cube) {
+    ASSERT_NO_FATAL_FAILURE(StartWithCube(h, cube));
     Scene.ViewDistance = 12;
     Decalage = vmake(0, 0, 0);
 }
@@ -95,7 +91,7 @@ int undoRecords() {
 TEST(EditQuick, DragTheXHandleOfACube) {
     EditorHarness h;
     CObject3D* cube = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartWithCube(h, &cube));
+    ASSERT_NO_FATAL_FAILURE(StartNearACube(h, &cube));
     Scene.ViewAngleA = 300;
     Scene.ViewAngleB = -200;
     ASSERT_TRUE(Xdotool(MoveTo(RENDERX / 2, RENDERY / 2)));
@@ -151,7 +147,7 @@ TEST(EditQuick, DragTheXHandleOfACube) {
 TEST(EditQuick, DragTheXArcOfACube) {
     EditorHarness h;
     CObject3D* cube = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartWithCube(h, &cube));
+    ASSERT_NO_FATAL_FAILURE(StartNearACube(h, &cube));
     Scene.ViewAngleA = 1024;  // looking along x, a little from above: the x arc faces the camera
     Scene.ViewAngleB = -100;
     ASSERT_TRUE(Xdotool(MoveTo(RENDERX / 2, RENDERY / 2)));
@@ -200,7 +196,7 @@ TEST(EditQuick, DragTheXArcOfACube) {
 TEST(EditQuick, TheXRingTurnsAboutXFromAnyView) {
     EditorHarness h;
     CObject3D* cube = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartWithCube(h, &cube));
+    ASSERT_NO_FATAL_FAILURE(StartNearACube(h, &cube));
     const int a0 = Scene.ViewAngleA, b0 = Scene.ViewAngleB;
     ASSERT_TRUE(Xdotool(MoveTo(RENDERX / 2, RENDERY / 2)));
     h.Turn(5);

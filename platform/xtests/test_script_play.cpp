@@ -23,10 +23,7 @@ namespace {
 // The editor started, a cube at (1, 2, 3) made the current object (into *cube), and the script
 // editor's pane opened by F6.
 void StartWithScriptPane(EditorHarness& h, CObject3D** cube) {
-    ASSERT_TRUE(h.Start());
-    h.Turn(3);
-    *cube = AddCurrentCube();
-    ASSERT_NE(*cube, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartWithCube(h, cube));
     (*cube)->Coo = vmake(1, 2, 3);
     h.PressKey(SDLK_F6);
     ASSERT_TRUE(h.TurnUntil([] { return edscript == 1; }));

@@ -24,11 +24,9 @@ namespace {
 
 TEST(EditSillyReplicate, GroupSingleClicksPoseThreeCubes) {
     EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    h.Turn(3);
     // A floor 10 x 0.2 x 10 (its top at y = -0.1), current, and a unit cube as the replicate.
-    CObject3D* floor = AddCurrentCube();
-    ASSERT_NE(floor, nullptr);
+    CObject3D* floor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithCube(h, &floor));
     for (int v = 0; v < floor->nVertices; v++) {
         CVector& p = floor->Vertices[v].Stok;
         p = vmake(p.x * 5, p.y * 0.1f, p.z * 5);

@@ -44,10 +44,8 @@ float Distance(CVector2 p, CVector2 a, CVector2 b) {
 
 TEST(SprayWindow, ADragPaintsNearItsPathAndCtrlZStepsBack) {
     EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    h.Turn(3);
-    CObject3D* cube = AddCurrentCube();
-    ASSERT_NE(cube, nullptr);
+    CObject3D* cube = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithCube(h, &cube));
     // A grey texture mapped over the cube by x and y: the faces across z show all of it.
     std::vector<unsigned char> grey((size_t)SIDE * SIDE * 4);
     for (size_t k = 0; k < grey.size(); k++) grey[k] = (unsigned char)(k % 4 == 3 ? 255 : 120 + k % 7);

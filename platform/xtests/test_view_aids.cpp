@@ -25,10 +25,8 @@ namespace {
 
 TEST(EditViewAids, XAndUpTurnTheSelectedNode) {
     EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    h.Turn(3);
-    CObject3D* cube = AddCurrentCube();
-    ASSERT_NE(cube, nullptr);
+    CObject3D* cube = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithCube(h, &cube));
     CTree* tree = SkinOnOneBone(Scene.NbWorldObjects - 1, 2);
     tree->Node(1)->Pivot = vmake(0, -1, 0);
     SELECTED_PIVOT = 1;

@@ -39,10 +39,8 @@ void pointAtTheMiddle(EditorHarness& h) {
 
 TEST(EditZoom, ANotchIsTheSameShareOfTheDistanceNearAndFar) {
     EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    h.Turn(3);
-    CObject3D* cube = AddCurrentCube();
-    ASSERT_NE(cube, nullptr);
+    CObject3D* cube = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithCube(h, &cube));
     pointAtTheMiddle(h);
     h.Turn(5);
     // Frames of exactly a sixtieth of a second: the glide follows the frame's length (its steps
