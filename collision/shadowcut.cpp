@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <xmmintrin.h>
@@ -47,6 +48,33 @@ inline float centreDist(const CShortFace& f, const CBSPLightNode* n)
 }
 
 inline float nodeDist(const CBSPLightNode* n, const CVector& p) { return n->a * p.x + n->b * p.y + n->c * p.z + n->d; }
+
+// The distances of f's corners to n's plane, and how many count as in front of it.
+inline int frontCorners(const CBSPLightNode* n, const CShortFace& f, float d[3])
+{
+    int m = 0;
+    for (int k = 0; k < 3; k++) {
+        d[k] = nodeDist(n, f.vp[k]->Calc);
+        if (d[k] >= -SMALLF) m++;
+    }
+    return m;
+}
+
+// A node's two sides queued for a walk whose waiting faces lie in one array, each job's a range
+// of it from `begin` to the end: the back side first, so the front is taken first.
+template <class Job, class T>
+void queueSides(std::vector<Job>& jobs, std::vector<T>& waiting, const CBSPLightNode* n, const std::vector<T>& front,
+                const std::vector<T>& back)
+{
+    if (!back.empty()) {
+        jobs.push_back({n->right, waiting.size()});
+        waiting.insert(waiting.end(), back.begin(), back.end());
+    }
+    if (!front.empty()) {
+        jobs.push_back({n->left, waiting.size()});
+        waiting.insert(waiting.end(), front.begin(), front.end());
+    }
+}
 
 inline void setCorner(CShortFace& f, int k, int index, CVertex* v)
 {
@@ -1045,6 +1073,359 @@ static void cutByPlanes(CBSPLight& bsp, int depth, std::vector<CShortFace>& face
     }
 }
 
+// The faces of a tree's cut taken down the tree together, each cut only by the planes of the
+// nodes it reaches, and sorted into the shadowed and the lit faces at the leaves. Cutting every
+// face by every distinct plane of the tree sliced a floor across its whole width by the side
+// planes of every shadow (infinite planes), thousands of pieces a tree, which a refused
+// re-triangulation then kept and the next tree sliced again. Here a face is cut only where it
+// meets the cells it reaches, and a face whose pieces all end on one side comes out whole.
+//
+// Cut points are shared along edges by position: a mesh baked before holds its own copy of each
+// point for every region it was re-triangulated in (the lit and the shadowed parts of a floor meet
+// along copies). A point is made once per edge and plane, and every copy of the edge (the faces of
+// one node, another subtree meeting the plane again) gets a point at exactly that position, with
+// its own mapping.
+class TreeWalkCut {
+public:
+    void Run(CBSPLight& bsp, CBSPLightNode* root, const std::vector<CShortFace>& toCut, int type,
+             std::vector<CShortFace>& shadow, std::vector<CShortFace>& lit)
+    {
+        work = &bsp.WorkVertices;
+        nWork = &bsp.nWork;
+        onEdge.clear();
+        cutsMade.clear();
+        waiting.clear();
+        jobs.clear();
+        ends.clear();
+        canonical();
+        for (size_t i = 0; i < toCut.size(); i++) waiting.push_back({toCut[i], (int)i});
+        if (!waiting.empty()) jobs.push_back({root, 0});
+        while (!jobs.empty()) {
+            const Job job = jobs.back();
+            jobs.pop_back();
+            cur.assign(waiting.begin() + (std::ptrdiff_t)job.begin, waiting.end());
+            waiting.resize(job.begin);
+            const CBSPLightNode* n = job.node;
+            if (!n || n->kind != -1) {
+                const bool isLit = n && n->kind != 0;  // a missing node counts as shadow
+                for (const Piece& p : cur) ends.push_back({p, isLit});
+                continue;
+            }
+            split(n);
+            queueSides(jobs, waiting, n, front, back);
+        }
+        // Each face whole when its pieces all ended on one side, else its pieces.
+        state.assign(toCut.size(), 0);  // 1 lit, 2 shadow, 3 both
+        for (const End& e : ends) state[(size_t)e.piece.origin] |= e.lit ? 1 : 2;
+        for (size_t i = 0; i < toCut.size(); i++)
+            if (state[i] == 1 || state[i] == 2) {
+                CShortFace f = toCut[i];
+                if (state[i] == 2) f.tag = removeBit(f.tag, type);
+                (state[i] == 1 ? lit : shadow).push_back(f);
+            }
+        for (const End& e : ends)
+            if (state[(size_t)e.piece.origin] == 3) {
+                CShortFace f = e.piece.f;
+                if (!e.lit) f.tag = removeBit(f.tag, type);
+                (e.lit ? lit : shadow).push_back(f);
+            }
+        dropFlat(shadow);
+        dropFlat(lit);
+        if (cutsMade.empty()) return;
+        // Which points the faces use, then the faces along the cut get the points on their edges.
+        used.assign((size_t)work->count, 0);
+        for (const std::vector<CShortFace>* set : {&shadow, &lit})
+            for (const CShortFace& f : *set)
+                for (int v : {f.v0, f.v1, f.v2}) used[(size_t)canon[(size_t)v]] = 1;
+        mendJunctions(shadow);
+        mendJunctions(lit);
+    }
+
+private:
+    struct Piece {
+        CShortFace f;
+        int origin;  // the face of toCut it comes from
+    };
+    struct Job {
+        const CBSPLightNode* node;
+        size_t begin;  // its pieces: waiting[begin, end)
+    };
+    struct End {
+        Piece piece;
+        bool lit;
+    };
+    // A point made on an edge (by the canonical numbers of its ends): its first vertex, which
+    // gives its position, and the vertex of each copy of the edge (its ends' own numbers).
+    struct Cut {
+        int first;
+        std::vector<std::array<int, 3>> copies;  // {end a, end b, vertex}
+    };
+    CWorkVertices* work = nullptr;
+    int* nWork = nullptr;
+    std::vector<Job> jobs;
+    std::vector<Piece> waiting, cur, front, back;
+    std::vector<End> ends;
+    std::vector<unsigned char> state;
+    EdgeCuts cuts;
+    std::vector<int> canon;  // by working vertex: the first vertex at its position
+    std::unordered_map<uint64_t, std::vector<int>> onEdge;  // canonical edge -> its cuts
+    std::vector<Cut> cutsMade;
+    std::vector<unsigned char> used;  // by canonical vertex
+    std::vector<int> ring, found;
+    std::vector<unsigned char> corner;  // by ring point
+    std::vector<CShortFace> mended;
+
+    // Copies of a point share the first vertex at exactly their world position.
+    void canonical()
+    {
+        struct Bits {
+            uint32_t x, y, z;
+            bool operator==(const Bits& o) const { return x == o.x && y == o.y && z == o.z; }
+        };
+        struct Hash {
+            size_t operator()(const Bits& b) const { return (size_t)(b.x * 73856093u ^ b.y * 19349663u ^ b.z * 83492791u); }
+        };
+        std::unordered_map<Bits, int, Hash> at;
+        at.reserve((size_t)work->count * 2);
+        canon.resize((size_t)work->count);
+        for (int i = 0; i < work->count; i++) {
+            const CVector& c = (*work)[i].Calc;
+            const float f[3] = {c.x + 0.0f, c.y + 0.0f, c.z + 0.0f};
+            Bits b;
+            std::memcpy(&b, f, sizeof b);
+            canon[(size_t)i] = at.emplace(b, i).first->second;
+        }
+    }
+
+    // The faces without area (a corner on the line of the other two, as the walk's pieces of
+    // slivers left them) are left out, and a corner between the ends of the opposite edge is
+    // given to the faces beyond that edge as a point on it. Kept, such a face was all that closed
+    // its neighbours' points along the edge: the re-triangulation drops it, and the mesh opened.
+    void dropFlat(std::vector<CShortFace>& set)
+    {
+        size_t keep = 0;
+        for (const CShortFace& f : set) {
+            const int idx[3] = {f.v0, f.v1, f.v2};
+            // The longest edge, i to j, and the corner k across it.
+            int i = 0;
+            float longest = -1.0f;
+            for (int e = 0; e < 3; e++) {
+                const float l = vdist2(f.vp[e]->Calc, f.vp[(e + 1) % 3]->Calc);
+                if (l > longest) longest = l, i = e;
+            }
+            const int j = (i + 1) % 3, k = (i + 2) % 3;
+            const CVector &A = f.vp[i]->Calc, &B = f.vp[j]->Calc, &P = f.vp[k]->Calc;
+            const CVector d = vsub(B, A), q = vsub(P, A);
+            const float reach = std::fabs(A.x) + std::fabs(A.y) + std::fabs(A.z) + std::fabs(B.x) + std::fabs(B.y) + std::fabs(B.z);
+            const float close = 1e-5f * (1.0f + reach);
+            const CVector c = vcross(d, q);
+            const float len = std::sqrt(longest), t = longest > 0.0f ? vdot(q, d) / longest : 0.0f;
+            if (!(len > 0.0f) || vdot(c, c) > close * close * longest || t * len < close || (1.0f - t) * len < close) {
+                set[keep++] = f;
+                continue;
+            }
+            const int p = canon[(size_t)idx[k]];
+            cutsMade.push_back({p, {}});
+            onEdge[edgeKey(canon[(size_t)idx[i]], canon[(size_t)idx[j]])].push_back((int)cutsMade.size() - 1);
+        }
+        set.resize(keep);
+    }
+
+    // Edge a-b's vertex of cut k (a and b this face's own ends), made for this copy if needed.
+    int copyOf(int k, int a, int b)
+    {
+        Cut& c = cutsMade[(size_t)k];
+        for (const std::array<int, 3>& e : c.copies)
+            if ((e[0] == a && e[1] == b) || (e[0] == b && e[1] == a)) return e[2];
+        // Where the first lies along a-b, for the mapping of this copy.
+        const CVertex &A = (*work)[a], &B = (*work)[b], &P = (*work)[c.first];
+        const CVector d = vsub(B.Calc, A.Calc);
+        const float l2 = vdot(d, d);
+        const float t = l2 > 0.0f ? vdot(vsub(P.Calc, A.Calc), d) / l2 : 0.0f;
+        CVertex* v = newWork(*work, &A, &B, t);
+        v->Stok = P.Stok;
+        v->Calc = P.Calc;
+        const int i = work->count - 1;
+        *nWork = i;
+        canon.push_back(c.first);
+        c.copies.push_back({a, b, i});
+        return i;
+    }
+
+    // The point on edge a-b of f (corner positions) where the plane of n cuts it.
+    std::pair<int, CVertex*> cutAt(const CBSPLightNode* n, const CShortFace& f, const int idx[3], int a, int b, float t)
+    {
+        const uint64_t key = edgeKey(idx[a], idx[b]);
+        if (const std::pair<int, CVertex*>* hit = cuts.Find(key)) return *hit;
+        std::pair<int, CVertex*> r;
+        // Near an end, along the edge or by a rounding of the positions at their distance from
+        // the origin: the planes of the trees that meet at one shadowed corner cut its edges a
+        // hair apart, and the points and slivers they left gathered there tree after tree.
+        const CVector &A = f.vp[a]->Calc, &B = f.vp[b]->Calc;
+        const float reach = std::fabs(A.x) + std::fabs(A.y) + std::fabs(A.z) + std::fabs(B.x) + std::fabs(B.y) + std::fabs(B.z);
+        const float len = std::sqrt(vdist2(A, B));
+        const float close = 1e-5f * (1.0f + reach);
+        if (t < SMALLF2 || t * len < close) r = {idx[a], f.vp[a]};
+        else if (t > 1.0f - SMALLF2 || (1.0f - t) * len < close) r = {idx[b], f.vp[b]};
+        else {
+            const uint64_t at = edgeKey(canon[(size_t)idx[a]], canon[(size_t)idx[b]]);
+            int k = -1;
+            const auto it = onEdge.find(at);
+            if (it != onEdge.end()) {
+                // A point of the edge on this plane, within the rounding of cut points here.
+                const float tol = SMALLF + 1e-6f * reach;
+                for (int c : it->second)
+                    if (std::fabs(nodeDist(n, (*work)[cutsMade[(size_t)c].first].Calc)) <= tol) {
+                        k = c;
+                        break;
+                    }
+            }
+            int v;
+            if (k >= 0) {
+                v = copyOf(k, idx[a], idx[b]);
+            } else {
+                newWork(*work, f.vp[a], f.vp[b], t);
+                v = work->count - 1;
+                *nWork = v;
+                canon.push_back(v);
+                cutsMade.push_back({v, {{idx[a], idx[b], v}}});
+                onEdge[at].push_back((int)cutsMade.size() - 1);
+            }
+            r = {v, &(*work)[v]};
+        }
+        cuts.Insert(key, r);
+        return r;
+    }
+
+    // The cuts on the canonical edge a-b, and on the parts of it they made, that a face uses.
+    void pointsOn(int a, int b)
+    {
+        const auto it = onEdge.find(edgeKey(a, b));
+        if (it == onEdge.end()) return;
+        for (int k : it->second) {
+            const int p = cutsMade[(size_t)k].first;
+            if (used[(size_t)p]) found.push_back(k);
+            pointsOn(a, p);
+            pointsOn(p, b);
+        }
+    }
+
+    // The faces of set with points of other faces on their edges (a face kept whole, one that
+    // only borders the cut, one that reached another subtree than its neighbour) are cut into
+    // triangles through those points: a convex outline, its sharpest corner cut off in turn.
+    void mendJunctions(std::vector<CShortFace>& set)
+    {
+        mended.clear();
+        size_t keep = 0;
+        for (size_t i = 0; i < set.size(); i++) {
+            const CShortFace f = set[i];
+            const int idx[3] = {f.v0, f.v1, f.v2};
+            ring.clear();
+            bool more = false;
+            for (int e = 0; e < 3; e++) {
+                const int a = idx[e], b = idx[(e + 1) % 3];
+                ring.push_back(a);
+                found.clear();
+                pointsOn(canon[(size_t)a], canon[(size_t)b]);
+                if (found.empty()) continue;
+                const size_t at = ring.size();
+                for (int k : found) ring.push_back(copyOf(k, a, b));
+                // Along a-b, in order.
+                const CVector A = (*work)[a].Calc, D = vsub((*work)[b].Calc, A);
+                std::sort(ring.begin() + (std::ptrdiff_t)at, ring.end(), [&](int u, int v) {
+                    return vdot(vsub((*work)[u].Calc, A), D) < vdot(vsub((*work)[v].Calc, A), D);
+                });
+                ring.erase(std::unique(ring.begin() + (std::ptrdiff_t)at, ring.end()), ring.end());
+                more = true;
+            }
+            if (!more) {
+                set[keep++] = f;
+                continue;
+            }
+            const CVector n = vcross(vsub(f.vp[1]->Calc, f.vp[0]->Calc), vsub(f.vp[2]->Calc, f.vp[0]->Calc));
+            auto turn = [&](int a, int b, int c) {
+                const CVector &A = (*work)[a].Calc, &B = (*work)[b].Calc, &C = (*work)[c].Calc;
+                return vdot(vcross(vsub(B, A), vsub(C, A)), n);
+            };
+            // The ring's corners by how it was made, not by a tolerance on its turns: the face's
+            // own corners, and each point beside a corner cut off (the ring turns there from then
+            // on). The widest ear is cut off, but while there are points along the edges, never
+            // the last of three corners between two corners: that would leave the points along
+            // one edge alone, a triangle without area whose edges were all that closed the mesh
+            // where the face met its neighbours' points.
+            corner.assign(ring.size(), 0);
+            int corners = 0;
+            for (size_t k = 0; k < ring.size(); k++)
+                corners += corner[k] = ring[k] == idx[0] || ring[k] == idx[1] || ring[k] == idx[2];
+            for (;;) {
+                const size_t m = ring.size();
+                size_t best = 0;
+                float most = -HUGE_VALF;
+                for (size_t k = 0; k < m && m > 3; k++) {
+                    const size_t p = (k + m - 1) % m, q = (k + 1) % m;
+                    if (corners <= 3 && corner[k] && corner[p] && corner[q]) continue;
+                    const float t = turn(ring[p], ring[k], ring[q]);
+                    if (t > most) {
+                        most = t;
+                        best = k;
+                    }
+                }
+                CShortFace g = f;
+                const int c[3] = {ring[(best + m - 1) % m], ring[best], ring[(best + 1) % m]};
+                for (int k = 0; k < 3; k++) setCorner(g, k, c[k], &(*work)[c[k]]);
+                mended.push_back(g);
+                if (m == 3) break;
+                corners -= corner[best];
+                for (size_t k : {(best + m - 1) % m, (best + 1) % m}) {
+                    corners += !corner[k];
+                    corner[k] = 1;
+                }
+                ring.erase(ring.begin() + (std::ptrdiff_t)best);
+                corner.erase(corner.begin() + (std::ptrdiff_t)best);
+            }
+        }
+        set.resize(keep);
+        set.insert(set.end(), mended.begin(), mended.end());
+    }
+
+    // cur split by the plane of n into front and back.
+    void split(const CBSPLightNode* n)
+    {
+        front.clear();
+        back.clear();
+        cuts.Reset(3 * cur.size());
+        const float S2 = SMALLF2;
+        for (const Piece& p : cur) {
+            const CShortFace& f = p.f;
+            float d[3];
+            const int m = frontCorners(n, f, d);
+            if (m == 3 || m == 0) {
+                (m == 3 ? front : back).push_back(p);
+                continue;
+            }
+            const int L = loneCorner(d, m), N = (L + 1) % 3, A = (L + 2) % 3;
+            const float G = d[L] / (d[L] - d[N]), H = d[L] / (d[L] - d[A]);
+            if ((G < S2 || 1.0f - G < S2) && (H < S2 || 1.0f - H < S2)) {
+                // The cut hugs the corners: the face goes whole, by its centre.
+                (centreDist(f, n) > -SMALLF ? front : back).push_back(p);
+                continue;
+            }
+            const int idx[3] = {f.v0, f.v1, f.v2};
+            const std::pair<int, CVertex*> P1 = cutAt(n, f, idx, L, N, G);
+            const std::pair<int, CVertex*> P2 = cutAt(n, f, idx, L, A, H);
+            CShortFace o[3];
+            pieces(f, L, P1.first, P1.second, P2.first, P2.second, o);
+            const bool lFront = m == 1;
+            for (int k = 0; k < 3; k++) {
+                // A cut point placed on a corner leaves a piece without area: it bounds nothing.
+                if (o[k].v0 == o[k].v1 || o[k].v1 == o[k].v2 || o[k].v2 == o[k].v0) continue;
+                ((k == 0) == lFront ? front : back).push_back({o[k], p.origin});
+            }
+        }
+    }
+
+};
+
 void CBSPLight::CutFacesFast(int depth, CList<CShortFace>* faces, int n, float k)
 {
     std::vector<CShortFace> cut;
@@ -1232,14 +1613,7 @@ static void shadowSearch(CBSPLight& bsp, CBSPLightNode* node, const std::vector<
             (lFront ? back : front).push_back(out[1]);
             (lFront ? back : front).push_back(out[2]);
         }
-        if (!back.empty()) {
-            jobs.push_back({n->right, waiting.size()});
-            waiting.insert(waiting.end(), back.begin(), back.end());
-        }
-        if (!front.empty()) {
-            jobs.push_back({n->left, waiting.size()});
-            waiting.insert(waiting.end(), front.begin(), front.end());
-        }
+        queueSides(jobs, waiting, n, front, back);
     }
 }
 
@@ -1346,15 +1720,8 @@ CObject3D* CBSPLight::rootApplyCommon(CBSPLightNode* root, CObject3D* obj, int t
         }
     }
     if (!toCut.empty()) {
-        Planes.Free();
-        PlaneList(root);
-        // The pieces sorted where they were cut, not copied to Pieces first.
-        cutByPlanes(*this, 0, toCut, (int)toCut.size(), -1.0f);
-        std::vector<const CShortFace*> list;
-        list.reserve(toCut.size());
-        for (const CShortFace& f : toCut) list.push_back(&f);
-        sortDown(root, list, type, [&](const CShortFace& f) { lit.push_back(f); },
-                 [&](const CShortFace& f) { shadow.push_back(f); });
+        static thread_local TreeWalkCut walk;
+        walk.Run(*this, root, toCut, type, shadow, lit);
     }
     CObject3D* r = assemble(obj, type, false, shadow, lit);
     nWork = 0;
@@ -1539,11 +1906,7 @@ void CBSPLight::ApplyToFaces(CBSPLightNode* node, CList<CShortFace>* faces)
         std::vector<CShortFace> front, back;
         for (const CShortFace& f : job.faces) {
             float d[3];
-            int m = 0;
-            for (int k = 0; k < 3; k++) {
-                d[k] = nodeDist(n, f.vp[k]->Calc);
-                if (d[k] >= -SMALLF) m++;
-            }
+            const int m = frontCorners(n, f, d);
             if (m == 3 || m == 0) {
                 (m == 3 ? front : back).push_back(f);
                 continue;

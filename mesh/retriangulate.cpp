@@ -265,22 +265,36 @@ void traceBranching(CObject3D* obj, _EdgeListD& E, const CVector& N, CList<CFigu
     const float sm = SMALLF;
     const float pi = 3.14159265f;
     // Kept per thread between regions, as the vectors of triangulateRegion.
-    static thread_local std::vector<int> chain, cands;
+    static thread_local std::vector<int> chain, cands, from;
+    // The open edges by their first end, each vertex's in the list's order: the first unmarked
+    // edge leaving a vertex without a search of the whole list at every step (an outline of
+    // thousands of points, a floor around a detailed mesh's shadow, took minutes).
+    from.clear();
+    for (int i = 0; i < E.nList; i++) from.push_back(i);
+    std::sort(from.begin(), from.end(), [&](int x, int y) { return E.List[x].a != E.List[y].a ? E.List[x].a < E.List[y].a : x < y; });
+    auto next = [&](int v) {
+        auto k = std::lower_bound(from.begin(), from.end(), v, [&](int x, int w) { return E.List[x].a < w; });
+        for (; k != from.end() && E.List[*k].a == v; ++k)
+            if (E.List[*k].mark == 0) return *k;
+        return -1;
+    };
+    // Marks only go on between outlines, so the next start is never before the last.
+    int first = 0;
     for (;;) {
         int s = -1;
-        for (int i = 0; i < E.nList && s < 0; i++)
-            if (E.List[i].mark == 0) s = i;
+        for (; first < E.nList && s < 0; first++)
+            if (E.List[first].mark == 0) s = first;
         if (s < 0) break;
         chain.clear();
         chain.push_back(E.List[s].a);
         E.List[s].mark = 1;
-        int e = E.Suivant(E.List[s].b);
+        int e = next(E.List[s].b);
         E.List[s].mark = 0;
         while (e != -1 && e != s) {
             E.List[e].mark = 1;
             chain.push_back(E.List[e].a);
             cands.clear();
-            for (int c = E.Suivant(E.List[e].b); c != -1; c = E.Suivant(E.List[e].b)) {
+            for (int c = next(E.List[e].b); c != -1; c = next(E.List[e].b)) {
                 E.List[c].mark = 1;
                 cands.push_back(c);
             }

@@ -334,20 +334,20 @@ TEST_F(Trees, BakedMeshesKeepTheirRecordedFields) {
         uint64_t hash;
         bool heavy = false;  // a hundred trees: left to the release build
     } cases[] = {
-        {"sphere of 8 bands on itself", [] { return Ball(2, 8, vmake(10, 6, 10)); }, nullptr, 1, false, 0x64df782380c28246ull},
-        {"sphere of 12 bands on itself", [] { return Ball(2, 12, vmake(10, 6, 10)); }, nullptr, 1, false, 0x4692f99f162a0897ull, true},
-        {"sphere of 12 bands, second light", [] { return Ball(2, 12, vmake(10, 6, 10)); }, nullptr, 2, false, 0x1d18fe75627a491bull, true},
-        {"sphere of 8 bands along a direction", [] { return Ball(2, 8, vmake(10, 6, 10)); }, nullptr, 1, true, 0x8f9ae16effd18df2ull},
-        {"sphere of 12 bands on a floor", [] { return Ball(2, 12, vmake(10, 6, 10)); }, floor, 1, false, 0x2dd7735261c61332ull, true},
+        {"sphere of 8 bands on itself", [] { return Ball(2, 8, vmake(10, 6, 10)); }, nullptr, 1, false, 0x9440fa5dd4d5d814ull},
+        {"sphere of 12 bands on itself", [] { return Ball(2, 12, vmake(10, 6, 10)); }, nullptr, 1, false, 0xc569fb84e8485f9eull, true},
+        {"sphere of 12 bands, second light", [] { return Ball(2, 12, vmake(10, 6, 10)); }, nullptr, 2, false, 0xcf21f100791ed722ull, true},
+        {"sphere of 8 bands along a direction", [] { return Ball(2, 8, vmake(10, 6, 10)); }, nullptr, 1, true, 0x978327c20ca52838ull},
+        {"sphere of 12 bands on a floor", [] { return Ball(2, 12, vmake(10, 6, 10)); }, floor, 1, false, 0x9b3e4fb894745495ull, true},
         {"box on itself", [] { return Plain(Solid(vmake(8, 5, 8), vmake(12, 7, 12))); }, nullptr, 1, false, 0xc5abb9acd2937ac7ull},
-        {"box on a floor", [] { return Plain(Solid(vmake(8, 5, 8), vmake(12, 7, 12))); }, floor, 4, false, 0xf18dd09506f92b96ull},
-        {"box on the elephant", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("elephant"); }, 1, false, 0xee4183e9994bfbb8ull},
-        {"box on the anchor", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("anchor"); }, 1, false, 0xc70d0baa3864f522ull},
-        {"box on P", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("P"); }, 1, false, 0x2f3a71d899d422b9ull},
+        {"box on a floor", [] { return Plain(Solid(vmake(8, 5, 8), vmake(12, 7, 12))); }, floor, 4, false, 0xf5e751dad15b758cull},
+        {"box on the elephant", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("elephant"); }, 1, false, 0x51926e1bb107c09eull},
+        {"box on the anchor", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("anchor"); }, 1, false, 0xa296e6e61f063f42ull},
+        {"box on P", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("P"); }, 1, false, 0x47afe9a33e3e1f47ull},
         {"sphere of 16 bands of separate faces wound inwards, on itself",
-         [] { return SeparateFacesInwards(2, 16, vmake(10, 6, 10)); }, nullptr, 1, false, 0x97cd26248b5b3d35ull, true},
+         [] { return SeparateFacesInwards(2, 16, vmake(10, 6, 10)); }, nullptr, 1, false, 0x45cf79ae19af8593ull, true},
         {"sphere of 8 bands on the room", [] { return Ball(2, 8, vmake(10, 6, 10)); },
-         [] { return Recorded(Room(vmake(0, 0, 0), vmake(20, 10, 20))); }, 1, false, 0xbdc43bcec2446b51ull},
+         [] { return Recorded(Room(vmake(0, 0, 0), vmake(20, 10, 20))); }, 1, false, 0x34bd085d7ec1c2e9ull},
     };
     const CVector L = vmake(13, 2, 12);
     for (const Case& c : cases) {
@@ -460,6 +460,59 @@ TEST_F(Trees, ASphereCastsNoShadowOnItsLitSide) {
         DeleteSceneMesh(baked);
         DeleteSceneMesh(receiver);
     }
+}
+
+// A floor under a ball of many faces, one tree a face: each tree cuts the floor only where its
+// shadow falls and the pieces of one side join again, so the bake stays small (the cut of every
+// face by every plane of each tree sliced the floor across its width, tree after tree, into tens
+// of thousands of faces); and the floor is dark where the ball hides the light, lit elsewhere.
+TEST_F(Trees, AFloorUnderAManyFacedBallStaysSmallAndDarkWhereItHidesTheLight) {
+    const CVector L = vmake(0, -4, -3);
+    CObject3D* ball = Ball(1.5f, cgalmesh::SANITIZED ? 16 : 32, vmake(0, -1.5f, 0));
+    AddWorld(*z, ball);
+    Light(0, L);
+    Prepare(*z);
+    z->Boxes(-1);
+    z->CalculeBSPLight(0);
+    ASSERT_GT(TreeCount(0), 200);
+    CObject3D* floor = Ground(-10, 10, -10, 10, 0, 1, 0);
+    floor->Status = 0;
+    floor->Calculate();
+    CObject3D* baked = z->LightBSPs[0]->BspApply(floor, 1, L);
+    ASSERT_NE(baked, nullptr);
+    baked->Calculate();
+    RecordProperty("faces", baked->nFaces);
+    EXPECT_LT(baked->nFaces, 600) << TreeCount(0) << " trees";
+    // Points of the floor clear of the shadow's outline: lit by the bake as the ray to the light.
+    CObject3D* hider = z->WorldObjects[0];
+    hider->Calculate();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-9.9f, 9.9f);
+    int dark = 0, lit = 0, missed = 0;
+    for (int k = 0; k < 3000; k++) {
+        const CVector p = k % 2 ? vmake(u(rng), 0, u(rng)) : vmake(0.25f * u(rng), 0, 0.5f * u(rng) + 2);
+        const int ray = Blocked(hider, vmake(p.x, -0.001f, p.z), L, 0.03f);
+        if (ray < 0) continue;
+        int tag = -1;
+        for (int f = 0; f < baked->nFaces && tag < 0; f++) {
+            const CFace& F = baked->Faces[f];
+            const CVector a = baked->Vertices[F.v0].Calc, b = baked->Vertices[F.v1].Calc, c = baked->Vertices[F.v2].Calc;
+            auto side = [&](CVector q, CVector r) { return (r.x - q.x) * (p.z - q.z) - (r.z - q.z) * (p.x - q.x); };
+            const float s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
+            if ((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0)) tag = F.tag & 1;
+        }
+        if (tag < 0) {
+            missed++;
+            continue;
+        }
+        EXPECT_EQ(tag == 0, ray == 1) << p.x << " " << p.z;
+        (ray ? dark : lit)++;
+    }
+    EXPECT_EQ(missed, 0);
+    EXPECT_GT(dark, 300);
+    EXPECT_GT(lit, 1000);
+    DeleteSceneMesh(baked);
+    DeleteSceneMesh(floor);
 }
 
 // The bake done the plain way: every tree cuts, welds and re-triangulates the whole mesh.
