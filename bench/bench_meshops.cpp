@@ -200,6 +200,17 @@ void Reduce(benchmark::State& state)
         state.ResumeTiming();
     }
     reducedFaces(which) = r->nFaces;
+    // The result's positions and corners, hashed: a speed change shows it kept the same mesh.
+    uint32_t hash = 2166136261u;
+    const auto mix = [&hash](const void* data, size_t n) {
+        for (size_t k = 0; k < n; k++) hash = (hash ^ static_cast<const unsigned char*>(data)[k]) * 16777619u;
+    };
+    for (int i = 0; i < r->nVertices; i++) mix(&r->Vertices[i].Stok, sizeof(CVector));
+    for (int j = 0; j < r->nFaces; j++) {
+        const int v[3] = {r->Faces[j].v0, r->Faces[j].v1, r->Faces[j].v2};
+        mix(v, sizeof v);
+    }
+    state.counters["hash"] = hash;
     state.counters["faces"] = s->nFaces;
     state.counters["faces_out"] = r->nFaces;
     state.counters["page_faults"] = benchmark::Counter((double)faults, benchmark::Counter::kAvgIterations);

@@ -158,7 +158,6 @@ void Simplifyier::load(CObject3D* object, int mode)
             t.v[0] = f.v0;
             t.v[1] = f.v1;
             t.v[2] = f.v2;
-            t.n = f.Norm;
             t.deleted = t.locked = 0;
             SimplifyierCorners& c = corners[j];
             std::memset(&c, 0, sizeof c);
@@ -171,6 +170,9 @@ void Simplifyier::load(CObject3D* object, int mode)
         }
     });
     if (halted()) return;
+    one_mapping = true;
+    for (size_t j = 0; j < corners.size() && one_mapping; j++)
+        for (const CVector2& uv : corners[j].uvs) one_mapping = one_mapping && uv.x == corners[0].uvs[0].x && uv.y == corners[0].uvs[0].y;
     if (mode != 0) {
         build_refs();
         if (halted()) return;
@@ -288,7 +290,6 @@ void Simplifyier::gather(int i, int other, std::vector<SimplifyierRingFace>& rin
         f.gone = f.id1 == other || f.id2 == other;
         f.p1 = vertices[(size_t)f.id1].p;
         f.p2 = vertices[(size_t)f.id2].p;
-        f.n = t.n;
     }
     ring.resize(n);
 }
@@ -307,10 +308,11 @@ bool Simplifyier::flipped(const CVector& p, const CVector& from, const std::vect
             const double m1 = vdot(e1, e1), m2 = vdot(e2, e2), m = vdot(e1, e2);
             if (c * c * m1 * m2 > m * m * l1 * l2) return true;
         }
-        // The face turned by more than about 84 degrees: folded, or not a number.
-        const CVector n = vcross(d1, d2);
-        const double along = vdot(n, f.n);
-        if (!(along > 0 && along * along >= 0.01 * ((double)n.x * n.x + (double)n.y * n.y + (double)n.z * n.z))) return true;
+        // The face turned by more than about 84 degrees from where it stands: folded, or not a
+        // number.
+        const CVector n = vcross(d1, d2), was = vcross(vsub(f.p1, from), vsub(f.p2, from));
+        const double along = vdot(n, was);
+        if (!(along > 0 && along * along >= 0.01 * (double)vdot(n, n) * (double)vdot(was, was))) return true;
     }
     return false;
 }
@@ -392,7 +394,7 @@ void Simplifyier::update_uvs(const CVector& from, const CVector& p, const std::v
     }
 }
 
-void Simplifyier::update_triangles(int i0, const CVector& p, const std::vector<SimplifyierRingFace>& ring, int& deleted_triangles)
+void Simplifyier::update_triangles(int i0, const std::vector<SimplifyierRingFace>& ring, int& deleted_triangles)
 {
     for (const SimplifyierRingFace& f : ring) {
         SimplifyierTriangle& t = triangles[(size_t)f.tid];
@@ -403,14 +405,6 @@ void Simplifyier::update_triangles(int i0, const CVector& p, const std::vector<S
             continue;
         }
         t.v[f.corner] = i0;
-        CVector c[3];
-        c[f.corner] = p;
-        c[(f.corner + 1) % 3] = f.p1;
-        c[(f.corner + 2) % 3] = f.p2;
-        double n[3];
-        normalOf(c[0], c[1], c[2], n);
-        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        if (l > 0) t.n = vmake((float)(n[0] / l), (float)(n[1] / l), (float)(n[2] / l));
         refs.push_back(SimplifyierRef{f.tid, f.corner});
     }
 }
@@ -522,7 +516,6 @@ void Simplifyier::update_mesh(int pass)
             }
             for (int k = 0; k < 3; k++) plane[k] = n[k] / l;
             plane[3] = -(plane[0] * p0.x + plane[1] * p0.y + plane[2] * p0.z);
-            t.n = vmake((float)plane[0], (float)plane[1], (float)plane[2]);
         }
     });
     if (halted()) return;
@@ -553,7 +546,9 @@ void Simplifyier::update_mesh(int pass)
             vertices[(size_t)a].border = vertices[(size_t)b].border = 1;
             const CVector pa = vertices[(size_t)a].p, pb = vertices[(size_t)b].p;
             const double e[3] = {(double)pb.x - pa.x, (double)pb.y - pa.y, (double)pb.z - pa.z};
-            double m[3] = {e[1] * t.n.z - e[2] * t.n.y, e[2] * t.n.x - e[0] * t.n.z, e[0] * t.n.y - e[1] * t.n.x};
+            const double* plane = &planes[4 * i];
+            const double n[3] = {(float)plane[0], (float)plane[1], (float)plane[2]};
+            double m[3] = {e[1] * n[2] - e[2] * n[1], e[2] * n[0] - e[0] * n[2], e[0] * n[1] - e[1] * n[0]};
             const double l = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
             if (!(l > 0)) continue;
             m[0] /= l;
@@ -732,6 +727,7 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
             std::nth_element(sample.begin(), sample.begin() + (long)at, sample.end());
             limit = (float)(reach * sample[at]);
             if (!grow(ordered, candidates.size(), [this] { return halted(); })) return;
+            ordered.resize(candidates.size());  // a longer list of an earlier pass leaves no stale tail
             // Those within reach by groups of error, in list order within a group; then the rest.
             size_t count[68] = {0};
             group.resize(candidates.size());
@@ -782,15 +778,17 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
             touched[(size_t)i0] = touched[(size_t)i1] = 1;
             if (c >= within && collapses == 0) limit = (float)(reach * candidates[c].error);
             collapses++;
-            update_uvs(v0.p, p, ring0);
-            update_uvs(v1.p, p, ring1);
+            if (!one_mapping) {
+                update_uvs(v0.p, p, ring0);
+                update_uvs(v1.p, p, ring1);
+            }
             v0.p = p;
             double* q0 = quadrics[(size_t)i0].q;
             const double* q1 = quadrics[(size_t)i1].q;
             for (int k = 0; k < 10; k++) q0[k] += q1[k];
             const int tstart = (int)refs.size();
-            update_triangles(i0, p, ring0, deleted_triangles);
-            update_triangles(i0, p, ring1, deleted_triangles);
+            update_triangles(i0, ring0, deleted_triangles);
+            update_triangles(i0, ring1, deleted_triangles);
             const int tcount = (int)refs.size() - tstart;
             if (tcount <= v0.tcount) {
                 if (tcount)

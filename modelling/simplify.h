@@ -19,7 +19,7 @@
 class CObject3D;
 
 // Working records of the simplifier. What every collapse reads (positions, reference ranges,
-// corners, normals) lies apart from what only the start and the end read (quadrics, mapping,
+// corners) lies apart from what only the start and the end read (quadrics, mapping,
 // colours, bones, texture numbers), so that the collapses' walks over a vertex's faces touch as
 // few cache lines as they can.
 struct SimplifyierVertex {
@@ -42,7 +42,6 @@ struct SimplifyierAttributes {
 
 struct SimplifyierTriangle {
     int v[3];
-    CVector n;  // unit normal as the triangle now stands
     unsigned char deleted;
     unsigned char locked;  // touches an open border (load mode 1): never a collapse candidate
 };
@@ -71,11 +70,11 @@ struct SimplifyierCandidate {
 // corners after it with their positions, and whether it holds the other end of the edge (it then
 // goes with the collapse).
 struct SimplifyierRingFace {
+    SimplifyierRingFace() {}  // left unset: a ring is sized to its fan before it is filled
     int tid;
     int corner;
     int id1, id2;
     CVector p1, p2;
-    CVector n;
     bool gone;
 };
 
@@ -138,9 +137,12 @@ private:
     // The mapping of the ring's staying corners at the vertex (standing at `from`) interpolated
     // at p in their triangles.
     void update_uvs(const CVector& from, const CVector& p, const std::vector<SimplifyierRingFace>& ring);
-    // The ring's triangles that go deleted (counted), the others given corner i0 at p, their
-    // normal and a reference appended.
-    void update_triangles(int i0, const CVector& p, const std::vector<SimplifyierRingFace>& ring, int& deleted_triangles);
+    // The ring's triangles that go deleted (counted), the others given corner i0 and a
+    // reference appended.
+    void update_triangles(int i0, const std::vector<SimplifyierRingFace>& ring, int& deleted_triangles);
+    // Every corner of the loaded mesh has one mapping (a scan has none): no face needs it
+    // interpolated, as a face of one mapping keeps it.
+    bool one_mapping = false;
     std::vector<unsigned char> open;  // find_open_corners's marks, made by load for update_mesh(0)
     bool loadedRefs = false;          // load built the references (mode 1) for update_mesh(0)
     std::vector<int> mark;            // per vertex, stamps of keeps_manifold's neighbour walks
