@@ -359,11 +359,12 @@ CObject3D* recordCopy(CObject3D* o, bool (*stop)() = nullptr)
     return c;
 }
 
-// A copy to keep: the record's copy, put to sleep.
+// A copy to keep: the record's copy, put to sleep (its packing on the sleep worker: a 200,000-face
+// object's took 45 ms of the command).
 CObject3D* savedCopy(CObject3D* o)
 {
     CObject3D* c = recordCopy(o);
-    c->sleep();
+    c->sleepLater();
     return c;
 }
 
@@ -375,7 +376,7 @@ bool workerCancelled() { return COMMAND_CANCEL.load(std::memory_order_acquire); 
 CObject3D* cancellableSavedCopy(CObject3D* o)
 {
     CObject3D* c = recordCopy(o, workerCancelled);
-    if (c) c->sleep();
+    if (c) c->sleepLater();
     return c;
 }
 
@@ -1009,7 +1010,7 @@ CObject3D* operandCopy(CObject3D* o)
 {
     CObject3D* c = recordCopy(o);
     if (o->Child) c->Child = o->Child->Duplicate2();
-    c->sleep();
+    c->sleepLater();
     return c;
 }
 
@@ -1050,7 +1051,7 @@ CObject3D* deletedCopy(CObject3D* o)
     if (!c) return nullptr;
     c->SubObject = o->SubObject;
     o->SubObject = nullptr;
-    c->sleep();
+    c->sleepLater();
     return c;
 }
 

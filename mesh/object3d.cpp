@@ -95,6 +95,7 @@ int CObject3D::Init2(int nv, int nf, int) {
 }
 
 void CObject3D::Free() {
+    settlePacking();
     if (Block) {
         // Slept or packed in memory: the arrays went when the block was made.
         std::free(Block);
@@ -143,6 +144,7 @@ void CObject3D::Free() {
 }
 
 void FreeObjectLater(CObject3D* o) {
+    o->settlePacking();
     if (!o->Block) {
         CVertex* v = o->nVertices > 0 ? o->Vertices : nullptr;
         CFace* f = o->nFaces > 0 ? o->Faces : nullptr;

@@ -37,6 +37,7 @@
 #include <cstdint>
 
 class CVertexBuffer;
+struct SleepPacking;
 class GridObject3D;
 class CDataContainer;
 class CDataReader;
@@ -330,6 +331,9 @@ public:
     CVector* Cloth = nullptr;     // per-vertex arrays of the cloth code (new[], owned)
     CVector* Cloth2 = nullptr;
     void* Block = nullptr;        // image of a slept or packed object (malloc, owned)
+    // Slept by sleepLater while the sleep worker packs its image (owned); Block is null meanwhile
+    // and every use of the image first takes it back (waiting for or stopping the worker).
+    SleepPacking* Packing = nullptr;
     unsigned char Full = 1;       // the stored record carries its optional parts
     CVector BoxCenter;            // centre of BoxMin/BoxMax
     int RefObject = -1;           // world object this one refers to, -1 none
@@ -409,12 +413,22 @@ public:
 
     // ---------------------------------------------------------------- record (record.cpp)
     void store(CDataContainer* c);
+    // The bytes store() writes.
+    int64_t storedSize();
     // Reads one record into this freshly constructed or freed object. Returns false, with the
     // object left as it was, when the record is not a complete, well-formed one.
     bool read(CDataReader* r);
 
     // ---------------------------------------------------------------- sleeping (sleep.cpp)
     int sleep();
+    // The same sleep with its packing on the sleep worker: the image is stored plain at once
+    // (returns its size with the 8-byte head, 0 without faces), packed behind the caller's back,
+    // and wakes to the same object whether or not the packing was done. In a temporary file
+    // (the protocol on) it is sleep().
+    int sleepLater();
+    // A sleepLater image back in Block, plain or packed: with `stop` the packing is stopped (the
+    // worker ends its current stretch of 64 KB first), else waited for; nothing without Packing.
+    void settlePacking(bool stop = true);
     int pack();
     int awake();
     int SetForm(int form);

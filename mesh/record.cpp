@@ -164,6 +164,13 @@ void CObject3D::store(CDataContainer* c) {
     }
 }
 
+int64_t CObject3D::storedSize() {
+    const int64_t L = KeyNames ? anim_stringlen(this) : -1;
+    const int64_t keys = nKeys < 1024 ? nKeys : 1024;
+    return RECORD_HEADER + (L > 0 ? L : 0) + (int64_t)nVertices * (Full ? 64 : 20) +
+           (int64_t)nFaces * (Full ? 84 : 12) + keys * nVertices * (Full ? 24 : 12);
+}
+
 namespace {
 
 // What a record allocates while it is read; released unless handed over to the object.

@@ -9,11 +9,18 @@
 
 #include "scene/stream/datacontainer.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -34,6 +41,124 @@ void FreeTemporaryFilesProtocol() { ID_TEMPORARY_FILES = -1; }
 
 bool TemporaryFilesProtocol() {
     return ID_TEMPORARY_FILES >= 0 && TEMPORARY_DIRECTORY_FOR_FILES_SLEEP_PACK[0] != 0;
+}
+
+// One image packed by the sleep worker. block is the plain image (head -1, R), replaced by the
+// packed one when the worker is done; state 0 queued, 1 being packed, 2 done; both under the
+// worker's lock, the image read by the worker only while state is 1.
+struct SleepPacking {
+    char* block = nullptr;
+    int state = 0;
+    std::atomic<bool> stop{false};
+};
+
+namespace {
+
+// One worker packs the images in the order they were slept.
+struct SleepWorker {
+    std::mutex m;
+    std::condition_variable work, done;
+    std::deque<SleepPacking*> queue;
+    std::thread thread;
+    bool ending = false;
+
+    void run() {
+        std::unique_lock<std::mutex> l(m);
+        for (;;) {
+            work.wait(l, [this] { return ending || !queue.empty(); });
+            if (ending) return;  // what is queued stays plain
+            SleepPacking* p = queue.front();
+            queue.pop_front();
+            p->state = 1;
+            const char* image = p->block;
+            l.unlock();
+            int32_t R;
+            std::memcpy(&R, image + 4, 4);
+            char* packed = PackFrameFast(image + 8, (unsigned)R, p->stop);
+            l.lock();
+            if (packed) {
+                std::free(p->block);
+                p->block = packed;
+            }
+            p->state = 2;
+            done.notify_all();
+        }
+    }
+};
+
+// Never destroyed: objects asleep in the program's globals may be released after the static
+// destructors ran; only the thread is joined then.
+SleepWorker* Worker = nullptr;
+std::mutex WorkerStart;
+
+SleepWorker* sleepWorker() {
+    std::lock_guard<std::mutex> l(WorkerStart);
+    if (!Worker) {
+        SleepWorker* w = new SleepWorker;
+        try {
+            w->thread = std::thread([w] {
+                // Packing is background work: the thread that slept the object keeps its processor.
+                setpriority(PRIO_PROCESS, (id_t)gettid(), 19);
+                w->run();
+            });
+        } catch (const std::system_error&) {
+            delete w;  // no thread to be had: the images stay plain
+            return nullptr;
+        }
+        Worker = w;
+    }
+    return Worker;
+}
+
+struct WorkerJoin {
+    ~WorkerJoin() {
+        std::lock_guard<std::mutex> s(WorkerStart);
+        if (!Worker) return;
+        {
+            std::lock_guard<std::mutex> l(Worker->m);
+            Worker->ending = true;
+        }
+        Worker->work.notify_all();
+        Worker->done.notify_all();
+        Worker->thread.join();
+    }
+} JoinAtExit;
+
+}  // namespace
+
+int CObject3D::sleepLater() {
+    if (TemporaryFilesProtocol()) return sleep();
+    if (nFaces <= 0) return 0;
+    const int total = pack();
+    if (total < 0 || !Block) return total;
+    SleepWorker* w = sleepWorker();
+    if (!w) return total;
+    std::lock_guard<std::mutex> l(w->m);
+    if (w->ending) return total;  // the program ends: the image stays plain
+    SleepPacking* p = new SleepPacking;
+    p->block = static_cast<char*>(Block);
+    Block = nullptr;
+    Packing = p;
+    w->queue.push_back(p);
+    w->work.notify_one();
+    return total;
+}
+
+void CObject3D::settlePacking(bool stop) {
+    SleepPacking* p = Packing;
+    if (!p) return;
+    SleepWorker* w = Worker;
+    {
+        std::unique_lock<std::mutex> l(w->m);
+        // The plain image wakes at least as fast as the packed one.
+        if (stop) p->stop = true;
+        // A worker that ended leaves its queue as it was.
+        w->done.wait(l, [p, w] { return p->state == 2 || (p->state == 0 && (p->stop || w->ending)); });
+        if (p->state == 0) w->queue.erase(std::find(w->queue.begin(), w->queue.end(), p));
+    }
+    Block = p->block;
+    delete p;
+    Packing = nullptr;
 }
 
 int CObject3D::sleep() {
@@ -63,6 +188,14 @@ void build_image(CObject3D* o, CDataContainer& c) {
     if (o->Child) o->Child->store(&c);
     if (o->Child2) o->Child2->store(&c);
     if (o->SubObject) o->SubObject->store(&c);
+}
+
+// The bytes build_image stores.
+int64_t image_size(CObject3D* o) {
+    int64_t n = 12 + o->storedSize();
+    for (CObject3D* p : {o->Child, o->Child2, o->SubObject})
+        if (p) n += p->storedSize();
+    return n;
 }
 
 // Reads the image into o, which holds no arrays. On failure everything read is released again
@@ -159,6 +292,7 @@ bool read_file(const char* path, CDataReader& r) {
 }  // namespace
 
 int CObject3D::SetForm(int form) {
+    settlePacking();
     const bool sleeping = form == 1 || form == 2;
     // An object already stored, in either store, has no arrays left: storing it again would
     // make an empty image and release the real one.
@@ -201,11 +335,13 @@ int CObject3D::SetForm(int form) {
 
     if (sleeping) {
         CDataContainer c;
-        build_image(this, c);
-        int R = c.getLength();
         char* block = nullptr;
         int total = -1;
+        const int64_t size = image_size(this);
         if (form == 1) {
+            if (size < 0x7FFFFFFF) c.reserve((int)size);
+            build_image(this, c);
+            const int R = c.getLength();
             c.compressFast();
             int P = c.getLZLength();
             char* packed = c.getLZData();
@@ -219,15 +355,20 @@ int CObject3D::SetForm(int form) {
                 }
             }
         } else {
-            char* data = c.getData();
-            total = R + 8;
-            block = static_cast<char*>(std::malloc((size_t)total));
-            if (block) {
-                int32_t none = -1;
-                std::memcpy(block, &none, 4);
-                std::memcpy(block + 4, &R, 4);
-                std::memcpy(block + 8, data, (size_t)R);
+            // The head and the image stored into one block that becomes the object's: joining a
+            // chain of 4096-byte blocks and copying it took as long as storing.
+            if (size < 0x7FFFFFFF - 8) c.reserve((int)size + 8);
+            c.storeInt(-1);
+            c.storeInt(0);
+            build_image(this, c);
+            total = c.getLength();
+            const int32_t R = total - 8;
+            block = c.takeData();
+            if (!block) {
+                block = static_cast<char*>(std::malloc((size_t)total));
+                if (block) c.copyData(block);
             }
+            if (block) std::memcpy(block + 4, &R, 4);
         }
         if (!block) {
             std::fprintf(stderr, "mesh: could not pack object '%.128s'; it stays in memory\n", Name);
@@ -249,14 +390,21 @@ int CObject3D::SetForm(int form) {
     std::memcpy(&R, block + 4, 4);
     CDataReader r;
     bool ok;
-    if (P == -1) {
-        ok = R >= 0;
-        if (ok) r.get(block + 8, R);
+    const bool plain = P == -1;
+    if (plain) {
+        // The plain image is read where it lies (a copy of a large one took as long as reading
+        // it), the block lent to the reader and taken back unless the object woke.
+        ok = R >= 0 && R <= 0x7FFFFFFF - 8;
+        r.data = const_cast<char*>(block);
+        r.size = ok ? R + 8 : 0;
+        r.cursor = 8;
     } else {
         r.setNormal();
         ok = r.getLZ(block) >= 0;
     }
-    if (!ok || !read_image(this, r)) {
+    const bool woke = ok && read_image(this, r);
+    if (plain) r.data = nullptr;
+    if (!woke) {
         std::fprintf(stderr, "mesh: could not wake object '%.128s' from its memory block\n", Name);
         Asleep = 1;
         return -1;

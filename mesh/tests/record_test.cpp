@@ -15,6 +15,7 @@ namespace {
 std::vector<char> record_of(CObject3D* o) {
     CDataContainer c;
     o->store(&c);
+    EXPECT_EQ(o->storedSize(), (int64_t)c.getLength());  // what a sleep reserves for the record
     char* d = c.getData();
     return std::vector<char>(d, d + c.getLength());
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "mesh/tests/mesh_fixtures.h"
 
@@ -298,4 +299,59 @@ TEST_F(TemporaryFiles, TwoProcessesNeverShareAFile) {
     std::remove(file(childId).c_str());
     fixtures::destroy(o);
     fixtures::destroy(ref);
+}
+
+// sleepLater: the same image as sleep() once packed, the same object woken whether the packing
+// was stopped, waited for or never begun, and released while it runs.
+TEST(Sleep, LaterPackingWakesTheSameObject) {
+    CObject3D* ref = fixtures::cube();
+    CObject3D* slept = fixtures::cube();
+    const int packed = slept->sleep();
+    ASSERT_GT(packed, 8);
+    const int image = 12 + 436 + 8 * 64 + 12 * 84;
+    EXPECT_EQ(ref->storedSize(), image - 12);
+
+    CObject3D* a = fixtures::cube();
+    EXPECT_EQ(a->sleepLater(), image + 8);
+    EXPECT_EQ(a->Asleep, 1);
+    EXPECT_EQ(a->Vertices, nullptr);
+    a->settlePacking(false);
+    EXPECT_EQ(a->Packing, nullptr);
+    ASSERT_NE(a->Block, nullptr);
+    EXPECT_EQ(std::memcmp(a->Block, slept->Block, (size_t)packed), 0);  // the very bytes of sleep()
+    EXPECT_EQ(a->awake(), -1);
+    expect_same_geometry(a, ref);
+
+    // Woken at once (the packing stopped or not begun), and many slept then released at once.
+    CObject3D* b = fixtures::cube();
+    EXPECT_EQ(b->sleepLater(), image + 8);
+    EXPECT_EQ(b->awake(), -1);
+    EXPECT_EQ(b->Asleep, 0);
+    EXPECT_EQ(b->Packing, nullptr);
+    EXPECT_EQ(b->Block, nullptr);
+    expect_same_geometry(b, ref);
+    std::vector<CObject3D*> many;
+    for (int i = 0; i < 40; i++) {
+        many.push_back(fixtures::cube());
+        many.back()->sleepLater();
+    }
+    for (CObject3D* o : many) fixtures::destroy(o);
+
+    CObject3D none;
+    none.Init(3, 0);
+    EXPECT_EQ(none.sleepLater(), 0);
+    EXPECT_EQ(none.Asleep, 0);
+    none.Free();
+    for (CObject3D* o : {ref, slept, a, b}) fixtures::destroy(o);
+}
+
+TEST_F(TemporaryFiles, LaterSleepGoesToTheFile) {
+    CObject3D* o = fixtures::cube();
+    EXPECT_EQ(o->sleepLater(), 12 + 436 + 8 * 64 + 12 * 84);
+    EXPECT_GE(o->TempId, 0);
+    EXPECT_EQ(o->Packing, nullptr);
+    EXPECT_TRUE(exists(file(o->TempId)));
+    o->awake();
+    EXPECT_EQ(o->nFaces, 12);
+    fixtures::destroy(o);
 }

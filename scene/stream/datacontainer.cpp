@@ -16,7 +16,7 @@ void CBloc::store(const char* src, int n) {
     length += n;
 }
 
-int CBloc::fit(int n) const { return n + length < CBLOC_SIZE ? n : CBLOC_SIZE - length; }
+int CBloc::fit(int n) const { return n + length < capacity ? n : capacity - length; }
 
 void CBloc::clean() {
     free(data);
@@ -48,6 +48,7 @@ void CDataContainer::releaseAll() {
     }
     free(joined);
     joined = nullptr;
+    total = 0;
 }
 
 void CDataContainer::clean() {
@@ -66,6 +67,7 @@ void CDataContainer::append(const void* src, int n) {
             last->store(p, k);
             p += k;
             n -= k;
+            total += k;
         }
         if (n > 0) {
             blocks.Add(newBloc());
@@ -130,8 +132,25 @@ void CDataContainer::storeData(const char* src, int n) {
     if (n > 0) append(src, n);
 }
 
-int CDataContainer::getLength() {
-    return (blocks.count - 1) * CBLOC_SIZE + blocks.last->data.length;
+int CDataContainer::getLength() { return total; }
+
+void CDataContainer::reserve(int n) {
+    if (total > 0 || blocks.count != 1 || n <= CBLOC_SIZE) return;
+    char* room = (char*)malloc((size_t)n);
+    if (!room) return;  // the 4096-byte blocks still do
+    CBloc& b = blocks.first->data;
+    free(b.data);
+    b.data = room;
+    b.capacity = n;
+}
+
+char* CDataContainer::takeData() {
+    if (blocks.count != 1) return nullptr;
+    CBloc& b = blocks.first->data;
+    char* d = b.data;
+    b.data = nullptr;  // clean() frees nothing of it
+    clean();
+    return d;
 }
 
 char* CDataContainer::getData() {
@@ -144,6 +163,13 @@ char* CDataContainer::getData() {
         at += e->data.length;
     }
     return joined;
+}
+
+void CDataContainer::copyData(char* out) const {
+    for (const CElement<CBloc>* e = blocks.first; e; e = e->next) {
+        memcpy(out, e->data.data, e->data.length);
+        out += e->data.length;
+    }
 }
 
 static void freeInflate(Inflate* r) {
@@ -177,7 +203,10 @@ struct Packer {
     }
 };
 
-static Inflate* packBlocks(const CList<CBloc>& blocks, unsigned len, int level) {
+// The pieces that next() gives (false when none is left) packed as one stream of len bytes;
+// null when zlib cannot start, memory is short or stop() says so between two pieces.
+template <class Next, class Stop>
+static Inflate* packPieces(Next next, unsigned len, int level, Stop stop) {
     static thread_local Packer fast, normal;
     z_stream* zs = (level == 1 ? fast : normal).start(level);
     if (!zs) return nullptr;
@@ -189,23 +218,60 @@ static Inflate* packBlocks(const CList<CBloc>& blocks, unsigned len, int level) 
     s.avail_out = (uInt)room;
     uLong adler = adler32(0, nullptr, 0);
     bool ok = true;
-    for (CElement<CBloc>* e = blocks.first; e && ok; e = e->next) {
-        s.next_in = (Bytef*)e->data.data;
-        s.avail_in = (uInt)e->data.length;
-        adler = adler32(adler, (const Bytef*)e->data.data, (uInt)e->data.length);
-        ok = deflate(&s, Z_NO_FLUSH) == Z_OK && s.avail_in == 0;
+    const char* piece;
+    unsigned n;
+    while (ok && next(piece, n)) {
+        s.next_in = (Bytef*)piece;
+        s.avail_in = (uInt)n;
+        adler = adler32(adler, (const Bytef*)piece, (uInt)n);
+        ok = deflate(&s, Z_NO_FLUSH) == Z_OK && s.avail_in == 0 && !stop();
     }
     ok = ok && deflate(&s, Z_FINISH) == Z_STREAM_END;
-    const size_t n = s.total_out;
-    if (!ok || n + 4 > room) {
+    const size_t total = s.total_out;
+    if (!ok || total + 4 > room) {
         free(out);
         return nullptr;
     }
-    for (int k = 0; k < 4; k++) out[n + k] = (unsigned char)(adler >> (24 - 8 * k));
-    char* d = (char*)realloc(out, n + 4);  // shrinking: no copy
+    for (int k = 0; k < 4; k++) out[total + k] = (unsigned char)(adler >> (24 - 8 * k));
+    char* d = (char*)realloc(out, total + 4);  // shrinking: no copy
     Inflate* r = (Inflate*)malloc(sizeof(Inflate));
-    *r = {0, (int32_t)(n + 4), len, d ? d : (char*)out};
+    *r = {0, (int32_t)(total + 4), len, d ? d : (char*)out};
     return r;
+}
+
+static Inflate* packBlocks(const CList<CBloc>& blocks, unsigned len, int level) {
+    const CElement<CBloc>* e = blocks.first;
+    auto next = [&e](const char*& piece, unsigned& n) {
+        if (!e) return false;
+        piece = e->data.data;
+        n = (unsigned)e->data.length;
+        e = e->next;
+        return true;
+    };
+    return packPieces(next, len, level, [] { return false; });
+}
+
+char* PackFrameFast(const char* data, unsigned len, const std::atomic<bool>& stop) {
+    if (len > 0x7FFFFFFFu) return nullptr;
+    unsigned at = 0;
+    auto next = [&](const char*& piece, unsigned& n) {
+        if (at >= len) return false;
+        piece = data + at;
+        n = len - at < (64u << 10) ? len - at : 64u << 10;
+        at += n;
+        return true;
+    };
+    Inflate* p = packPieces(next, len, 1, [&stop] { return stop.load(std::memory_order_relaxed); });
+    if (!p) return nullptr;
+    char* frame = (char*)malloc((size_t)p->packedLength + 8);
+    if (frame) {
+        const int32_t P = p->packedLength, R = (int32_t)len;
+        memcpy(frame, &P, 4);
+        memcpy(frame + 4, &R, 4);
+        memcpy(frame + 8, p->data, (size_t)P);
+    }
+    freeInflate(p);
+    return frame;
 }
 
 void CDataContainer::compress() {

@@ -13,6 +13,7 @@
 // frame is truncated, inconsistent or cannot be unpacked, and leave the reader empty then.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 
@@ -26,11 +27,13 @@ struct Inflate;
 // Size of one container block.
 constexpr int CBLOC_SIZE = 4096;
 
-// One block of a container: a 4096-byte heap buffer and the bytes used in it.
+// One block of a container: a heap buffer of capacity bytes (4096 but for a reserved one) and
+// the bytes used in it.
 class CBloc {
 public:
     char* data = nullptr;
     int length = 0;
+    int capacity = CBLOC_SIZE;
 
     // Copies n bytes after the used part; n must fit (see fit()).
     void store(const char* src, int n);
@@ -45,6 +48,7 @@ public:
 class CDataContainer {
 public:
     CList<CBloc> blocks;        // never empty while the container lives; all but the last are full
+    int total = 0;              // bytes stored
     Inflate* packed = nullptr;  // result of the last compress()/compressFast(), owned
     char* joined = nullptr;     // the blocks joined by the last getData(), owned
     int mode = 1;               // 1 normal (pack operations pack), 0 raw
@@ -86,9 +90,17 @@ public:
     void storeData(const char* src, int n);
 
     int getLength();
+    // Room for n bytes in one block while nothing is stored (else nothing): a large record stored
+    // into it needs no chain of blocks, nor a joined copy (takeData).
+    void reserve(int n);
+    // The stored bytes when they lie in one block: its buffer handed to the caller (malloc), the
+    // container emptied as clean() does; null, with the container untouched, otherwise.
+    char* takeData();
     // Joins the blocks into the joined copy (replacing the previous one) and returns it; the
     // container keeps ownership.
     char* getData();
+    // Copies the blocks' getLength() bytes end to end to out (no joined copy is made).
+    void copyData(char* out) const;
     // Normal mode: pack the joined bytes with zlib's default level / level 1. Raw mode: nothing.
     void compress();
     void compressFast();
@@ -105,6 +117,11 @@ private:
     void append(const void* src, int n);
     void releaseAll();
 };
+
+// The packed frame (P, R, then the P bytes) that compressFast gives for a container holding the
+// len bytes at data, in one malloc block; null when zlib cannot start, memory is short, or `stop`
+// turned true (it is asked between stretches of 64 KB).
+char* PackFrameFast(const char* data, unsigned len, const std::atomic<bool>& stop);
 
 class CDataReader {
 public:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -240,7 +241,51 @@ TEST(DataContainer, PackedFramesAreThoseOfTheJoinedRecord) {
             ASSERT_EQ(compress2(want.data(), &n, k.bytes.data(), k.bytes.size(), level), Z_OK);
             ASSERT_EQ(c.getLZLength(), (int)n - 2);
             EXPECT_EQ(Bytes(c.getLZData(), c.getLZData() + n - 2), Bytes(want.begin() + 2, want.begin() + n));
+            if (level != 1) continue;
+            // The same frame from the plain bytes in one piece, with its head.
+            std::atomic<bool> stop{false};
+            char* frame = PackFrameFast((const char*)k.bytes.data(), (unsigned)k.bytes.size(), stop);
+            ASSERT_NE(frame, nullptr);
+            int32_t head[2];
+            std::memcpy(head, frame, 8);
+            EXPECT_EQ(head[0], (int)n - 2);
+            EXPECT_EQ(head[1], (int)k.bytes.size());
+            EXPECT_EQ(Bytes(frame + 8, frame + 8 + n - 2), Bytes(want.begin() + 2, want.begin() + n));
+            free(frame);
         }
+}
+
+TEST(DataContainer, AReservedBlockIsHandedOverWhole) {
+    const Bytes big = corpus::random(100000);
+    CDataContainer c;
+    c.reserve(60000);
+    c.storeInt(7);
+    c.reserve(200000);  // something is stored: nothing changes
+    c.storeData((const char*)big.data(), 50000);
+    EXPECT_EQ(c.blocks.count, 1);
+    char* one = c.takeData();
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(c.getLength(), 0);
+    EXPECT_EQ(c.blocks.count, 1);
+    int32_t first;
+    std::memcpy(&first, one, 4);
+    EXPECT_EQ(first, 7);
+    EXPECT_EQ(Bytes(one + 4, one + 50004), Bytes(big.begin(), big.begin() + 50000));
+    free(one);
+
+    // Past the reserved room the 4096-byte blocks take over; the bytes stay those stored.
+    c.reserve(30000);
+    c.storeData((const char*)big.data(), 100000);
+    EXPECT_EQ(c.getLength(), 100000);
+    EXPECT_EQ(c.blocks.first->data.length, 30000);
+    EXPECT_EQ(c.takeData(), nullptr);
+    EXPECT_EQ(stream(c), big);
+    std::vector<char> copied(100000);
+    c.copyData(copied.data());
+    EXPECT_EQ(Bytes(copied.begin(), copied.end()), big);
+
+    std::atomic<bool> stop{true};
+    EXPECT_EQ(PackFrameFast((const char*)big.data(), (unsigned)big.size(), stop), nullptr);
 }
 
 TEST(DataContainer, ReaderEdges) {
