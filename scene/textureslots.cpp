@@ -14,7 +14,6 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 int precalc_colors[3][256];
 std::atomic<int> UploadTextureDeferred{-1}, UploadTextureDeferred2{-1};
@@ -86,16 +85,20 @@ unsigned char* EncodeSlotPNG(const unsigned char* pixels, int w, int h, bool alp
     size_t room = (size_t)w * h * 8;
     size_t bound = PNG_ENCODED_BOUND(w, h, alpha ? 4 : 3);
     if (room < bound) room = bound;
-    std::vector<char> scratch(room);
-    int n = 0;
-    if (alpha) COMPRESS_PNG_ALPHA(&im, filter, scratch.data(), &n);
-    else COMPRESS_PNG(&im, filter, scratch.data(), &n);
-    if (n <= 0) return nullptr;
-    unsigned char* out = static_cast<unsigned char*>(malloc((size_t)n));
+    // Encoded where it stays, then shrunk: a cleared scratch and a copy out of it took a fifth of
+    // the encoding of a large texture.
+    char* out = static_cast<char*>(malloc(room));
     if (!out) return nullptr;
-    memcpy(out, scratch.data(), (size_t)n);
+    int n = 0;
+    if (alpha) COMPRESS_PNG_ALPHA(&im, filter, out, &n);
+    else COMPRESS_PNG(&im, filter, out, &n);
+    if (n <= 0) {
+        free(out);
+        return nullptr;
+    }
+    char* shrunk = static_cast<char*>(realloc(out, (size_t)n));
     *length = n;
-    return out;
+    return reinterpret_cast<unsigned char*>(shrunk ? shrunk : out);
 }
 
 // ---------------------------------------------------------------------------- slots
