@@ -496,30 +496,56 @@ void Simplifyier::update_mesh(int pass)
     // and a single-precision solve put collapsed vertices far off the surface. Each face's plane
     // counts once, whatever its area (weighed by area, small faces at thin features were cheap to
     // take away).
-    // Each triangle's plane, then each vertex's sum over its triangles in their order.
+    // Triangle i's unit plane; false (and zeros) when it has no area.
+    const auto planeOf = [this](size_t i, double* plane) {
+        const SimplifyierTriangle& t = triangles[i];
+        const CVector p0 = vertices[(size_t)t.v[0]].p, p1 = vertices[(size_t)t.v[1]].p, p2 = vertices[(size_t)t.v[2]].p;
+        double n[3];
+        normalOf(p0, p1, p2, n);
+        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (!(l > 0)) {
+            plane[0] = plane[1] = plane[2] = plane[3] = 0;
+            return false;
+        }
+        for (int k = 0; k < 3; k++) plane[k] = n[k] / l;
+        plane[3] = -(plane[0] * p0.x + plane[1] * p0.y + plane[2] * p0.z);
+        return true;
+    };
+    const bool zeroed = quadrics.empty();  // grown from nothing: value-initialised
+    if (!grow(quadrics, vertices.size(), [this] { return halted(); })) return;
+    const int parts = partsFor(triangles.size());
+    if (parts == 1) {
+        // On one thread each triangle's plane goes straight to its corners' sums, in triangle
+        // order: the order (and so the bits) of the sums over the references below.
+        if (!zeroed) std::memset(static_cast<void*>(quadrics.data()), 0, sizeof(SimplifyierQuadric) * quadrics.size());
+        for (SimplifyierVertex& v : vertices) v.border = 0;
+        for (size_t i = 0; i < triangles.size(); i++) {
+            if (i % STRETCH == 0 && halted()) return;
+            double plane[4];
+            if (!planeOf(i, plane)) continue;
+            // The plane's products once for its three corners (as addPlane's at weight 1).
+            double products[10];
+            int k = 0;
+            for (int r = 0; r < 4; r++)
+                for (int c = r; c < 4; c++) products[k++] = plane[r] * plane[c];
+            for (int j = 0; j < 3; j++) {
+                double* q = quadrics[(size_t)triangles[i].v[j]].q;
+                for (k = 0; k < 10; k++) q[k] += products[k];
+            }
+        }
+    }
+    // On threads: each triangle's plane, then each vertex's sum over its triangles in their order.
     std::vector<double> planes;
     LeftoversIfStopped later([this] { return stopped.load(std::memory_order_relaxed); }, [&planes] { FreeLargeLater(planes); });
-    if (!grow(planes, triangles.size() * 4, [this] { return halted(); })) return;
-    if (!grow(quadrics, vertices.size(), [this] { return halted(); })) return;
-    inParts(triangles.size(), partsFor(triangles.size()), [&](size_t begin, size_t end, int) {
+    if (parts > 1 && !grow(planes, triangles.size() * 4, [this] { return halted(); })) return;
+    if (parts > 1) inParts(triangles.size(), parts, [&](size_t begin, size_t end, int) {
         for (size_t i = begin; i < end; i++) {
             if ((i - begin) % STRETCH == 0 && halted()) return;
-            SimplifyierTriangle& t = triangles[i];
-            const CVector p0 = vertices[(size_t)t.v[0]].p, p1 = vertices[(size_t)t.v[1]].p, p2 = vertices[(size_t)t.v[2]].p;
-            double n[3];
-            normalOf(p0, p1, p2, n);
-            const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            double* plane = &planes[4 * i];
-            if (!(l > 0)) {
-                plane[0] = plane[1] = plane[2] = plane[3] = 0;
-                continue;
-            }
-            for (int k = 0; k < 3; k++) plane[k] = n[k] / l;
-            plane[3] = -(plane[0] * p0.x + plane[1] * p0.y + plane[2] * p0.z);
+            planeOf(i, &planes[4 * i]);
         }
     });
     if (halted()) return;
-    inParts(vertices.size(), partsFor(vertices.size()), [&](size_t begin, size_t end, int) {
+    if (parts > 1) inParts(vertices.size(), partsFor(vertices.size()), [&](size_t begin, size_t end, int) {
         for (size_t i = begin; i < end; i++) {
             if ((i - begin) % STRETCH == 0 && halted()) return;
             SimplifyierVertex& v = vertices[i];
@@ -546,7 +572,8 @@ void Simplifyier::update_mesh(int pass)
             vertices[(size_t)a].border = vertices[(size_t)b].border = 1;
             const CVector pa = vertices[(size_t)a].p, pb = vertices[(size_t)b].p;
             const double e[3] = {(double)pb.x - pa.x, (double)pb.y - pa.y, (double)pb.z - pa.z};
-            const double* plane = &planes[4 * i];
+            double plane[4];
+            planeOf(i, plane);
             const double n[3] = {(float)plane[0], (float)plane[1], (float)plane[2]};
             double m[3] = {e[1] * n[2] - e[2] * n[1], e[2] * n[0] - e[0] * n[2], e[0] * n[1] - e[1] * n[0]};
             const double l = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
