@@ -4,7 +4,8 @@
 // "Linear" (40153), "(DEF) Degenerated Face Elimination" (302), "RTPatch" (704) on 24 selected
 // faces and "Extrude Faces" (608) on the same. The undo snapshot the frame takes before each case
 // is a copy of the object: it is timed apart (Snapshot), the command cases run with it switched
-// off. Goal: each command within 1.1x of its bare operation.
+// off. Goal: each command within 1.1x of its bare operation. Two small commands with their
+// records show what the record costs them (Scale_WithRecord, NothingToDo_WithRecord).
 #include "bench/commandbench.h"
 #include "collision/bspvolumic.h"
 #include "core/editorhooks.h"
@@ -117,8 +118,39 @@ void Snapshot(benchmark::State& state)
     Scene.NbWorldObjects = 0;
 }
 
+// A small command through the dispatcher with its undo record: the scale step (40075), and the
+// coplanar dissociation (15682), which has nothing to do on the field and leaves no record. The
+// record's copy, and the hashes of what it keeps after the snapshot and at the command's end, are
+// in the timing.
+void withRecord(benchmark::State& state, int id)
+{
+    commandbench::Quiet();
+    backup_undo = backup_undo_editor;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreeUndo();
+        InitUndo();
+        if (Scene.NbWorldObjects > 0 && Scene.WorldObjects[0]) ReleaseObject(Scene.WorldObjects[0]);
+        Scene.WorldObjects[0] = source()->Duplicate2();
+        Scene.NbWorldObjects = 1;
+        Scene.CurrentWorldObject = 0;
+        ScriptEditClear();
+        state.ResumeTiming();
+        RunCommand(666, id, 0);
+    }
+    FreeUndo();
+    InitUndo();
+    ReleaseObject(Scene.WorldObjects[0]);
+    Scene.WorldObjects[0] = nullptr;
+    Scene.NbWorldObjects = 0;
+}
+void Scale_WithRecord(benchmark::State& s) { withRecord(s, 40075); }
+void NothingToDo_WithRecord(benchmark::State& s) { withRecord(s, 15682); }
+
 }  // namespace
 
+BENCHMARK(Scale_WithRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(NothingToDo_WithRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Reduce_Command)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Reduce_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Linear_Command)->Unit(benchmark::kMillisecond)->UseRealTime();

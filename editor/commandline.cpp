@@ -91,6 +91,7 @@ void CommandExec(const char* line)
         return;
     }
     FinishUndoRecord(since);
+    DropUnchangedUndoRecord(since);
     CommandLineEntry entry;
     std::snprintf(entry.text, sizeof entry.text, "%.127s", text.data());
     prevcommandlines.Add(entry);

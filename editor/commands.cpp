@@ -674,6 +674,9 @@ void ExecuteFunc(unsigned message, int id, int param)
     }
     const uint32_t since = UndoSerial();
     if (!element && takesUndoRecord(id)) backup_undo(id, param);
+    // Only this snapshot may be dropped as unchanged: a tool that takes its own record keeps it
+    // for the drags that follow.
+    const bool snapshotted = UndoSerial() != since;
     // A worker command cancelled while its record was made (a copy of a large object) ends here,
     // before it changes anything.
     CommandCancelled();
@@ -691,8 +694,10 @@ void ExecuteFunc(unsigned message, int id, int param)
     if (row) row->run(id, param);
     // A worker command cancelled inside its case ends here, without the tail.
     CommandCancelled();
-    // The record takes the texture slots the command filled.
+    // The record takes the texture slots the command filled; a command that changed nothing
+    // leaves none.
     FinishUndoRecord(since);
+    if (snapshotted) DropUnchangedUndoRecord(since);
     // The conversions' undo record takes where every object went.
     if (id == 261 || id == 277 || id == 378) FinishUndoMoves();
     // 13: the common tail.

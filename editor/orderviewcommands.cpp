@@ -19,6 +19,7 @@
 #include "editor/tagkeywords.h"
 #include "editor/interactions.h"
 #include "editor/tool_snapshot.h"
+#include "editor/undo.h"
 #include "io/exportfile.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -107,8 +108,11 @@ void fitScene(int, int)
 void request(int id, int)
 {
     switch (id) {
-    case 16034: TAG_SNAPSHOT_OBJECT = 3; break;
-    case 16080: TAG_SNAPSHOT_OBJECT = 33; break;
+    case 16034:
+    case 16080:
+        TAG_SNAPSHOT_OBJECT = id == 16034 ? 3 : 33;
+        SnapshotUndoRecord = UndoSerial();
+        break;
     case 16738: TAG_PROBE_POSE = 1; break;
     case 16710: EDIT_COPYPASTE = 1; break;
     case 16711: EDIT_COPYPASTE = 2; break;

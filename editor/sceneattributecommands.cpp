@@ -21,7 +21,9 @@
 #include "editor/quickedit.h"
 #include "editor/replay.h"
 #include "editor/scriptrun.h"
+#include "editor/tool_snapshot.h"
 #include "editor/toolbarstate.h"
+#include "editor/undo.h"
 #include "editor/viewphases.h"
 #include "gui/panel.h"
 #include "mesh/object3d.h"
@@ -165,8 +167,12 @@ void nurbsDisplay(int id, int)
     o->Subdivision = o->Subdivision == level ? 0 : level;
 }
 
-// 16033, 16079: the snapshot the next frame takes, plain or bounded.
-void snapshot(int id, int) { TAG_SNAPSHOT_OBJECT = id == 16033 ? 1 : 11; }
+// 16033, 16079: the snapshot the next frame takes, plain or bounded, into the command's record.
+void snapshot(int id, int)
+{
+    TAG_SNAPSHOT_OBJECT = id == 16033 ? 1 : 11;
+    SnapshotUndoRecord = UndoSerial();
+}
 
 // 15111: a reflection texture at the centre of the current object's tagged faces, along the last
 // one's normal, made in the rendered view's mode; the editing view afterwards.

@@ -7,6 +7,7 @@
 #include "editor/globals.h"
 #include "editor/objectshot.h"
 #include "editor/probes.h"
+#include "editor/undo.h"
 #include "image/image.h"
 #include "image/png.h"
 #include "mesh/object3d.h"
@@ -170,6 +171,8 @@ int CreateNewTexturePose(Fonction* draw) {
     return slot;
 }
 
+uint32_t SnapshotUndoRecord = 0;
+
 void ProcessSnapshotRequests() {
     if (ANIM) return;
     const int request = TAG_SNAPSHOT_OBJECT;
@@ -190,6 +193,8 @@ void ProcessSnapshotRequests() {
                     CreateNewTextureFromObject(vadd(centre, vscale(axes[a], (float)sign * d)), centre, mode, 1, fit);
                 }
         }
+        FinishDeferredUndoRecord(SnapshotUndoRecord);
+        SnapshotUndoRecord = 0;
     }
     if (TAG_PROBE_POSE) {
         TAG_PROBE_POSE = 0;

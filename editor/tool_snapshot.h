@@ -9,6 +9,8 @@
 
 #include "core/vector.h"
 
+#include <cstdint>
+
 class Fonction;
 
 // The snapshot from camera toward target (fit: the camera moved along that direction until the
@@ -26,3 +28,6 @@ int CreateNewTexturePose(Fonction* draw);
 // six from Target -+ d x, y, z, or with left Shift the three negative ones; draw mode -1, 0 with
 // left Control) and the pose render of TAG_PROBE_POSE; both flags cleared.
 void ProcessSnapshotRequests();
+// The undo record of the snapshot command whose request waits for the frame (0: none): the frame
+// gives it the slots the snapshots filled (editor/undo.h, FinishDeferredUndoRecord).
+extern uint32_t SnapshotUndoRecord;

@@ -29,9 +29,12 @@
 #include "scene/zor.h"
 #include "textures/slotreload.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -105,6 +108,8 @@ enum Kind {
     LIGHTING,       // the scene's ambient, second ambient and daylight colours and direction
     ALL_SLOTS_OBJECTS,  // every slot whole and a copy of every object of both lists (a command
                         // that moves textures between slots and renumbers the faces)
+    SELECTED_FLAGS,     // the selection flags of the objects and the selection mode
+    SHOT,               // nothing but the texture slots the next frame's snapshot fills
 };
 
 struct KindRange {
@@ -316,6 +321,10 @@ const KindRange KINDS[] = {
     {16100, 16103, LIGHTING}, {16375, 16376, LIGHTING},
     // The selections that sort the vertices first (by height) or move them: the object is kept.
     {16229, 16229, OBJECT}, {16365, 16365, OBJECT}, {16478, 16479, OBJECT}, {16535, 16535, OBJECT},
+    // All Exterior and All Interior select the world objects of that kind.
+    {639, 640, SELECTED_FLAGS},
+    // The snapshots of the selected objects, taken by the next frame into new texture slots.
+    {16033, 16034, SHOT}, {16079, 16080, SHOT},
 };
 
 Kind kindOf(int id)
@@ -535,6 +544,7 @@ struct UndoValues {
     bool hadScript = false;  // the scene's script text, when it had one
     std::string script;
     LightingValues lighting = {};  // the lighting records
+    std::vector<int> selected;     // WorldObjectSelected, the selection records
 };
 
 struct UndoSlotUse {
@@ -1831,6 +1841,13 @@ void snapshot(int id, int log)
         m.count2 = Scene.ViewAngleB;
         return;
     }
+    case SHOT: begin(id, log); return;
+    case SELECTED_FLAGS: {
+        Modification& m = begin(id, log);
+        m.values = new UndoValues;
+        m.values->selected.assign(WorldObjectSelected, WorldObjectSelected + UNDO_OBJECTS);
+        return;
+    }
     case SCRIPT_TEXT: {
         Modification& m = begin(id, log);
         m.values = new UndoValues;
@@ -1841,6 +1858,205 @@ void snapshot(int id, int log)
     case NONE: return;
     }
 }
+
+// ------------------------------------------------------------------ what a record keeps, hashed
+// A command that ends having changed nothing of what its record keeps (a refusal, a selection
+// with nothing to do) leaves no record: its undo would give nothing back, and the user's next
+// undo would seem to do nothing. What the record keeps is hashed right after the snapshot and
+// again when the command ends: the objects it copied or marked with their arrays, tables and
+// parts (not the drawing flag, which a typed line sets on its target), its slots, names, stored
+// placements, texts and lighting, and the scene's lists, counts, selection, current objects and
+// slots in use. A hash that differs keeps the record, so a cache that the command only rebuilt
+// keeps it too.
+// The bytes go through four independent multiply lanes of 8 bytes each, so that a large mesh
+// hashes near the speed of reading it (the snapshot's copy of it costs as much).
+struct Print {
+    uint64_t h = 1469598103934665603ull;
+    void mix(uint64_t x)
+    {
+        h = (h ^ x) * 1099511628211ull;
+        h ^= h >> 29;
+    }
+    void bytes(const void* p, size_t n)
+    {
+        mix(n);
+        if (!p || !n) return;
+        constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        uint64_t lane[4] = {h, h ^ 1, h ^ 2, h ^ 3};
+        size_t i = 0;
+        for (; i + 32 <= n; i += 32)
+            for (int k = 0; k < 4; k++) {
+                uint64_t w;
+                std::memcpy(&w, b + i + 8 * k, 8);
+                lane[k] = (lane[k] ^ w) * K;
+                lane[k] ^= lane[k] >> 31;
+            }
+        for (int k = 0; k < 4; k++) mix(lane[k]);
+        for (; i < n; i++) mix(b[i]);
+    }
+    template <class T>
+    void value(const T& v)
+    {
+        bytes(&v, sizeof v);
+    }
+    template <class Table>
+    void table(const Table& t)
+    {
+        bytes(t.data(), sizeof *t.data() * Table::Size);
+    }
+};
+
+// deep: with the vertex and face arrays and the parts, for an object the record copied or whose
+// marks it keeps; else the object's own fields and tables (a placement), which cost nothing beside
+// a large mesh.
+void objectPrint(Print& p, const CObject3D* o, bool deep, int depth = 0)
+{
+    p.mix(reinterpret_cast<uintptr_t>(o));
+    if (!o || depth > 3) return;
+    unsigned char raw[sizeof(CObject3D)];
+    std::memcpy(raw, static_cast<const void*>(o), sizeof raw);
+    raw[reinterpret_cast<const unsigned char*>(&o->Modified) - reinterpret_cast<const unsigned char*>(o)] = 0;
+    p.bytes(raw, sizeof raw);
+    p.table(o->Attribut);
+    p.table(o->SceneValues);
+    p.table(o->LoaderValues);
+    p.table(o->LightSlots);
+    p.table(o->DetailTextureList);
+    p.table(o->RayTracerTable);
+    p.table(o->ObjectLights);
+    if (o->Rare.Made()) p.bytes(o->Rare.operator->(), sizeof(CObjectRareFields));
+    if (!deep) return;
+    const size_t nv = o->Vertices && o->nVertices > 0 ? (size_t)o->nVertices : 0;
+    p.bytes(o->Vertices, sizeof(CVertex) * nv);
+    if (o->Faces && o->nFaces > 0) p.bytes(o->Faces, sizeof(CFace) * (size_t)o->nFaces);
+    if (o->Cloth) p.bytes(o->Cloth, sizeof(CVector) * nv);
+    if (o->Cloth2) p.bytes(o->Cloth2, sizeof(CVector) * nv);
+    if (o->Keys.Made())
+        for (int k = 0; k < o->nKeys && k < 1024; k++) p.bytes(o->Keys[k], sizeof(float) * 6 * nv);
+    const char* name = o->KeyNames;
+    for (int k = 0; name && k < o->nKeys; k++) {
+        const size_t n = std::strlen(name) + 1;
+        p.bytes(name, n);
+        name += n;
+    }
+    if (o->WeightRecords) p.bytes(o->WeightRecords, sizeof(CVertexWeights) * nv);
+    for (const CObject3D* part : {o->Child, o->Child2, o->Child3, o->SubObject}) objectPrint(p, part, true, depth + 1);
+}
+
+// World object i's bone tree as stored.
+void treePrint(Print& p, int i)
+{
+    UndoTree t = storedTree(i);
+    p.bytes(t.data, (size_t)t.size);
+    releaseTree(t);
+}
+
+// A slot's image and settings as its record keeps them: the pixels, or the stored copy of a slot
+// kept compressed (the caller waited for the compression threads, which write it).
+void slotPrint(Print& p, int s)
+{
+    for (const InfoTexture* t : {&Scene.Textures[s], &Scene.Bumps[s]}) {
+        for (int v : {(int)t->used, (int)t->alpha, t->width, t->height, (int)t->opacity, (int)t->glowMode,
+                      (int)t->glowValue, t->kind, t->kindValue})
+            p.value(v);
+        const size_t n = t->used == 1 && t->pixels && t->width > 0 && t->height > 0 ? (size_t)t->width * t->height : 0;
+        p.bytes(t->pixels, n * (t == &Scene.Textures[s] ? 4 : 1));
+        if (n == 0 && t->png) p.bytes(t->png, (size_t)std::max(0, t->pngSize));
+        if (n == 0 && t->jp2) p.bytes(t->jp2, (size_t)std::max(0, t->jp2Size));
+    }
+}
+
+// The hash of what record m keeps; false for the kinds whose snapshot already changed the scene
+// (the deletions take the objects' attached parts and nodes) or whose state is not hashed here.
+bool recordPrint(const Modification& m, uint64_t& out)
+{
+    const Kind kind = kindOf(m.type);
+    if (kind == NONE || kind == CONVERSION || kind == DELETION || kind == SCENE_PLACEMENT || kind == SHOT) return false;
+    ZOR& z = Scene;
+    Print p;
+    for (bool list : {false, true}) {
+        const int n = countOf(list);
+        p.value(n);
+        p.bytes(table(list), sizeof(CObject3D*) * (size_t)std::max(0, std::min(n, UNDO_OBJECTS)));
+    }
+    p.bytes(WorldObjectSelected, sizeof WorldObjectSelected);
+    // The scene's own fields as they lie (its modes, counts and arrays' addresses): a command that
+    // switched a mode keeps its record, and its line, which a replay needs.
+    p.bytes(&z, sizeof z);
+    for (int v : {z.CurrentWorldObject, z.SecondSelectedObject, z.PreviousWorldObject, TOGGLE_ADDED, TOGGLE_SELECTION,
+                  Render.NumberOfLights, z.NbVegetals, z.ViewAngleA, z.ViewAngleB})
+        p.value(v);
+    p.value(z.ViewDistance);
+    p.value(Decalage);
+    p.value(z.DaylightPosition);
+    p.value(DAYLIGHTVECTORBACKUP);
+    for (int s = 0; s < SCENE_TEXTURES; s++) {
+        p.value(z.Textures[s].used);
+        p.value(z.Bumps[s].used);
+    }
+    const bool added = m.added != 0;
+    // Each object once, hashed at the end (a whole list's record names the current object again):
+    // the ones the record copied or whose marks it keeps whole, the ones it placed and those its
+    // slots name in either list by their own fields.
+    std::vector<std::pair<const CObject3D*, bool>> objects;
+    std::unordered_map<const CObject3D*, size_t> seen;
+    const auto object = [&](const CObject3D* o, bool deep) {
+        const auto found = seen.emplace(o, objects.size());
+        if (found.second) objects.emplace_back(o, deep);
+        else if (deep) objects[found.first->second].second = true;
+    };
+    if (m.copy) object(kind == ALIGNMENT ? objectAt(false, m.count) : objectAt(kind != TWO_OBJECT && added, m.index), true);
+    if (m.copy2) object(objectAt(false, m.index2), true);
+    for (bool list : {false, true}) {
+        object(objectAt(list, m.index), false);
+        object(objectAt(list, m.index2), false);
+        object(objectAt(list, z.CurrentWorldObject), false);
+    }
+    if (m.tree.data) treePrint(p, m.index);
+    Modification& record = const_cast<Modification&>(m);  // the list's walk moves its cursor only
+    for (const UndoEntry* e = record.entries.GetFirst(); e; e = record.entries.GetNext()) {
+        const bool list = e->kind == WORLD_COPY ? false : e->kind == ADDED_COPY ? true : added;
+        object(objectAt(list, e->index), e->copy != nullptr);
+        if (e->tree.data) treePrint(p, e->index);
+        if (e->index >= 0 && e->index < UNDO_OBJECTS) p.value(list ? addedTables(e->index) : worldTables(e->index));
+    }
+    if (const UndoMarks* k = m.marks) {
+        for (const UndoMarkedObject& o : k->objects) object(objectAt(o.added, o.index), true);
+        if (k->hasLinks) p.bytes(z.Links, sizeof(LinkRecord) * (size_t)std::max(0, std::min(z.NbLinks, SCENE_LINKS)));
+        if (!k->addedShapes.empty()) p.bytes(z.AddedCollisionShape, SCENE_OBJECTS);
+        if (!k->worldSmoothing.empty()) p.bytes(z.WorldSmoothing, SCENE_OBJECTS);
+    }
+    if (const UndoSlots* t = m.textureSlots) {
+        z.WaitThreads();
+        for (const UndoSlot& u : t->slots) slotPrint(p, u.slot);
+        if (!t->textures.empty())
+            for (int s = 0; s < SCENE_TEXTURES; s++) slotPrint(p, s);
+    }
+    if (const UndoValues* v = m.values) {
+        if (!v->names.empty())
+            for (bool list : {false, true})
+                for (int i = 0; i < countOf(list) && i < UNDO_OBJECTS; i++)
+                    if (const CObject3D* o = table(list)[i]) p.bytes(o->Name, sizeof o->Name);
+        for (const UndoStoredPlacement& s : v->stored) {
+            const AddedTransform* r = z.AddedTransforms ? z.AddedTransforms[s.index][s.record] : nullptr;
+            p.mix(reinterpret_cast<uintptr_t>(r));
+            if (r) p.value(*r);
+        }
+        if (z.ScriptTexts[0]) p.bytes(z.ScriptTexts[0], std::strlen(z.ScriptTexts[0]));
+        if (kind == LIGHTING) p.value(SceneLightingValues(z));
+    }
+    for (const auto& o : objects) objectPrint(p, o.first, o.second);
+    out = p.h;
+    return true;
+}
+
+// The hash of the newest record as its snapshot left the scene (serial 0: none).
+struct KeptPrint {
+    uint32_t serial = 0;
+    uint64_t hash = 0;
+    int modifiedBefore = 0;  // the scene's changed mark before the record set it
+} keptPrint;
 
 // ------------------------------------------------------------------ undoing
 // The object in slot i of the array replaced by the copy (awake, changed), the old one released.
@@ -2168,11 +2384,10 @@ int retPtrObjs(CObject3D* object, CObject3D** array)
 int UndoKind(int id) { return (int)kindOf(id); }
 
 // ------------------------------------------------------------------ backup_undo
-void backup_undo_editor(int id, int param)
+namespace {
+
+void record(int id, int param, int log)
 {
-    // The log's line count before this command's line (the command line appended its own first).
-    const int log = UndoLogLinesBefore >= 0 ? UndoLogLinesBefore : ScriptEdit_Log.count;
-    UndoLogLinesBefore = -1;
     switch (id) {
     case -666666: {
         CObject3D* o = objectAt(true, param);
@@ -2198,6 +2413,22 @@ void backup_undo_editor(int id, int param)
     }
     MacroRecordCommand(id, param);
     snapshot(id, log);
+}
+
+}  // namespace
+
+void backup_undo_editor(int id, int param)
+{
+    // The log's line count before this command's line (the command line appended its own first).
+    const int log = UndoLogLinesBefore >= 0 ? UndoLogLinesBefore : ScriptEdit_Log.count;
+    UndoLogLinesBefore = -1;
+    const uint32_t before = lastSerial;
+    const int modified = SCENE_MODIFIED;
+    record(id, param, log);
+    if (lastSerial == before) return;
+    keptPrint = KeptPrint();
+    keptPrint.modifiedBefore = modified;
+    if (recordPrint(Undo[0], keptPrint.hash)) keptPrint.serial = lastSerial;
 }
 
 void backup_undo_replaced_editor(int object, int flag)
@@ -2252,6 +2483,30 @@ void FinishUndoRecord(uint32_t since)
         if (!(u.before[s] & 1) && Scene.Textures[s].used == 1) u.filled.push_back(s);
 }
 
+void FinishDeferredUndoRecord(uint32_t serial)
+{
+    if (serial == 0 || nb_Undo == 0 || Undo[0].serial != serial) return;
+    FinishUndoRecord(serial - 1);
+    // The frame drew nothing (no object, no capture surface, every slot in use): no record.
+    if (!Undo[0].slotUse || Undo[0].slotUse->filled.empty()) DeleteUndo();
+}
+
+bool DropUnchangedUndoRecord(uint32_t since)
+{
+    if (nb_Undo == 0 || Undo[0].serial != since + 1 || keptPrint.serial != Undo[0].serial) return false;
+    Modification& m = Undo[0];
+    uint64_t now = 0;
+    if (!recordPrint(m, now) || now != keptPrint.hash || (m.slotUse && !m.slotUse->filled.empty())) return false;
+    // Nothing changed: the scene is as saved as it was.
+    SCENE_MODIFIED = keptPrint.modifiedBefore;
+    keptPrint = KeptPrint();
+    // The command's line stays: a line that changed nothing of the scene may still have loaded a
+    // bank or opened a file that the lines after it read in a replay, and a typed line and its
+    // command keep the same log.
+    DeleteUndo();
+    return true;
+}
+
 bool UndoOwnRecord(uint32_t since)
 {
     if (nb_Undo == 0 || Undo[0].serial <= since) return false;
@@ -2300,6 +2555,15 @@ void execute_undo()
     case VIEW:
         z.ViewAngleA = m.count;
         z.ViewAngleB = m.count2;
+        break;
+    case SHOT: break;  // the slots the snapshot filled, with the common part
+    case SELECTED_FLAGS:
+        // The flags back (the mode with the common part below); the objects redrawn with them.
+        if (m.values && m.values->selected.size() == (size_t)UNDO_OBJECTS)
+            std::copy(m.values->selected.begin(), m.values->selected.end(), WorldObjectSelected);
+        for (bool added : {false, true})
+            for (int i = 0; i < countOf(added) && i < UNDO_OBJECTS; i++)
+                if (CObject3D* o = table(added)[i]) o->Modified = 1;
         break;
     case ORDER:
         if (m.count >= 0) {

@@ -200,6 +200,15 @@ uint32_t UndoSerial();
 // takes the texture slots the command filled (free before it, in use now), which its undo empties
 // again.
 void FinishUndoRecord(uint32_t since);
+// The record of the command that began at `since` dropped when the command ended having changed
+// nothing that the record keeps nor any field of the scene (a selection with nothing to do): the
+// next undo then takes back the command before it, and with it the log's lines from there. The
+// command's own line stays. False when it keeps its record.
+bool DropUnchangedUndoRecord(uint32_t since);
+// The record `serial` of a command whose change a later frame made (the snapshots), once that
+// frame made it: it takes the texture slots filled since it was opened, or goes when none was.
+// Nothing when a newer record stands above it.
+void FinishDeferredUndoRecord(uint32_t serial);
 // The newest record undone when the command that began at `since` made it (a command cancelled or
 // refused: the scene as it was, the record and its log line gone); false when it made none.
 bool UndoOwnRecord(uint32_t since);

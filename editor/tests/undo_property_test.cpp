@@ -781,8 +781,11 @@ void EachCommandAloneIsUndoneOn(UndoProperty& t, int kind, size_t first, long co
         InitUndo();
         t.startLog();
         const std::string before = sceneBytes();
-        const std::vector<std::string> lines = logLines();
+        std::vector<std::string> lines = logLines();
         run(u, 0);
+        // A command that changed nothing leaves no record (the scene is compared below) and keeps
+        // its line, which no undo takes back.
+        if (UndoRecordCount() == 0) lines = logLines();
         undoAll();
         EXPECT_EQ(firstDifference(sceneBytes(), before), "same") << u.name << " on fixture " << kind;
         EXPECT_EQ(logLines(), lines) << u.name << " on fixture " << kind;
@@ -820,7 +823,7 @@ void RandomSequencesAreUndoneWhole(UndoProperty& t, int from, int to)
         InitUndo();
         t.startLog();
         const std::string before = sceneBytes();
-        const std::vector<std::string> lines = logLines();
+        std::vector<std::string> lines = logLines();
         const int count = 1 + (int)(random() % UNDO_USABLE);
         std::string sequence;
         for (int k = 0; k < count; k++) {
@@ -829,6 +832,8 @@ void RandomSequencesAreUndoneWhole(UndoProperty& t, int from, int to)
             const Undoable& u = *pick;
             const int current = (int)(random() % 4);
             run(u, current);
+            // The commands before the first record changed nothing: their lines stay.
+            if (UndoRecordCount() == 0) lines = logLines();
             sequence += std::string(sequence.empty() ? "" : ", ") + u.name + "@" + std::to_string(current);
         }
         undoAll();
