@@ -16,6 +16,7 @@
 #include "editor/prog.h"
 #include "editor/tool_brushing.h"
 #include "editor/vertexbuffers.h"
+#include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/brushing.h"
@@ -36,6 +37,10 @@
 #include <vector>
 
 namespace {
+
+// The program's heap settings (its main sets them): freed blocks come back from the heap
+// instead of fresh pages, for ours and the references alike.
+[[maybe_unused]] const bool HEAP_SET = (KeepFreedMemory(), true);
 
 // The view of the frame function before the 3D view: the camera on +z, 3 radii away.
 void beginView(float radius) { BeginEditorView(vmake(0, 0, 3 * radius), vmake(0, 0, -1)); }

@@ -9,6 +9,7 @@
 #include "editor/globals.h"
 #include "editor/macrolog.h"
 #include "editor/undo.h"
+#include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 #include "scene/stream/datacontainer.h"
 #include "scene/zor.h"
@@ -22,6 +23,10 @@
 #include <vector>
 
 namespace {
+
+// The program's heap settings (its main sets them): freed blocks come back from the heap
+// instead of fresh pages, for ours and the references alike.
+[[maybe_unused]] const bool HEAP_SET = (KeepFreedMemory(), true);
 
 constexpr int FACES = 200000, SIDE = 1024;
 

@@ -55,12 +55,20 @@ CVector2 takeMap(const char*& p) {
     return v;
 }
 
-// Records gathered into 4 KB and handed to the container a block at a time.
+// Records gathered into 4 KB and handed to the container a block at a time, or written straight
+// into its last block when that has room for all `total` bytes (a reserved one).
 class RecordBlock {
 public:
-    explicit RecordBlock(CDataContainer* c) : c(c) {}
+    RecordBlock(CDataContainer* c, int64_t total) : c(c) {
+        if (total > 0 && total < 0x7FFFFFFF) direct = c->room((int)total);
+    }
     // Room for n bytes (at most the block's size) after what is gathered.
     char* room(int n) {
+        if (direct) {
+            char* p = direct;
+            direct += n;
+            return p;
+        }
         if (used + n > (int)sizeof bytes) flush();
         char* p = bytes + used;
         used += n;
@@ -73,6 +81,7 @@ public:
 
 private:
     CDataContainer* c;
+    char* direct = nullptr;
     char bytes[4096];
     int used = 0;
 };
@@ -107,7 +116,7 @@ void CObject3D::store(CDataContainer* c) {
 
     // The vertex and face records go to the container a block at a time: stored field by field,
     // its appends cost more than the copying (a 200,000-face object's record took 16 ms).
-    RecordBlock out(c);
+    RecordBlock out(c, (int64_t)nVertices * (Full ? 64 : 20) + (int64_t)nFaces * (Full ? 84 : 12));
     for (int i = 0; i < nVertices; i++) {
         const CVertex& v = Vertices[i];
         char* p = out.room(Full ? 64 : 20);

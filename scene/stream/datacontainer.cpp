@@ -144,6 +144,15 @@ void CDataContainer::reserve(int n) {
     b.capacity = n;
 }
 
+char* CDataContainer::room(int n) {
+    CBloc& b = blocks.last->data;
+    if (n < 0 || b.capacity - b.length < n) return nullptr;
+    char* p = b.data + b.length;
+    b.length += n;
+    total += n;
+    return p;
+}
+
 char* CDataContainer::takeData() {
     if (blocks.count != 1) return nullptr;
     CBloc& b = blocks.first->data;

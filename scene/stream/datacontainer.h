@@ -93,6 +93,9 @@ public:
     // Room for n bytes in one block while nothing is stored (else nothing): a large record stored
     // into it needs no chain of blocks, nor a joined copy (takeData).
     void reserve(int n);
+    // n bytes at the end of the last block, counted as stored, for the caller to fill at once;
+    // null, with nothing stored, when they do not fit in it (a reserved block's room).
+    char* room(int n);
     // The stored bytes when they lie in one block: its buffer handed to the caller (malloc), the
     // container emptied as clean() does; null, with the container untouched, otherwise.
     char* takeData();
