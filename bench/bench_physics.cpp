@@ -70,6 +70,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -937,25 +938,50 @@ void BM_AsleepPile(benchmark::State& state)
     }
 }
 
+// The bits of every body's position, velocity and spin after a run (FNV-1a): the same states give
+// the same hash.
+uint32_t statesHash(const Ours& o)
+{
+    uint32_t h = 2166136261u;
+    for (int i = 0; i < o.count(); i++) {
+        const PeerBodyState b = o.body(i);
+        for (const float* v : {b.pos, b.vel, b.omega})
+            for (int k = 0; k < 3; k++) {
+                uint32_t bits;
+                std::memcpy(&bits, &v[k], 4);
+                for (int byte = 0; byte < 4; byte++) h = (h ^ ((bits >> (8 * byte)) & 0xFF)) * 16777619u;
+            }
+    }
+    return h;
+}
+
 // 500 boxes (turned every which way) falling into a pile in a bin of half width 4 (6 x 6 a
 // layer), 200 steps from the start: ours inline, ours on a pool of `workers` (with the stepping
 // thread, workers + 1 threads) and Bullet, the scene built untimed, rounds alternated in that
-// order; the medians per step compared, with the lowest and highest of the rounds' own ratios.
+// order; the medians per step compared, with the lowest and highest of the rounds' own ratios. The
+// hash of the bodies' states after the inline run (statesHash) goes to stderr; pool_same_states
+// is 1 when the pool's run ends in the same states, asleep the bodies asleep at the end.
 void BM_BoxPile(benchmark::State& state)
 {
     const int workers = (int)state.range(0), rounds = 5, steps = 200;
     const PeerScene scene = bin(500, false, 4.0f);
     std::vector<double> inline_, pooled, bullet;
+    uint32_t inlineHash = 0, poolHash = 0;
+    int asleep = 0;
     for (auto _ : state) {
         for (int r = 0; r < rounds; r++) {
             {
                 Ours o(scene, false);
                 inline_.push_back(timeSteps(steps, [&] { o.step(); }) / steps);
+                inlineHash = statesHash(o);
+                asleep = 0;
+                for (int i = 0; i < o.count(); i++) asleep += o.body(i).asleep ? 1 : 0;
             }
             {
                 Ours o(scene, true);
                 o.w->nThreads = workers;
                 pooled.push_back(timeSteps(steps, [&] { o.step(); }) / steps);
+                poolHash = statesHash(o);
             }
             BulletScene b(scene);
             bullet.push_back(timeSteps(steps, [&] { b.step(); }) / steps);
@@ -978,6 +1004,9 @@ void BM_BoxPile(benchmark::State& state)
     range(inline_, "inline");
     range(pooled, "pool");
     state.counters["pool_over_inline"] = median5(pooled) / median5(inline_);
+    std::fprintf(stderr, "BM_BoxPile/workers:%d: states hash %08x\n", workers, inlineHash);
+    state.counters["pool_same_states"] = inlineHash == poolHash ? 1.0 : 0.0;
+    state.counters["asleep"] = (double)asleep;
 }
 
 // ------------------------------------------------------------------------------ fluid

@@ -6,6 +6,8 @@
 
 #include "mesh/vecops.h"
 
+#include <immintrin.h>
+
 #include <cmath>
 #include <vector>
 
@@ -135,30 +137,69 @@ struct Axis {
     CVector L;
 };
 
-// The separating-axis pass; false when an axis separates.
+// The separating-axis pass; false when an axis separates. The dot products of a's axes with b's
+// are taken once for both boxes' face axes, and the nine edge axes four lanes at a time, each lane
+// the same operations in the same order as one axis alone (so the same separations, bit for bit).
 bool boxAxes(const BoxShape& a, const BoxShape& b, Axis& face, Axis& edge)
 {
     const CVector d = vsub(b.c, a.c);
+    float R[3][3];  // R[i][j] = b.u[j] . a.u[i]
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) R[i][j] = vdot(b.u[j], a.u[i]);
     Axis fa, fb;
     for (int i = 0; i < 3; i++) {
-        const float s = f_abs(vdot(d, a.u[i])) - (a.h[i] + reach(b, a.u[i]));
+        const float rb = b.h[0] * f_abs(R[i][0]) + b.h[1] * f_abs(R[i][1]) + b.h[2] * f_abs(R[i][2]);
+        const float s = f_abs(vdot(d, a.u[i])) - (a.h[i] + rb);
         if (s > 0.0f) return false;
         if (s > fa.s) fa = {s, 0, i, 0, a.u[i]};
     }
     for (int j = 0; j < 3; j++) {
-        const float s = f_abs(vdot(d, b.u[j])) - (reach(a, b.u[j]) + b.h[j]);
+        const float ra = a.h[0] * f_abs(R[0][j]) + a.h[1] * f_abs(R[1][j]) + a.h[2] * f_abs(R[2][j]);
+        const float s = f_abs(vdot(d, b.u[j])) - (ra + b.h[j]);
         if (s > 0.0f) return false;
         if (s > fb.s) fb = {s, 1, j, 0, b.u[j]};
     }
+    // Lane j of row i: the axis a.u[i] x b.u[j]; the fourth lane has b's axis 0, so no axis.
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    auto lanes = [](float x, float y, float z) { return _mm_setr_ps(x, y, z, 0.0f); };
+    const __m128 bx = lanes(b.u[0].x, b.u[1].x, b.u[2].x), by = lanes(b.u[0].y, b.u[1].y, b.u[2].y),
+                 bz = lanes(b.u[0].z, b.u[1].z, b.u[2].z);
+    auto along = [&](const CVector& u, __m128 Lx, __m128 Ly, __m128 Lz) {
+        const __m128 t = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(u.x), Lx), _mm_mul_ps(_mm_set1_ps(u.y), Ly)),
+                                    _mm_mul_ps(_mm_set1_ps(u.z), Lz));
+        return _mm_andnot_ps(sign, t);
+    };
+    auto reach4 = [&](const BoxShape& q, __m128 Lx, __m128 Ly, __m128 Lz) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(q.h[0]), along(q.u[0], Lx, Ly, Lz)),
+                                     _mm_mul_ps(_mm_set1_ps(q.h[1]), along(q.u[1], Lx, Ly, Lz))),
+                          _mm_mul_ps(_mm_set1_ps(q.h[2]), along(q.u[2], Lx, Ly, Lz)));
+    };
+    alignas(16) float sep[3][4], lx[3][4], ly[3][4], lz[3][4];
+    alignas(16) int axis[3][4];
+    for (int i = 0; i < 3; i++) {
+        const __m128 ax = _mm_set1_ps(a.u[i].x), ay = _mm_set1_ps(a.u[i].y), az = _mm_set1_ps(a.u[i].z);
+        __m128 Lx = _mm_sub_ps(_mm_mul_ps(ay, bz), _mm_mul_ps(az, by));
+        __m128 Ly = _mm_sub_ps(_mm_mul_ps(az, bx), _mm_mul_ps(ax, bz));
+        __m128 Lz = _mm_sub_ps(_mm_mul_ps(ax, by), _mm_mul_ps(ay, bx));
+        const __m128 l2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Lx, Lx), _mm_mul_ps(Ly, Ly)), _mm_mul_ps(Lz, Lz));
+        // Parallel edges (l2 below 1e-6) have no axis of their own: the face axes cover them.
+        _mm_store_si128((__m128i*)axis[i], _mm_castps_si128(_mm_cmpnlt_ps(l2, _mm_set1_ps(1e-6f))));
+        const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(l2));
+        Lx = _mm_mul_ps(Lx, inv);
+        Ly = _mm_mul_ps(Ly, inv);
+        Lz = _mm_mul_ps(Lz, inv);
+        const __m128 s = _mm_sub_ps(along(d, Lx, Ly, Lz), _mm_add_ps(reach4(a, Lx, Ly, Lz), reach4(b, Lx, Ly, Lz)));
+        _mm_store_ps(sep[i], s);
+        _mm_store_ps(lx[i], Lx);
+        _mm_store_ps(ly[i], Ly);
+        _mm_store_ps(lz[i], Lz);
+    }
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++) {
-            CVector L = vcross(a.u[i], b.u[j]);
-            const float l2 = L.Norme2();
-            if (l2 < 1e-6f) continue;  // parallel edges: the face axes cover them
-            L = vscale(L, 1.0f / std::sqrt(l2));
-            const float s = f_abs(vdot(d, L)) - (reach(a, L) + reach(b, L));
+            if (!axis[i][j]) continue;
+            const float s = sep[i][j];
             if (s > 0.0f) return false;
-            if (s > edge.s) edge = {s, 2, i, j, L};
+            if (s > edge.s) edge = {s, 2, i, j, vmake(lx[i][j], ly[i][j], lz[i][j])};
         }
     // A face of b only when it overlaps clearly less than the best face of a.
     face = (fb.s > 0.98f * fa.s + 1e-4f) ? fb : fa;
