@@ -147,8 +147,9 @@ void PhysicThread::Run(Kind k, const int* list, int n)
     // Wait until no worker is inside the last pass and close it to late comers, then describe
     // this pass and publish it under the next generation.
     uint64_t s = state.load(std::memory_order_acquire);
-    while (insideOf(s) != 0 || !state.compare_exchange_weak(s, s | WRITING, std::memory_order_acq_rel)) {
-        relax();
+    for (int i = 1; insideOf(s) != 0 || !state.compare_exchange_weak(s, s | WRITING, std::memory_order_acq_rel); i++) {
+        if (i % 256 == 0) sched_yield();
+        else relax();
         s = state.load(std::memory_order_acquire);
     }
     kind.store(k, std::memory_order_relaxed);
@@ -167,7 +168,12 @@ void PhysicThread::Run(Kind k, const int* list, int n)
         wake.notify_all();
     }
     work(0);
-    while (done.load(std::memory_order_acquire) < n) relax();
+    // Here and above: a worker that took a chunk may have lost its processor (more threads than
+    // processors); a yield now and then lets it go on rather than waiting out its time slice.
+    for (int i = 1; done.load(std::memory_order_acquire) < n; i++) {
+        if (i % 256 == 0) sched_yield();
+        else relax();
+    }
     running.store(false, std::memory_order_release);
 }
 
