@@ -55,6 +55,18 @@ public:
         bwListBox* t = table();
         for (int n = 0; n < t->rowCount; n++) t->selection[n] = 1;
     }
+    // A file read and one of its meshes selected; else the user is told what is missing and the
+    // browser stays open.
+    bool chosen() const {
+        const bwListBox* t = table();
+        for (int n = 0; read && n < t->rowCount; n++)
+            if (t->selection[n]) return true;
+        POK_INFO(read ? "No mesh is chosen: select the meshes to import in the list of the file's objects (All "
+                        "takes them all)."
+                      : "No mesh is chosen: double-click a file to list its objects, then select the meshes to "
+                        "import.");
+        return false;
+    }
     // The import list's flags as the table's rows are selected.
     void markSelected() {
         const bwListBox* t = table();
@@ -145,14 +157,13 @@ public:
         SetText("FilePath", node.path);
     }
     void doLoad() {
-        if (read) {
-            markSelected();
-            // A file that no longer reads as it did imports nothing.
-            if (!IMPORT_TEXTURES || readTextures || rereadWithTextures()) ImportSubClassFile(filename_import);
-            read = false;
-            const std::string folder = FolderOf(filename_import);
-            if (!folder.empty()) std::snprintf(current_path, sizeof current_path, "%s", folder.c_str());
-        }
+        if (!chosen()) return;
+        markSelected();
+        // A file that no longer reads as it did imports nothing.
+        if (!IMPORT_TEXTURES || readTextures || rereadWithTextures()) ImportSubClassFile(filename_import);
+        read = false;
+        const std::string folder = FolderOf(filename_import);
+        if (!folder.empty()) std::snprintf(current_path, sizeof current_path, "%s", folder.c_str());
         CleanZIPtempDir();
         End();
     }
@@ -175,12 +186,11 @@ public:
         okAction = "doLoad";
         Button("All", "doAll", [this] { selectAll(); }, 300, BROWSER_H - 40, 60, 24);
         Button("Import", "doLoad", [this] {
-            if (read) {
-                markSelected();
-                IMPORT_MERGEALL = 1;
-                ImportBankSubClassFile(filename_import);
-                read = false;
-            }
+            if (!chosen()) return;
+            markSelected();
+            IMPORT_MERGEALL = 1;
+            ImportBankSubClassFile(filename_import);
+            read = false;
             End();
         }, 368, BROWSER_H - 40, 70, 24);
         Button("Cancel", "doForget", [this] {

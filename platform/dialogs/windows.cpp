@@ -304,6 +304,14 @@ void editorFrameWindows() {
     DrawShellWindows();
 }
 
+// Escape and Return close the message window, used up: neither the dialog below it nor the
+// editor sees them.
+void messageKeys() {
+    if (!Windows.infosShown || (!MyUI.keys[27] && !MyUI.keys[13])) return;
+    MyUI.keys[27] = MyUI.keys[13] = 0;
+    Windows.infosShown = false;
+}
+
 void infos(const char* text) {
     if (MacroShown) MacroShown("message", text ? text : "");
     InitInfosC(text);
@@ -441,8 +449,7 @@ void DrawShellWindows() {
             w.dialog.x = w.dialog.savedX = std::max((WX - w.dialog.w) / 2, 0);
             w.dialog.y = w.dialog.savedY = std::max(WY / 4, 0);
         }
-        // Under an open dialog the message stays quiet; the top window takes the input.
-        if (!OpenDialogs().empty()) GI.SetIdle();
+        // The message is the top window, over the open dialogs too: it takes the input.
         if (GI.DrawDialog(&w.dialog) == 1) {
             Windows.infosShown = false;
             Bouton[0] = 0;
@@ -493,11 +500,12 @@ void PresentDialogFrame() {
     // Only the dialog on top answers the input; those below are drawn idle.
     const std::vector<DialogController*> open = OpenDialogs();
     // The keys' action first: the focused field takes its Return while it is drawn.
-    const int keyed = modalInput && !open.empty() ? open.back()->KeyAction() : -1;
+    const int keyed = modalInput && !open.empty() && !Windows.infosShown ? open.back()->KeyAction() : -1;
     int activated = -1;
     const int th = (int)GI.lineHeight(GI.dialogTextScale);
     for (size_t i = 0; i < open.size(); i++) {
-        if (i + 1 < open.size()) GI.SetIdle();
+        // The message window above them all takes the clicks: every dialog is drawn idle then.
+        if (i + 1 < open.size() || Windows.infosShown) GI.SetIdle();
         open[i]->Layout();
         const int id = GI.DrawDialog(&open[i]->dialog);
         if (i + 1 == open.size()) activated = id;
@@ -586,4 +594,5 @@ void DialogHooks() {
     ModalFrame = modalFrame;
     ModalFrameAfter = runActivated;
     DrawShellWindowsHook = editorFrameWindows;
+    WindowMessageKeys = messageKeys;
 }

@@ -33,6 +33,7 @@ int ContextMenuRequests = 0;
 void (*ContextMenuHook)() = nullptr;
 std::atomic<int> ShellQuit{0};
 bool (*WindowChromeInput)(int, int, int, int) = nullptr;
+void (*WindowMessageKeys)() = nullptr;
 
 namespace {
 
@@ -207,6 +208,7 @@ bool ReadEvents(int mode) {
 
     GetWindowSizeC(&WX, &WY);
 
+    if (WindowMessageKeys) WindowMessageKeys();
     std::memcpy(TabKeys, MyUI.keys, sizeof MyUI.keys);
     std::memcpy(TabKeys2, MyUI.keys2, sizeof MyUI.keys2);
     std::memcpy(TabKeysScans, MyUI.keysScans, sizeof MyUI.keysScans);

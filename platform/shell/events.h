@@ -66,6 +66,9 @@ extern std::atomic<int> ShellQuit;
 // in window coordinates and its buttons, answers true when it takes them, and the engine then sees
 // no buttons, latches or wheel this frame. The engine's mouse is the window's less ViewTop rows.
 extern bool (*WindowChromeInput)(int x, int y, int left, int right);
+// The message window over the engine and its dialogs (platform/dialogs): it takes the snapshot's
+// keys it answers (Escape and Return close it) before the engine and the dialogs see them.
+extern void (*WindowMessageKeys)();
 // Routes SIGTERM, SIGINT and SIGHUP to ShellQuit (an async-signal-safe store of QUIT_AT_ONCE).
 void InstallQuitSignals();
 // The look of a main loop that stands still (a script that runs on): the system's events pumped

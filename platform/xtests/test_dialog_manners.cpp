@@ -3,10 +3,11 @@
 // one field into another moves the focus at once; Escape cancels the dialog on top and closes an
 // open menu of the bar; Ctrl+A selects a field's text, which Backspace then deletes whole and a
 // typed key replaces, and Ctrl+C and Ctrl+V copy and paste it; End types nothing; the file
-// browsers leave the folder they start in.
+// browsers leave the folder they start in; the Information box takes Escape and Return.
 #include "platform/xtests/harness.h"
 
 #include "core/framestate.h"
+#include "core/messages.h"
 #include "editor/dialogbridges.h"
 #include "editor/filesystemnode.h"
 #include "editor/prog.h"
@@ -191,6 +192,35 @@ TEST_F(EditDialogManners, EscapeCancelsTheDialogAndClosesTheMenu) {
     h.Turn(2);
     ASSERT_TRUE(MenuIsOpen());
     ASSERT_TRUE(w.key("Escape", [] { return !MenuIsOpen(); }));
+    h.Stop();
+}
+
+// The Information box is the top window: Import pressed with no mesh chosen says so and the
+// browser stays open; Escape, then Return, close the message only, the browser beneath still
+// open; Escape then cancels the browser. Over the editor's frame Return closes a message too.
+TEST_F(EditDialogManners, TheInformationBoxTakesEscapeAndReturn) {
+    FreshSceneFolder(h);
+    ImporterC();
+    DialogController* import = FindController("import");
+    ASSERT_TRUE(import && import->shown);
+    h.Turn(2);
+    for (const char* key : {"Escape", "Return"}) {
+        ASSERT_TRUE(w.press(import, "Import"));
+        ASSERT_TRUE(h.TurnUntil([] { return Windows.infosShown; })) << key;
+        EXPECT_NE(Windows.infos.find("No mesh is chosen"), std::string::npos) << Windows.infos;
+        EXPECT_TRUE(import->shown);
+        h.Turn(2);
+        w.look(std::string("information-") + key);
+        ASSERT_TRUE(w.key(key, [] { return !Windows.infosShown; })) << key;
+        h.Turn(3);
+        EXPECT_TRUE(import->shown) << key;
+        EXPECT_EQ(OpenDialogs().size(), 1u) << key;
+    }
+    ASSERT_TRUE(w.key("Escape", [&] { return !import->shown && MainFrame == 1; }));
+
+    POK_INFO("A message over the editor.");
+    ASSERT_TRUE(h.TurnUntil([] { return Windows.infosShown; }));
+    ASSERT_TRUE(w.key("Return", [] { return !Windows.infosShown; }));
     h.Stop();
 }
 
