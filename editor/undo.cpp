@@ -1864,10 +1864,10 @@ void snapshot(int id, int log)
 // with nothing to do) leaves no record: its undo would give nothing back, and the user's next
 // undo would seem to do nothing. What the record keeps is hashed right after the snapshot and
 // again when the command ends: the objects it copied or marked with their arrays, tables and
-// parts (not the drawing flag, which a typed line sets on its target), its slots, names, stored
-// placements, texts and lighting, and the scene's lists, counts, selection, current objects and
-// slots in use. A hash that differs keeps the record, so a cache that the command only rebuilt
-// keeps it too.
+// parts (not the drawing flag, which a typed line sets on its target), the ones it placed or names
+// by their own fields, its slots, names, stored placements, texts and lighting, and the scene's
+// lists, counts, selection, current objects, slots in use and own fields (its modes). A hash that
+// differs keeps the record, so a cache that the command only rebuilt keeps it too.
 // The bytes go through four independent multiply lanes of 8 bytes each, so that a large mesh
 // hashes near the speed of reading it (the snapshot's copy of it costs as much).
 struct Print {
