@@ -77,7 +77,8 @@ struct HEIGHT_ORDER {
 // The worker pool of one world. A pass is handed over as a list of jobs (body or chain numbers)
 // that the stepping thread and the workers take in chunks from a shared counter, so the work
 // spreads by cost rather than by number; results do not depend on which thread took a job.
-// Between passes a worker spins briefly, then waits on a condition variable.
+// Between passes a worker spins briefly (not where the threads outnumber the processors), then
+// waits on a condition variable.
 class PhysicThread {
 public:
     static constexpr int MAX = 31;  // workers; with the stepping thread's slot 0 they use slots 0..31
@@ -135,6 +136,9 @@ private:
     std::atomic<bool> stepping{false};
     std::atomic<bool> stop{false};
     std::atomic<int> parked{0};
+    // More threads (workers and the stepping thread) than the processors the program may run on:
+    // a worker between passes then parks at once, leaving its processor to the threads at work.
+    bool crowded = false;
     std::mutex lock;
     std::condition_variable wake;
 

@@ -2,8 +2,9 @@
 // chunk) while no worker is inside the last pass, publishes it by raising the generation, wakes
 // parked workers, then takes chunks itself; each thread adds what it finished to `done`
 // (release) and the stepping thread returns once `done` reaches the count (acquire). A worker
-// between passes spins a moment (longer within a step, whose passes follow each other closely),
-// then parks on the condition variable until the next generation, the stop or a step's start.
+// between passes spins a moment (longer within a step, whose passes follow each other closely;
+// not at all where the threads outnumber the processors the program may run on), then parks on
+// the condition variable until the next generation, the stop or a step's start.
 #include "physics/physic.h"
 
 #include <sched.h>
@@ -60,6 +61,8 @@ void PhysicThread::InitThreads(CPhysic* world)
     if (Started) return;
     const int wanted = world->nThreads > 0 ? world->nThreads : 1;
     stop.store(false);
+    cpu_set_t usable;
+    crowded = sched_getaffinity(0, sizeof usable, &usable) == 0 && wanted + 1 > CPU_COUNT(&usable);
     int started = 0;
     for (int k = 0; k < wanted; k++) {
         try {
@@ -107,7 +110,7 @@ void ThreadPhysic(PhysicThread* p, int k)
             // most of it alone. It waits awake longer then, but parks all the same once the gap
             // outlasts that (a step whose sequential stages are long, such as its fluid passes).
             const bool inStep = p->stepping.load(std::memory_order_relaxed);
-            const int spins = inStep ? STEP_SPINS : SPINS;
+            const int spins = p->crowded ? 0 : inStep ? STEP_SPINS : SPINS;
             if (i < spins) {
                 if (inStep && i % 256 == 255) sched_yield();
                 else relax();
