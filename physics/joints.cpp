@@ -170,9 +170,9 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
     };
     startSeparation.clear();
     for (CPhysicJoint* r = head; r; r = r->Next) startSeparation.push_back(separation(r));
-    // The chain's energy as the integration keeps it: twice the kinetic energy plus the power of
-    // the forces and torques over the sub-step (dt F.v, the weight's potential taken half a
-    // sub-step back); the forces' work is F.(the move), the torques' dt T.w.
+    // The chain's energy, twice its kinetic energy; the forces' work over the sub-step is
+    // F.(the move), the torques' dt T.w. The move takes the forces' part exactly, so this is the
+    // energy the sub-step's end shows.
     auto force = [&](const CPhysicObject* o) {
         return o->PushAdds ? vadd(o->Force, vscale(DYNAMIC_WIND_FORCE, 1.0f / windDivisor)) : o->Force;
     };
@@ -181,8 +181,7 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
         for (int k = 0; k < head->nObjs; k++) {
             const CPhysicObject* o = head->Objs[k];
             if (immovable(o)) continue;
-            e += o->Mass * o->Velocity.Norme2() + vdot(o->Omega, vmulDir(o->Omega, o->InertiaWorld)) +
-                 dt * (vdot(force(o), o->Velocity) + vdot(o->Torque, o->Omega));
+            e += o->Mass * o->Velocity.Norme2() + vdot(o->Omega, vmulDir(o->Omega, o->InertiaWorld));
         }
         return e;
     };
@@ -235,7 +234,10 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
             const bool solved = x && !singular && finite(x);
             if (!solved) PH_Log("joint chain: singular velocity system, its velocities kept", i);
             // The new velocities first, then the move with them: moving with the velocities of
-            // before the solve (explicit Euler) feeds energy into every swing.
+            // before the solve (explicit Euler) feeds energy into every swing. The forces' part of
+            // the move is the exact one of the sub-step (half their change of velocity): moved by
+            // all of it, the weight's potential at the sub-step's end swung by dt F.v / 2 about
+            // what the step keeps, and a chain whipping up measured more energy than it started with.
             for (int k = 0; k < head->nObjs; k++) {
                 CPhysicObject* o = head->Objs[k];
                 if (immovable(o)) continue;
@@ -245,7 +247,7 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
                     o->Velocity.Init(x->data[6 * k + 3], x->data[6 * k + 4], x->data[6 * k + 5]);
                 }
                 if (o->LinkFriction > 0.0f) o->Omega = vscale(o->Omega, std::fmax(0.0f, 1.0f - o->LinkFriction * dt));
-                o->Position = vadd(o->Position, vscale(o->Velocity, dt));
+                o->Position = vadd(o->Position, vscale(vsub(o->Velocity, vscale(force(o), 0.5f * dt * o->InvMass)), dt));
                 IntegrateOrientation(o->Q, o->Omega, dt);
             }
             delete x;
@@ -260,7 +262,7 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
                 o->PrevOmega = o->Omega;
                 o->PrevQ = o->Q;
                 o->Velocity = vscale(vadd(vscale(o->Velocity, o->Mass), vscale(F, dt)), o->InvMass);
-                o->Position = vadd(o->Position, vscale(o->Velocity, dt));
+                o->Position = vadd(o->Position, vscale(vsub(o->Velocity, vscale(F, 0.5f * dt * o->InvMass)), dt));
                 o->Predicted = o->Position;
                 if (o->AwakeCount < StaticDetermination) o->AwakeCount = StaticDetermination;
                 o->Omega = vmulPoint(L, o->InertiaInvWorld);

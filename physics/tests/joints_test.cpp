@@ -269,53 +269,70 @@ TEST(BaseJoints, LinkedAnchorsStayTogether)
 // A chain of ten links (1 x 0.2 x 0.2, mass 1) joined end to end and hung by its first end from a
 // fixed joint, let go level: it falls and whips about for 20 s at the step scripts take (0.035 s
 // in 10 sub-steps), in 4 sub-steps and at 1/60 s in one; links of boxes and of balls (radius 0.2,
-// their joints half a unit out). The joints add no energy: the chain's energy as the integration
-// keeps it (the weight's potential taken half a sub-step back along the velocity) never rises
-// above the start by a thousandth of what the chain has to fall, where it rose by 1.1 at the
-// scripts' step and by 326 at 1/60 s (and the chain of balls went to infinity there). The anchor
-// holds, and the chain of boxes keeps most of its energy at the scripts' step.
+// their joints half a unit out). The joints add no energy: the chain's energy as a user measures
+// it (the kinetic energy and the weight's potential from the positions and velocities after each
+// step) never rises above the start by a ten-thousandth of what the chain has to fall, where it
+// rose by 0.78 at the scripts' step and by 1.18 in 4 sub-steps (by 326 at 1/60 s before the joints'
+// sub-step took the excess off, and the chain of balls went to infinity there). The anchor holds,
+// and the chain of boxes keeps most of its energy at the scripts' step. A chain of balls hung
+// straight and let go 0.3 rad aside swings on, keeping 99 % of the energy it swings with (its
+// energy rose by 0.22 of those 22 at 1/60 s).
 TEST(BaseJoints, SwingingChainsAddNoEnergy)
 {
     struct Case {
         int subSteps;
         float step;
         bool balls;
+        float tilt;  // 0: let go level; else hung straight, let go this far aside
     };
-    for (const Case& c : {Case{10, 0.035f, false}, Case{4, 0.035f, false}, Case{1, 1.0f / 60.0f, false},
-                          Case{10, 0.035f, true}, Case{1, 1.0f / 60.0f, true}}) {
-        SCOPED_TRACE(testing::Message() << c.subSteps << " sub-steps of " << c.step << " s" << (c.balls ? ", balls" : ", boxes"));
+    const float fall = 9.81f * 50.0f;  // the links' centres fall 0.5 + i from level
+    for (const Case& c : {Case{10, 0.035f, false, 0}, Case{4, 0.035f, false, 0}, Case{1, 1.0f / 60.0f, false, 0},
+                          Case{10, 0.035f, true, 0}, Case{4, 0.035f, true, 0}, Case{1, 1.0f / 60.0f, true, 0},
+                          Case{10, 0.035f, true, 0.3f}, Case{1, 1.0f / 60.0f, true, 0.3f}}) {
+        SCOPED_TRACE(testing::Message() << c.subSteps << " sub-steps of " << c.step << " s" << (c.balls ? ", balls" : ", boxes")
+                                        << ", tilt " << c.tilt);
         TestWorld t;
         t.w->SetIterations(c.subSteps);
         t.w->SetTimeInterval(c.step);
+        // Along the chain: level, or down and aside by the tilt (gravity along +y).
+        const CVector along = c.tilt > 0.0f ? V(std::sin(c.tilt), std::cos(c.tilt), 0) : V(1, 0, 0);
+        const CVector half = vscale(along, 0.5f);  // the joints half a unit out along the chain
         std::vector<CPhysicObject*> links;
-        for (int i = 0; i < 10; i++)
-            links.push_back(c.balls ? t.sphere(0.2f, V(0.5f + (float)i, 0, 0)) : t.box(0.5f, 0.1f, 0.1f, V(0.5f + (float)i, 0, 0)));
-        CPhysicJoint* head = t.w->AddBaseJointFixed(V(0, 0, 0), links[0], V(-0.5f, 0, 0));
-        for (int i = 1; i < 10; i++) head->AddJoint(links[(size_t)i - 1], links[(size_t)i], V(0.5f, 0, 0), V(-0.5f, 0, 0));
+        for (int i = 0; i < 10; i++) {
+            const CVector at = vscale(along, 0.5f + (float)i);
+            links.push_back(c.balls ? t.sphere(0.2f, at) : t.box(0.5f, 0.1f, 0.1f, at));
+        }
+        CPhysicJoint* head = t.w->AddBaseJointFixed(V(0, 0, 0), links[0], vscale(half, -1.0f));
+        for (int i = 1; i < 10; i++) head->AddJoint(links[(size_t)i - 1], links[(size_t)i], half, vscale(half, -1.0f));
         t.w->Init();
         for (CPhysicObject* l : links) {
             TestWorld::dynamic(l);
             PlaceBodyMatrices(l);
         }
-        const float h = c.step / (float)c.subSteps;
         auto energy = [&] {
             float e = 0.0f;
             for (const CPhysicObject* l : links)
                 e += 0.5f * l->Mass * l->Velocity.Norme2() + 0.5f * vdot(l->Omega, vmulDir(l->Omega, l->InertiaWorld)) -
-                     l->Mass * 9.81f * (l->Position.y - 0.5f * h * l->Velocity.y);
+                     l->Mass * 9.81f * l->Position.y;
             return e;
         };
-        const float start = energy(), fall = 9.81f * 50.0f;  // the links' centres fall 0.5 + i
+        const float start = energy();
+        const float swing = start + fall;  // the tilted chain's energy over the chain hanging straight
         float rise = 0.0f, gap = 0.0f;
-        for (int s = 0, steps = (int)std::lround(20.0f / c.step); s < steps; s++) {
+        // The sanitizer builds, which look for faults of memory and not of the figures, take 5 s.
+        const float seconds = KESTOMAR_SANITIZED ? 5.0f : 20.0f;
+        for (int s = 0, steps = (int)std::lround(seconds / c.step); s < steps; s++) {
             t.step();
             rise = std::fmax(rise, energy() - start);
-            gap = std::fmax(gap, std::sqrt(vdist2(vmulPoint(V(-0.5f, 0, 0), links[0]->ActualMatrix()), V(0, 0, 0))));
+            gap = std::fmax(gap, std::sqrt(vdist2(vmulPoint(vscale(half, -1.0f), links[0]->ActualMatrix()), V(0, 0, 0))));
         }
-        EXPECT_LT(rise, 0.001f * fall);
+        EXPECT_LT(rise, 0.0001f * fall);
         EXPECT_LT(gap, c.subSteps == 1 ? 0.2f : 0.01f);
         if (c.subSteps == 10 && !c.balls) {
             EXPECT_GT(energy() - start, -0.2f * fall);
+        }
+        if (c.tilt > 0.0f) {
+            EXPECT_GT(energy() - start, -0.01f * swing);
         }
     }
 }
