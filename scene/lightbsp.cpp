@@ -6,6 +6,7 @@
 #include "scene/zor.h"
 
 #include "collision/bsplight.h"
+#include "collision/castercopy.h"
 #include "mesh/generator.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
@@ -276,7 +277,7 @@ void ZOR::CalculeBSPDayLight(int mode) {
         copy->Coo = o->Coo;
         copy->Rot = o->Rot;
         copy->Calculate();
-        g->AddCalc(copy);
+        AddCaster(g, copy);
         DeleteSceneMesh(copy);
     };
     // Exterior hosts cast from their undersides; the rooms and solids they hold or touch join.

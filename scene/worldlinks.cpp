@@ -4,6 +4,7 @@
 // generator for the light's shadow trees. Also the guard of the scene's mark walks.
 #include "scene/zor.h"
 
+#include "collision/castercopy.h"
 #include "mesh/generator.h"
 #include "mesh/vecops.h"
 #include "scene/linkdistance.h"
@@ -302,13 +303,13 @@ static void AddToGenerator(CGenerator* g, CObject3D* o) {
     const int kind = WorldKind(o);
     if (kind == 0) {
         o->Calculate();
-        g->AddCalc(o);
+        AddCaster(g, o);
     } else if (kind == 1 || kind == 2) {
         CObject3D* copy = o->Inverse2();
         copy->Coo = o->Coo;
         copy->Rot = o->Rot;
         copy->Calculate();
-        g->AddCalc(copy);
+        AddCaster(g, copy);
         DeleteSceneMesh(copy);
     }
 }

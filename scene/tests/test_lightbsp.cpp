@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "collision/bsplight.h"
+#include "collision/castercopy.h"
 #include "mesh/tests/cgalmeshes.h"
 #include "render/3d_api_base.h"
 #include "scene/tests/levels.h"
@@ -11,10 +12,12 @@
 #include "scene/zor.h"
 
 #include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -462,57 +465,186 @@ TEST_F(Trees, ASphereCastsNoShadowOnItsLitSide) {
     }
 }
 
+// The bunny of libcgal-demo (75,408 faces) 3 units tall, standing at the origin on y = 0 (up is
+// -y), wound outwards.
+CObject3D* Bunny() {
+    CObject3D* b = cgalmesh::Load("bunny00");
+    if (!b) return b;
+    CVector lo = b->Vertices[0].Stok, hi = lo;
+    for (int i = 1; i < b->nVertices; i++) {
+        const CVector& p = b->Vertices[i].Stok;
+        lo = vmake(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = vmake(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    const float s = 3.0f / (hi.y - lo.y);
+    // Turned about x: up becomes -y, and the winding stays.
+    for (int i = 0; i < b->nVertices; i++) {
+        const CVector p = b->Vertices[i].Stok;
+        b->Vertices[i].Stok = vmake(s * (p.x - 0.5f * (lo.x + hi.x)), -s * (p.y - lo.y), -s * (p.z - 0.5f * (lo.z + hi.z)));
+    }
+    b->Coo.Init(0, 0, 0);
+    b->Rot.Init(0, 0, 0);
+    b->CalculateNormals(-1);
+    return b;
+}
+
+// The reduced copy of the bunny stays closed, within 2 % of its volume, within the face count.
+TEST(CasterCopy, TheBunnysCopyIsClosedAndHoldsItsVolume) {
+    CObject3D* b = Bunny();
+    ASSERT_NE(b, nullptr);
+    b->Calculate();
+    auto volume = [](const CObject3D* o, bool calc) {
+        double v = 0;
+        for (int f = 0; f < o->nFaces; f++) {
+            const CFace& F = o->Faces[f];
+            const CVector& a = calc ? o->Vertices[F.v0].Calc : o->Vertices[F.v0].Stok;
+            const CVector& p = calc ? o->Vertices[F.v1].Calc : o->Vertices[F.v1].Stok;
+            const CVector& q = calc ? o->Vertices[F.v2].Calc : o->Vertices[F.v2].Stok;
+            v += vdot(a, vcross(p, q)) / 6.0;
+        }
+        return v;
+    };
+    CObject3D* copy = ReducedCaster(b, kCasterFaces);
+    EXPECT_LE(copy->nFaces, kCasterFaces);
+    EXPECT_GT(copy->nFaces, kCasterFaces / 2);
+    std::map<std::pair<int, int>, int> edges;
+    for (int f = 0; f < copy->nFaces; f++) {
+        const int v[3] = {copy->Faces[f].v0, copy->Faces[f].v1, copy->Faces[f].v2};
+        for (int k = 0; k < 3; k++) {
+            edges[{v[k], v[(k + 1) % 3]}]++;
+            EXPECT_TRUE(std::isfinite(copy->Vertices[v[k]].Calc.x + copy->Vertices[v[k]].Calc.y + copy->Vertices[v[k]].Calc.z));
+        }
+    }
+    int open = 0;
+    for (const auto& e : edges) open += e.second != 1 || edges.count({e.first.second, e.first.first}) == 0 || edges[{e.first.second, e.first.first}] != 1;
+    EXPECT_EQ(open, 0);
+    const double whole = volume(b, true), reduced = volume(copy, true);
+    EXPECT_NEAR(reduced, whole, 0.02 * std::fabs(whole));
+    DeleteSceneMesh(copy);
+    DeleteSceneMesh(b);
+}
+
 // A floor under a ball of many faces, one tree a face: each tree cuts the floor only where its
 // shadow falls and the pieces of one side join again, so the bake stays small (the cut of every
 // face by every plane of each tree sliced the floor across its width, tree after tree, into tens
 // of thousands of faces); and the floor is dark where the ball hides the light, lit elsewhere.
-TEST_F(Trees, AFloorUnderAManyFacedBallStaysSmallAndDarkWhereItHidesTheLight) {
+// Under the bunny, which casts through a reduced copy of itself: its trees are few (its faces
+// beyond the builder's 50,000 were dropped, and the shadow of the rest of it with them, while the
+// 16,000 trees of the faces kept re-cut the floor for minutes), and the floor is dark where the
+// whole bunny hides the light, but within the reach of the copy's collapsed edges.
+TEST_F(Trees, AFloorUnderAManyFacedMeshStaysSmallAndDarkWhereItHidesTheLight) {
+    struct Case {
+        const char* what;
+        std::function<CObject3D*()> hider;
+        int fewestTrees, mostTrees, mostFaces;
+        float band;                // points nearer the shadow's outline are not compared
+        float wide, deep, behind;  // the second half of the points: x within wide, z within deep of behind
+        int points;
+        bool heavy;  // a thousand trees over a floor: left to the release build
+    } cases[] = {
+        {"ball", [] { return Ball(1.5f, cgalmesh::SANITIZED ? 16 : 32, vmake(0, -1.5f, 0)); }, cgalmesh::SANITIZED ? 100 : 200,
+         100000, 600, 0.03f, 2.5f, 5, 2, 3000, false},
+        {"bunny", [] { CObject3D* b = Bunny(); return b ? Plain(b) : b; }, 200, 2 * kCasterFaces, 6000, 0.1f, 4, 5, 4, 3000, true},
+    };
     const CVector L = vmake(0, -4, -3);
-    CObject3D* ball = Ball(1.5f, cgalmesh::SANITIZED ? 16 : 32, vmake(0, -1.5f, 0));
-    AddWorld(*z, ball);
-    Light(0, L);
-    Prepare(*z);
-    z->Boxes(-1);
-    z->CalculeBSPLight(0);
-    ASSERT_GT(TreeCount(0), 200);
-    CObject3D* floor = Ground(-10, 10, -10, 10, 0, 1, 0);
-    floor->Status = 0;
-    floor->Calculate();
-    CObject3D* baked = z->LightBSPs[0]->BspApply(floor, 1, L);
-    ASSERT_NE(baked, nullptr);
-    baked->Calculate();
-    RecordProperty("faces", baked->nFaces);
-    EXPECT_LT(baked->nFaces, 600) << TreeCount(0) << " trees";
-    // Points of the floor clear of the shadow's outline: lit by the bake as the ray to the light.
-    CObject3D* hider = z->WorldObjects[0];
-    hider->Calculate();
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> u(-9.9f, 9.9f);
-    int dark = 0, lit = 0, missed = 0;
-    for (int k = 0; k < 3000; k++) {
-        const CVector p = k % 2 ? vmake(u(rng), 0, u(rng)) : vmake(0.25f * u(rng), 0, 0.5f * u(rng) + 2);
-        const int ray = Blocked(hider, vmake(p.x, -0.001f, p.z), L, 0.03f);
-        if (ray < 0) continue;
-        int tag = -1;
-        for (int f = 0; f < baked->nFaces && tag < 0; f++) {
-            const CFace& F = baked->Faces[f];
-            const CVector a = baked->Vertices[F.v0].Calc, b = baked->Vertices[F.v1].Calc, c = baked->Vertices[F.v2].Calc;
-            auto side = [&](CVector q, CVector r) { return (r.x - q.x) * (p.z - q.z) - (r.z - q.z) * (p.x - q.x); };
-            const float s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
-            if ((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0)) tag = F.tag & 1;
+    for (const Case& c : cases) {
+        if (c.heavy && cgalmesh::SANITIZED) continue;
+        SCOPED_TRACE(c.what);
+        CObject3D* hider = c.hider();
+        ASSERT_NE(hider, nullptr);
+        if (&c != &cases[0]) {
+            TearDown();
+            z.reset(new ZOR);
+            SetUp();
         }
-        if (tag < 0) {
-            missed++;
-            continue;
+        AddWorld(*z, hider);
+        Light(0, L);
+        Prepare(*z);
+        z->Boxes(-1);
+        z->CalculeBSPLight(0);
+        EXPECT_GT(TreeCount(0), c.fewestTrees);
+        ASSERT_LE(TreeCount(0), c.mostTrees);
+        CObject3D* floor = Ground(-10, 10, -10, 10, 0, 1, 0);
+        floor->Status = 0;
+        floor->Calculate();
+        CObject3D* baked = z->LightBSPs[0]->BspApply(floor, 1, L);
+        ASSERT_NE(baked, nullptr);
+        baked->Calculate();
+        RecordProperty(std::string(c.what) + " faces", baked->nFaces);
+        EXPECT_LT(baked->nFaces, c.mostFaces) << TreeCount(0) << " trees";
+        // Points of the floor clear of the shadow's outline: lit by the bake as the ray to the light.
+        // The hider's faces as the light throws them onto the floor, filed in a grid of cells: a
+        // point of the floor is hidden when one of them holds it (the hider lies between the light
+        // and the floor; rays past each face of the mesh took a minute).
+        CObject3D* h = z->WorldObjects[0];
+        h->Calculate();
+        const int cells = 100;
+        const float cell = 20.0f / cells;
+        std::vector<std::array<float, 6>> thrown;
+        std::vector<std::vector<int>> grid((size_t)cells * cells);
+        auto cellOf = [&](float x) { return std::max(0, std::min(cells - 1, (int)std::floor((x + 10) / cell))); };
+        for (int f = 0; f < h->nFaces; f++) {
+            std::array<float, 6> t;
+            for (int k = 0; k < 3; k++) {
+                const CVector v = h->Vertices[(&h->Faces[f].v0)[k]].Calc;
+                const float s = -L.y / (v.y - L.y);
+                t[(size_t)2 * k] = L.x + s * (v.x - L.x);
+                t[(size_t)2 * k + 1] = L.z + s * (v.z - L.z);
+            }
+            const int x0 = cellOf(std::min({t[0], t[2], t[4]})), x1 = cellOf(std::max({t[0], t[2], t[4]}));
+            const int z0 = cellOf(std::min({t[1], t[3], t[5]})), z1 = cellOf(std::max({t[1], t[3], t[5]}));
+            for (int i = x0; i <= x1; i++)
+                for (int j = z0; j <= z1; j++) grid[(size_t)i * cells + j].push_back((int)thrown.size());
+            thrown.push_back(t);
         }
-        EXPECT_EQ(tag == 0, ray == 1) << p.x << " " << p.z;
-        (ray ? dark : lit)++;
+        auto hides = [&](float x, float zz) {
+            for (int k : grid[(size_t)cellOf(x) * cells + cellOf(zz)]) {
+                const std::array<float, 6>& t = thrown[(size_t)k];
+                auto side = [&](int a, int b) { return (t[2 * b] - t[2 * a]) * (zz - t[2 * a + 1]) - (t[2 * b + 1] - t[2 * a + 1]) * (x - t[2 * a]); };
+                const float s0 = side(0, 1), s1 = side(1, 2), s2 = side(2, 0);
+                if ((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0)) return 1;
+            }
+            return 0;
+        };
+        // Hidden (1) or seen (0) from the light, or -1 within band of the shadow's outline.
+        auto ray = [&](CVector q) {
+            const int b = hides(q.x, q.z);
+            for (const float d : {c.band, -c.band})
+                if (hides(q.x + d, q.z) != b || hides(q.x, q.z + d) != b) return -1;
+            return b;
+        };
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> u(-1, 1);
+        int dark = 0, lit = 0, missed = 0, wrong = 0;
+        for (int k = 0; k < c.points; k++) {
+            const CVector p = k % 2 ? vmake(9.9f * u(rng), 0, 9.9f * u(rng)) : vmake(c.wide * u(rng), 0, c.deep * u(rng) + c.behind);
+            const int hidden = ray(vmake(p.x, -0.001f, p.z));
+            if (hidden < 0) continue;
+            int tag = -1;
+            for (int f = 0; f < baked->nFaces && tag < 0; f++) {
+                const CFace& F = baked->Faces[f];
+                const CVector a = baked->Vertices[F.v0].Calc, b = baked->Vertices[F.v1].Calc, d = baked->Vertices[F.v2].Calc;
+                auto side = [&](CVector q, CVector r) { return (r.x - q.x) * (p.z - q.z) - (r.z - q.z) * (p.x - q.x); };
+                const float s0 = side(a, b), s1 = side(b, d), s2 = side(d, a);
+                if ((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0)) tag = F.tag & 1;
+            }
+            if (tag < 0) {
+                missed++;
+                continue;
+            }
+            if ((tag == 0) != (hidden == 1)) {
+                wrong++;
+                ADD_FAILURE() << p.x << " " << p.z << (hidden ? " hidden, lit" : " seen, dark");
+            }
+            (hidden ? dark : lit)++;
+        }
+        EXPECT_EQ(missed, 0);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(dark, c.points / 10) << lit << " lit";
+        EXPECT_GT(lit, c.points / 3) << dark << " dark";
+        DeleteSceneMesh(baked);
+        DeleteSceneMesh(floor);
     }
-    EXPECT_EQ(missed, 0);
-    EXPECT_GT(dark, 300);
-    EXPECT_GT(lit, 1000);
-    DeleteSceneMesh(baked);
-    DeleteSceneMesh(floor);
 }
 
 // The bake done the plain way: every tree cuts, welds and re-triangulates the whole mesh.
