@@ -20,6 +20,7 @@
 #include "editor/scriptcompile.h"
 #include "editor/texturestrip.h"
 #include "editor/toolbarstate.h"
+#include "mesh/arrayprint.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
@@ -350,10 +351,32 @@ bool selected(bool added, int i) { return WorldObjectSelected[i] != 0 && objectA
 // A deep duplicate with every value the object's record keeps (Duplicate2 leaves some of them:
 // the record of an undone object is the record it had). With `stop`, copied in pieces that ask
 // it, null once it answered true.
-CObject3D* recordCopy(CObject3D* o, bool (*stop)() = nullptr)
+// The digests of the vertex and face arrays that the snapshot's copies took while reading them
+// (ArrayDigest), for the hash of what the record keeps taken right after the snapshot, which then
+// reads those arrays no more: kept only while a snapshot is made (on), and used only for an
+// object whose arrays are the ones copied. Each thread's own: a copy made on another thread
+// takes none.
+struct CopiedPrint {
+    const CObject3D* object;
+    const CVertex* vertices;
+    const CFace* faces;
+    int nVertices, nFaces;
+    uint64_t vertexDigest, faceDigest;
+};
+struct CopiedPrints {
+    bool on = false;
+    std::vector<CopiedPrint> list;
+};
+thread_local CopiedPrints copiedPrints;
+
+// stored: the copy is put to sleep at once, its faces' corner pointers are not set (savedCopy).
+CObject3D* recordCopy(CObject3D* o, bool (*stop)() = nullptr, bool stored = false)
 {
-    CObject3D* c = stop ? o->Duplicate2(stop) : o->Duplicate2();
+    const bool print = copiedPrints.on && o->Vertices && o->Faces && o->nVertices > 0 && o->nFaces > 0;
+    CopiedPrint d{o, o->Vertices, o->Faces, o->nVertices, o->nFaces, 0, 0};
+    CObject3D* c = o->Duplicate2(stop, print ? &d.vertexDigest : nullptr, print ? &d.faceDigest : nullptr, !stored);
     if (!c) return nullptr;
+    if (print) copiedPrints.list.push_back(d);
     const CObject3D& src = *o;
     c->Status2 = src.Status2;
     c->Status5 = src.Status5;
@@ -372,8 +395,8 @@ CObject3D* recordCopy(CObject3D* o, bool (*stop)() = nullptr)
 // object's took 45 ms of the command).
 CObject3D* savedCopy(CObject3D* o)
 {
-    CObject3D* c = recordCopy(o);
-    c->sleepLater();
+    CObject3D* c = recordCopy(o, nullptr, true);
+    if (c->sleepLater() < 0) c->SetFaces();  // not stored: it stays awake, whole
     return c;
 }
 
@@ -384,8 +407,8 @@ bool workerCancelled() { return COMMAND_CANCEL.load(std::memory_order_acquire); 
 // cloud of millions of points): null once the cancel came.
 CObject3D* cancellableSavedCopy(CObject3D* o)
 {
-    CObject3D* c = recordCopy(o, workerCancelled);
-    if (c) c->sleepLater();
+    CObject3D* c = recordCopy(o, workerCancelled, true);
+    if (c && c->sleepLater() < 0) c->SetFaces();
     return c;
 }
 
@@ -1868,8 +1891,9 @@ void snapshot(int id, int log)
 // by their own fields, its slots, names, stored placements, texts and lighting, and the scene's
 // lists, counts, selection, current objects, slots in use and own fields (its modes). A hash that
 // differs keeps the record, so a cache that the command only rebuilt keeps it too.
-// The bytes go through four independent multiply lanes of 8 bytes each, so that a large mesh
-// hashes near the speed of reading it (the snapshot's copy of it costs as much).
+// A mesh's vertex and face arrays go in as their ArrayDigest, which the snapshot's copies take
+// while reading them (the print after the snapshot reads them no more), the other bytes through
+// four independent multiply lanes of 8 bytes each.
 struct Print {
     uint64_t h = 1469598103934665603ull;
     void mix(uint64_t x)
@@ -1928,8 +1952,14 @@ void objectPrint(Print& p, const CObject3D* o, bool deep, int depth = 0)
     if (o->Rare.Made()) p.bytes(o->Rare.operator->(), sizeof(CObjectRareFields));
     if (!deep) return;
     const size_t nv = o->Vertices && o->nVertices > 0 ? (size_t)o->nVertices : 0;
-    p.bytes(o->Vertices, sizeof(CVertex) * nv);
-    if (o->Faces && o->nFaces > 0) p.bytes(o->Faces, sizeof(CFace) * (size_t)o->nFaces);
+    const size_t nf = o->Faces && o->nFaces > 0 ? (size_t)o->nFaces : 0;
+    const CopiedPrint* copied = nullptr;
+    for (const CopiedPrint& c : copiedPrints.list)
+        if (c.object == o && c.vertices == o->Vertices && c.faces == o->Faces && c.nVertices == o->nVertices &&
+            c.nFaces == o->nFaces)
+            copied = &c;
+    p.mix(copied ? copied->vertexDigest : ArrayDigest(o->Vertices, sizeof(CVertex) * nv));
+    p.mix(copied ? copied->faceDigest : ArrayDigest(o->Faces, sizeof(CFace) * nf));
     if (o->Cloth) p.bytes(o->Cloth, sizeof(CVector) * nv);
     if (o->Cloth2) p.bytes(o->Cloth2, sizeof(CVector) * nv);
     if (o->Keys.Made())
@@ -2424,7 +2454,17 @@ void backup_undo_editor(int id, int param)
     UndoLogLinesBefore = -1;
     const uint32_t before = lastSerial;
     const int modified = SCENE_MODIFIED;
+    // The digests the copies take are this snapshot's only, whatever leaves here.
+    struct Prints {
+        Prints() { copiedPrints.on = true; }
+        ~Prints()
+        {
+            copiedPrints.on = false;
+            copiedPrints.list.clear();
+        }
+    } prints;
     record(id, param, log);
+    copiedPrints.on = false;
     if (lastSerial == before) return;
     keptPrint = KeptPrint();
     keptPrint.modifiedBefore = modified;

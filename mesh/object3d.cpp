@@ -1,5 +1,6 @@
 #include "mesh/object3d.h"
 
+#include "mesh/arrayprint.h"
 #include "mesh/largearrays.h"
 #include "mesh/rebuildsettings.h"
 
@@ -268,28 +269,38 @@ namespace {
 // Copies n records of `size` bytes in pieces of about 1 MB, asking `stop` before each piece
 // (nothing asked without it); false once it answered true. The pieces are small for a machine
 // short of memory, where each fresh page of the copy may wait for the system to reclaim one.
-bool copyRecords(void* to, const void* from, size_t size, size_t n, bool (*stop)()) {
-    const size_t piece = stop ? std::max<size_t>(1, ((size_t)1 << 20) / size) : std::max<size_t>(n, 1);
+// With print, each piece (then of about 64 KB) is hashed from the source just copied.
+bool copyRecords(void* to, const void* from, size_t size, size_t n, bool (*stop)(), ArrayPrint* print) {
+    const size_t piece = print  ? std::max<size_t>(1, ((size_t)1 << 16) / size)
+                         : stop ? std::max<size_t>(1, ((size_t)1 << 20) / size)
+                                : std::max<size_t>(n, 1);
     for (size_t i = 0; i < n; i += piece) {
         if (stop && stop()) return false;
-        std::memcpy(static_cast<char*>(to) + i * size, static_cast<const char*>(from) + i * size, std::min(piece, n - i) * size);
+        const char* source = static_cast<const char*>(from) + i * size;
+        const size_t bytes = std::min(piece, n - i) * size;
+        std::memcpy(static_cast<char*>(to) + i * size, source, bytes);
+        if (print) print->add(source, bytes);
     }
     return true;
 }
 
 }  // namespace
 
-CObject3D* CObject3D::Duplicate2() { return Duplicate2(nullptr); }
+CObject3D* CObject3D::Duplicate2() { return Duplicate2(nullptr, nullptr, nullptr); }
 
-CObject3D* CObject3D::Duplicate2(bool (*stop)()) {
+CObject3D* CObject3D::Duplicate2(bool (*stop)()) { return Duplicate2(stop, nullptr, nullptr); }
+
+CObject3D* CObject3D::Duplicate2(bool (*stop)(), uint64_t* vertexDigest, uint64_t* faceDigest, bool links) {
     CObject3D* d = new CObject3D;
     CopyObjectName(d, this);
+    ArrayPrint vertexPrint, facePrint;
+    const bool printed = vertexDigest && faceDigest;
     if (nVertices > 0 && nFaces >= 0) {
         // The records are copied whole: no clearing pass first.
         allocate_arrays(d, nVertices, nFaces, false);
         d->Status = 0;
-        if (!copyRecords(d->Vertices, Vertices, sizeof(CVertex), (size_t)nVertices, stop) ||
-            !copyRecords(d->Faces, Faces, sizeof(CFace), (size_t)nFaces, stop)) {
+        if (!copyRecords(d->Vertices, Vertices, sizeof(CVertex), (size_t)nVertices, stop, printed ? &vertexPrint : nullptr) ||
+            !copyRecords(d->Faces, Faces, sizeof(CFace), (size_t)nFaces, stop, printed ? &facePrint : nullptr)) {
             // The partial copy's records go behind the return: handing a few hundred megabytes
             // back to a system short of memory took the worker a quarter of a second.
             FreeObjectLater(d);
@@ -297,13 +308,17 @@ CObject3D* CObject3D::Duplicate2(bool (*stop)()) {
             return nullptr;
         }
     }
+    if (printed) {
+        *vertexDigest = vertexPrint.digest();
+        *faceDigest = facePrint.digest();
+    }
     if (nKeys > 0) CopyKeys(d, this);
     d->KeyNames = CopyKeyNames(this);
     if (WeightRecords && d->nVertices > 0) {
         d->WeightRecords = new CVertexWeights[(size_t)d->nVertices];
         std::memcpy(static_cast<void*>(d->WeightRecords), WeightRecords, sizeof(CVertexWeights) * (size_t)d->nVertices);
     }
-    d->SetFaces();
+    if (links) d->SetFaces();
     CopyCarriedSettings(d, this);
     return d;
 }

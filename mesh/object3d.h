@@ -407,6 +407,11 @@ public:
     // Duplicate2 asking `stop` between pieces of a few megabytes of its records (a large cloud's
     // copy takes long): null, and nothing left allocated, once it answers true.
     CObject3D* Duplicate2(bool (*stop)());
+    // Duplicate2 that also hashes the vertex and face records it copies (ArrayDigest of each
+    // array, when both are given), each piece just after copying it, while it is in the cache;
+    // stop may be null. Without links the faces' corner pointers are left unset, for a copy that
+    // is stored at once (its caller sets them, SetFaces, if the storing fails).
+    CObject3D* Duplicate2(bool (*stop)(), uint64_t* vertexDigest, uint64_t* faceDigest, bool links = true);
     CObject3D Duplicate();
     CObject3D* SetFaces();
     void FillTexture(int n);

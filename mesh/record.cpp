@@ -6,12 +6,15 @@
 // are parsed, so writer and reader must agree.
 #include "mesh/object3d.h"
 
+#include "mesh/normals.h"
+
 #include "scene/stream/datacontainer.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 static const int RECORD_TAG = 1001;
 static const int RECORD_HEADER = 436;
@@ -215,6 +218,7 @@ bool fail_record(CDataReader* r, int start, RecordParts& parts) {
 bool CObject3D::read(CDataReader* r) {
     const int start = r->cursor;
     RecordParts parts;
+    std::vector<CVector> positions;
     if (r->size - r->cursor < 4) return fail_record(r, start, parts);
     if (r->readInt() != RECORD_TAG) return false;  // only the tag is consumed
     if (r->size - start < RECORD_HEADER) return fail_record(r, start, parts);
@@ -270,10 +274,14 @@ bool CObject3D::read(CDataReader* r) {
         // The record's whole length was checked above: the vertex and face records are read
         // from the data directly.
         const char* at = r->data + r->cursor;
+        // The positions kept compact as they are read, for the normals (CalculateNormalsAt), which
+        // then read no vertex record; an object with keys computes them from the records.
+        if (nk == 0 && nf > 0) positions.resize((size_t)nv);
         for (int i = 0; i < nv; i++) {
             CVertex& v = parts.vertices[i];
             v.group = 0;
             v.Stok = takeVector(at);
+            if (!positions.empty()) positions[(size_t)i] = v.Stok;
             v.Map = takeMap(at);
             if (Full) {
                 v.Norm = takeVector(at);
@@ -296,6 +304,10 @@ bool CObject3D::read(CDataReader* r) {
             if ((unsigned)f.v0 >= (unsigned)nv || (unsigned)f.v1 >= (unsigned)nv ||
                 (unsigned)f.v2 >= (unsigned)nv)
                 return fail_record(r, start, parts);
+            // The corners' pointers while the face is at hand (SetFaces's, without a second pass).
+            f.p0 = &parts.vertices[f.v0];
+            f.p1 = &parts.vertices[f.v1];
+            f.p2 = &parts.vertices[f.v2];
             if (Full) {
                 f.Norm = takeVector(at);
                 f.Center = takeVector(at);
@@ -363,7 +375,7 @@ bool CObject3D::read(CDataReader* r) {
     Status4 = status[3];
     Status5 = status[4];
     if (parts.keyNames) KeyNames = parts.keyNames;
-    SetFaces();
-    CalculateNormals(-1);
+    if (positions.size() == (size_t)nVertices && nVertices > 0) CalculateNormalsAt(this, positions.data());
+    else CalculateNormals(-1);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "mesh/object3d.h"
 
+#include "mesh/arrayprint.h"
 #include "mesh/facerecord.h"
 #include "mesh/largearrays.h"
 
@@ -229,6 +230,21 @@ TEST(Object3D, Duplicate2InPiecesStopsWhenAsked) {
         stopCalls = 0;
         stopAt = at;
         EXPECT_EQ(o->Duplicate2(countingStop), nullptr) << at;
+    }
+    stopAt = -1;
+    // The digests taken while copying are those of the source arrays, with or without the stop;
+    // a copy to be stored at once leaves its faces' corner pointers unset.
+    for (bool (*stop)() : {countingStop, static_cast<bool (*)()>(nullptr)}) {
+        uint64_t vd = 0, fd = 0;
+        CObject3D* printed = o->Duplicate2(stop, &vd, &fd, false);
+        ASSERT_NE(printed, nullptr);
+        EXPECT_EQ(vd, ArrayDigest(o->Vertices, sizeof(CVertex) * nv));
+        EXPECT_EQ(fd, ArrayDigest(o->Faces, sizeof(CFace) * nf));
+        EXPECT_EQ(std::memcmp(plain->Vertices, printed->Vertices, sizeof(CVertex) * nv), 0);
+        EXPECT_EQ(printed->Faces[nf - 1].v2, plain->Faces[nf - 1].v2);
+        printed->SetFaces();
+        EXPECT_EQ(printed->Faces[nf - 1].p2, &printed->Vertices[printed->Faces[nf - 1].v2]);
+        fixtures::destroy(printed);
     }
     fixtures::destroy(pieces);
     fixtures::destroy(plain);

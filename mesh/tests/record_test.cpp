@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "mesh/tests/cgalmeshes.h"
 #include "mesh/tests/mesh_fixtures.h"
 #include "scene/stream/datacontainer.h"
 
@@ -401,4 +402,35 @@ TEST(ObjectRecord, KeyNamesFewerThanTheKeysAreRefused) {
     EXPECT_FALSE(back.read(&r));
     EXPECT_EQ(back.KeyNames, nullptr);
     fixtures::destroy(o);
+}
+
+// A mesh read back from its record has the normals CalculateNormals(-1) gives it, bit for bit,
+// whatever normals the record held, and each face's corner pointers into its own vertices.
+TEST(ObjectRecord, ReadMeshHasTheObjectPassNormals) {
+    for (const char* name : {"elephant", "bunny00"}) {
+        SCOPED_TRACE(name);
+        CObject3D* o = cgalmesh::Load(name);
+        ASSERT_NE(o, nullptr);
+        o->CalculateNormals(-1);
+        std::vector<CVector> faceNormals, vertexNormals;
+        for (int f = 0; f < o->nFaces; f++) faceNormals.push_back(o->Faces[f].Norm);
+        for (int i = 0; i < o->nVertices; i++) vertexNormals.push_back(o->Vertices[i].Norm);
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].Norm.Init(7, -7, 7);
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Norm.Init(-7, 7, 7);
+        std::vector<char> b = record_of(o);
+        CDataReader r;
+        r.get(b.data(), (int)b.size());
+        CObject3D* back = new CObject3D;
+        ASSERT_TRUE(back->read(&r));
+        ASSERT_EQ(back->nFaces, o->nFaces);
+        for (int f = 0; f < o->nFaces; f++) {
+            const CFace& F = back->Faces[f];
+            ASSERT_EQ(std::memcmp(&F.Norm, &faceNormals[(size_t)f], sizeof(CVector)), 0) << "face " << f;
+            ASSERT_TRUE(F.p0 == &back->Vertices[F.v0] && F.p1 == &back->Vertices[F.v1] && F.p2 == &back->Vertices[F.v2]) << f;
+        }
+        for (int i = 0; i < o->nVertices; i++)
+            ASSERT_EQ(std::memcmp(&back->Vertices[i].Norm, &vertexNormals[(size_t)i], sizeof(CVector)), 0) << "vertex " << i;
+        fixtures::destroy(back);
+        cgalmesh::Release(o);
+    }
 }
