@@ -357,6 +357,10 @@ TEST_F(Clipboard, DamagedOrMadeUpTextChangesNothing)
     std::vector<unsigned char> beyond = blockOf(raw);
     const int32_t far = (int32_t)beyond.size();
     std::memcpy(beyond.data(), &far, 4);
+    // A stream whose bytes no longer match its checksum: the last byte, or a byte of a literal.
+    std::vector<unsigned char> sum = blockOf(raw), body = blockOf(raw);
+    sum.back() ^= 1;
+    body[body.size() / 2] ^= 0x10;
     const struct {
         const char* what;
         std::string text;
@@ -372,6 +376,8 @@ TEST_F(Clipboard, DamagedOrMadeUpTextChangesNothing)
         {"P past the bytes", textOfBlock(beyond), true},
         {"L of 2 GiB", textOfBlock(huge), true},
         {"an inflate bomb", textOfBlock(bomb), true},
+        {"a wrong checksum", textOfBlock(sum), true},
+        {"a changed byte in the stream", textOfBlock(body), true},
         {"a kind of 7", payloadWith(0, 7), true},
         {"a count of a million", payloadWith(4, 1000000), true},
         {"a vertex count past the bytes", payloadWith(12 + 64, 1 << 28), true},
@@ -393,6 +399,19 @@ TEST_F(Clipboard, DamagedOrMadeUpTextChangesNothing)
 }  // namespace
 
 namespace {
+
+// The paste's checksum beside zlib's, at the lengths about its 16-byte groups and 5,552-byte
+// runs, on bytes of 255 (the largest sums) and on varied ones.
+TEST(ClipboardChecksum, Adler32WideIsZlibs)
+{
+    std::vector<unsigned char> full(70000, 255), varied(70000);
+    for (size_t i = 0; i < varied.size(); i++) varied[i] = (unsigned char)((i * 2654435761u) >> 24);
+    for (const auto* bytes : {&full, &varied})
+        for (size_t n : {0, 1, 15, 16, 17, 5551, 5552, 5553, 5568, 11104, 11105, 70000}) {
+            const uLong expected = adler32(adler32(0, nullptr, 0), bytes->data(), (uInt)n);
+            EXPECT_EQ(Adler32Wide(bytes->data(), n), (uint32_t)expected) << n;
+        }
+}
 
 // A brief fuzz pass: payloads of a real copy with bytes overwritten at random places, packed as a
 // copy packs them (the text passes the hexadecimal and zlib checks, the payload's reader has to
