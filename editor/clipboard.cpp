@@ -16,7 +16,6 @@
 #include "scene/texturefill.h"
 #include "scene/zor.h"
 
-#include <emmintrin.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -265,42 +264,6 @@ int getCOPYPASTE(int c)
     return -1;
 }
 
-// By 16-byte groups: per group the bytes' sum and their sum weighted 16 down to 1, in runs of
-// 5,552 bytes whose sums cannot overflow before the modulo (zlib's own bound).
-uint32_t Adler32Wide(const unsigned char* p, size_t n)
-{
-    constexpr uint32_t MOD = 65521;
-    uint32_t a = 1, b = 0;
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i high = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
-    const __m128i low = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
-    while (n >= 16) {
-        const size_t groups = std::min<size_t>(n / 16, 5552 / 16);
-        __m128i sums = zero, before = zero, weighted = zero;
-        for (size_t g = 0; g < groups; g++, p += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            before = _mm_add_epi32(before, sums);
-            sums = _mm_add_epi32(sums, _mm_sad_epu8(v, zero));
-            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), high));
-            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), low));
-        }
-        auto total = [](__m128i v) {
-            alignas(16) uint32_t l[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(l), v);
-            return (uint64_t)l[0] + l[1] + l[2] + l[3];
-        };
-        const uint64_t s = total(sums);
-        b = (uint32_t)(((uint64_t)b + 16 * groups * (uint64_t)a + 16 * total(before) + total(weighted)) % MOD);
-        a = (uint32_t)(((uint64_t)a + s) % MOD);
-        n -= groups * 16;
-    }
-    for (; n > 0; n--) {
-        a += *p++;
-        b += a;
-    }
-    return (b % MOD) << 16 | (a % MOD);
-}
-
 namespace {
 
 // The zlib stream of P bytes at z decoded by the own decoder into the L bytes at out: true when
@@ -309,13 +272,7 @@ bool ownInflate(const char* z, int32_t P, char* out, int32_t L)
 {
     const unsigned char* u = reinterpret_cast<const unsigned char*>(z);
     if (P < 6 || (u[0] & 0x0f) != 8 || (u[0] >> 4) > 7 || (u[1] & 0x20) || (u[0] * 256 + u[1]) % 31 != 0) return false;
-    LZCOMPRESS lz;
-    lz.expectedLength = (uint32_t)L;
-    lz.inputLength = (uint32_t)P;
-    if (lz.DEFLATE_zlibBlock(z, out, 0) != (unsigned)L) return false;
-    const unsigned char* e = u + P - 4;
-    const uint32_t stored = (uint32_t)e[0] << 24 | (uint32_t)e[1] << 16 | (uint32_t)e[2] << 8 | e[3];
-    return Adler32Wide(reinterpret_cast<const unsigned char*>(out), (size_t)L) == stored;
+    return InflateZlibChecked(z, (uint32_t)P, out, (uint32_t)L);
 }
 
 }  // namespace

@@ -59,8 +59,6 @@ bool compressZLIB(CDataContainer* container, PackedBlock* block);
 // The reader set to the L bytes a block inflates to (its buffer replaced); false, the reader
 // empty, when the block is not exactly a zlib stream of L bytes within `available` bytes.
 bool uncompressZLIB(CDataReader* reader, const char* block, int64_t available);
-// The Adler-32 of n bytes (zlib's adler32 from 1), about four times as fast.
-uint32_t Adler32Wide(const unsigned char* p, size_t n);
 // The value of one hexadecimal digit of the clipboard text ('0'-'9', 'A'-'F'); -1 for others.
 int getCOPYPASTE(int c);
 

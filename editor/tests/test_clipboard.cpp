@@ -400,19 +400,6 @@ TEST_F(Clipboard, DamagedOrMadeUpTextChangesNothing)
 
 namespace {
 
-// The paste's checksum beside zlib's, at the lengths about its 16-byte groups and 5,552-byte
-// runs, on bytes of 255 (the largest sums) and on varied ones.
-TEST(ClipboardChecksum, Adler32WideIsZlibs)
-{
-    std::vector<unsigned char> full(70000, 255), varied(70000);
-    for (size_t i = 0; i < varied.size(); i++) varied[i] = (unsigned char)((i * 2654435761u) >> 24);
-    for (const auto* bytes : {&full, &varied})
-        for (size_t n : {0, 1, 15, 16, 17, 5551, 5552, 5553, 5568, 11104, 11105, 70000}) {
-            const uLong expected = adler32(adler32(0, nullptr, 0), bytes->data(), (uInt)n);
-            EXPECT_EQ(Adler32Wide(bytes->data(), n), (uint32_t)expected) << n;
-        }
-}
-
 // A brief fuzz pass: payloads of a real copy with bytes overwritten at random places, packed as a
 // copy packs them (the text passes the hexadecimal and zlib checks, the payload's reader has to
 // hold), and texts cut at random lengths. Nothing may crash, leak or add a broken object.

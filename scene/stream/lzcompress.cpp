@@ -923,6 +923,57 @@ static void undoFilter(uint32_t type, unsigned char* res, uint32_t raw) {
     for (uint32_t k = s; k < raw; k++) res[k] = (unsigned char)(res[k] + res[k - s]);
 }
 
+// By 16-byte groups: per group the bytes' sum and their sum weighted 16 down to 1, in runs of
+// 5,552 bytes whose sums cannot overflow before the modulo (zlib's own bound).
+uint32_t Adler32Wide(const unsigned char* p, size_t n)
+{
+    constexpr uint32_t MOD = 65521;
+    uint32_t a = 1, b = 0;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i high = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i low = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    while (n >= 16) {
+        const size_t groups = std::min<size_t>(n / 16, 5552 / 16);
+        __m128i sums = zero, before = zero, weighted = zero;
+        for (size_t g = 0; g < groups; g++, p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            before = _mm_add_epi32(before, sums);
+            sums = _mm_add_epi32(sums, _mm_sad_epu8(v, zero));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), high));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), low));
+        }
+        auto total = [](__m128i v) {
+            alignas(16) uint32_t l[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(l), v);
+            return (uint64_t)l[0] + l[1] + l[2] + l[3];
+        };
+        const uint64_t s = total(sums);
+        b = (uint32_t)(((uint64_t)b + 16 * groups * (uint64_t)a + 16 * total(before) + total(weighted)) % MOD);
+        a = (uint32_t)(((uint64_t)a + s) % MOD);
+        n -= groups * 16;
+    }
+    for (; n > 0; n--) {
+        a += *p++;
+        b += a;
+    }
+    return (b % MOD) << 16 | (a % MOD);
+}
+
+bool InflateZlibChecked(const char* z, uint32_t length, char* out, uint32_t expected) {
+    if (length < 6) return false;
+    LZCOMPRESS* lz = new LZCOMPRESS;
+    lz->expectedLength = expected;
+    lz->nodeCount = 0;
+    lz->inputLength = length;
+    const unsigned reached = lz->DEFLATE_zlibBlock(z, out, 0);
+    lz->LZ_Free_tree();
+    delete lz;
+    if (reached != expected) return false;
+    const unsigned char* e = reinterpret_cast<const unsigned char*>(z) + length - 4;
+    const uint32_t stored = (uint32_t)e[0] << 24 | (uint32_t)e[1] << 16 | (uint32_t)e[2] << 8 | e[3];
+    return Adler32Wide(reinterpret_cast<const unsigned char*>(out), expected) == stored;
+}
+
 static char* unpack(const Inflate* rec, bool zlibFirst) {
     uint32_t raw = rec->rawLength;
     unsigned char* dec = (unsigned char*)calloc(raw ? raw : 1, 1);
@@ -938,40 +989,22 @@ static char* unpack(const Inflate* rec, bool zlibFirst) {
         if (!done) memset(dec, 0, raw);
     }
     if (!done && rec->data && rec->packedLength > 0) {
-        LZCOMPRESS* lz = new LZCOMPRESS;
-        lz->expectedLength = raw;
-        lz->nodeCount = 0;
-        unsigned reached;
-        if (zlibFirst) {
-            lz->inputLength = (uint32_t)rec->packedLength + 2;
-            reached = lz->DEFLATE_zlibBlock(rec->data, (char*)dec, 0);
-        } else {
-            lz->inputLength = (uint32_t)rec->packedLength;
-            reached = lz->DEFLATE_block(rec->data, (char*)dec, 0);
-        }
-        lz->LZ_Free_tree();
-        delete lz;
         // What zlib refused is taken only when it is what the stream says it is: the stated
-        // length, and the Adler-32 the stream ends with (its last four bytes, high byte first).
-        // Without this a damaged frame came back as other bytes and was written out as good.
+        // length, and the Adler-32 the stream ends with. Without this a damaged frame came back
+        // as other bytes and was written out as good.
         if (zlibFirst) {
-            const int P = rec->packedLength;
-            bool checked = reached == raw && P >= 4;
-            if (checked) {
-                const unsigned char* end = (const unsigned char*)rec->data + 2 + P - 4;
-                const uint32_t stored = (uint32_t)end[0] << 24 | (uint32_t)end[1] << 16 | (uint32_t)end[2] << 8 | end[3];
-                uLong sum = adler32(0L, Z_NULL, 0);
-                for (uint32_t at = 0; at < raw;) {
-                    const uInt n = (uInt)std::min<uint32_t>(raw - at, 1u << 30);
-                    sum = adler32(sum, dec + at, n);
-                    at += n;
-                }
-                checked = (uint32_t)sum == stored;
-            }
-            if (!checked) {
+            if (!InflateZlibChecked(rec->data, (uint32_t)rec->packedLength + 2, (char*)dec, raw)) {
                 free(dec);
                 return nullptr;
             }
+        } else {
+            LZCOMPRESS* lz = new LZCOMPRESS;
+            lz->expectedLength = raw;
+            lz->nodeCount = 0;
+            lz->inputLength = (uint32_t)rec->packedLength;
+            lz->DEFLATE_block(rec->data, (char*)dec, 0);
+            lz->LZ_Free_tree();
+            delete lz;
         }
     } else if (!done && zlibFirst) {
         free(dec);

@@ -184,6 +184,12 @@ char* DeflateDatas(const Inflate* rec);
 // unpacked by zlib or, when zlib refuses it, by the own decoder. Null too when neither gives the
 // raw length of bytes whose Adler-32 is the one the stream ends with: the frame is damaged.
 char* DeflateDatasZLIB(const Inflate* rec);
+// The zlib stream of `length` bytes at z (its two header bytes first, its Adler-32 last), decoded
+// by the own decoder into the `expected` bytes at out: true when it gives exactly that many bytes
+// and they have the Adler-32 the stream ends with. The header's bytes are not checked.
+bool InflateZlibChecked(const char* z, uint32_t length, char* out, uint32_t expected);
+// The Adler-32 of n bytes (zlib's adler32 from 1), about four times as fast.
+uint32_t Adler32Wide(const unsigned char* p, size_t n);
 
 // Packers.
 Inflate* InflateNormal(const char* data, unsigned len);
