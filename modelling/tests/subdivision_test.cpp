@@ -325,7 +325,7 @@ TEST(Subdivision, ClosedMeshesStayClosedAtAnyScale)
     std::vector<Case> cases = {{"elephant", 0.01f, false}, {"elephant", 100.0f, true}, {"femur", 0.001f, true},
                                {"triceratops", 1.0f, false}, {"triceratops", 0.01f, true}};
     if (!cgalmesh::SANITIZED)
-        cases.insert(cases.end(), {{"man", 1.0f, false}, {"bunny00", 0.01f, false}, {"man", 0.01f, false}});
+        cases.insert(cases.end(), {{"man", 1.0f, false}, {"bunny00", 0.01f, false}, {"man", 0.01f, false}, {"man", 0.01f, true}});
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.scale) + (c.nine ? " nine" : " four"));
         CObject3D* o = cgalmesh::Load(c.name);
