@@ -17,12 +17,6 @@ constexpr int MOST_WORKERS = 7;
 std::atomic<bool> poolGone{false};
 thread_local bool inWorker = false;
 
-int allowedProcessors() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return std::max(1, (int)std::thread::hardware_concurrency());
-}
-
 struct Pool {
     std::mutex calls;  // held by the loop the pool serves
     std::mutex lock;   // the job's fields below
@@ -79,7 +73,7 @@ struct Pool {
 
     void start() {
         started = true;
-        const int count = std::min(MOST_WORKERS, allowedProcessors() - 1);
+        const int count = std::min(MOST_WORKERS, AllowedProcessors() - 1);
         for (int i = 0; i < count; i++) {
             try {
                 workers.emplace_back([this] { worker(); });
@@ -97,7 +91,13 @@ Pool& pool() {
 
 }  // namespace
 
-int ParallelWorkers() { return std::min(MOST_WORKERS, allowedProcessors() - 1); }
+int AllowedProcessors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1, (int)std::thread::hardware_concurrency());
+}
+
+int ParallelWorkers() { return std::min(MOST_WORKERS, AllowedProcessors() - 1); }
 
 void ParallelFor(size_t n, size_t grain, const std::function<void(size_t, size_t)>& part) {
     if (n == 0) return;

@@ -17,5 +17,8 @@
 
 void ParallelFor(size_t n, size_t grain, const std::function<void(size_t begin, size_t end)>& part);
 
+// The processors this process may run on (a process held to a few of the machine's would
+// otherwise keep more threads busy than it has processors).
+int AllowedProcessors();
 // The workers the pool has, or would start (0 on a single processor).
 int ParallelWorkers();

@@ -15,6 +15,7 @@
 #include "io/import.h"
 #include "animation/bones/tree.h"
 #include "core/messages.h"
+#include "core/parallel.h"
 #include "image/png.h"
 #include "io/basic3d.h"
 #include "io/import.h"

@@ -3,6 +3,7 @@
 #include "collision/bspvolumic.h"
 #include "core/framestate.h"
 #include "core/messages.h"
+#include "core/parallel.h"
 #include "mesh/largearrays.h"
 #include "mesh/polledsort.h"
 #include "mesh/object3d.h"

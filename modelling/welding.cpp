@@ -2,6 +2,7 @@
 
 #include "collision/bspvolumic.h"
 #include "core/maths.h"
+#include "core/parallel.h"
 #include "mesh/facenormals.h"
 #include "mesh/largearrays.h"
 #include "mesh/normals.h"

@@ -1,5 +1,6 @@
 #include "procedural/surfaces.h"
 
+#include "core/parallel.h"
 #include "procedural/formula.h"
 #include "procedural/interior.h"
 #include "modelling/welding.h"

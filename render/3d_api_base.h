@@ -718,9 +718,6 @@ bool CheckExtension(const char* name, const char* list);
 int FichierExistant(const char* path);
 int Exposantde2(int n);
 int getNumCores();
-// The processors this process may run on (a process held to a few of the machine's would
-// otherwise keep more threads busy than it has processors).
-int AllowedProcessors();
 
 // Perspective and orthographic matrices as 16 floats, and the 2D orthographic CMatrix.
 void glProjPerspective(float* m, float fov, float aspect, float znear, float zfar);

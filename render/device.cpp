@@ -473,8 +473,3 @@ int Exposantde2(int n) {
 
 int getNumCores() { return (int)sysconf(_SC_NPROCESSORS_ONLN); }
 
-int AllowedProcessors() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return std::max(1, (int)std::thread::hardware_concurrency());
-}

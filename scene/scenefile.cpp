@@ -9,6 +9,7 @@
 
 #include "animation/bones/animclass.h"
 #include "animation/bones/treefile.h"
+#include "core/parallel.h"
 #include "image/image.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
