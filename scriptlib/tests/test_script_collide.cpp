@@ -989,16 +989,11 @@ namespace {
 TEST_F(CollideScene, NavigationMeshFacesUnderAPoint) {
     const int w = world(floors({0}));
     const int a = added(floors({3}));
-    CObject3D* nav = new CObject3D;
-    {
-        CObject3D* f = floors({0, -2}, -1, 1, -1, 1);
-        // the second square only over x > 0 (before the move of 5)
-        for (int i = 4; i < 8; i++)
-            if (f->Vertices[i].Stok.x < 0) f->Vertices[i].Stok.x = 0;
-        f->Coo = V(5, 0, 0);
-        delete nav;
-        nav = f;
-    }
+    CObject3D* nav = floors({0, -2}, -1, 1, -1, 1);
+    // the second square only over x > 0 (before the move of 5)
+    for (int i = 4; i < 8; i++)
+        if (nav->Vertices[i].Stok.x < 0) nav->Vertices[i].Stok.x = 0;
+    nav->Coo = V(5, 0, 0);
     const int g = added(nav);
     WorldNavigationLink[w] = g;
     AddedNavigationLink[a] = g;
@@ -1014,10 +1009,15 @@ TEST_F(CollideScene, NavigationMeshFacesUnderAPoint) {
         EXPECT_LE(high, 3);
         EXPECT_GE(low, 0);
         EXPECT_LE(low, 1);
-        EXPECT_EQ(face(o + "5.5, -0.9)"), face(o + "5.5, -0.95)"));
+        const int edge = face(o + "5.5, -0.9)");  // near the platform's border, still over it
+        EXPECT_GE(edge, 2);
+        EXPECT_LE(edge, 3);
+        EXPECT_EQ(face(o + "5.5, -0.95)"), edge);
         EXPECT_EQ(face(o + "0.5, 0.2)"), -1) << "the mesh is placed by its object";
         EXPECT_EQ(face(o + "7, 0)"), -1);
-        EXPECT_EQ(face(o + "5, 1)"), face(o + "5.0, 1.0)")) << "whole numbers as numbers";
+        const int corner = face(o + "5.0, 0.5)");
+        EXPECT_GE(corner, 0);
+        EXPECT_EQ(face(o + "5, 0.5)"), corner) << "whole numbers as numbers";
     }
     WorldNavigationLink[w] = -1;
     EXPECT_EQ(face("getWorldNavMeshFace(0, 5.5, 0.2)"), -1);
