@@ -1,7 +1,8 @@
 // The object clipboard and the undo history on a large object: copy and paste of a 200,000-face
 // object with two 1024 x 1024 textures against zlib's compress2 and uncompress of the same
 // payload (goal: within 1.5x each way), and its undo snapshot and undo against a plain copy of
-// its arrays (goal: within 3x).
+// its arrays (goal: within 3x), with and without the hash that a command comparing its record
+// takes after its snapshot.
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/messages.h"
@@ -180,6 +181,28 @@ void BM_SnapshotAndUndo(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SnapshotAndUndo)->Unit(benchmark::kMillisecond);
+
+// The same snapshot as a command's that drops its record when it changed nothing: what the record
+// keeps hashed after it (the other snapshots take no hash).
+void BM_ComparedSnapshotAndUndo(benchmark::State& state)
+{
+    bigScene();
+    ADDSCRIPT_LINE = [](const char*) {};
+    backup_undo = backup_undo_editor;
+    TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+    Scene.CurrentWorldObject = 0;
+    FreeUndo();
+    InitUndo();
+    for (auto _ : state) {
+        BackupUndoCompared(16009, 0);
+        if (nb_Undo != 1) {
+            state.SkipWithError("no record");
+            break;
+        }
+        execute_undo();
+    }
+}
+BENCHMARK(BM_ComparedSnapshotAndUndo)->Unit(benchmark::kMillisecond);
 
 // The plain reference: the object's vertex and face arrays copied out and back.
 void BM_ArraysCopiedOutAndBack(benchmark::State& state)

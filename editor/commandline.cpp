@@ -81,7 +81,7 @@ void CommandExec(const char* line)
         return;
     }
     const uint32_t since = UndoSerial();
-    backup_undo(std::strstr(line, "IMPOSTORS") ? 57150 : std::strstr(line, "PLUME") ? 57133 : 99999, 0);
+    BackupUndoCompared(std::strstr(line, "IMPOSTORS") ? 57150 : std::strstr(line, "PLUME") ? 57133 : 99999, 0);
     // The interpreter cleans the line in place: it works on a copy of its own.
     std::vector<char> text(line, line + std::strlen(line) + 1);
     if (!script_command(text.data(), &z)) {

@@ -673,7 +673,7 @@ void ExecuteFunc(unsigned message, int id, int param)
         return;
     }
     const uint32_t since = UndoSerial();
-    if (!element && takesUndoRecord(id)) backup_undo(id, param);
+    if (!element && takesUndoRecord(id)) BackupUndoCompared(id, param);
     // Only this snapshot may be dropped as unchanged: a tool that takes its own record keeps it
     // for the drags that follow.
     const bool snapshotted = UndoSerial() != since;

@@ -8,6 +8,7 @@
 #include "animation/bones/treefile.h"
 #include "animation/objectlinks.h"
 #include "collision/bspvolumic.h"
+#include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "editor/globals.h"
@@ -2088,6 +2089,12 @@ struct KeptPrint {
     int modifiedBefore = 0;  // the scene's changed mark before the record set it
 } keptPrint;
 
+// Raised by BackupUndoCompared for the snapshot it asks, on the thread that takes it: only that
+// snapshot hashes what its record keeps (a panel's, a quick edit's, a rebuild's or a command's
+// second snapshot is never compared: the hash was a tenth of a 200,000-face object's snapshot and
+// undo).
+thread_local bool snapshotCompared = false;
+
 // ------------------------------------------------------------------ undoing
 // The object in slot i of the array replaced by the copy (awake, changed), the old one released.
 // A slot outside the array (the scene changed under the record) keeps its object; the copy goes.
@@ -2452,23 +2459,34 @@ void backup_undo_editor(int id, int param)
     // The log's line count before this command's line (the command line appended its own first).
     const int log = UndoLogLinesBefore >= 0 ? UndoLogLinesBefore : ScriptEdit_Log.count;
     UndoLogLinesBefore = -1;
+    // A snapshot taken inside this one is not the one its command compares.
+    const bool compared = snapshotCompared;
+    snapshotCompared = false;
     const uint32_t before = lastSerial;
     const int modified = SCENE_MODIFIED;
     // The digests the copies take are this snapshot's only, whatever leaves here.
     struct Prints {
-        Prints() { copiedPrints.on = true; }
+        explicit Prints(bool on) { copiedPrints.on = on; }
         ~Prints()
         {
             copiedPrints.on = false;
             copiedPrints.list.clear();
         }
-    } prints;
+    } prints(compared);
     record(id, param, log);
     copiedPrints.on = false;
     if (lastSerial == before) return;
     keptPrint = KeptPrint();
+    if (!compared) return;
     keptPrint.modifiedBefore = modified;
     if (recordPrint(Undo[0], keptPrint.hash)) keptPrint.serial = lastSerial;
+}
+
+void BackupUndoCompared(int id, int param)
+{
+    snapshotCompared = true;
+    backup_undo(id, param);
+    snapshotCompared = false;
 }
 
 void backup_undo_replaced_editor(int object, int flag)

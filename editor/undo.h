@@ -184,6 +184,10 @@ int retPtrObjs(CObject3D* object, CObject3D** array);
 // The snapshot of command id before it changes the scene (the hook backup_undo): the command's
 // macro line, then its record.
 void backup_undo_editor(int id, int param);
+// backup_undo(id, param) for a command that ends with DropUnchangedUndoRecord: its snapshot hashes
+// what the record keeps, which that compares. Any other snapshot takes no hash, and its record is
+// never dropped so.
+void BackupUndoCompared(int id, int param);
 // The hook backup_undo_replaced: object 1 or 2 of the two-object record just opened is replaced
 // in its slot (flag 1) or was removed (flag 0).
 void backup_undo_replaced_editor(int object, int flag);
