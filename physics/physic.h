@@ -99,7 +99,7 @@ public:
 
     // Sizes the pool from the world (its nThreads, computed once) and starts the workers. A
     // worker that cannot be started ends the start-up: nThreads is then the count that runs
-    // (0: the world steps inline).
+    // (0: the world steps inline, as it does where the process may use a single processor).
     void InitThreads(CPhysic* world);
     // Stops and joins every worker.
     void KillThreads();

@@ -7,6 +7,8 @@
 // the condition variable until the next generation, the stop or a step's start.
 #include "physics/physic.h"
 
+#include "core/parallel.h"
+
 #include <sched.h>
 #include <system_error>
 #include <unistd.h>
@@ -59,10 +61,12 @@ void PhysicThread::InitThreads(CPhysic* world)
     if (world->nThreads > MAX) world->nThreads = MAX;
     World = world;
     if (Started) return;
-    const int wanted = world->nThreads > 0 ? world->nThreads : 1;
+    // On a single processor the workers could only take turns with the stepping thread, each
+    // pass paying for its hand-over: none starts, and the world steps inline.
+    const int processors = AllowedProcessors();
+    const int wanted = processors < 2 ? 0 : world->nThreads > 0 ? world->nThreads : 1;
     stop.store(false);
-    cpu_set_t usable;
-    crowded = sched_getaffinity(0, sizeof usable, &usable) == 0 && wanted + 1 > CPU_COUNT(&usable);
+    crowded = wanted + 1 > processors;
     int started = 0;
     for (int k = 0; k < wanted; k++) {
         try {

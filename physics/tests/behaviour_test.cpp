@@ -3,9 +3,12 @@
 #include "physics/physic.h"
 #include "physics/tests/physicstest.h"
 
+#include "core/parallel.h"
 #include "mesh/vecops.h"
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <cmath>
 #include <random>
@@ -190,8 +193,9 @@ TEST(Behaviour, BoxTreeFloatsAtTheWaterSurface)
     EXPECT_LT(under, 1.0f);
 }
 
-// A pile of spheres falling onto each other and the floor; every body's state after the run.
-std::vector<float> pile(int threads)
+// A pile of spheres falling onto each other and the floor; every body's state after the run
+// (and the workers the world's pool started, -1 for none).
+std::vector<float> pile(int threads, int* started = nullptr)
 {
     TestWorld t(threads);
     floor(t);
@@ -207,6 +211,7 @@ std::vector<float> pile(int threads)
     for (auto& b : t.bodies)
         for (float v : {b->Position.x, b->Position.y, b->Position.z, b->Velocity.x, b->Velocity.y, b->Q.w, b->Q.x})
             state.push_back(v);
+    if (started) *started = t.w->Workers ? t.w->Workers->nThreads : -1;
     return state;
 }
 
@@ -214,6 +219,25 @@ TEST(Behaviour, WorkerPoolGivesTheInlineResults)
 {
     const std::vector<float> inline_ = pile(0);
     for (int threads : {2, 8}) EXPECT_EQ(pile(threads), inline_) << threads;
+}
+
+// Held to one processor, a world asked for a pool starts no worker and steps inline.
+TEST(Behaviour, PoolOnOneProcessorStepsInline)
+{
+    cpu_set_t allowed, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; c++)
+        if (CPU_ISSET(c, &allowed)) {
+            CPU_SET(c, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    int started = -1;
+    const std::vector<float> alone = pile(4, &started);
+    ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(alone, pile(0));
 }
 
 TEST(Behaviour, PoolStartsStopsAndRestarts)
@@ -225,14 +249,15 @@ TEST(Behaviour, PoolStartsStopsAndRestarts)
     EXPECT_EQ(t.w->Workers, nullptr);
     t.step();
     ASSERT_NE(t.w->Workers, nullptr);
-    EXPECT_EQ(t.w->Workers->nThreads, 2);
+    const int workers = AllowedProcessors() > 1 ? 2 : 0;  // none on a single processor
+    EXPECT_EQ(t.w->Workers->nThreads, workers);
     EXPECT_EQ(t.w->Workers->ph_full(), 0);
     EXPECT_FALSE(t.w->Workers->ph_busy());
     t.w->KillTHs();
     EXPECT_EQ(t.w->Workers, nullptr);
     t.step();
     ASSERT_NE(t.w->Workers, nullptr);
-    EXPECT_EQ(t.w->Workers->nThreads, 2);
+    EXPECT_EQ(t.w->Workers->nThreads, workers);
     // Half the processors, at least 2, at most 31 (one contact slot each, slot 0 the stepping thread).
     for (int p : {2, 8, 100}) EXPECT_EQ(PhysicWorkerCount(p), p == 2 ? 2 : p == 8 ? 4 : 31);
 }
