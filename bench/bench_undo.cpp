@@ -10,9 +10,11 @@
 #include "editor/globals.h"
 #include "editor/macrolog.h"
 #include "editor/undo.h"
+#include "image/image.h"
 #include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 #include "scene/stream/datacontainer.h"
+#include "scene/texturefill.h"
 #include "scene/zor.h"
 
 #include <benchmark/benchmark.h>
@@ -63,12 +65,12 @@ void bigScene()
     Scene.WorldObjects[0] = o;
     Scene.NbWorldObjects = 1;
     Scene.CurrentWorldObject = 0;
+    // Filled as an image file fills a slot: its pixels, and the PNG copy a save writes.
+    std::vector<unsigned char> pixels((size_t)SIDE * SIDE * 4);
+    for (size_t i = 0; i < pixels.size(); i++) pixels[i] = (unsigned char)((i * 2654435761u) >> 24);
     for (int s : {1, 2}) {
-        InfoTexture& t = Scene.Textures[s];
-        t.used = 1;
-        t.width = t.height = SIDE;
-        t.pixels = (unsigned char*)std::malloc((size_t)SIDE * SIDE * 4);
-        for (size_t i = 0; i < (size_t)SIDE * SIDE * 4; i++) t.pixels[i] = (unsigned char)((i * 2654435761u) >> 24);
+        IMAGE_DATAS image = {pixels.data(), SIDE, SIDE, 0, 0};
+        LoadTextureIM(s, &image, 100, 0, 0, 0, 0);
     }
 }
 
@@ -138,9 +140,12 @@ void BM_Paste(benchmark::State& state)
         Scene.WorldObjects[1] = nullptr;
         Scene.NbWorldObjects = 1;
         for (int s : {3, 4}) {
-            std::free(Scene.Textures[s].pixels);
-            Scene.Textures[s].pixels = nullptr;
-            Scene.Textures[s].used = 0;
+            InfoTexture& t = Scene.Textures[s];
+            std::free(t.pixels);
+            std::free(t.png);
+            t.pixels = t.png = nullptr;
+            t.pngSize = 0;
+            t.used = 0;
         }
         state.ResumeTiming();
     }

@@ -6,6 +6,7 @@
 #include "collision/bspvolumic.h"
 #include "core/framestate.h"
 #include "core/messages.h"
+#include "editor/onglet.h"
 #include "image/image.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -608,13 +609,19 @@ void PasteAction(const char* text)
             z.WorldTrees[index] = s.tree.release();
         }
     }
+    // A paste mostly goes into the scene (or another tab) holding the slots it was copied from:
+    // the PNG copies their slots hold are taken instead of being encoded again (two thirds of the
+    // paste of a large object with two large textures).
+    std::vector<ZOR*> open = {&z};
+    for (int k = 0; k < SCENE_TABS; k++)
+        if (k != NUM_SCN_ONGLETS && SCN_ONGLETS[k] && !SCN_ONGLETS[k]->noScene) open.push_back(&SCN_ONGLETS[k]->scene);
     for (int k = 0; k < (int)textures.size(); k++) {
         StagedTexture& t = textures[(size_t)k];
         if (!t.present) continue;
         const int slot = base + k;
         dropCompressed(z.Textures[slot]);
         IMAGE_DATAS image = {t.pixels.data(), t.width, t.height, t.alpha ? 1 : 0, 0};
-        LoadTextureIM(slot, &image, t.opacity, 0, 0, 0, 0);
+        LoadTextureIMFrom(open.data(), (int)open.size(), slot, &image, t.opacity, 0, 0, 0, 0);
         if (!t.bump) continue;
         InfoTexture& b = z.Bumps[slot];
         unsigned char* heights = (unsigned char*)std::malloc(t.heights.size());

@@ -297,10 +297,22 @@ int LoadTextureGIF(int s, const char* p, int o, int m, int a, int b, int c) { re
 int LoadTextureTGA(int s, const char* p, int o, int m, int a, int b, int c) { return LoadCommon('A', s, p, o, m, a, b, c); }
 
 int LoadTextureIM(int slot, IMAGE_DATAS* image, int opacity, int mode, int g1, int g2, int g3) {
+    return LoadTextureIMFrom(nullptr, 0, slot, image, opacity, mode, g1, g2, g3);
+}
+
+int LoadTextureIMFrom(ZOR* const* scenes, int nScenes, int slot, IMAGE_DATAS* image, int opacity, int mode, int g1,
+                      int g2, int g3) {
     if (!ValidSlot(slot) || !image || !Usable(*image) || image->Grey) return -1;
     ReleaseSlot(slot);
-    CompressTextureRAW(slot, image);
     InfoTexture& t = Scene.Textures[slot];
+    if (nScenes > 0 && !MULTITHREADCOMPRESSTEXTURE) {
+        // CompressTextureRAW's copy, taken from a slot that holds it when one does.
+        int len = 0;
+        t.png = EncodedSlotPNG(scenes, nScenes, image->data, image->X, image->Y, image->Alpha != 0, 2, &len);
+        t.pngSize = len;
+    } else {
+        CompressTextureRAW(slot, image);
+    }
     size_t n = (size_t)image->X * image->Y * 4;
     t.pixels = static_cast<unsigned char*>(malloc(n));
     memcpy(t.pixels, image->data, n);

@@ -33,6 +33,10 @@ int LoadTextureGIF(int slot, const char* path, int opacity, int mode, int g1, in
 int LoadTextureTGA(int slot, const char* path, int opacity, int mode, int g1, int g2, int g3);
 // An RGBA image of the caller's, not resampled; the caller keeps its image.
 int LoadTextureIM(int slot, IMAGE_DATAS* image, int opacity, int mode, int g1, int g2, int g3);
+// The same, the PNG copy taken from a slot of the n scenes that holds the encoder's copy of the same
+// image when one does (EncodedSlotPNG): the slot's bytes are those LoadTextureIM gives.
+int LoadTextureIMFrom(ZOR* const* scenes, int n, int slot, IMAGE_DATAS* image, int opacity, int mode, int g1, int g2,
+                      int g3);
 // width x height RGBA pixels of the caller's, resampled.
 int LoadTexturePTR(int slot, const unsigned char* pixels, int width, int height, int opacity, int mode, int g1,
                    int g2, int g3);

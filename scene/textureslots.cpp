@@ -5,10 +5,13 @@
 #include "core/framestate.h"
 #include "image/image.h"
 #include "image/png.h"
+#include "mesh/arrayprint.h"
 #include "mesh/object3d.h"
 #include "render/3d_api_base.h"
 #include "scene/texturefill.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +21,7 @@
 int precalc_colors[3][256];
 std::atomic<int> UploadTextureDeferred{-1}, UploadTextureDeferred2{-1};
 std::atomic<int> UploadTextureBumpDeferred{-1}, UploadTextureBumpDeferred2{-1};
+std::atomic<int> SLOT_PNG_COPIES{0};
 
 void PrecalcGlowColors() {
     static std::once_flag once;
@@ -72,9 +76,54 @@ double mipmapmem(int w, int h) {
     return total;
 }
 
-unsigned char* EncodeSlotPNG(const unsigned char* pixels, int w, int h, bool alpha, int filter, int* length) {
-    *length = 0;
-    if (!pixels || w < 1 || h < 1) return nullptr;
+uint64_t SlotPixelsDigest(const unsigned char* pixels, int w, int h, bool alpha) {
+    const size_t n = (size_t)w * h;
+    if (alpha) return ArrayDigest(pixels, 4 * n);
+    // Each pixel's alpha byte set before it is hashed, a cached stretch at a time.
+    constexpr size_t STRETCH = 4096;
+    uint32_t set[STRETCH];
+    ArrayPrint print;
+    for (size_t i = 0; i < n; i += STRETCH) {
+        const size_t m = std::min(STRETCH, n - i);
+        std::memcpy(set, pixels + 4 * i, 4 * m);
+        for (size_t k = 0; k < m; k++) set[k] |= 0xFF000000u;
+        print.add(set, 4 * m);
+    }
+    return print.digest();
+}
+
+namespace {
+
+// What one block of the encoder was made from; `ending` is its 8 bytes before IEND (the Adler-32
+// of the rows and the IDAT's CRC), so that a later block at the same address is told apart.
+struct SlotPNGPrint {
+    const unsigned char* png = nullptr;
+    int32_t length = 0;
+    int32_t width = 0, height = 0;
+    bool alpha = false;
+    int filter = 0;
+    uint64_t pixels = 0;
+    uint64_t ending = 0;
+};
+
+std::mutex printsMutex;  // the encoder runs on the compression workers too
+std::array<SlotPNGPrint, SLOT_PNG_PRINTS> prints;
+size_t nextPrint = 0;
+
+uint64_t endingOf(const unsigned char* png, int32_t length) {
+    uint64_t e = 0;
+    if (length >= 57) std::memcpy(&e, png + length - 20, 8);
+    return e;
+}
+
+void keepPrint(const unsigned char* png, int32_t length, int w, int h, bool alpha, int filter, uint64_t pixels) {
+    std::lock_guard<std::mutex> hold(printsMutex);
+    prints[nextPrint] = {png, length, w, h, alpha, filter, pixels, endingOf(png, length)};
+    nextPrint = (nextPrint + 1) % prints.size();
+}
+
+unsigned char* encodePrinted(const unsigned char* pixels, int w, int h, bool alpha, int filter, uint64_t digest,
+                             int* length) {
     IMAGE_DATAS im;
     im.data = const_cast<unsigned char*>(pixels);
     im.X = w;
@@ -98,7 +147,48 @@ unsigned char* EncodeSlotPNG(const unsigned char* pixels, int w, int h, bool alp
     }
     char* shrunk = static_cast<char*>(realloc(out, (size_t)n));
     *length = n;
-    return reinterpret_cast<unsigned char*>(shrunk ? shrunk : out);
+    unsigned char* png = reinterpret_cast<unsigned char*>(shrunk ? shrunk : out);
+    keepPrint(png, n, w, h, alpha, filter, digest);
+    return png;
+}
+
+}  // namespace
+
+unsigned char* EncodedSlotPNG(ZOR* const* scenes, int n, const unsigned char* pixels, int w, int h, bool alpha,
+                              int filter, int* length) {
+    *length = 0;
+    if (!pixels || w < 1 || h < 1) return nullptr;
+    const uint64_t digest = SlotPixelsDigest(pixels, w, h, alpha);
+    {
+        std::lock_guard<std::mutex> hold(printsMutex);
+        for (const SlotPNGPrint& p : prints) {
+            if (!p.png || p.width != w || p.height != h || p.alpha != alpha || p.filter != filter || p.pixels != digest)
+                continue;
+            for (int k = 0; k < n; k++) {
+                ZOR* z = scenes[k];
+                for (int s = 0; z && s < SCENE_TEXTURES; s++) {
+                    if (z->CompressionPending[s].load(std::memory_order_acquire)) continue;
+                    const InfoTexture& t = z->Textures[s];
+                    if (!t.used || t.png != p.png || t.pngSize != p.length || endingOf(t.png, t.pngSize) != p.ending) continue;
+                    unsigned char* copy = static_cast<unsigned char*>(malloc((size_t)p.length));
+                    if (!copy) return nullptr;
+                    std::memcpy(copy, t.png, (size_t)p.length);
+                    *length = p.length;
+                    SLOT_PNG_COPIES.fetch_add(1, std::memory_order_relaxed);
+                    prints[nextPrint] = {copy, p.length, w, h, alpha, filter, digest, p.ending};
+                    nextPrint = (nextPrint + 1) % prints.size();
+                    return copy;
+                }
+            }
+        }
+    }
+    return encodePrinted(pixels, w, h, alpha, filter, digest, length);
+}
+
+unsigned char* EncodeSlotPNG(const unsigned char* pixels, int w, int h, bool alpha, int filter, int* length) {
+    *length = 0;
+    if (!pixels || w < 1 || h < 1) return nullptr;
+    return encodePrinted(pixels, w, h, alpha, filter, SlotPixelsDigest(pixels, w, h, alpha), length);
 }
 
 // ---------------------------------------------------------------------------- slots

@@ -11,6 +11,7 @@
 #include "scene/zor.h"
 
 #include <atomic>
+#include <cstdint>
 
 struct IMAGE_DATAS;
 
@@ -45,5 +46,19 @@ extern std::atomic<int> UploadTextureBumpDeferred, UploadTextureBumpDeferred2;
 void UpdateNewTexture();
 
 // Encodes w x h RGBA pixels as a PNG file image with the row filter: a new block of exactly the
-// encoded length (malloc) and its length. Null when the image is empty.
+// encoded length (malloc) and its length. Null when the image is empty. The encoder keeps a print
+// of each of its last SLOT_PNG_PRINTS blocks (the image's size, alpha, filter and
+// SlotPixelsDigest), which EncodedSlotPNG looks up.
 unsigned char* EncodeSlotPNG(const unsigned char* pixels, int w, int h, bool alpha, int filter, int* length);
+constexpr int SLOT_PNG_PRINTS = 1024;
+// The digest of w x h RGBA pixels as the encoder reads them: every byte with alpha, without it
+// red, green and blue alone (alpha is not encoded).
+uint64_t SlotPixelsDigest(const unsigned char* pixels, int w, int h, bool alpha);
+// What EncodeSlotPNG gives for these pixels: when a slot of one of the n scenes holds a block the
+// encoder made of the same image (the same print; a slot whose copy is being made is passed
+// over), a copy of that block, else a fresh encoding. The encoder is deterministic, so the bytes
+// are the same either way; copying 4 MB costs a tenth of encoding them. Main thread.
+unsigned char* EncodedSlotPNG(ZOR* const* scenes, int n, const unsigned char* pixels, int w, int h, bool alpha,
+                              int filter, int* length);
+// The blocks EncodedSlotPNG copied from a slot instead of encoding them (tests read it).
+extern std::atomic<int> SLOT_PNG_COPIES;

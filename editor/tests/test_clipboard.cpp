@@ -9,11 +9,15 @@
 #include "core/messages.h"
 #include "editor/globals.h"
 #include "editor/tests/memoryscene.h"
+#include "editor/tests/tabfixture.h"
+#include "image/image.h"
 #include "mesh/object3d.h"
 #include "modelling/genparams.h"
 #include "platform/headless/gltest.h"
 #include "render/3d_api_base.h"
 #include "scene/stream/datacontainer.h"
+#include "scene/texturefill.h"
+#include "scene/textureslots.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -331,6 +336,127 @@ TEST_F(Clipboard, EmptyTextureEntriesKeepTheirSlots)
     EXPECT_EQ(Scene.Textures[6].used, 0);
     EXPECT_EQ(Scene.Textures[7].used, 1);
     EXPECT_EQ(Scene.Textures[7].pixels[0], 7);
+}
+
+// The PNG copy a paste gives a slot is the one encoding its pixels gives, whether it is taken from
+// a slot that holds the encoder's copy of the same image or encoded anew.
+bool copyIsTheEncoders(const InfoTexture& t)
+{
+    int n = 0;
+    unsigned char* png = EncodeSlotPNG(t.pixels, t.width, t.height, t.alpha != 0, 2, &n);
+    const bool same = png && t.png && n == t.pngSize && std::memcmp(png, t.png, (size_t)n) == 0;
+    std::free(png);
+    return same;
+}
+
+// A 64 x 32 image of the seed, opaque (as an image file without alpha gives it).
+std::vector<unsigned char> opaqueImage(int seed)
+{
+    std::vector<unsigned char> p(64 * 32 * 4);
+    for (size_t i = 0; i < p.size(); i++) p[i] = i % 4 == 3 ? 255 : (unsigned char)(seed + (i * i) % 251);
+    return p;
+}
+
+void fillAsAFileDoes(int slot, std::vector<unsigned char>& pixels, int opacity = 100)
+{
+    IMAGE_DATAS image = {pixels.data(), 64, 32, 0, 0};
+    ASSERT_EQ(LoadTextureIM(slot, &image, opacity, 0, 0, 0, 0), 0);
+}
+
+TEST_F(Clipboard, APastedSlotsCopyIsTheEncodersWhereverItComesFrom)
+{
+    struct Case {
+        const char* source;
+        std::function<void()> fill;  // slot 1, which the object's faces use
+        bool taken;                  // the copy is taken from slot 1
+    };
+    std::vector<unsigned char> image = opaqueImage(5);
+    const Case cases[] = {
+        {"filled as an image file fills it", [&] { fillAsAFileDoes(1, image); }, true},
+        {"filled at half opacity (alpha is not encoded)", [&] { fillAsAFileDoes(1, image, 50); }, true},
+        {"pixels without a copy", [&] { fillSlot(Scene.Textures[1], 64, 32, 4, 9); }, false},
+        {"a copy of its pixels made with another filter",
+         [&] {
+             fillAsAFileDoes(1, image);
+             InfoTexture& t = Scene.Textures[1];
+             std::free(t.png);
+             t.png = EncodeSlotPNG(t.pixels, 64, 32, false, 0, &t.pngSize);
+         },
+         false},
+        {"painted, its copy remade",
+         [&] {
+             fillAsAFileDoes(1, image);
+             Scene.Textures[1].pixels[4 * 100] ^= 0x55;
+             UpdateTextureAfterPaintingOrPaste(1);
+         },
+         true},
+        {"painted, its copy not remade yet",
+         [&] {
+             fillAsAFileDoes(1, image);
+             Scene.Textures[1].pixels[4 * 100] ^= 0x55;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        emptySlots();
+        CObject3D* o = Box(vmake(0, 0, 0), 0, "painted");
+        for (int f = 0; f < 12; f++) o->Faces[f].nT = 1;
+        World(o);
+        c.fill();
+        const std::vector<unsigned char> pixels(Scene.Textures[1].pixels, Scene.Textures[1].pixels + 64 * 32 * 4);
+        const std::string text = copy(false, {0});
+        const int copies = SLOT_PNG_COPIES.load();
+        PasteAction(text.c_str());
+        ASSERT_EQ(Scene.NbWorldObjects, 2) << c.source;
+        EXPECT_EQ(Scene.WorldObjects[1]->Faces[0].nT, 2) << c.source;
+        const InfoTexture& t = Scene.Textures[2];
+        ASSERT_TRUE(t.used && t.pixels && t.png) << c.source;
+        EXPECT_EQ(std::vector<unsigned char>(t.pixels, t.pixels + pixels.size()), pixels) << c.source;
+        EXPECT_TRUE(copyIsTheEncoders(t)) << c.source;
+        EXPECT_EQ(SLOT_PNG_COPIES.load() - copies, c.taken ? 1 : 0) << c.source;
+        // The pasted slot's copy serves the next paste in turn, the source gone.
+        Clear();
+        std::free(Scene.Textures[1].png);
+        Scene.Textures[1].png = nullptr;
+        Scene.Textures[1].pngSize = 0;
+        World(Box(vmake(0, 0, 0), 0, "again"));
+        for (int f = 0; f < 12; f++) Scene.WorldObjects[0]->Faces[f].nT = 2;
+        const std::string again = copy(false, {0});
+        const int before = SLOT_PNG_COPIES.load();
+        PasteAction(again.c_str());
+        EXPECT_TRUE(copyIsTheEncoders(Scene.Textures[3])) << c.source;
+        EXPECT_EQ(SLOT_PNG_COPIES.load() - before, 1) << c.source;
+    }
+}
+
+// Copied in one tab, pasted in another: the copy is taken from the slot of the tab it came from.
+struct ClipboardTabs : TabFixture {
+};
+
+TEST_F(ClipboardTabs, APasteIntoAnotherTabTakesTheCopyOfTheTabItCameFrom)
+{
+    Scene.RenderDevice = nullptr;  // no window: nothing to upload
+    std::vector<unsigned char> image = opaqueImage(40);
+    fillAsAFileDoes(1, image);
+    CObject3D* o = Box(vmake(0, 0, 0), 0, "tabbed");
+    for (int f = 0; f < 12; f++) o->Faces[f].nT = 1;
+    World(o);
+    std::string text;
+    int index = 0;
+    ASSERT_TRUE(ObjectClipboardText(false, &index, 1, &text));
+    newTab(1);
+    Scene.RenderDevice = nullptr;
+    ASSERT_EQ(Scene.NbWorldObjects, 0);
+    const int copies = SLOT_PNG_COPIES.load();
+    PasteAction(text.c_str());
+    ASSERT_EQ(Scene.NbWorldObjects, 1);
+    EXPECT_TRUE(copyIsTheEncoders(Scene.Textures[1]));
+    EXPECT_EQ(SLOT_PNG_COPIES.load() - copies, 1);
+    EXPECT_NE(Scene.Textures[1].png, SCN_ONGLETS[0]->scene.Textures[1].png);
+    Clear();
+    closeTab(1);
+    Clear();
 }
 
 // Text that is not a copy of ours, or a damaged one: nothing changes, and it is said (text
