@@ -565,6 +565,15 @@ bool isNeededMultiThreadFunc(int id)
 
 bool OnCommandWorker() { return onCommandWorker; }
 
+// Raised by RefuseCommand inside the case that ExecuteFunc runs on this thread.
+thread_local bool caseRefused = false;
+
+void RefuseCommand(const char* message)
+{
+    POK_ERRORMESSAGE(message);
+    caseRefused = true;
+}
+
 bool CommandCancelled()
 {
     const bool pending = COMMAND_CANCEL.load(std::memory_order_acquire);
@@ -673,6 +682,7 @@ void ExecuteFunc(unsigned message, int id, int param)
         return;
     }
     const uint32_t since = UndoSerial();
+    const int logBefore = ScriptEdit_Log.count;
     if (!element && takesUndoRecord(id)) BackupUndoCompared(id, param);
     // Only this snapshot may be dropped as unchanged: a tool that takes its own record keeps it
     // for the drags that follow.
@@ -691,13 +701,21 @@ void ExecuteFunc(unsigned message, int id, int param)
     waitSplatSorting();
     // 12.
     if (ExecutorCaseStep && !element) ExecutorCaseStep(id, row != nullptr);
+    // A command that a case runs inside this one (a post of 666) has its own refusal.
+    const bool outerRefused = caseRefused;
+    caseRefused = false;
     if (row) row->run(id, param);
+    const bool refused = caseRefused;
+    caseRefused = outerRefused;
     // A worker command cancelled inside its case ends here, without the tail.
     CommandCancelled();
     // The record takes the texture slots the command filled; a command that changed nothing
     // leaves none.
     FinishUndoRecord(since);
     if (snapshotted) DropUnchangedUndoRecord(since);
+    // A refused command leaves no line either, unless a record of it stands to give the line back.
+    if (refused && !(nb_Undo > 0 && Undo[0].serial > since) && ScriptEdit_Log.count > logBefore)
+        ScriptEdit_Log.count = logBefore;
     // The conversions' undo record takes where every object went.
     if (id == 261 || id == 277 || id == 378) FinishUndoMoves();
     // 13: the common tail.

@@ -44,6 +44,10 @@ std::vector<int> RepeatedCommandIds();
 // inside a lower library: call it from editor code only) when a cancel is pending, else false.
 // Elsewhere: whether a cancel is pending (helpers a command started leave by their own paths).
 bool CommandCancelled();
+// A case's refusal, before it changed anything: the message (POK_ERRORMESSAGE), and the command
+// leaves no macro line of its own (its record, unchanged, goes at its end) unless a record of it
+// stands.
+void RefuseCommand(const char* message);
 // Whether the calling thread is the command worker.
 bool OnCommandWorker();
 // Whether the last worker command ended by a cancel (false for an inline command).

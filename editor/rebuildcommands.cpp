@@ -488,7 +488,7 @@ void linearApprox(int id, int)
     meshedit::idle();
 }
 
-// 40152 "Delete Faces": the selected faces go; refused with none or all of them selected.
+// 40152 "Delete Faces": the selected faces go; refused with none or all of them selected (no line).
 void deleteFaces(int, int)
 {
     int i = -1;
@@ -497,11 +497,11 @@ void deleteFaces(int, int)
     int k = 0;
     for (int f = 0; f < o->nFaces; f++) k += o->Faces[f].tag2 != 0;
     if (k == 0) {
-        meshedit::message(NO_FACES);
+        RefuseCommand(NO_FACES);
         return;
     }
     if (k == o->nFaces) {
-        meshedit::message("Too much faces selected.");
+        RefuseCommand("Too much faces selected.");
         return;
     }
     meshedit::marksFromSelection(o);

@@ -462,7 +462,7 @@ TEST_F(MeshCommands, FaceDeletionAndCleanUps)
     EXPECT_EQ(world(0)->Coo.x, 4.0f);
     EXPECT_EQ(world(0)->Status, 2);
     for (int f = 0; f < 10; f++) EXPECT_EQ(world(0)->Faces[f].tag2, 0);
-    EXPECT_EQ(logged("FACES DEL"), 3);  // the frame records every run
+    EXPECT_EQ(logged("FACES DEL"), 1);  // the refused runs leave no line
 
     // "Until None" on a mesh without doubled edges: one pass, nothing removed.
     run(16042);
