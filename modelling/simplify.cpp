@@ -19,6 +19,10 @@
 #include <limits>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const char* const SELECT_FACES_MESSAGE = "You must select faces in this edition mode.";
@@ -274,6 +278,88 @@ double Simplifyier::calculate_error(int a, int b, CVector& point)
     return endsOrSegment(qa, qb, p1, p2, border, point);
 }
 
+void Simplifyier::pair_errors(SimplifyierCandidate& c0, SimplifyierCandidate& c1)
+{
+#if defined(__SSE2__)
+    // calculate_error's steps for the quadric's own best point, operation for operation (so to
+    // the same bits), the two candidates in the two halves of the registers: the listing's errors
+    // cost about half as many instructions. A candidate that takes another point goes through
+    // calculate_error itself.
+    const SimplifyierVertex &a0 = vertices[(size_t)c0.a], &b0 = vertices[(size_t)c0.b];
+    const SimplifyierVertex &a1 = vertices[(size_t)c1.a], &b1 = vertices[(size_t)c1.b];
+    const double *qa0 = quadrics[(size_t)c0.a].q, *qb0 = quadrics[(size_t)c0.b].q;
+    const double *qa1 = quadrics[(size_t)c1.a].q, *qb1 = quadrics[(size_t)c1.b].q;
+    __m128d q[10];
+    for (int k = 0; k < 10; k += 2) {
+        const __m128d s0 = _mm_add_pd(_mm_loadu_pd(qa0 + k), _mm_loadu_pd(qb0 + k));
+        const __m128d s1 = _mm_add_pd(_mm_loadu_pd(qa1 + k), _mm_loadu_pd(qb1 + k));
+        q[k] = _mm_unpacklo_pd(s0, s1);
+        q[k + 1] = _mm_unpackhi_pd(s0, s1);
+    }
+    const auto mul = [](__m128d x, __m128d y) { return _mm_mul_pd(x, y); };
+    const auto add = [](__m128d x, __m128d y) { return _mm_add_pd(x, y); };
+    const auto sub = [](__m128d x, __m128d y) { return _mm_sub_pd(x, y); };
+    const __m128d zero = _mm_setzero_pd(), two = _mm_set1_pd(2.0);
+    const __m128d c00 = sub(mul(q[4], q[7]), mul(q[5], q[5])), c01 = sub(mul(q[2], q[5]), mul(q[1], q[7])),
+                  c02 = sub(mul(q[1], q[5]), mul(q[2], q[4]));
+    const __m128d det = add(add(mul(q[0], c00), mul(q[1], c01)), mul(q[2], c02));
+    const __m128d trace = add(add(q[0], q[4]), q[7]);
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), det);
+    __m128d take = _mm_and_pd(_mm_cmpgt_pd(trace, zero),
+                              _mm_cmpgt_pd(magnitude, mul(mul(mul(_mm_set1_pd(1e-12), trace), trace), trace)));
+    const __m128d c11 = sub(mul(q[0], q[7]), mul(q[2], q[2])), c12 = sub(mul(q[1], q[2]), mul(q[0], q[5])),
+                  c22 = sub(mul(q[0], q[4]), mul(q[1], q[1]));
+    const __m128d inverse = _mm_div_pd(_mm_set1_pd(-1.0), det);
+    const __m128d x = mul(add(add(mul(c00, q[3]), mul(c01, q[6])), mul(c02, q[8])), inverse);
+    const __m128d y = mul(add(add(mul(c01, q[3]), mul(c11, q[6])), mul(c12, q[8])), inverse);
+    const __m128d z = mul(add(add(mul(c02, q[3]), mul(c12, q[6])), mul(c22, q[8])), inverse);
+    const __m128d p1x = _mm_set_pd(a1.p.x, a0.p.x), p1y = _mm_set_pd(a1.p.y, a0.p.y), p1z = _mm_set_pd(a1.p.z, a0.p.z);
+    const __m128d dx = sub(_mm_set_pd(b1.p.x, b0.p.x), p1x), dy = sub(_mm_set_pd(b1.p.y, b0.p.y), p1y),
+                  dz = sub(_mm_set_pd(b1.p.z, b0.p.z), p1z);
+    const __m128d l2 = add(add(mul(dx, dx), mul(dy, dy)), mul(dz, dz));
+    const __m128d fx = sub(x, p1x), fy = sub(y, p1y), fz = sub(z, p1z);
+    const __m128d along = add(add(mul(fx, dx), mul(fy, dy)), mul(fz, dz));
+    const __m128d from1 = add(add(mul(fx, fx), mul(fy, fy)), mul(fz, fz));
+    const __m128d before = _mm_cmple_pd(along, zero), beyond = _mm_andnot_pd(before, _mm_cmpge_pd(along, l2));
+    const __m128d nearBefore = _mm_cmple_pd(from1, l2);
+    const __m128d nearBeyond = _mm_cmple_pd(add(sub(from1, mul(two, along)), l2), l2);
+    const __m128d nearBeside = _mm_cmple_pd(sub(mul(from1, l2), mul(along, along)), mul(l2, l2));
+    const __m128d near = _mm_or_pd(_mm_and_pd(before, nearBefore),
+                                   _mm_or_pd(_mm_and_pd(beyond, nearBeyond), _mm_andnot_pd(_mm_or_pd(before, beyond), nearBeside)));
+    const __m128d finite = _mm_and_pd(_mm_cmpeq_pd(sub(x, x), zero), _mm_and_pd(_mm_cmpeq_pd(sub(y, y), zero), _mm_cmpeq_pd(sub(z, z), zero)));
+    take = _mm_and_pd(take, _mm_and_pd(near, finite));
+    // The point in float, as the candidate keeps it, and the error there.
+    const __m128 fpx = _mm_cvtpd_ps(x), fpy = _mm_cvtpd_ps(y), fpz = _mm_cvtpd_ps(z);
+    const __m128d X = _mm_cvtps_pd(fpx), Y = _mm_cvtps_pd(fpy), Z = _mm_cvtps_pd(fpz);
+    const __m128d t1 = mul(X, add(mul(q[0], X), mul(two, add(add(mul(q[1], Y), mul(q[2], Z)), q[3]))));
+    const __m128d t2 = mul(Y, add(mul(q[4], Y), mul(two, add(mul(q[5], Z), q[6]))));
+    const __m128d t3 = mul(Z, add(mul(q[7], Z), mul(two, q[8])));
+    const __m128d e = _mm_max_pd(add(add(add(t1, t2), t3), q[9]), zero);
+    const int taken = _mm_movemask_pd(take);
+    alignas(16) double errors[2];
+    alignas(16) float px[4], py[4], pz[4];
+    _mm_store_pd(errors, e);
+    _mm_store_ps(px, fpx);
+    _mm_store_ps(py, fpy);
+    _mm_store_ps(pz, fpz);
+    if ((taken & 1) && !(a0.border & b0.border)) {
+        c0.p = vmake(px[0], py[0], pz[0]);
+        c0.error = (float)errors[0];
+    } else {
+        c0.error = (float)calculate_error(c0.a, c0.b, c0.p);
+    }
+    if ((taken & 2) && !(a1.border & b1.border)) {
+        c1.p = vmake(px[1], py[1], pz[1]);
+        c1.error = (float)errors[1];
+    } else {
+        c1.error = (float)calculate_error(c1.a, c1.b, c1.p);
+    }
+#else
+    c0.error = (float)calculate_error(c0.a, c0.b, c0.p);
+    c1.error = (float)calculate_error(c1.a, c1.b, c1.p);
+#endif
+}
+
 void Simplifyier::gather(int i, int other, std::vector<SimplifyierRingFace>& ring)
 {
     const SimplifyierVertex& v = vertices[(size_t)i];
@@ -520,18 +606,27 @@ void Simplifyier::update_mesh(int pass)
         // order: the order (and so the bits) of the sums over the references below.
         if (!zeroed) std::memset(static_cast<void*>(quadrics.data()), 0, sizeof(SimplifyierQuadric) * quadrics.size());
         for (SimplifyierVertex& v : vertices) v.border = 0;
-        for (size_t i = 0; i < triangles.size(); i++) {
-            if (i % STRETCH == 0 && halted()) return;
-            double plane[4];
-            if (!planeOf(i, plane)) continue;
-            // The plane's products once for its three corners (as addPlane's at weight 1).
-            double products[10];
-            int k = 0;
-            for (int r = 0; r < 4; r++)
-                for (int c = r; c < 4; c++) products[k++] = plane[r] * plane[c];
-            for (int j = 0; j < 3; j++) {
-                double* q = quadrics[(size_t)triangles[i].v[j]].q;
-                for (k = 0; k < 10; k++) q[k] += products[k];
+        // The planes of a block of triangles first, apart from the sums: their square roots and
+        // divisions overlap instead of waiting on each other through the sums.
+        constexpr size_t BLOCK = 32;
+        double planes[BLOCK][4];
+        bool made[BLOCK];
+        for (size_t start = 0; start < triangles.size(); start += BLOCK) {
+            if (start % STRETCH == 0 && halted()) return;
+            const size_t n = std::min(BLOCK, triangles.size() - start);
+            for (size_t b = 0; b < n; b++) made[b] = planeOf(start + b, planes[b]);
+            for (size_t b = 0; b < n; b++) {
+                if (!made[b]) continue;
+                const double* plane = planes[b];
+                // The plane's products once for its three corners (as addPlane's at weight 1).
+                double products[10];
+                int k = 0;
+                for (int r = 0; r < 4; r++)
+                    for (int c = r; c < 4; c++) products[k++] = plane[r] * plane[c];
+                for (int j = 0; j < 3; j++) {
+                    double* q = quadrics[(size_t)triangles[start + b].v[j]].q;
+                    for (k = 0; k < 10; k++) q[k] += products[k];
+                }
             }
         }
     }
@@ -675,6 +770,7 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
             int nextHere[FAN], prevHere[FAN];
             unsigned char freeHere[FAN];
             std::vector<int> wide;
+            size_t errorsDone = 0;  // the list's candidates up to there have their errors
             for (size_t i = begin; i < end; i++) {
                 if ((i - begin) % STRETCH == 0 && halted()) return;
                 const SimplifyierVertex& va = vertices[i];
@@ -705,7 +801,6 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
                     SimplifyierCandidate c;
                     c.a = a;
                     c.b = b;
-                    c.error = (float)calculate_error(a, b, c.p);
                     list.push_back(c);
                 };
                 for (size_t k = 0; k < n; k++) {
@@ -725,6 +820,12 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
                     while (m < k && prev[m] != b) m++;
                     if (m == k) take(k, b);
                 }
+                // The errors two by two as the list grows, while the ends' records are near.
+                for (; errorsDone + 1 < list.size(); errorsDone += 2) pair_errors(list[errorsDone], list[errorsDone + 1]);
+            }
+            if (errorsDone < list.size()) {
+                SimplifyierCandidate& c = list[errorsDone];
+                c.error = (float)calculate_error(c.a, c.b, c.p);
             }
         });
         if (halted()) return;

@@ -111,6 +111,8 @@ public:
     void update_mesh(int pass);
     // The error of collapsing a and b into one vertex, which point receives.
     double calculate_error(int a, int b, CVector& point);
+    // The errors and points of two candidates, as calculate_error gives them (two at once).
+    void pair_errors(SimplifyierCandidate& c0, SimplifyierCandidate& c1);
     void compact_mesh();
 
 private:

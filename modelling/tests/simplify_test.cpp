@@ -298,6 +298,40 @@ TEST(Simplify, BorderPairsCollapseToAnEndOrTheMiddle)
     release(o);
 }
 
+TEST(Simplify, ErrorsTwoAtOnceAreTheSingleOnes)
+{
+    // A sphere with its vertices shaken (curved, well posed), a flat grid (no best point; open
+    // borders) and a cube (creases); every edge and pairs of distant vertices (best points far
+    // off the segment), paired with their neighbours in the list: the same error and point to the
+    // bit as one at a time.
+    CObject3D* shapes[3] = {new CObject3D, new CObject3D, new CObject3D};
+    shapes[0]->Sphere(1.0f, 12);
+    std::mt19937 shake(7);
+    std::uniform_real_distribution<float> by(-0.02f, 0.02f);
+    for (int i = 0; i < shapes[0]->nVertices; i++) shapes[0]->Vertices[i].Stok = vadd(shapes[0]->Vertices[i].Stok, vmake(by(shake), by(shake), by(shake)));
+    shapes[1]->FlatGrid(2, 2, 6);
+    shapes[2]->Cube2(2, 2, 2);
+    for (CObject3D* o : shapes) {
+        Simplifyier s;
+        s.load(o, 0);
+        s.update_mesh(0);
+        std::vector<SimplifyierCandidate> list;
+        for (const SimplifyierTriangle& t : s.triangles)
+            for (int c = 0; c < 3; c++) list.push_back(SimplifyierCandidate{t.v[c], t.v[(c + 1) % 3], 0, {}});
+        const int n = (int)s.vertices.size();
+        for (int a = 0; a < n; a++) list.push_back(SimplifyierCandidate{a, (a * 7 + 3) % n, 0, {}});
+        std::vector<SimplifyierCandidate> paired = list;
+        for (size_t k = 0; k + 1 < paired.size(); k += 2) s.pair_errors(paired[k], paired[k + 1]);
+        for (size_t k = 0; k < paired.size() / 2 * 2; k++) {
+            CVector p;
+            const float e = (float)s.calculate_error(list[k].a, list[k].b, p);
+            EXPECT_EQ(std::memcmp(&e, &paired[k].error, sizeof e), 0) << list[k].a << " " << list[k].b;
+            EXPECT_EQ(std::memcmp(&p, &paired[k].p, sizeof p), 0) << list[k].a << " " << list[k].b;
+        }
+        release(o);
+    }
+}
+
 TEST(Simplify, MappingReweld)
 {
     // Two triangles meeting on an edge whose copies differ in mapping by 0.01.
