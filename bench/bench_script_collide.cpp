@@ -3,7 +3,8 @@
 // Embree 3's rtcIntersect1 casting the same 10,000 segments into the same triangles on one thread,
 // its scene built once outside the timing. The built-in places every vertex and walks every face
 // at each call, as its definition says; Embree answers from its tree. Both find a hit at every
-// point (checked once).
+// point (checked once). Beside them, the face under the same points of the tile taken as a
+// navigation mesh (getAddedNavMeshFace).
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "scene/zor.h"
@@ -140,5 +141,41 @@ void BM_EmbreeIntersect1(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * TESTS);
 }
 BENCHMARK(BM_EmbreeIntersect1)->Unit(benchmark::kMillisecond);
+
+// getAddedNavMeshFace at the same 10,000 points, the tile as the navigation mesh of a second added
+// object: the face under each point (one at every point, checked once).
+long navFaces(Setup& s) {
+    ZOR* kept = ActualScene;
+    ActualScene = s.scene.get();
+    Variable a[4];  // the last one empty: the call's end
+    a[0].type = VAR_INT;
+    a[0].intValue = 1;
+    a[1].type = a[2].type = VAR_FLOAT;
+    long found = 0;
+    for (int t = 0; t < TESTS; t++) {
+        a[1].floatValue = s.origins[3 * t];
+        a[2].floatValue = s.origins[3 * t + 2];
+        found += script_get_added_navmesh_face(a) >= 0;
+    }
+    ActualScene = kept;
+    return found;
+}
+
+void BM_NavMeshFace(benchmark::State& state) {
+    Setup& s = setup();
+    if (s.scene->NbAddedObjects < 2) {
+        CObject3D* o = new CObject3D;
+        o->Init(4, 2);
+        s.scene->AddedObjects[1] = o;
+        s.scene->NbAddedObjects = 2;
+    }
+    AddedNavigationLink[1] = 0;
+    const long found = navFaces(s);
+    if (found != TESTS) std::fprintf(stderr, "bench_script_collide: navigation faces at %ld of %d points\n", found, TESTS);
+    for (auto _ : state) benchmark::DoNotOptimize(navFaces(s));
+    state.SetItemsProcessed(state.iterations() * TESTS);
+    AddedNavigationLink[1] = -1;
+}
+BENCHMARK(BM_NavMeshFace)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,8 +13,11 @@
 #include "scriptlib/script_vars.h"
 #include "scriptlib/scriptargs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 CVector4 quarter_raw0 = {0, 0, 0, 0}, quarter_raw1 = {0, 0, 0, 0}, quarter_raw2 = {0, 0, 0, 0}, quarter_raw3 = {0, 0, 0, 0};
 int WorldNavigationLink[8192], AddedNavigationLink[8192];
@@ -507,6 +510,81 @@ int script_collide_tagged(Variable* a) {
 
 namespace {
 
+// The faces of a navigation mesh with their corners placed (what Calculate gives their Calc), kept
+// per mesh and thread for the queries of a script's loop, which placed every vertex and face of a
+// 20,000-face mesh at each call. Made again when the mesh's arrays, counts or placement differ from
+// those it was made from, or any position or face corner does: those are compared at each call (a
+// script may move a mesh's vertices in place), reading a small part of what a placement wrote.
+struct NavGround {
+    const CObject3D* mesh = nullptr;
+    const CVertex* vertices = nullptr;
+    const CFace* faces = nullptr;
+    int nVertices = 0, nFaces = 0;
+    CVector coo{}, rot{};
+    std::vector<CVector> positions;  // the vertices' positions it was made from
+    std::vector<int> corners;        // the faces' corners it was made from, three a face
+    std::vector<int> face;           // the faces whose corners are vertices of the mesh
+    std::vector<CVector> placed;     // their corners placed, three a face
+};
+constexpr size_t NAV_GROUNDS = 4;  // the meshes kept a thread, the least recently asked one dropped
+thread_local std::vector<NavGround> navGrounds;
+
+bool sameVector(const CVector& a, const CVector& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool navGroundHolds(const NavGround& n, const CObject3D* g) {
+    if (n.mesh != g || n.vertices != g->Vertices || n.faces != g->Faces || n.nVertices != g->nVertices ||
+        n.nFaces != g->nFaces || !sameVector(n.coo, g->Coo) || !sameVector(n.rot, g->Rot))
+        return false;
+    for (int i = 0; i < g->nVertices; i++)
+        if (!sameVector(n.positions[(size_t)i], g->Vertices[i].Stok)) return false;
+    for (int j = 0; j < g->nFaces; j++) {
+        const CFace& f = g->Faces[j];
+        const int* c = &n.corners[3 * (size_t)j];
+        if (c[0] != f.v0 || c[1] != f.v1 || c[2] != f.v2) return false;
+    }
+    return true;
+}
+
+void makeNavGround(NavGround& n, const CObject3D* g) {
+    n.mesh = g;
+    n.vertices = g->Vertices;
+    n.faces = g->Faces;
+    n.nVertices = std::max(g->nVertices, 0);
+    n.nFaces = std::max(g->nFaces, 0);
+    n.coo = g->Coo;
+    n.rot = g->Rot;
+    const CMatrix M = PlacementMatrix(g);
+    n.positions.resize((size_t)n.nVertices);
+    for (int i = 0; i < n.nVertices; i++) n.positions[(size_t)i] = g->Vertices[i].Stok;
+    n.corners.resize(3 * (size_t)n.nFaces);
+    n.face.clear();
+    n.placed.clear();
+    for (int j = 0; j < n.nFaces; j++) {
+        const CFace& f = g->Faces[j];
+        int* c = &n.corners[3 * (size_t)j];
+        c[0] = f.v0;
+        c[1] = f.v1;
+        c[2] = f.v2;
+        if (f.v0 < 0 || f.v1 < 0 || f.v2 < 0 || f.v0 >= n.nVertices || f.v1 >= n.nVertices || f.v2 >= n.nVertices) continue;
+        n.face.push_back(j);
+        for (int k = 0; k < 3; k++) n.placed.push_back(vmulPoint(g->Vertices[c[k]].Stok, M));
+    }
+}
+
+const NavGround& navGround(const CObject3D* g) {
+    std::vector<NavGround>& kept = navGrounds;
+    size_t k = 0;
+    while (k < kept.size() && kept[k].mesh != g) k++;
+    if (k == kept.size()) {
+        if (kept.size() < NAV_GROUNDS) kept.emplace_back();
+        k = kept.size() - 1;
+    }
+    // The one asked comes first; the last one is the one dropped for a new mesh.
+    std::rotate(kept.begin(), kept.begin() + (std::ptrdiff_t)k, kept.begin() + (std::ptrdiff_t)k + 1);
+    if (!navGroundHolds(kept[0], g)) makeNavGround(kept[0], g);
+    return kept[0];
+}
+
 int navMeshFace(const char* fn, Variable* a, bool added) {
     if (!ScriptArgKinds(fn, a, "iff")) return -1;
     ZOR& z = ScriptRunScene();
@@ -516,15 +594,12 @@ int navMeshFace(const char* fn, Variable* a, bool added) {
     const int nav = (added ? AddedNavigationLink : WorldNavigationLink)[n];
     CObject3D* g = nav >= 0 && nav < z.NbAddedObjects ? z.AddedObjects[nav] : nullptr;
     if (!g) return -1;
-    g->Calculate();
+    const NavGround& ground = navGround(g);
     const float x = ScriptNumber(a[1]), y0 = ScriptNumber(a[2]);
     int best = -1;
     float top = 0.0f;
-    for (int j = 0; j < g->nFaces; j++) {
-        const CFace& f = g->Faces[j];
-        if (f.v0 < 0 || f.v1 < 0 || f.v2 < 0 || f.v0 >= g->nVertices || f.v1 >= g->nVertices || f.v2 >= g->nVertices)
-            continue;
-        const CVector &A = g->Vertices[f.v0].Calc, &B = g->Vertices[f.v1].Calc, &C = g->Vertices[f.v2].Calc;
+    for (size_t t = 0; t < ground.face.size(); t++) {
+        const CVector &A = ground.placed[3 * t], &B = ground.placed[3 * t + 1], &C = ground.placed[3 * t + 2];
         // The point's weights in the face's shadow on the ground (x, z); a wall has none.
         const float e1x = B.x - A.x, e1z = B.z - A.z, e2x = C.x - A.x, e2z = C.z - A.z;
         const float det = e1x * e2z - e1z * e2x;
@@ -535,7 +610,7 @@ int navMeshFace(const char* fn, Variable* a, bool added) {
         if (!(u >= tol && v >= tol && u + v <= 1.0f - tol)) continue;
         const float y = A.y + u * (B.y - A.y) + v * (C.y - A.y);
         if (best < 0 || y < top) {
-            best = j;
+            best = ground.face[t];
             top = y;
         }
     }

@@ -1027,4 +1027,41 @@ TEST_F(CollideScene, NavigationMeshFacesUnderAPoint) {
     AddedNavigationLink[a] = -1;
 }
 
+// Between two calls in one run the mesh moves, its platform is lowered below the floor in place,
+// a face turns into a wall and the object's link goes to another mesh: each answer is the mesh's
+// as it is then.
+TEST_F(CollideScene, NavigationMeshFacesFollowTheMeshBetweenCalls) {
+    const int a = added(floors({3}));
+    CObject3D* nav = floors({0, -2}, -1, 1, -1, 1);
+    for (int i = 4; i < 8; i++)
+        if (nav->Vertices[i].Stok.x < 0) nav->Vertices[i].Stok.x = 0;
+    const int g = added(nav), other = added(floors({1}, 9, 11, -1, 1));
+    AddedNavigationLink[a] = g;
+    const std::string at = "getAddedNavMeshFace(" + std::to_string(a) + ", ";
+    const auto face = [&](const std::string& point) {
+        EXPECT_EQ(run("", at + point), "") << point;
+        return r();
+    };
+    EXPECT_GE(face("0.5, 0.2)"), 2);
+    nav->Coo = V(5, 0, 0);
+    EXPECT_EQ(face("0.5, 0.2)"), -1);
+    const int high = face("5.5, 0.2)");
+    EXPECT_GE(high, 2);
+    for (int i = 4; i < 8; i++) nav->Vertices[i].Stok.y = 2;
+    const int under = face("5.5, 0.2)");
+    EXPECT_GE(under, 0);
+    EXPECT_LE(under, 1);
+    // The floor's face under the point stood on its edge: the other one, or the platform, answers.
+    for (int v : {nav->Faces[under].v0, nav->Faces[under].v1, nav->Faces[under].v2}) nav->Vertices[v].Stok.z = 0.2f;
+    const int after = face("5.5, 0.2)");
+    EXPECT_NE(after, under);
+    EXPECT_GE(after, 0);
+    AddedNavigationLink[a] = other;
+    EXPECT_EQ(face("5.5, 0.2)"), -1);
+    const int there = face("10, 0)");
+    EXPECT_GE(there, 0);
+    EXPECT_LE(there, 1);
+    AddedNavigationLink[a] = -1;
+}
+
 }  // namespace
