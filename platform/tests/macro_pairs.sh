@@ -7,18 +7,22 @@
 #   DIRECTIVE ; ... | LINE ; ...  the command side's directives and the lines it records, typed
 #                          on the other side (";" between them)
 # Both sides run in one `kestomar macro run`, the command side's pairs first, every pair from @fresh.
+# A fourth argument I/N runs the table's pairs I, I + N, I + 2N... only (its shard I of N: the
+# table's comment line "# ctest shards: N" has CMake make N tests of it, which run side by side).
 set -uo pipefail
-kestomar=$1 table=$2 dir=$3
+kestomar=$1 table=$2 dir=$3 shard=${4:-1/1}
 rm -rf "$dir" && mkdir -p "$dir"
 export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
-awk -v a="$dir/command.mac" -v b="$dir/line.mac" -v names="$dir/names" '
+awk -v a="$dir/command.mac" -v b="$dir/line.mac" -v names="$dir/names" -v shard="$shard" '
+  BEGIN { split(shard, s, "/"); first = s[1] - 1; every = s[2] }
   /^[ \t]*(#|$)/ { next }
   /^\[pairs\]/ { inpairs = 1; next }
   /^\[/ { inpairs = 0; nf = 0; fixture = $0; next }
   !inpairs { f[nf++] = $0; next }
   {
     split($0, sides, "|")
-    k++
+    if (n_all++ % every != first) next
+    k = n_all  # the pair number in the table
     line = sides[2]; sub(/^[ \t]+/, "", line); sub(/[ \t]+$/, "", line)
     print k " " fixture " " $0 > names
     for (side = 0; side < 2; side++) {
