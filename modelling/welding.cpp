@@ -1897,7 +1897,9 @@ private:
 
     // Records [i0, i1) of X into groups of equal bits, in their order: each record's group into
     // gid, a new group (made: the groups so far) taking the record's values and its index as its
-    // head. A new group whose position or mapping is not finite goes into no table, so that it
+    // head, its position going into the bounds (a record of finite bits stands for the records of
+    // its group; a position that is not finite counted in notFinite, its record a group of its
+    // own): in a pass over the groups after, they were read again. A new group whose position or mapping is not finite goes into no table, so that it
     // keeps its record alone: the test is made for new groups only, as a record's bits equal to
     // a group's in the table are finite. The stop is asked between calls. The records go a block at
     // a time: first their keys and tags, each one's table slot fetched, then their look-ups, so that
@@ -1905,7 +1907,8 @@ private:
     // caches, and its look-up waited on memory).
     template <class Hash>
     static inline __attribute__((always_inline)) void groupBody(const CVertex* X, int i0, int i1, int* gid,
-                                                                Group* groups, BitsTable& table, int& made)
+                                                                Group* groups, BitsTable& table, int& made,
+                                                                FirstBounds& bounds, int& notFinite)
     {
         const Hash hash;
         const __m128 three = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
@@ -1958,6 +1961,16 @@ private:
                     std::memcpy(&q.m.y, &key.second, sizeof key.second);
                     q.head = b0 + k;
                     q.last = q.near = q.inCell = q.headNew = -1;
+                    // c < low ? c : low, c > high ? c : high: a NaN leaves the bound.
+                    const __m128 c = _mm_and_ps(_mm_castsi128_ps(key.head), three);
+                    bounds.boxLo = _mm_min_ps(c, bounds.boxLo);
+                    bounds.boxHi = _mm_max_ps(c, bounds.boxHi);
+                    if (finiteLanes(c) != 15) {
+                        notFinite++;
+                    } else {
+                        bounds.lo = _mm_min_ps(c, bounds.lo);
+                        bounds.hi = _mm_max_ps(c, bounds.hi);
+                    }
                     const __m128 second = _mm_castsi128_ps(_mm_cvtsi32_si128((int)key.second));
                     if (finiteLanes(_mm_castsi128_ps(key.head), second) == 15) {
                         slots[at] = BitsSlot{key.head, key.second, key.tag, g + 1, 0};
@@ -1974,14 +1987,15 @@ private:
         made = next;
     }
     static __attribute__((noinline)) void groupRecords(const CVertex* X, int i0, int i1, int* gid, Group* groups,
-                                                       BitsTable& table, int& made)
+                                                       BitsTable& table, int& made, FirstBounds& bounds, int& notFinite)
     {
-        groupBody<MultiplyHash>(X, i0, i1, gid, groups, table, made);
+        groupBody<MultiplyHash>(X, i0, i1, gid, groups, table, made, bounds, notFinite);
     }
     static __attribute__((noinline, target("avx2"))) void groupRecordsWide(const CVertex* X, int i0, int i1, int* gid,
-                                                                          Group* groups, BitsTable& table, int& made)
+                                                                          Group* groups, BitsTable& table, int& made,
+                                                                          FirstBounds& bounds, int& notFinite)
     {
-        groupBody<CrcHash>(X, i0, i1, gid, groups, table, made);
+        groupBody<CrcHash>(X, i0, i1, gid, groups, table, made, bounds, notFinite);
     }
 
     // The weld of an input without a selection at tolerances above 0, from its groups of equal
@@ -2010,34 +2024,25 @@ private:
         const size_t passRoom = room.mark();
         BitsTable table;
         size_t slots = 1024;
-        while (slots < (size_t)nv / 3) slots *= 2;  // a face soup has about a group per six vertices
+        // A face soup has about a group per six vertices: the table is at most a quarter full then
+        // (a look-up that goes on past its tag's slot waits on that slot and guesses its branch
+        // wrong, which cost more than clearing twice the slots: the grouping took 1.05 to 1.3
+        // times as long at half full).
+        while (slots < (size_t)nv / 3 * 2) slots *= 2;
         table.s = room.take<BitsSlot>(slots);
         table.mask = slots - 1;
         std::memset(static_cast<void*>(table.s), 0, slots * sizeof(BitsSlot));
         const __m128 up = _mm_set1_ps(HUGE_VALF), down = _mm_set1_ps(-HUGE_VALF);
         FirstBounds bounds{up, down, up, down};
-        int finite = nv;  // the records whose positions are finite
+        int notFinite = 0;  // the records whose positions are not finite
         made = 0;
         const auto group = AVX2_PROCESSOR && WELD_WIDE_WRITER ? groupRecordsWide : groupRecords;
         for (int i0 = 0; i0 < nv; i0 += Team::POLL) {
             if (team.stopAt((size_t)i0)) throw WeldCancelled{};
-            group(o->Vertices, i0, std::min(nv, i0 + Team::POLL), gid, groups, table, made);
+            group(o->Vertices, i0, std::min(nv, i0 + Team::POLL), gid, groups, table, made, bounds, notFinite);
         }
         team.check();
-        // The bounds as copyValues makes them, from the groups: a group of finite values stands for
-        // records of its bits, and each other record has a group of its own.
-        for (int g = 0; g < made; g++) {
-            const __m128 c = _mm_and_ps(_mm_loadu_ps(&groups[g].p.x), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
-            // c < low ? c : low, c > high ? c : high: a NaN leaves the bound.
-            bounds.boxLo = _mm_min_ps(c, bounds.boxLo);
-            bounds.boxHi = _mm_max_ps(c, bounds.boxHi);
-            if (finiteLanes(c) != 15) {
-                finite--;  // a record of its own
-                continue;
-            }
-            bounds.lo = _mm_min_ps(c, bounds.lo);
-            bounds.hi = _mm_max_ps(c, bounds.hi);
-        }
+        const int finite = nv - notFinite;  // the records whose positions are finite
         table.grown.reset();
         room.rewind(passRoom);
         team.check();
