@@ -1927,9 +1927,11 @@ private:
             for (int k = 0; k < n; k++) {
                 const CVertex& x = X[b0 + k];
                 // Twice READ_AHEAD ahead, each of a record's lines (with one fetch a record, the
-                // pass took 1.05 times as long at 100,000 to 200,000 faces).
-                __builtin_prefetch(reinterpret_cast<const char*>(&x) + 2 * READ_AHEAD);
-                __builtin_prefetch(reinterpret_cast<const char*>(&x) + 2 * READ_AHEAD + 64);
+                // pass took 1.05 times as long at 100,000 to 200,000 faces), fetched as read once:
+                // the records (16 to 65 MB in the benchmark's larger soups) then pass without
+                // pushing the table's slots and the groups out of the caches.
+                __builtin_prefetch(reinterpret_cast<const char*>(&x) + 2 * READ_AHEAD, 0, 0);
+                __builtin_prefetch(reinterpret_cast<const char*>(&x) + 2 * READ_AHEAD + 64, 0, 0);
                 const __m128 c = _mm_and_ps(_mm_loadu_ps(&x.Stok.x), three);
                 const __m128 raw = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&x.Map)));
                 const __m128 m = _mm_and_ps(raw, _mm_cmpord_ps(raw, raw));  // a NaN coordinate compares as 0
