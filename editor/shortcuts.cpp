@@ -265,7 +265,8 @@ void offsetKeys() {
 void startMappingEdit(int& mode) {
     MODE_EDIT_ROTATION = MODE_EDIT_SCALING = MODE_EDIT_TRANSLATION = 0;
     mode = 1;
-    if (backup_undo) backup_undo(40152, 0);
+    // The object's snapshot without a macro line (-666): the edit has no line of its own.
+    if (backup_undo) backup_undo(-666, 0);
     MODE_EDIT_xMouse = xMouse;
     MODE_EDIT_yMouse = yMouse;
 }

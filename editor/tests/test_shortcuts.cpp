@@ -11,6 +11,7 @@
 #include "editor/faceselection.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/macrolog.h"
 #include "editor/tests/memoryscene.h"
 #include "mesh/vecops.h"
 #include "modelling/spray.h"
@@ -297,6 +298,32 @@ TEST_F(Shortcuts, MappingCoordinatesFollowTheMouse) {
         EXPECT_EQ(Bouton[0], c.mode == &MODE_EDIT_TRANSLATION ? 0 : 1);
         Bouton[0] = 0;
     }
+}
+
+// Each mapping edit takes an undo record of the object as it was, and records no macro line (its
+// snapshot once recorded "FACES DEL", which a replay ran on the tagged faces).
+TEST_F(Shortcuts, MappingEditsTakeARecordAndNoMacroLine) {
+    CObject3D* o = memoryscene::Box(vmake(0, 0, 0));
+    memoryscene::World(o);
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = f == 0;
+    Scene.FaceSelectionMode = 1;
+    const auto kept = backup_undo;
+    backup_undo = backup_undo_editor;
+    FreeUndo();
+    InitUndo();
+    ScriptEditClear();
+    for (int key : {'t', 'S', 'r'}) {
+        const int before = nb_Undo;
+        frame({key});
+        EXPECT_EQ(nb_Undo, before + 1) << (char)key;
+        EXPECT_EQ(ScriptEdit_Log.count, 0) << (char)key << " " << (ScriptEdit_Log.count ? ScriptEdit_Log.lines[0] : "");
+        Bouton[0] = 1;
+        frame({});
+        Bouton[0] = 0;
+    }
+    FreeUndo();
+    InitUndo();
+    backup_undo = kept;
 }
 
 TEST_F(Shortcuts, FaceModeSwitchesFollowTheModifiersOnlyInFaceMode) {
