@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "editor/onglet.h"
 #include "image/image.h"
+#include "mesh/normals.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/genparams.h"
@@ -18,6 +19,10 @@
 #include "scene/zor.h"
 
 #include <zlib.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -349,9 +354,6 @@ bool SetObject(CObject3D* o, CDataReader* r, int base, int slotLimit)
         std::free(text);
         return false;
     }
-    // Every field the record does not carry starts at zero.
-    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)nv);
-    if (nf > 0) std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)nf);
     o->Coo = coo;
     o->Rot = rot;
     o->Status3 = status3;
@@ -370,17 +372,29 @@ bool SetObject(CObject3D* o, CDataReader* r, int base, int slotLimit)
     }
     // The vertex and face records' length was checked above: they are read from the data
     // directly (read value by value, with the arrays cleared twice, the object took half as long
-    // again).
+    // again). Each record is cleared where it is written, so that every field the record does not
+    // carry starts at zero (a clear of the whole arrays first went over 40 MB of a large object
+    // once more); the faces' corners and their mapping are set while the face is at hand
+    // (SetFaces and SetMappingFacesFromVertices, without their passes), and the positions are
+    // kept compact for the normals (CalculateNormalsAt, which then reads no vertex record).
     const char* at = r->data + r->cursor;
+    CVertex* V = o->Vertices;
+    std::vector<CVector> positions(keys == 0 && nf > 0 ? (size_t)nv : 0);
+    std::vector<CVector2> maps(nf > 0 ? (size_t)nv : 0);  // compact too, for the faces' corners
+    // Cleared a block of records at a time, right before they are written (a clear of each
+    // record was a string instruction each, a tenth of the paste of a large object).
+    constexpr int BLOCK = 64;
     for (int i = 0; i < nv; i++) {
-        CVertex& v = o->Vertices[i];
+        if (i % BLOCK == 0) std::memset(static_cast<void*>(V + i), 0, sizeof(CVertex) * (size_t)std::min(BLOCK, nv - i));
+        CVertex& v = V[i];
         v.Stok = takeVector(at);
         v.Norm = takeVector(at);
         v.Map.x = take<float>(at);
         v.Map.y = take<float>(at);
         for (int k = 0; k < 4; k++) v.Diffuse[k] = take<float>(at);
         for (int k = 0; k < 4; k++) v.Index[k] = nf > 0 ? take<unsigned char>(at) : 0;
-        v.tag = v.tag2 = 0;
+        if (!positions.empty()) positions[(size_t)i] = v.Stok;
+        if (!maps.empty()) maps[(size_t)i] = v.Map;
     }
     auto slot = [base, slotLimit](int n, short* out) {
         const int64_t s = (int64_t)n + base;
@@ -390,6 +404,7 @@ bool SetObject(CObject3D* o, CDataReader* r, int base, int slotLimit)
     };
     for (int i = 0; i < nf; i++) {
         CFace& f = o->Faces[i];
+        if (i % BLOCK == 0) std::memset(static_cast<void*>(&f), 0, sizeof(CFace) * (size_t)std::min(BLOCK, nf - i));
         f.v0 = take<int32_t>(at);
         f.v1 = take<int32_t>(at);
         f.v2 = take<int32_t>(at);
@@ -397,10 +412,15 @@ bool SetObject(CObject3D* o, CDataReader* r, int base, int slotLimit)
         f.Flag = take<unsigned char>(at);
         f.Tag3 = take<unsigned char>(at);
         f.tag = take<int32_t>(at);
-        f.tag2 = 0;
         if (f.v0 < 0 || f.v0 >= nv || f.v1 < 0 || f.v1 >= nv || f.v2 < 0 || f.v2 >= nv || !slot(nT, &f.nT) ||
             !slot(nT2, &f.nT2))
             return false;
+        f.p0 = &V[f.v0];
+        f.p1 = &V[f.v1];
+        f.p2 = &V[f.v2];
+        f.mp0 = maps[(size_t)f.v0];
+        f.mp1 = maps[(size_t)f.v1];
+        f.mp2 = maps[(size_t)f.v2];
     }
     r->cursor = (int)(at - r->data);
     for (int k = 0; k < keys; k++) {
@@ -414,9 +434,7 @@ bool SetObject(CObject3D* o, CDataReader* r, int base, int slotLimit)
         }
     }
     if (r->overrun) return false;
-    o->SetFaces();
-    o->SetMappingFacesFromVertices();  // the faces' corners take the vertices' mapping
-    if (nf > 0) o->CalculateNormals(-1);
+    if (nf > 0) CalculateNormalsAt(o, positions.data());  // CalculateNormals(-1), bit for bit
     o->Modified = 1;
     return true;
 }
@@ -449,13 +467,15 @@ struct StagedObject {
     std::unique_ptr<CTree> tree;
 };
 
+// The pixels and heights stay in the payload's data, which lives through the paste (a copy of
+// them into the staging was a copy of 8 MB more for two large textures).
 struct StagedTexture {
     bool present = false;
     int width = 0, height = 0, alpha = 0, opacity = 100;
-    std::vector<unsigned char> pixels;
+    unsigned char* pixels = nullptr;
     bool bump = false;
     int bumpWidth = 0, bumpHeight = 0;
-    std::vector<unsigned char> heights;
+    const unsigned char* heights = nullptr;
 };
 
 void releaseStaged(std::vector<StagedObject>& objects)
@@ -482,7 +502,31 @@ bool decodeHex(const char* hex, size_t n, std::vector<char>* out)
     out->resize(n / 2);
     char* o = out->data();
     int bad = 0;
-    for (size_t i = 0; i < n / 2; i++) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // 32 digits at a time (by table, a megabyte of bytes took a millisecond): each digit's value
+    // from its range ('0'-'9' or 'A'-'F', anything else marked wrong), the pairs joined in their
+    // 16-bit lanes, first digit low, into first x 16 + second.
+    const __m128i c0 = _mm_set1_epi8('0'), c9 = _mm_set1_epi8('9'), cA = _mm_set1_epi8('A'), cF = _mm_set1_epi8('F');
+    const __m128i seven = _mm_set1_epi8(7), low = _mm_set1_epi16(0xFF), ones = _mm_set1_epi8(-1);
+    __m128i wrong = _mm_setzero_si128();
+    auto values = [&](__m128i c) {
+        auto within = [c](__m128i lo, __m128i hi) {
+            return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(c, lo), c), _mm_cmpeq_epi8(_mm_min_epu8(c, hi), c));
+        };
+        const __m128i letter = within(cA, cF);
+        wrong = _mm_or_si128(wrong, _mm_andnot_si128(_mm_or_si128(within(c0, c9), letter), ones));
+        return _mm_sub_epi8(_mm_sub_epi8(c, c0), _mm_and_si128(letter, seven));
+    };
+    auto pairs = [low](__m128i v) { return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, low), 4), _mm_srli_epi16(v, 8)); };
+    for (; i + 16 <= n / 2; i += 16) {
+        const __m128i a = values(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hex + 2 * i)));
+        const __m128i b = values(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hex + 2 * i + 16)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(pairs(a), pairs(b)));
+    }
+    if (_mm_movemask_epi8(wrong)) bad = -1;
+#endif
+    for (; i < n / 2; i++) {
         const int a = digits[(unsigned char)hex[2 * i]], b = digits[(unsigned char)hex[2 * i + 1]];
         bad |= a | b;  // a negative digit sets the sign bit
         o[i] = (char)(16 * a + b);
@@ -572,8 +616,8 @@ void PasteAction(const char* text)
         t.opacity = r.readChar();
         const int64_t n = (int64_t)t.width * t.height * 4;
         if (r.overrun || n > (int64_t)r.size - r.cursor) return refuse(NO_OBJECTS);
-        t.pixels.resize((size_t)n);
-        r.readData(t.pixels.data(), (int)n);
+        t.pixels = reinterpret_cast<unsigned char*>(r.data + r.cursor);
+        r.cursor += (int)n;
         t.present = true;
         t.bump = r.readInt() != 0;
         if (!t.bump) continue;
@@ -583,8 +627,8 @@ void PasteAction(const char* text)
         if (r.overrun || t.bumpWidth < 1 || t.bumpWidth > MAX_SIDE || t.bumpHeight < 1 || t.bumpHeight > MAX_SIDE ||
             h > (int64_t)r.size - r.cursor)
             return refuse(NO_OBJECTS);
-        t.heights.resize((size_t)h);
-        r.readData(t.heights.data(), (int)h);
+        t.heights = reinterpret_cast<const unsigned char*>(r.data + r.cursor);
+        r.cursor += (int)h;
     }
     if (r.overrun) return refuse(NO_OBJECTS);
 
@@ -620,13 +664,14 @@ void PasteAction(const char* text)
         if (!t.present) continue;
         const int slot = base + k;
         dropCompressed(z.Textures[slot]);
-        IMAGE_DATAS image = {t.pixels.data(), t.width, t.height, t.alpha ? 1 : 0, 0};
+        IMAGE_DATAS image = {t.pixels, t.width, t.height, t.alpha ? 1 : 0, 0};
         LoadTextureIMFrom(open.data(), (int)open.size(), slot, &image, t.opacity, 0, 0, 0, 0);
         if (!t.bump) continue;
         InfoTexture& b = z.Bumps[slot];
-        unsigned char* heights = (unsigned char*)std::malloc(t.heights.size());
+        const size_t h = (size_t)t.bumpWidth * t.bumpHeight;
+        unsigned char* heights = (unsigned char*)std::malloc(h);
         if (!heights) continue;
-        std::memcpy(heights, t.heights.data(), t.heights.size());
+        std::memcpy(heights, t.heights, h);
         std::free(b.pixels);
         b.pixels = heights;
         b.used = 1;

@@ -168,7 +168,15 @@ void StoreSettings(InfoTexture& t, int opacity, int mode, int g1, int g2, int g3
 void SetAlphaBytes(InfoTexture& t, int a) {
     if (!t.pixels) return;
     size_t n = (size_t)t.width * t.height;
-    for (size_t i = 0; i < n; i++) t.pixels[4 * i + 3] = (unsigned char)a;
+    // A pixel at a time as a little-endian word, alpha its high byte: the compiler's vector loop
+    // (byte by byte it took a millisecond of two 1024 x 1024 textures).
+    const uint32_t alpha = (uint32_t)(unsigned char)a << 24;
+    for (size_t i = 0; i < n; i++) {
+        uint32_t p;
+        memcpy(&p, t.pixels + 4 * i, 4);
+        p = (p & 0x00FFFFFFu) | alpha;
+        memcpy(t.pixels + 4 * i, &p, 4);
+    }
 }
 
 int Dominant(int r, int g, int b) {

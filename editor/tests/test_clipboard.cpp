@@ -338,6 +338,36 @@ TEST_F(Clipboard, EmptyTextureEntriesKeepTheirSlots)
     EXPECT_EQ(Scene.Textures[7].pixels[0], 7);
 }
 
+// A pasted object's records are those the object's own passes give them (the corners, their
+// mapping and the normals, which the paste sets while it reads), with or without morph keys.
+TEST_F(Clipboard, PastedRecordsAreThoseTheObjectsOwnPassesGive)
+{
+    for (int keys : {0, 1}) {
+        Clear();
+        emptySlots();
+        CObject3D* o = MappedGrid(7, 5, 0);
+        for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Stok.z = 0.1f * (float)((v * 7) % 5);
+        if (keys) {
+            o->nKeys = 1;
+            o->Keys[0] = new float[6 * (size_t)o->nVertices]();
+            for (int v = 0; v < o->nVertices; v++) o->Keys[0][6 * v + 2] = (float)v;
+        }
+        World(o);
+        PasteAction(copy(false, {0}).c_str());
+        ASSERT_EQ(Scene.NbWorldObjects, 2);
+        CObject3D* p = Scene.WorldObjects[1];
+        std::vector<CVertex> v(p->Vertices, p->Vertices + p->nVertices);
+        std::vector<CFace> f(p->Faces, p->Faces + p->nFaces);
+        p->SetFaces();
+        p->SetMappingFacesFromVertices();
+        p->CalculateNormals(-1);
+        // With keys the normals' save slot held the read normals the first time, the made ones now.
+        for (int i = 0; keys && i < p->nVertices; i++) p->Vertices[i].NormCalc = v[(size_t)i].NormCalc;
+        EXPECT_EQ(std::memcmp(v.data(), p->Vertices, v.size() * sizeof(CVertex)), 0) << keys;
+        EXPECT_EQ(std::memcmp(f.data(), p->Faces, f.size() * sizeof(CFace)), 0) << keys;
+    }
+}
+
 // The PNG copy a paste gives a slot is the one encoding its pixels gives, whether it is taken from
 // a slot that holds the encoder's copy of the same image or encoded anew.
 bool copyIsTheEncoders(const InfoTexture& t)
@@ -474,6 +504,16 @@ TEST_F(Clipboard, DamagedOrMadeUpTextChangesNothing)
         std::memcpy(r.data() + at, &value, 4);
         return textOf(r);
     };
+    auto digitReplaced = [&good](size_t at, char c) {
+        std::string t = good;
+        t[at] = c;
+        return t;
+    };
+    const size_t middle = good.size() / 2, last = good.size() - 4;
+    // ':' and '@' are the digits after '9' and before 'A': taken for digits, they would give the
+    // values of 'A' and '9' (':' the same byte as 'A', the payload still whole).
+    const size_t anA = good.find('A', middle), lastA = good.rfind('A', last);
+    ASSERT_NE(anA, std::string::npos);
     std::vector<unsigned char> bomb = blockOf(std::vector<char>(64 << 20, 0));
     const int32_t small = 1000;
     std::memcpy(bomb.data() + 4, &small, 4);  // says 1000 bytes, inflates to 64 MiB
@@ -499,6 +539,13 @@ TEST_F(Clipboard, DamagedOrMadeUpTextChangesNothing)
         {"an odd count of digits", good.substr(0, good.size() - 4) + "END", true},
         {"lower-case digits", "VAZUVIRADOVE0a000000" + good.substr(20), true},
         {"not hexadecimal", "VAZUVIRADOVEZZ" + good.substr(14), true},
+        {"a '/' among the digits", digitReplaced(middle, '/'), true},
+        {"a ':' for an 'A' among the digits", digitReplaced(anA, ':'), true},
+        {"a ':' for the last 'A'", digitReplaced(lastA, ':'), true},
+        {"an '@' among the digits", digitReplaced(middle, '@'), true},
+        {"a 'G' among the digits", digitReplaced(middle + 1, 'G'), true},
+        {"a byte above 127 among the digits", digitReplaced(middle, '\xC1'), true},
+        {"a 'G' as the last digit", digitReplaced(last, 'G'), true},
         {"P past the bytes", textOfBlock(beyond), true},
         {"L of 2 GiB", textOfBlock(huge), true},
         {"an inflate bomb", textOfBlock(bomb), true},
