@@ -46,7 +46,8 @@ using meshedit::eachSelected;
 
 const char* const NO_VERTICES = "You can not apply such operation without select vertices.";
 
-void noVertices() { meshedit::message(NO_VERTICES); }
+// A refusal: the command leaves no line (RefuseCommand).
+void noVertices() { RefuseCommand(NO_VERTICES); }
 
 // The current object of a vertex command, or null (and the user told) outside the vertex
 // selection mode.
