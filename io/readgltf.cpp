@@ -342,11 +342,25 @@ bool ReadFile(const std::string& path, Out& out) {
 }
 
 // A little-endian 32-bit word of the binary container.
-uint32_t Word(const std::string& s, size_t at) {
+uint32_t Word(const Bytes& s, size_t at) {
     uint32_t v = 0;
     for (int i = 3; i >= 0; i--) v = v << 8 | (unsigned char)s[at + (size_t)i];
     return v;
 }
+
+// A buffer: `length` bytes of `bytes` from `start` (the binary container's is the file read
+// whole, past its header and document, where its copy took as long again as the read).
+struct Buffer {
+    Bytes bytes;
+    size_t start = 0, length = 0;
+    const char* data() const { return bytes.data() + start; }
+    size_t size() const { return length; }
+    void Take(Bytes& b, size_t from, size_t n) {
+        bytes.swap(b);
+        start = from;
+        length = n;
+    }
+};
 
 // The bytes of a base64 data URI ("data:...;base64,..."); false for any other uri or bad text.
 bool DataUri(const std::string& uri, Bytes& out) {
@@ -378,7 +392,7 @@ class Reader {
 public:
     Document doc;
     std::string folder;
-    std::vector<Bytes> buffers;
+    std::vector<Buffer> buffers;
     std::vector<View> views;
     std::vector<Accessor> accessors;
     std::vector<Primitive> primitives;
@@ -416,9 +430,14 @@ public:
         const std::string p = path;
         const size_t cut = p.find_last_of("/\\");
         folder = cut == std::string::npos || cut == 0 ? "" : p.substr(0, cut);
-        if (!ReadFile(p, doc.text)) return false;
-        Bytes binary;  // the binary container's own buffer
-        if (doc.text.compare(0, 4, "glTF") == 0 && !Unpack(binary)) return false;
+        Bytes file;
+        if (!ReadFile(p, file)) return false;
+        Buffer binary;  // the binary container's own buffer
+        if (file.size() >= 4 && std::memcmp(file.data(), "glTF", 4) == 0) {
+            if (!Unpack(file, binary)) return false;
+        } else {
+            doc.text.assign(file.data(), file.size());
+        }
         doc.IndexRoot();
         if (VersionOne()) {
             LoadVersionOne(binary);
@@ -465,18 +484,21 @@ public:
 
     // A buffer's bytes: a data URI, a file inside the document's folder, or (`container`) the
     // binary container's own when it names no uri; empty when none reads.
-    void AddBuffer(Range b, Bytes& binary, bool container) {
+    void AddBuffer(Range b, Buffer& binary, bool container) {
         buffers.emplace_back();
         // Data URIs are read whole, not cut as string values are.
         const Range u = doc.Member(b, "uri");
         const std::string uri = u.end - u.begin >= 2 && doc.text[u.begin] == '"' ? doc.text.substr(u.begin + 1, u.end - u.begin - 2) : "";
+        if (uri.empty() && container) {
+            std::swap(buffers.back(), binary);
+            return;
+        }
         Bytes bytes;
-        if (uri.empty() && container) bytes.swap(binary);
-        else if (!DataUri(uri, bytes)) {
+        if (!DataUri(uri, bytes)) {
             const std::string file = uri.size() <= STRING ? Inside(folder, uri) : "";
             if (file.empty() || !ReadFile(file, bytes)) bytes.clear();
         }
-        buffers.back().swap(bytes);  // kept as read, not copied
+        buffers.back().Take(bytes, 0, bytes.size());  // kept as read, not copied
     }
 
     // An image's file: its uri inside the document's folder, or, for a picture the document holds
@@ -490,9 +512,9 @@ public:
         Bytes bytes;
         if (view) {
             if (view->buffer < 0 || view->buffer >= (int)buffers.size()) return "";
-            const Bytes& b = buffers[(size_t)view->buffer];
+            const Buffer& b = buffers[(size_t)view->buffer];
             if (view->length <= 0 || view->offset > (long long)b.size() || view->length > (long long)b.size() - view->offset) return "";
-            bytes.assign(b.begin() + (std::ptrdiff_t)view->offset, b.begin() + (std::ptrdiff_t)(view->offset + view->length));
+            bytes.assign(b.data() + view->offset, b.data() + view->offset + view->length);
         } else if (!DataUri(uri, bytes)) {
             return "";
         }
@@ -526,7 +548,7 @@ public:
     // matrices or turns, moves and scales (a node showing several meshes shows the second and
     // further through children of its own). Skins, joints and animations are not read: their
     // meshes stand at rest.
-    void LoadVersionOne(Bytes& binary) {
+    void LoadVersionOne(Buffer& binary) {
         using Members = std::vector<std::pair<Range, Range>>;
         auto members = [&](const char* top) -> Members { return doc.Fields(doc.Top(top)).members; };
         auto name = [&](Range key) { return doc.text.substr(key.begin + 1, key.end - key.begin - 2); };
@@ -549,7 +571,7 @@ public:
                 continue;
             }
             buffers.emplace_back();
-            buffers.back().swap(binary);
+            std::swap(buffers.back(), binary);
         }
         const Members viewList = members("bufferViews");
         const std::map<std::string, int> viewOf = numbered(viewList);
@@ -774,9 +796,7 @@ public:
     // A binary container: a 12-byte header ("glTF", version 2, total length), then chunks of
     // length, type and data; the first is the JSON document, a "BIN" chunk after it the first
     // buffer. Lengths that run past the file refuse it.
-    bool Unpack(Bytes& binary) {
-        const std::string file = std::move(doc.text);
-        doc.text.clear();
+    bool Unpack(Bytes& file, Buffer& binary) {
         if (file.size() < 20) return false;
         if (Word(file, 4) == 1) {
             // glTF 1.0's container (KHR_binary_glTF): the total length, the document's length and
@@ -785,12 +805,12 @@ public:
             // lacks 33 bytes of its picture): every view is checked against it.
             const uint32_t length = (uint32_t)std::min<size_t>(Word(file, 8), file.size()), content = Word(file, 12);
             if (Word(file, 16) != 0 || length < 20 || content > length - 20) return false;
-            doc.text = file.substr(20, content);
-            binary.assign(file.begin() + 20 + (std::ptrdiff_t)content, file.begin() + (std::ptrdiff_t)length);
+            doc.text.assign(file.data() + 20, content);
+            binary.Take(file, 20 + (size_t)content, length - 20 - (size_t)content);
             return true;
         }
         if (Word(file, 4) != 2) return false;
-        size_t at = 12;
+        size_t at = 12, bin = 0, binLength = 0;
         bool json = false;
         while (at + 8 <= file.size()) {
             const uint32_t length = Word(file, at), type = Word(file, at + 4);
@@ -798,13 +818,15 @@ public:
             if (length > file.size() - at) return false;
             if (!json) {
                 if (type != 0x4E4F534Au) return false;  // "JSON"
-                doc.text = file.substr(at, length);
+                doc.text.assign(file.data() + at, length);
                 json = true;
-            } else if (type == 0x004E4942u && binary.empty()) {  // "BIN"
-                binary.assign(file.begin() + (std::ptrdiff_t)at, file.begin() + (std::ptrdiff_t)(at + length));
+            } else if (type == 0x004E4942u && binLength == 0) {  // "BIN"
+                bin = at;
+                binLength = length;
             }
             at += length;
         }
+        if (json && binLength > 0) binary.Take(file, bin, binLength);
         return json;
     }
 
@@ -935,7 +957,7 @@ public:
         if (x.view < 0 || x.view >= (int)views.size() || size == 0 || x.count == 0) return out;
         const View& v = views[(size_t)x.view];
         if (v.buffer < 0 || v.buffer >= (int)buffers.size()) return out;
-        const Bytes& b = buffers[(size_t)v.buffer];
+        const Buffer& b = buffers[(size_t)v.buffer];
         const unsigned char* data = reinterpret_cast<const unsigned char*>(b.data());
         const int have = x.comps > 0 ? x.comps : comps;
         const long long element = (long long)have * size;
@@ -984,7 +1006,7 @@ public:
         if (x.view < 0 || x.view >= (int)views.size()) return false;
         const View& v = views[(size_t)x.view];
         if (v.buffer < 0 || v.buffer >= (int)buffers.size()) return false;
-        const Bytes& b = buffers[(size_t)v.buffer];
+        const Buffer& b = buffers[(size_t)v.buffer];
         run.size = ComponentSize(x.type);
         run.stride = v.stride > 0 ? v.stride : run.size;
         const long long start = v.offset + x.offset;
@@ -1190,6 +1212,40 @@ public:
     }
 
 #if defined(__SSE2__)
+    // WriteFaceRecord's record (tag and second texture 0) of a triangle whose corners are
+    // numbered from vb in vertices, with a normal given as (x, y, z, 0), made in vector registers:
+    // the corner numbers from one pair of loads and the three addresses from two multiplications,
+    // where each field went through a general register.
+    struct FaceParts {
+        __m128i base, first, scale, texture;
+        FaceParts(CVertex* vertices, int vb, short texture)
+            : base(_mm_set1_epi64x((int64_t)(intptr_t)vertices)), first(_mm_set_epi32(0, vb, vb, vb)),
+              scale(_mm_set1_epi32((int)sizeof(CVertex))), texture(_mm_set_epi16(0, 0, 0, texture, 0, 0, 0, 0)) {}
+        template <bool Stream>
+        void Write(CFace& f, const TriangleCorners& t, __m128i normal) const {
+            static_assert(sizeof(CFace) == 144 && offsetof(CFace, v0) == 0 && offsetof(CFace, p0) == 16 &&
+                              offsetof(CFace, p2) == 32 && offsetof(CFace, Norm) == 40 && offsetof(CFace, tag) == 64 &&
+                              offsetof(CFace, nT) == 120 && sizeof(TriangleCorners) == 12,
+                          "the face record's layout WriteFaceRecord writes");
+            // (v0, v1, v2, 0) + vb; the corners are numbers of vertices, not negative.
+            const __m128i corners = _mm_add_epi32(
+                _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&t.v0)), _mm_cvtsi32_si128(t.v2)), first);
+            const __m128i ac = _mm_add_epi64(_mm_mul_epu32(corners, scale), base);                       // p0, p2
+            const __m128i b = _mm_add_epi64(_mm_mul_epu32(_mm_srli_epi64(corners, 32), scale), base);  // p1, .
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i parts[9] = {corners,
+                                      _mm_unpacklo_epi64(ac, b),
+                                      _mm_unpacklo_epi64(_mm_unpackhi_epi64(ac, ac), normal),  // p2, Norm.x y
+                                      _mm_srli_si128(normal, 8),                              // Norm.z (the 0 after it)
+                                      zero, zero, zero, texture, zero};
+            __m128i* r = reinterpret_cast<__m128i*>(&f);
+            for (int i = 0; i < 9; i++) {
+                if (Stream) _mm_stream_si128(r + i, parts[i]);
+                else _mm_storeu_si128(r + i, parts[i]);
+            }
+        }
+    };
+
     // The faces T written from faces on (their corners numbered from vb in vertices), each block's
     // face normals made as its records are written (TriangleFaceNormals) and added to their
     // corners' sums, then each of the n vertices' normals made from its sum into
@@ -1206,22 +1262,20 @@ public:
             float* at = sums + 4 * (size_t)v;
             _mm_store_ps(at, _mm_add_ps(_mm_load_ps(at), nl));
         };
+        const FaceParts parts(vertices, vb, texture);
         for (size_t q0 = 0; q0 < T.size(); q0 += BLOCK) {
             const size_t count = std::min(BLOCK, T.size() - q0);
             TriangleFaceNormals(T.data() + q0, (int)count, P, normal[0], made);
             for (size_t l = 0; l < count; l++) {
                 const TriangleCorners& t = T[q0 + l];
+                const __m128 nl = _mm_load_ps(normal[l]);
                 if (made[l]) {
-                    const __m128 nl = _mm_load_ps(normal[l]);
                     add(t.v0, nl);
                     add(t.v1, nl);
                     add(t.v2, nl);
                 }
-                CVector c;
-                std::memcpy(&c, normal[l], sizeof c);
-                CFace& f = faces[q0 + l];
-                if (stream) StreamFaceRecord(f, vb + t.v0, vb + t.v1, vb + t.v2, vertices, c, texture);
-                else WriteFaceRecord(f, vb + t.v0, vb + t.v1, vb + t.v2, vertices, c, texture);
+                if (stream) parts.Write<true>(faces[q0 + l], t, _mm_castps_si128(nl));
+                else parts.Write<false>(faces[q0 + l], t, _mm_castps_si128(nl));
             }
         }
         // The vertex normals from their sums, four at a time from the first vertex.

@@ -426,6 +426,91 @@ __attribute__((target("avx"))) int eightNormals(const CVector *P, const Triangle
     return _mm256_movemask_ps(decided);
 }
 
+// Whether the processor runs the 512-bit AVX-512 instructions (set before main).
+const bool WIDEST_PROCESSOR = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+}();
+
+// Shuffles, roots and extracts below go through their masked forms with every lane taken: this
+// compiler's plain ones warn of the unset lanes they start from.
+// Positions a, b, c and d in the four 128-bit quarters (each read as 16 bytes, as widePair reads
+// them).
+__attribute__((target("avx512f"))) inline __m512 quarters(const CVector &a, const CVector &b, const CVector &c,
+                                                          const CVector &d)
+{
+    __m512 r = _mm512_castps128_ps512(_mm_loadu_ps(&a.x));
+    r = _mm512_insertf32x4(r, _mm_loadu_ps(&b.x), 1);
+    r = _mm512_insertf32x4(r, _mm_loadu_ps(&c.x), 2);
+    return _mm512_insertf32x4(r, _mm_loadu_ps(&d.x), 3);
+}
+__attribute__((target("avx512f"))) inline __m512 sixteenRoots(__m512 x) { return _mm512_maskz_sqrt_ps(0xffff, x); }
+// wideCornerNormals in sixteen lanes: the lanes whose corner o decides returned, the normals of
+// the others' edges (divided where their length is not 0) into n.
+__attribute__((target("avx512f"))) inline __mmask16 sixteenCornerNormals(const __m512 o[3], const __m512 p[3],
+                                                                         const __m512 q[3], __m512 n[3])
+{
+    const __m512 ax = _mm512_sub_ps(p[0], o[0]), ay = _mm512_sub_ps(p[1], o[1]), az = _mm512_sub_ps(p[2], o[2]);
+    const __m512 bx = _mm512_sub_ps(q[0], o[0]), by = _mm512_sub_ps(q[1], o[1]), bz = _mm512_sub_ps(q[2], o[2]);
+    const __m512 small = _mm512_set1_ps(SMALLF), limit = _mm512_set1_ps(1.0f - SMALLF);
+    const __m512 la = sixteenRoots(_mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(ax, ax), _mm512_mul_ps(ay, ay)), _mm512_mul_ps(az, az)));
+    const __m512 lb = sixteenRoots(_mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(bx, bx), _mm512_mul_ps(by, by)), _mm512_mul_ps(bz, bz)));
+    const __m512 dot = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(ax, bx), _mm512_mul_ps(ay, by)), _mm512_mul_ps(az, bz));
+    const __m512 cosv = _mm512_div_ps(dot, _mm512_mul_ps(la, lb));
+    const __mmask16 decided = _mm512_cmp_ps_mask(la, small, _CMP_GT_OS) & _mm512_cmp_ps_mask(lb, small, _CMP_GT_OS) &
+                              _mm512_cmp_ps_mask(_mm512_abs_ps(cosv), limit, _CMP_LT_OS);
+    const __m512 nx = _mm512_sub_ps(_mm512_mul_ps(ay, bz), _mm512_mul_ps(az, by));
+    const __m512 ny = _mm512_sub_ps(_mm512_mul_ps(az, bx), _mm512_mul_ps(ax, bz));
+    const __m512 nz = _mm512_sub_ps(_mm512_mul_ps(ax, by), _mm512_mul_ps(ay, bx));
+    const __m512 ln = sixteenRoots(_mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(nx, nx), _mm512_mul_ps(ny, ny)), _mm512_mul_ps(nz, nz)));
+    const __mmask16 divide = _mm512_cmp_ps_mask(ln, _mm512_setzero_ps(), _CMP_GT_OS);
+    n[0] = _mm512_mask_div_ps(nx, divide, nx, ln);
+    n[1] = _mm512_mask_div_ps(ny, divide, ny, ln);
+    n[2] = _mm512_mask_div_ps(nz, divide, nz, ln);
+    return decided;
+}
+
+// TriangleFaceNormals of sixteen faces F in 512-bit registers: faces k, k + 4, k + 8 and k + 12
+// side by side in the four quarters, so that the in-quarter shuffles are lanesOf's and
+// vectorsOf's; each lane takes the first corner that decides it (eightNormals' and
+// eightLaterCorners' operations, robustNormal's, so the same bits), (0, 0, 0) not made when none
+// does.
+__attribute__((target("avx512f"))) void sixteenNormals(const CVector *P, const TriangleCorners *F, float *out,
+                                                       unsigned char *made)
+{
+    __m512 c[3][3];  // corner k's x, y, z, lane l face l
+    for (int k = 0; k < 3; k++) {
+        const auto at = [k](const TriangleCorners &t) { return k == 0 ? t.v0 : k == 1 ? t.v1 : t.v2; };
+        __m512 r[4];
+        for (int q = 0; q < 4; q++) r[q] = quarters(P[at(F[q])], P[at(F[q + 4])], P[at(F[q + 8])], P[at(F[q + 12])]);
+        const __m512 t0 = _mm512_maskz_unpacklo_ps(0xffff, r[0], r[1]), t1 = _mm512_maskz_unpacklo_ps(0xffff, r[2], r[3]);
+        const __m512 t2 = _mm512_maskz_unpackhi_ps(0xffff, r[0], r[1]), t3 = _mm512_maskz_unpackhi_ps(0xffff, r[2], r[3]);
+        c[k][0] = _mm512_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+        c[k][1] = _mm512_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+        c[k][2] = _mm512_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    }
+    // At v0 the edges v2 - v0 and v1 - v0, at v1 v0 - v1 and v2 - v1, at v2 v1 - v2 and v0 - v2.
+    __m512 n[3];
+    __mmask16 done = sixteenCornerNormals(c[0], c[2], c[1], n);
+    for (int corner = 1; corner <= 2 && done != 0xffff; corner++) {
+        __m512 later[3];
+        const __mmask16 take = sixteenCornerNormals(c[corner], c[(corner + 2) % 3], c[(corner + 1) % 3], later) & ~done;
+        for (int k = 0; k < 3; k++) n[k] = _mm512_mask_mov_ps(n[k], take, later[k]);
+        done |= take;
+    }
+    const __m512 zero = _mm512_setzero_ps();
+    const __m512 nx = _mm512_maskz_mov_ps(done, n[0]), ny = _mm512_maskz_mov_ps(done, n[1]), nz = _mm512_maskz_mov_ps(done, n[2]);
+    // vectorsOf in each quarter: r[k]'s quarter q holds face 4q + k.
+    const __m512 a0 = _mm512_maskz_unpacklo_ps(0xffff, nx, ny), a1 = _mm512_maskz_unpackhi_ps(0xffff, nx, ny);
+    const __m512 b0 = _mm512_maskz_unpacklo_ps(0xffff, nz, zero), b1 = _mm512_maskz_unpackhi_ps(0xffff, nz, zero);
+    const __m512 r[4] = {_mm512_shuffle_ps(a0, b0, _MM_SHUFFLE(1, 0, 1, 0)), _mm512_shuffle_ps(a0, b0, _MM_SHUFFLE(3, 2, 3, 2)),
+                         _mm512_shuffle_ps(a1, b1, _MM_SHUFFLE(1, 0, 1, 0)), _mm512_shuffle_ps(a1, b1, _MM_SHUFFLE(3, 2, 3, 2))};
+    for (int k = 0; k < 4; k++)
+        for (int q = 0; q < 4; q++) _mm_store_ps(out + 4 * (k + 4 * q), _mm512_maskz_extractf32x4_ps(0xf, r[k], q));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(made),
+                     _mm512_maskz_cvtepi32_epi8(0xffff, _mm512_maskz_mov_epi32(done, _mm512_set1_epi32(1))));
+}
+
 // robustNormal's later corners for the lanes of eight faces F whose first corner did not decide
 // (those outside mask), over what eightNormals stored for them: at corner 1 the edges v0 - v1 and
 // v2 - v1, at corner 2 v1 - v2 and v0 - v2, each lane taking the first corner that decides it, by
@@ -692,8 +777,9 @@ void TriangleNormals(const TriangleCorners *triangles, int nf, const CVector *po
                    [vertexNormals](int v) -> CVector & { return vertexNormals[v]; });
 }
 
-// compactNormals' face normals, eight at a time on a processor with AVX, else four, in registers
-// (each lane decides its face alone, so the faces given together do not change them).
+// compactNormals' face normals, sixteen at a time on a processor with AVX-512, eight with AVX,
+// else four, in registers (each lane decides its face alone, so the faces given together do not
+// change them).
 void TriangleFaceNormals(const TriangleCorners *triangles, int n, const CVector *positions, float *out,
                          unsigned char *made)
 {
@@ -709,6 +795,8 @@ void TriangleFaceNormals(const TriangleCorners *triangles, int n, const CVector 
     };
     int f = 0;
 #if defined(__SSE2__)
+    if (WIDEST_PROCESSOR)
+        for (; f + 16 <= n; f += 16) sixteenNormals(P, triangles + f, out + 4 * (size_t)f, made + f);
     if (WIDE_PROCESSOR)
         for (; f + 8 <= n; f += 8) {
             const int mask = eightNormals(P, triangles + f, out + 4 * (size_t)f, made + f);
