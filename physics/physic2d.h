@@ -311,6 +311,8 @@ private:
         bool fours;  // taken four lanes of four at once (solveFours), a step a record of `hexes`
         int until[4];  // each lane of four's steps (its runs end by then), the first's the longest
         int a[16];
+        // Each lane's first contact and its end (0 and 0 without a run).
+        alignas(16) int32_t from[16], to[16];
     };
     // A pair of quads as the eight-lane iterations take them (a group's `pairs`): each value of
     // the pair's eight lanes side by side, the first quad's four then the second's. Such a
@@ -346,6 +348,16 @@ private:
     // to meet (waveReach); the slots go in order, and the groups of a slot's waves side by side.
     // Every body meets its contacts in the order of the iterations one after the other.
     void solveIterations();
+    // A substep whose contacts name the same bodies in the same order as the last one's (the same
+    // runs), with the same bodies' count and solve flags, has the same waves, groups and slots:
+    // they are kept (the contacts' bodies as the last substep's walk wrote them, each (a, b) in one
+    // number; those counts and flags, -1 before the first; the groups' quads, octs and hexes in
+    // use; the slots).
+    std::vector<uint64_t> contactBodies;
+    int64_t solveLayout = -1;
+    size_t groupQuads = 0, groupPairs = 0, groupHexes = 0;
+    int slotCount = 0;
+    bool layoutKept = false;
     std::vector<int> firstRun, waveReach, waveGroups, waveSlot;
     std::vector<int> islandParent;
     std::vector<unsigned char> islandFlags, islandMember, islandMark;

@@ -2802,16 +2802,20 @@ void CPhysic2D::solveIterations()
     // waveSlot[it * waves + k]: the slot of iteration it's wave k. An iteration's waves keep their
     // order; a body's first wave of an iteration waits for its last wave of the iteration before,
     // whose slot is no later than that of the latest such wave (waveReach).
-    waveSlot.resize((size_t)(CONTACT_ITERATIONS * waves));
-    int slots = 0;
-    for (int it = 0; it < CONTACT_ITERATIONS; it++)
-        for (int k = 0; k < waves; k++) {
-            int s = k > 0 ? waveSlot[(size_t)(it * waves + k - 1)] : -1;
-            if (it > 0 && waveReach[(size_t)k] >= 0)
-                s = std::max(s, waveSlot[(size_t)((it - 1) * waves + waveReach[(size_t)k])]);
-            waveSlot[(size_t)(it * waves + k)] = s + 1;
-            slots = std::max(slots, s + 2);
-        }
+    // (Those of the last substep where its layout is kept.)
+    if (!layoutKept) {
+        waveSlot.resize((size_t)(CONTACT_ITERATIONS * waves));
+        slotCount = 0;
+        for (int it = 0; it < CONTACT_ITERATIONS; it++)
+            for (int k = 0; k < waves; k++) {
+                int s = k > 0 ? waveSlot[(size_t)(it * waves + k - 1)] : -1;
+                if (it > 0 && waveReach[(size_t)k] >= 0)
+                    s = std::max(s, waveSlot[(size_t)((it - 1) * waves + waveReach[(size_t)k])]);
+                waveSlot[(size_t)(it * waves + k)] = s + 1;
+                slotCount = std::max(slotCount, s + 2);
+            }
+    }
+    const int slots = slotCount;
     // Each iteration's next wave: an iteration's waves come in the order of their slots.
     int next[CONTACT_ITERATIONS] = {};
     // A slot's groups of four lanes of four go two by two, each its own chain of operations; one
@@ -3480,6 +3484,11 @@ void CPhysic2D::solveContacts(float h)
     int waves = 0;
     // The slot past the kept records (made room for above) ends the last run: no body is -1.
     cs[made].a = -1;
+    // Each contact's bodies against the last substep's, as the walk reads them.
+    const bool sameCount = contactBodies.size() == made;
+    contactBodies.resize(made);
+    uint64_t* const pairOf = contactBodies.data();
+    uint64_t changed = sameCount ? 0 : 1;
     for (size_t p = 0; p < made;) {
         const int a = cs[p].a;
         starts[runCount] = (int)p;
@@ -3508,6 +3517,9 @@ void CPhysic2D::solveContacts(float h)
                 }
             }
             others[p] = b;
+            const uint64_t pair = (uint64_t)(uint32_t)a << 32 | (uint32_t)b;
+            changed |= pairOf[p] ^ pair;
+            pairOf[p] = pair;
             if (b >= 0) {
                 const int seen = lastOf[b];
                 if (seen < 0) firstOf[b] = run;
@@ -3525,6 +3537,9 @@ void CPhysic2D::solveContacts(float h)
         waves = wave + 1 > waves ? wave + 1 : waves;
     }
     contacts.resize(made);
+    const int64_t layout = (int64_t)n << 3 | (contactWaves ? 4 : 0) | (wide ? 2 : 0) | (widest ? 1 : 0);
+    layoutKept = changed == 0 && layout == solveLayout;
+    solveLayout = layout;
 
     // The iterations go over the contacts in order; the contacts of one body come in one run,
     // none of them naming it as its other body, so the run's own body is kept in locals through
@@ -3540,58 +3555,61 @@ void CPhysic2D::solveContacts(float h)
     runStart.push_back((int)nc);
     contactB.resize(nc);
     runWave.resize((size_t)runs);
-    // Each wave's latest last wave of the bodies it is the first to meet (a body's first wave
-    // and its last, for the iterations' overlap, are those of its first run and its latest).
-    waveReach.assign((size_t)waves, -1);
-    for (int x = 0; x < n; x++)
-        if (bodyRun[(size_t)x] >= 0) {
-            const int first = runWave[(size_t)firstRun[(size_t)x]], latest = runWave[(size_t)bodyRun[(size_t)x]];
-            waveReach[(size_t)first] = std::max(waveReach[(size_t)first], latest);
+    // With the last substep's layout kept, its reaches, waves' orders and groups stand.
+    if (!layoutKept) {
+        // Each wave's latest last wave of the bodies it is the first to meet (a body's first wave
+        // and its last, for the iterations' overlap, are those of its first run and its latest).
+        waveReach.assign((size_t)waves, -1);
+        for (int x = 0; x < n; x++)
+            if (bodyRun[(size_t)x] >= 0) {
+                const int first = runWave[(size_t)firstRun[(size_t)x]], latest = runWave[(size_t)bodyRun[(size_t)x]];
+                waveReach[(size_t)first] = std::max(waveReach[(size_t)first], latest);
+            }
+        // The runs of a wave go side by side in lanes of four, up to sixteen runs a group (the
+        // longest runs first, so that the lanes of a group end close together): a group's lanes take
+        // their runs' contacts in step, one contact of each at a time, each step's contacts side by
+        // side (ContactQuad), and a lane whose run has ended changes nothing.
+        // Each wave's runs the longest first, the runs of one length in order, and where each wave's
+        // begin (waveStart).
+        waveRuns.resize((size_t)runs);
+        const int* const runAt = runStart.data();
+        int longest = 0;
+        for (int r = 0; r < runs; r++) longest = std::max(longest, runAt[r + 1] - runAt[r]);
+        if ((size_t)waves * (size_t)longest <= 4 * (size_t)runs + 64) {
+            // Runs are a few contacts long: the runs counted by wave and length at once (each wave's
+            // lengths from the longest down), then each put in its count's next place in order.
+            runPlace.resize((size_t)runs);
+            placeStart.assign((size_t)waves * (size_t)longest + 1, 0);
+            int* const place = runPlace.data();
+            int* const start = placeStart.data();
+            const int* const waveOfRun = runWave.data();
+            for (int r = 0; r < runs; r++) {
+                const int c = waveOfRun[r] * longest + longest - (runAt[r + 1] - runAt[r]);
+                place[r] = c;
+                start[c + 1]++;
+            }
+            for (int c = 0; c < waves * longest; c++) start[c + 1] += start[c];
+            // A wave begins at the count of its longest runs.
+            waveStart.resize((size_t)waves + 1);
+            for (int k = 0; k <= waves; k++) waveStart[(size_t)k] = start[k * longest];
+            int* const inWave = waveRuns.data();
+            for (int r = 0; r < runs; r++) inWave[start[place[r]]++] = r;
+        } else {
+            // Sorted by one number each, its length's complement then its slot.
+            waveStart.assign((size_t)waves + 1, 0);
+            for (int r = 0; r < runs; r++) waveStart[(size_t)runWave[(size_t)r] + 1]++;
+            for (int k = 0; k < waves; k++) waveStart[(size_t)k + 1] += waveStart[(size_t)k];
+            waveKeys.resize((size_t)runs);
+            waveFill.assign(waveStart.begin(), waveStart.end() - 1);
+            for (int r = 0; r < runs; r++)
+                waveKeys[(size_t)waveFill[(size_t)runWave[(size_t)r]]++] =
+                    (uint64_t)(uint32_t)(runStart[(size_t)r] - runStart[(size_t)r + 1]) << 32 | (uint32_t)r;
+            for (int k = 0; k < waves; k++)
+                std::sort(waveKeys.begin() + waveStart[(size_t)k], waveKeys.begin() + waveStart[(size_t)k + 1]);
+            for (int r = 0; r < runs; r++) waveRuns[(size_t)r] = (int)(uint32_t)waveKeys[(size_t)r];
         }
-    // The runs of a wave go side by side in lanes of four, up to sixteen runs a group (the
-    // longest runs first, so that the lanes of a group end close together): a group's lanes take
-    // their runs' contacts in step, one contact of each at a time, each step's contacts side by
-    // side (ContactQuad), and a lane whose run has ended changes nothing.
-    // Each wave's runs the longest first, the runs of one length in order, and where each wave's
-    // begin (waveStart).
-    waveRuns.resize((size_t)runs);
-    const int* const runAt = runStart.data();
-    int longest = 0;
-    for (int r = 0; r < runs; r++) longest = std::max(longest, runAt[r + 1] - runAt[r]);
-    if ((size_t)waves * (size_t)longest <= 4 * (size_t)runs + 64) {
-        // Runs are a few contacts long: the runs counted by wave and length at once (each wave's
-        // lengths from the longest down), then each put in its count's next place in order.
-        runPlace.resize((size_t)runs);
-        placeStart.assign((size_t)waves * (size_t)longest + 1, 0);
-        int* const place = runPlace.data();
-        int* const start = placeStart.data();
-        const int* const waveOfRun = runWave.data();
-        for (int r = 0; r < runs; r++) {
-            const int c = waveOfRun[r] * longest + longest - (runAt[r + 1] - runAt[r]);
-            place[r] = c;
-            start[c + 1]++;
-        }
-        for (int c = 0; c < waves * longest; c++) start[c + 1] += start[c];
-        // A wave begins at the count of its longest runs.
-        waveStart.resize((size_t)waves + 1);
-        for (int k = 0; k <= waves; k++) waveStart[(size_t)k] = start[k * longest];
-        int* const inWave = waveRuns.data();
-        for (int r = 0; r < runs; r++) inWave[start[place[r]]++] = r;
-    } else {
-        // Sorted by one number each, its length's complement then its slot.
-        waveStart.assign((size_t)waves + 1, 0);
-        for (int r = 0; r < runs; r++) waveStart[(size_t)runWave[(size_t)r] + 1]++;
-        for (int k = 0; k < waves; k++) waveStart[(size_t)k + 1] += waveStart[(size_t)k];
-        waveKeys.resize((size_t)runs);
-        waveFill.assign(waveStart.begin(), waveStart.end() - 1);
-        for (int r = 0; r < runs; r++)
-            waveKeys[(size_t)waveFill[(size_t)runWave[(size_t)r]]++] =
-                (uint64_t)(uint32_t)(runStart[(size_t)r] - runStart[(size_t)r + 1]) << 32 | (uint32_t)r;
-        for (int k = 0; k < waves; k++)
-            std::sort(waveKeys.begin() + waveStart[(size_t)k], waveKeys.begin() + waveStart[(size_t)k + 1]);
-        for (int r = 0; r < runs; r++) waveRuns[(size_t)r] = (int)(uint32_t)waveKeys[(size_t)r];
     }
-    groups.clear();
+    if (!layoutKept) groups.clear();
     // A record past the contacts, `pad`, whose values are those of a lane that keeps nothing:
     // a lane past its run's end (or without one) reads it, and writes its impulses there.
     contacts.resize(nc + 1);
@@ -3603,38 +3621,47 @@ void CPhysic2D::solveContacts(float h)
     // Quads in use in `quads` and in `octs` (counted in quads): the tables only grow, their records
     // are written before they are read.
     size_t used = 0, usedPairs = 0, usedHexes = 0;
-    waveGroups.resize((size_t)waves + 1);
+    if (!layoutKept) waveGroups.resize((size_t)waves + 1);
+    size_t nextGroup = 0;
     for (int k = 0; k < waves; k++) {
-        waveGroups[(size_t)k] = (int)groups.size();
+        if (!layoutKept) waveGroups[(size_t)k] = (int)groups.size();
         const int w0 = waveStart[(size_t)k], w1 = waveStart[(size_t)k + 1];
-        const int count = (w1 - w0 + 15) / 16;
+        const int count = layoutKept ? waveGroups[(size_t)k + 1] - waveGroups[(size_t)k] : (w1 - w0 + 15) / 16;
         for (int g = 0, q = w0; g < count; g++) {
-            const int take = (w1 - q + (count - g) - 1) / (count - g);
-            ContactGroup G;
-            G.lanes = (take + 3) / 4;
-            // The eight-lane iterations take a group of more than one lane of four two by two
-            // (one without runs makes them even); one alone goes four lanes at once. The
-            // sixteen-lane ones take three or four lanes of four (one without runs makes four).
-            G.fours = widest && G.lanes > 2;
-            G.pairs = !G.fours && wide && G.lanes > 1;
-            G.lanes = G.fours ? 4 : G.lanes + (G.pairs ? G.lanes & 1 : 0);
-            G.first = (int)(G.fours ? usedHexes : G.pairs ? usedPairs : used);
-            G.steps = runStart[(size_t)waveRuns[(size_t)q] + 1] - runStart[(size_t)waveRuns[(size_t)q]];
-            // Each lane's run, its first contact and its end, and its body (none and the sink
-            // without a run); each lane of four's steps: those of its first run, its longest.
-            alignas(16) int32_t from[16], to[16];
-            for (int l = 0; l < 4 * G.lanes; l++) {
-                const int r = l < take ? waveRuns[(size_t)(q + l)] : -1;
-                from[l] = r >= 0 ? runStart[(size_t)r] : 0;
-                to[l] = r >= 0 ? runStart[(size_t)r + 1] : 0;
-                G.a[l] = r >= 0 ? runBody[(size_t)r] : n + 1;
+            // A group's lanes made once for a layout (kept, they are read back); its rows are
+            // written each substep.
+            if (!layoutKept) {
+                const int take = (w1 - q + (count - g) - 1) / (count - g);
+                ContactGroup G;
+                G.lanes = (take + 3) / 4;
+                // The eight-lane iterations take a group of more than one lane of four two by two
+                // (one without runs makes them even); one alone goes four lanes at once. The
+                // sixteen-lane ones take three or four lanes of four (one without runs makes four).
+                G.fours = widest && G.lanes > 2;
+                G.pairs = !G.fours && wide && G.lanes > 1;
+                G.lanes = G.fours ? 4 : G.lanes + (G.pairs ? G.lanes & 1 : 0);
+                G.first = (int)(G.fours ? usedHexes : G.pairs ? usedPairs : used);
+                G.steps = runStart[(size_t)waveRuns[(size_t)q] + 1] - runStart[(size_t)waveRuns[(size_t)q]];
+                // Each lane's run, its first contact and its end, and its body (none and the sink
+                // without a run); each lane of four's steps: those of its first run, its longest.
+                for (int l = 0; l < 4 * G.lanes; l++) {
+                    const int r = l < take ? waveRuns[(size_t)(q + l)] : -1;
+                    G.from[l] = r >= 0 ? runStart[(size_t)r] : 0;
+                    G.to[l] = r >= 0 ? runStart[(size_t)r + 1] : 0;
+                    G.a[l] = r >= 0 ? runBody[(size_t)r] : n + 1;
+                }
+                for (int v = 0; v < G.lanes; v++) G.until[v] = G.to[4 * v] - G.from[4 * v];
+                if (G.fours) usedHexes += (size_t)G.steps;
+                else (G.pairs ? usedPairs : used) += (size_t)(G.steps * G.lanes);
+                if (hexes.size() < usedHexes) hexes.resize(std::max(usedHexes, 2 * hexes.size()));
+                if (octs.size() < usedPairs / 2) octs.resize(std::max(usedPairs / 2, 2 * octs.size()));
+                if (quads.size() < used) quads.resize(std::max(used, 2 * quads.size()));
+                groups.push_back(G);
+                q += take;
             }
-            for (int v = 0; v < G.lanes; v++) G.until[v] = to[4 * v] - from[4 * v];
-            if (G.fours) usedHexes += (size_t)G.steps;
-            else (G.pairs ? usedPairs : used) += (size_t)(G.steps * G.lanes);
-            if (hexes.size() < usedHexes) hexes.resize(std::max(usedHexes, 2 * hexes.size()));
-            if (octs.size() < usedPairs / 2) octs.resize(std::max(usedPairs / 2, 2 * octs.size()));
-            if (quads.size() < used) quads.resize(std::max(used, 2 * quads.size()));
+            const ContactGroup& G = groups[nextGroup++];
+            const int32_t* const from = G.from;
+            const int32_t* const to = G.to;
             // Each quad written whole, four contacts' records turned into its lanes (a pair group's
             // octs are formed by formPairs, a group of four lanes of four's hexes by formHexes).
             auto write = [&](ContactQuad& d, const Contact2D* const* c, __m128i contact) {
@@ -3703,15 +3730,22 @@ void CPhysic2D::solveContacts(float h)
             else
                 for (int t = 0; t < G.steps; t++)
                     for (int v = 0; v < G.lanes; v++) lanes(quads[(size_t)(G.first + t * G.lanes + v)], t, v);
-            groups.push_back(G);
             // The impulses kept from the last substep applied at once, in the same lanes (each
             // body takes its contacts' pushes in the order of the list): the group's quads are
             // still in the cache, and the groups after it read no velocities.
-            runGroup<true>(groups.back());
-            q += take;
+            runGroup<true>(G);
         }
     }
-    waveGroups[(size_t)waves] = (int)groups.size();
+    if (layoutKept) {
+        used = groupQuads;
+        usedPairs = groupPairs;
+        usedHexes = groupHexes;
+    } else {
+        waveGroups[(size_t)waves] = (int)groups.size();
+        groupQuads = used;
+        groupPairs = usedPairs;
+        groupHexes = usedHexes;
+    }
     if (contactWaves) solveIterations();
     else
         for (int it = 0; it < CONTACT_ITERATIONS; it++) solveGroups<false>();

@@ -858,6 +858,30 @@ uint64_t stateBits(const CPhysic2D& w)
     return h;
 }
 
+// A substep whose contacts name the bodies of the last one's keeps that one's waves and groups:
+// a world whose solve flags change between steps, and whose bodies go, steps as one whose flags
+// stay, bit for bit at every step (a pile kept from rest, its contacts' bodies mostly the same
+// substep after substep).
+TEST(World2D, KeptSolveLayoutFollowsFlagsAndBodies)
+{
+    auto changing = grounded(), steady = grounded();
+    for (CPhysic2D* w : {changing.get(), steady.get()}) {
+        w->levelMove = w->levelTurn = w->restSpeed = -1.0f;
+        addPile(*w, 80);
+    }
+    for (int s = 0; s < (SANITIZED ? 70 : 90); s++) {
+        const int phase = (s / 5) % 4;
+        changing->contactWaves = phase != 1;
+        changing->wideContactSolve = phase != 2;
+        changing->widestContactSolve = phase != 3;
+        if (s % 11 == 10)
+            for (CPhysic2D* w : {changing.get(), steady.get()}) w->delDynamic(w->nbDynamics / 2);
+        changing->process(1.0f / 60.0f);
+        steady->process(1.0f / 60.0f);
+        ASSERT_EQ(stateBits(*changing), stateBits(*steady)) << "step " << s;
+    }
+}
+
 // The world's results bit for bit on the benchmark's scenes: a pile of 1,000 boxes dropped in
 // turned rows of 20 (the lower rows landed and pressing on each other, the upper ones falling
 // onto them), a pile of 200 until it has fallen asleep, and a pyramid at rest. A change made for
