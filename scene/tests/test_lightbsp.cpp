@@ -209,14 +209,21 @@ TEST_F(Trees, DayLightTreesAgreeWithRays) {
 }
 
 TEST_F(Trees, GeneratorCapacityBoundsABuild) {
-    // A room holding the light, a strip below it and a floor of 60,552 faces that reaches it too:
-    // the generator keeps 50,000 faces and the build goes on.
+    // A room holding the light, a strip below it and a floor of 60,552 faces that reaches it too,
+    // in 36 tiles each small enough to cast through itself (a single floor casts through a reduced
+    // copy, which the generator holds whole): the generator keeps 50,000 faces and the build goes
+    // on.
     AddWorld(*z, Room(vmake(0, 0, 0), vmake(30, 10, 30)));
     AddWorld(*z, Strip(4, 9, 10));
-    AddWorld(*z, Ground(0, 30, 0, 30, 9.9f, 174, 0));
+    for (int i = 0; i < 6; i++)
+        for (int j = 0; j < 6; j++) {
+            CObject3D* tile = Ground(5.0f * i, 5.0f * (i + 1), 5.0f * j, 5.0f * (j + 1), 9.9f, 29, 0);
+            ASSERT_LE(tile->nFaces, kCasterFaces);
+            AddWorld(*z, tile);
+        }
     Light(0, vmake(12, 5, 0.5f));
     Prepare(*z);
-    ASSERT_EQ(z->ZoneNeighbours[0].NbNeighbours, 2);
+    ASSERT_EQ(z->ZoneNeighbours[0].NbNeighbours, 37);
     z->CalculeBSPLight(0);
     EXPECT_EQ(TreeCount(0), 2);  // the strip's two portions; room and floor face the light
 }
