@@ -2177,8 +2177,10 @@ private:
     // its tag from the box's cell numbers, made for that test anyway.
     __attribute__((noinline)) void linkGroups(Scratch& room, const Team& team)
     {
+        // At most a quarter full with a group a cell, as the groups' table: a look-up or a new
+        // cell that goes on past its home slot waits on the slots after it.
         size_t slots = 1024;
-        while (slots < 2 * (size_t)made) slots *= 2;
+        while (slots < 4 * (size_t)made) slots *= 2;
         cells.init(room.take<uint64_t>(slots), slots);
         constexpr int BLOCK = 32;
         uint32_t tags[BLOCK];
