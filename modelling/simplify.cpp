@@ -586,7 +586,7 @@ void Simplifyier::update_mesh(int pass)
     // Triangle i's unit plane; false (and zeros) when it has no area.
     const auto planeOf = [this](size_t i, double* plane) {
         const SimplifyierTriangle& t = triangles[i];
-        const CVector p0 = vertices[(size_t)t.v[0]].p, p1 = vertices[(size_t)t.v[1]].p, p2 = vertices[(size_t)t.v[2]].p;
+        const CVector &p0 = vertices[(size_t)t.v[0]].p, &p1 = vertices[(size_t)t.v[1]].p, &p2 = vertices[(size_t)t.v[2]].p;
         double n[3];
         normalOf(p0, p1, p2, n);
         const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
