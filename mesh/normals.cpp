@@ -505,8 +505,14 @@ __attribute__((target("avx512f"))) void sixteenNormals(const CVector *P, const T
     const __m512 b0 = _mm512_maskz_unpacklo_ps(0xffff, nz, zero), b1 = _mm512_maskz_unpackhi_ps(0xffff, nz, zero);
     const __m512 r[4] = {_mm512_shuffle_ps(a0, b0, _MM_SHUFFLE(1, 0, 1, 0)), _mm512_shuffle_ps(a0, b0, _MM_SHUFFLE(3, 2, 3, 2)),
                          _mm512_shuffle_ps(a1, b1, _MM_SHUFFLE(1, 0, 1, 0)), _mm512_shuffle_ps(a1, b1, _MM_SHUFFLE(3, 2, 3, 2))};
-    for (int k = 0; k < 4; k++)
-        for (int q = 0; q < 4; q++) _mm_store_ps(out + 4 * (k + 4 * q), _mm512_maskz_extractf32x4_ps(0xf, r[k], q));
+    // The quarter's number is an immediate: written out, as an unoptimised build (the sanitizers'
+    // -Og) does not unroll a loop over it.
+    for (int k = 0; k < 4; k++) {
+        _mm_store_ps(out + 4 * k, _mm512_maskz_extractf32x4_ps(0xf, r[k], 0));
+        _mm_store_ps(out + 4 * (k + 4), _mm512_maskz_extractf32x4_ps(0xf, r[k], 1));
+        _mm_store_ps(out + 4 * (k + 8), _mm512_maskz_extractf32x4_ps(0xf, r[k], 2));
+        _mm_store_ps(out + 4 * (k + 12), _mm512_maskz_extractf32x4_ps(0xf, r[k], 3));
+    }
     _mm_storeu_si128(reinterpret_cast<__m128i *>(made),
                      _mm512_maskz_cvtepi32_epi8(0xffff, _mm512_maskz_mov_epi32(done, _mm512_set1_epi32(1))));
 }
