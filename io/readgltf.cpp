@@ -37,6 +37,8 @@
 #include <filesystem>
 #include <array>
 #include <atomic>
+#include <cctype>
+#include <charconv>
 #include <map>
 #include <memory>
 #include <new>
@@ -207,9 +209,19 @@ public:
     // `absent`) when the value is not a number.
     double Number(Range r, double absent = -1) const {
         if (r.empty()) return absent;
-        char token[TOKEN + 1];
         const size_t n = std::min(r.end - r.begin, TOKEN);
-        std::memcpy(token, text.data() + r.begin, n);
+        const char* at = text.data() + r.begin;
+        // A decimal token (what writers write: digits after an optional minus) converted where
+        // it stands, rounded as strtod rounds it (half the read of a document of many node
+        // matrices went to strtod); words, hexadecimal, a plus and what is out of range through
+        // strtod.
+        const char lead = at[at[0] == '-' && n > 1 ? 1 : 0];
+        if ((std::isdigit((unsigned char)lead) || lead == '.') && !std::memchr(at, 'x', n) && !std::memchr(at, 'X', n)) {
+            double v;
+            if (std::from_chars(at, at + n, v).ec == std::errc()) return v;
+        }
+        char token[TOKEN + 1];
+        std::memcpy(token, at, n);
         token[n] = '\0';
         char* end;
         const double v = std::strtod(token, &end);
@@ -386,6 +398,42 @@ bool DataUri(const std::string& uri, Bytes& out) {
         }
     }
     return true;
+}
+
+// Whether the processor runs AVX-512, whose 64-byte stores the records go past the caches by (set
+// before main).
+const bool WIDE_STORES = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+}();
+
+#if defined(__SSE2__)
+// StreamRecordBytes by 64-byte stores past the caches where dst is 64-byte aligned, the bytes
+// before and after as usual (16-byte stores past the caches there left part of a line to be
+// merged in memory: slower). A quarter of the stores: each holds its place in the store queue
+// until its line goes to memory, and the stores of the records made next wait behind them.
+__attribute__((target("avx512f"))) void StreamRecordBytesWide(void* dst, const void* src, size_t n) {
+    char* d = static_cast<char*>(dst);
+    const char* s = static_cast<const char*>(src);
+    const size_t head = std::min(n, (size_t)((64 - ((uintptr_t)d & 63)) & 63));
+    std::memcpy(d, s, head);
+    d += head;
+    s += head;
+    n -= head;
+    for (; n >= 64; n -= 64, d += 64, s += 64)
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(d), _mm512_loadu_si512(reinterpret_cast<const void*>(s)));
+    std::memcpy(d, s, n);
+}
+#endif
+// StreamRecordBytes, by StreamRecordBytesWide on a processor with AVX-512.
+void StreamRecords(void* dst, const void* src, size_t n) {
+#if defined(__SSE2__)
+    if (WIDE_STORES) {
+        StreamRecordBytesWide(dst, src, n);
+        return;
+    }
+#endif
+    StreamRecordBytes(dst, src, n);
 }
 
 class Reader {
@@ -1547,7 +1595,7 @@ public:
                         }
                     }
                 }
-                if (streamVertices) StreamRecordBytes(&o->Vertices[vb + i0], stage.data(), (size_t)(i1 - i0) * sizeof(CVertex));
+                if (streamVertices) StreamRecords(&o->Vertices[vb + i0], stage.data(), (size_t)(i1 - i0) * sizeof(CVertex));
             }
             const CVector none{0, 0, 0};  // made by CalculateNormals when not compact
             if (withFaces) {
@@ -1600,7 +1648,7 @@ public:
         const size_t nv = (size_t)e.nVertices, nf = (size_t)e.nFaces;
         const bool streamVertices = Streams(nv, sizeof(CVertex));
         const bool stream = Streams(nf, sizeof(CFace)) && ((uintptr_t)o->Faces & 15) == 0;
-        if (streamVertices) StreamRecordBytes(o->Vertices, e.Vertices, nv * sizeof(CVertex));
+        if (streamVertices) StreamRecords(o->Vertices, e.Vertices, nv * sizeof(CVertex));
         else std::memcpy(static_cast<void*>(o->Vertices), e.Vertices, nv * sizeof(CVertex));
         for (size_t j = 0; j < nf; j++) {
             const CFace& f = e.Faces[j];

@@ -282,6 +282,9 @@ TEST_F(Gltf, Rules) {
         {"a node moved by 5 along z", TriangleDocument(R"([{"mesh":0,"translation":[0,0,5]}])"), 1, {1, 0, -5}},
         {"a child under a moved root", TriangleDocument(R"([{"children":[1],"translation":[2,0,0]},{"mesh":0}])"), 1, {3, 0, 0}},
         {"an exponent", TriangleDocument(R"([{"mesh":0,"translation":[1e+01,0,0]}])"), 1, {11, 0, 0}},
+        // Numbers as strtod reads them, whichever way they are converted.
+        {"hexadecimal, a plus, no leading zero", TriangleDocument(R"([{"mesh":0,"translation":[0x1p1,+2,-.5]}])"), 1, {3, -2, 0.5f}},
+        {"seventeen digits and below a float", TriangleDocument(R"([{"mesh":0,"translation":[0.10000000000000001,1e-310,-0]}])"), 1, {1.1f, 0, 0}},
         {"a short matrix keeps identity entries", TriangleDocument(R"([{"mesh":0,"matrix":[2,0,0,0,0,2]}])"), 1, {2, 0, 0}},
         {"braces and keys inside strings", TriangleDocument(R"([{"name":"}{\"mesh\":7","mesh":0}])"), 1, {1, 0, 0}},
         {"no nodes", TriangleDocument("[]"), 1, {1, 0, 0}},
