@@ -83,6 +83,11 @@ int partsFor(size_t n)
 // Records a stretch between two asks of the stop: a few megabytes of the working arrays.
 constexpr size_t STRETCH = 65536;
 
+// How far ahead of the listing's vertex its quadric and record are asked for: past most of the
+// neighbours that the vertices before it reach (the welded order keeps a face's corners within a
+// few hundred places), so that their first touch as an edge's far end finds them near.
+constexpr size_t LEAD = 512;
+
 // v grown to n records a stretch at a time (value-initialised, as one resize makes them), `halted`
 // asked between stretches; the room is reserved first, so no stretch moves the records. False once
 // halted.
@@ -773,6 +778,12 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
             size_t errorsDone = 0;  // the list's candidates up to there have their errors
             for (size_t i = begin; i < end; i++) {
                 if ((i - begin) % STRETCH == 0 && halted()) return;
+                if (i + LEAD < vertices.size()) {
+                    const char* q = reinterpret_cast<const char*>(&quadrics[i + LEAD]);
+                    __builtin_prefetch(q);
+                    __builtin_prefetch(q + 64);
+                    __builtin_prefetch(&vertices[i + LEAD]);
+                }
                 const SimplifyierVertex& va = vertices[i];
                 const int a = (int)i;
                 const size_t n = (size_t)va.tcount;
@@ -894,6 +905,12 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
             if (c > within && collapses > 0 && candidates[c].error > limit) break;
             const int i0 = candidates[c].a, i1 = candidates[c].b;
             if (touched[(size_t)i0] || touched[(size_t)i1]) continue;
+            // The quadrics a collapse adds, asked for while the fans are gathered and checked.
+            for (const int e : {i0, i1}) {
+                const char* q = reinterpret_cast<const char*>(&quadrics[(size_t)e]);
+                __builtin_prefetch(q);
+                __builtin_prefetch(q + 64);
+            }
             gather(i0, i1, ring0);
             gather(i1, i0, ring1);
             if (!keeps_manifold(i0, i1, ring0, ring1)) continue;
