@@ -154,6 +154,30 @@ unsigned char* encodePrinted(const unsigned char* pixels, int w, int h, bool alp
 
 }  // namespace
 
+namespace {
+
+// The w x h RGBA pixels at p and q as the encoder reads them: every byte with alpha, without it
+// red, green and blue alone. A stretch at a time, which the compiler takes in vectors.
+bool samePixels(const unsigned char* p, const unsigned char* q, int w, int h, bool alpha) {
+    const size_t n = (size_t)w * h;
+    if (alpha) return std::memcmp(p, q, 4 * n) == 0;
+    constexpr size_t STRETCH = 4096;
+    for (size_t i = 0; i < n; i += STRETCH) {
+        const size_t m = std::min(STRETCH, n - i);
+        uint32_t apart = 0;
+        for (size_t k = 0; k < m; k++) {
+            uint32_t a, b;
+            std::memcpy(&a, p + 4 * (i + k), 4);
+            std::memcpy(&b, q + 4 * (i + k), 4);
+            apart |= a ^ b;
+        }
+        if (apart & 0x00FFFFFFu) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 unsigned char* EncodedSlotPNG(ZOR* const* scenes, int n, const unsigned char* pixels, int w, int h, bool alpha,
                               int filter, int* length) {
     *length = 0;
@@ -170,6 +194,10 @@ unsigned char* EncodedSlotPNG(ZOR* const* scenes, int n, const unsigned char* pi
                     if (z->CompressionPending[s].load(std::memory_order_acquire)) continue;
                     const InfoTexture& t = z->Textures[s];
                     if (!t.used || t.png != p.png || t.pngSize != p.length || endingOf(t.png, t.pngSize) != p.ending) continue;
+                    // The digest tells that the block was made from pixels as the slot's are now; the
+                    // pixels are compared all the same, as pixels made to meet another image's digest
+                    // are easily found: only the slot's own image, bit for bit, takes its block.
+                    if (!t.pixels || t.width != w || t.height != h || !samePixels(t.pixels, pixels, w, h, alpha)) continue;
                     unsigned char* copy = static_cast<unsigned char*>(malloc((size_t)p.length));
                     if (!copy) return nullptr;
                     std::memcpy(copy, t.png, (size_t)p.length);

@@ -56,7 +56,8 @@ constexpr int SLOT_PNG_PRINTS = 1024;
 uint64_t SlotPixelsDigest(const unsigned char* pixels, int w, int h, bool alpha);
 // What EncodeSlotPNG gives for these pixels: when a slot of one of the n scenes holds a block the
 // encoder made of the same image (the same print; a slot whose copy is being made is passed
-// over), a copy of that block, else a fresh encoding. The encoder is deterministic, so the bytes
+// over) and whose pixels are these (compared, not only their digest), a copy of that block, else
+// a fresh encoding. The encoder is deterministic, so the bytes
 // are the same either way; copying 4 MB costs a tenth of encoding them. Main thread.
 unsigned char* EncodedSlotPNG(ZOR* const* scenes, int n, const unsigned char* pixels, int w, int h, bool alpha,
                               int filter, int* length);

@@ -460,6 +460,53 @@ TEST_F(Clipboard, APastedSlotsCopyIsTheEncodersWhereverItComesFrom)
     }
 }
 
+// Two images of one digest (the digest is fast, not a guard against made data: in a block, two
+// words whose low halves are their keys' add nothing but themselves, and their high halves can
+// trade a difference): a paste of one, from a clipboard text of another program, next to a slot
+// holding the encoder's copy of the other, gets the encoding of its own pixels.
+TEST_F(Clipboard, APastedImageOfAnotherImagesDigestIsEncodedAnew)
+{
+    uint64_t keys[3];
+    uint64_t s = 0x243F6A8885A308D3ull;
+    for (uint64_t& v : keys) {
+        s += 0x9E3779B97F4A7C15ull;
+        uint64_t z = s;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        v = z ^ (z >> 31);
+    }
+    // The first lane of the block's second and third stripes (keys 1 and 2).
+    auto made = [&](uint32_t shift) {
+        std::vector<unsigned char> p = opaqueImage(11);
+        const uint64_t w1 = (keys[1] & 0xFFFFFFFFull) | (uint64_t)(0x01020304u + shift) << 32;
+        const uint64_t w2 = (keys[2] & 0xFFFFFFFFull) | (uint64_t)(0x05060708u - shift) << 32;
+        std::memcpy(p.data() + 64, &w1, 8);
+        std::memcpy(p.data() + 128, &w2, 8);
+        return p;
+    };
+    std::vector<unsigned char> held = made(0), pasted = made(0x00400000u);
+    ASSERT_NE(held, pasted);
+    ASSERT_EQ(SlotPixelsDigest(held.data(), 64, 32, true), SlotPixelsDigest(pasted.data(), 64, 32, true));
+    Clear();
+    emptySlots();
+    CObject3D* o = Box(vmake(0, 0, 0), 0, "made");
+    for (int f = 0; f < 12; f++) o->Faces[f].nT = 1;
+    World(o);
+    IMAGE_DATAS image = {pasted.data(), 64, 32, 1, 0};
+    ASSERT_EQ(LoadTextureIM(1, &image, 100, 0, 0, 0, 0), 0);
+    const std::string text = copy(false, {0});
+    image.data = held.data();
+    ASSERT_EQ(LoadTextureIM(1, &image, 100, 0, 0, 0, 0), 0);
+    const int copies = SLOT_PNG_COPIES.load();
+    PasteAction(text.c_str());
+    ASSERT_EQ(Scene.NbWorldObjects, 2);
+    const InfoTexture& t = Scene.Textures[2];
+    ASSERT_TRUE(t.used && t.pixels && t.png);
+    EXPECT_EQ(std::vector<unsigned char>(t.pixels, t.pixels + pasted.size()), pasted);
+    EXPECT_TRUE(copyIsTheEncoders(t));
+    EXPECT_EQ(SLOT_PNG_COPIES.load(), copies);
+}
+
 // Copied in one tab, pasted in another: the copy is taken from the slot of the tab it came from.
 struct ClipboardTabs : TabFixture {
 };
