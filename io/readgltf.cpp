@@ -1021,6 +1021,10 @@ public:
         if (x.type == 5126) {
             // Floats as they stand: each element's components copied at once.
             const size_t bytes = (size_t)std::min(comps, have) * 4;
+            if (comps == have && stride == element) {
+                std::memcpy(out.data(), data + start, (size_t)x.count * bytes);  // packed: all at once
+                return out;
+            }
             for (int i = 0; i < x.count; i++) std::memcpy(&out[(size_t)i * (size_t)comps], data + start + stride * i, bytes);
             return out;
         }
