@@ -1,6 +1,8 @@
 // The model readers the import front end calls by extension, with the results it looks at.
 #pragma once
 
+#include <atomic>
+
 class BASIC3D;
 class CObject3D;
 
@@ -21,6 +23,10 @@ void ZOR_Load(const char* path, BASIC3D* model);
 void ZOR_LoadVO(const char* path, BASIC3D* model);
 void ASC_Load(const char* path, BASIC3D* model);
 void GLTF_Load(const char* path, BASIC3D* model);
+// On a processor with AVX-512 the glTF reader copies its large vertex records past the caches by
+// 64-byte stores (true, the default); false takes the 16-byte stores of the other processors. The
+// records do not depend on it.
+extern std::atomic<bool> GLTF_WIDE_STORES;
 void BLENDER_Load(const char* path, BASIC3D* model);
 // 0 fine; 1 multiple roots, 2 more than 128 nodes, 3 both (shown, the import goes on); 4 no mesh.
 int FBX_Load(const char* path, BASIC3D* model);

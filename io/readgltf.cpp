@@ -48,6 +48,9 @@
 #include <utility>
 #include <vector>
 
+// The test switch of io/readers.h.
+std::atomic<bool> GLTF_WIDE_STORES{true};
+
 namespace {
 
 constexpr int NODES = 4096;        // nodes kept
@@ -425,10 +428,11 @@ __attribute__((target("avx512f"))) void StreamRecordBytesWide(void* dst, const v
     std::memcpy(d, s, n);
 }
 #endif
-// StreamRecordBytes, by StreamRecordBytesWide on a processor with AVX-512.
+// StreamRecordBytes, by StreamRecordBytesWide on a processor with AVX-512 (unless a test asks for
+// the other processors' path).
 void StreamRecords(void* dst, const void* src, size_t n) {
 #if defined(__SSE2__)
-    if (WIDE_STORES) {
+    if (WIDE_STORES && GLTF_WIDE_STORES.load(std::memory_order_relaxed)) {
         StreamRecordBytesWide(dst, src, n);
         return;
     }

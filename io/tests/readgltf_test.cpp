@@ -785,8 +785,9 @@ std::string WriteSharedScene() {
 }  // namespace
 
 // A large scene read on one processor and on those the process has (its elements and whole then
-// made by two threads) gives the same records, read after read; the elements of copies that stay
-// as read hold the same records as their first copy's (made from them), each its own.
+// made by two threads) gives the same records, read after read and with either stores of its
+// vertex records past the caches; the elements of copies that stay as read hold the same records
+// as their first copy's (made from them), each its own.
 TEST_F(Gltf, SharedSceneOnOneProcessorOrMore) {
     const std::string path = WriteSharedScene();
     cpu_set_t allowed, one;
@@ -807,6 +808,12 @@ TEST_F(Gltf, SharedSceneOnOneProcessorOrMore) {
         GLTF_Load(path.c_str(), &model);
         EXPECT_TRUE(Records(model) == alone) << "round " << round << " on " << CPU_COUNT(&allowed) << " processors";
     }
+    // The 16-byte stores past the caches of a processor without AVX-512 give the same records.
+    GLTF_WIDE_STORES = false;
+    model.Free();
+    GLTF_Load(path.c_str(), &model);
+    GLTF_WIDE_STORES = true;
+    EXPECT_TRUE(Records(model) == alone) << "16-byte stores";
     // Copies of the grid that stay as read (moved, turned, turned by signs: numbered after the
     // three primitives, 3, 4 and 7) hold the first copy's records (element 0), their places apart.
     const CObject3D* first = model.GetMeshByKey(1666)->object;
