@@ -1,5 +1,6 @@
 // glTF import: assimp's test documents (their triangles against Debian's `assimp`), damaged
 // documents loading without harm, and the value and placement rules on small documents.
+#include "core/tests/oneprocessor.h"
 #include "io/besidefiles.h"
 #include "io/import.h"
 #include "iofixtures.h"
@@ -7,8 +8,6 @@
 #include "io/readers.h"
 #include "mesh/facerecord.h"
 #include "mesh/vecops.h"
-
-#include <sched.h>
 
 using namespace iofix;
 
@@ -790,23 +789,16 @@ std::string WriteSharedScene() {
 // as their first copy's (made from them), each its own.
 TEST_F(Gltf, SharedSceneOnOneProcessorOrMore) {
     const std::string path = WriteSharedScene();
-    cpu_set_t allowed, one;
-    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    CPU_ZERO(&one);
-    for (int c = 0; c < CPU_SETSIZE; c++)
-        if (CPU_ISSET(c, &allowed)) {
-            CPU_SET(c, &one);
-            break;
-        }
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    OneProcessor one;
+    ASSERT_TRUE(one.held);
     GLTF_Load(path.c_str(), &model);
-    ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    ASSERT_TRUE(one.release());
     const std::vector<std::string> alone = Records(model);
     ASSERT_EQ(alone.size(), 1u + 6 + 3 * 2);  // the whole, one element per use and primitive
     for (int round = 0; round < 3; round++) {
         model.Free();
         GLTF_Load(path.c_str(), &model);
-        EXPECT_TRUE(Records(model) == alone) << "round " << round << " on " << CPU_COUNT(&allowed) << " processors";
+        EXPECT_TRUE(Records(model) == alone) << "round " << round << " on " << one.count << " processors";
     }
     // The 16-byte stores past the caches of a processor without AVX-512 give the same records.
     GLTF_WIDE_STORES = false;

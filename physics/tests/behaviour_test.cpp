@@ -4,11 +4,10 @@
 #include "physics/tests/physicstest.h"
 
 #include "core/parallel.h"
+#include "core/tests/oneprocessor.h"
 #include "mesh/vecops.h"
 
 #include <gtest/gtest.h>
-
-#include <sched.h>
 
 #include <cmath>
 #include <random>
@@ -224,18 +223,11 @@ TEST(Behaviour, WorkerPoolGivesTheInlineResults)
 // Held to one processor, a world asked for a pool starts no worker and steps inline.
 TEST(Behaviour, PoolOnOneProcessorStepsInline)
 {
-    cpu_set_t allowed, one;
-    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    CPU_ZERO(&one);
-    for (int c = 0; c < CPU_SETSIZE; c++)
-        if (CPU_ISSET(c, &allowed)) {
-            CPU_SET(c, &one);
-            break;
-        }
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    OneProcessor one;
+    ASSERT_TRUE(one.held);
     int started = -1;
     const std::vector<float> alone = pile(4, &started);
-    ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    ASSERT_TRUE(one.release());
     EXPECT_EQ(started, 0);
     EXPECT_EQ(alone, pile(0));
 }
