@@ -145,7 +145,7 @@ void closeClose(int, int)
     CObject3D* a = at(false, Scene.CurrentWorldObject);
     CObject3D* b = at(false, Scene.PreviousWorldObject);
     if (!a || !b) return;
-    if (!CloseOntoPrevious()) POK_ERRORMESSAGE(NO_VERTICES);
+    if (!CloseOntoPrevious()) RefuseCommand(NO_VERTICES);  // no line, no record
 }
 
 // The current and previous added objects, different and in the list, in added mode; null after
@@ -270,12 +270,13 @@ bool CloseOntoPrevious()
     CObject3D* a = at(false, Scene.CurrentWorldObject);
     CObject3D* b = at(false, Scene.PreviousWorldObject);
     if (!a || !b) return false;
-    a->Calculate();
-    b->Calculate();
     int last = -1;
     for (int v = 0; v < a->nVertices; v++)
         if (a->Vertices[v].tag2) last = v;
+    // Before the placed vertices are computed: a refusal leaves the objects as they were.
     if (last < 0) return false;
+    a->Calculate();
+    b->Calculate();
     const CVector p = a->Vertices[last].Calc;
     float best = 10000000.0f;
     int found = -1;
