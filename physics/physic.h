@@ -147,7 +147,7 @@ private:
     void work(int slot);
 };
 
-// Processors online.
+// The processors the program may run on (its affinity mask), at least 1.
 int getNumThreads();
 // Workers of a pool on a machine of that many processors: half of them, 2 below four, at most 31
 // (with the stepping thread, one per contact slot).

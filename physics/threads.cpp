@@ -11,7 +11,6 @@
 
 #include <sched.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -38,8 +37,9 @@ inline void relax()
 
 int getNumThreads()
 {
-    long n = sysconf(_SC_NPROCESSORS_ONLN);
-    return n > 0 ? (int)n : 1;
+    // Not the processors online: under an affinity mask (taskset, a container's share) workers
+    // beyond the allowed ones could only take turns.
+    return AllowedProcessors();
 }
 
 int PhysicWorkerCount(int processors)

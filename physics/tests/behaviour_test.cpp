@@ -232,6 +232,26 @@ TEST(Behaviour, PoolOnOneProcessorStepsInline)
     EXPECT_EQ(alone, pile(0));
 }
 
+// The pool is sized by the processors the program may run on, not by those online: held to one,
+// a world left to choose takes the count of one processor (an explicit count stays as set).
+TEST(Behaviour, PoolSizeFollowsTheAllowedProcessors)
+{
+    OneProcessor one;
+    ASSERT_TRUE(one.held);
+    const int processors = getNumThreads();
+    CPhysic chosen, set;
+    set.nThreads = 3;
+    PhysicThread a, b;
+    a.InitThreads(&chosen);
+    b.InitThreads(&set);
+    a.KillThreads();
+    b.KillThreads();
+    ASSERT_TRUE(one.release());
+    EXPECT_EQ(processors, 1);
+    EXPECT_EQ(chosen.nThreads, PhysicWorkerCount(1));
+    EXPECT_EQ(set.nThreads, 3);
+}
+
 TEST(Behaviour, PoolStartsStopsAndRestarts)
 {
     TestWorld t(2);
