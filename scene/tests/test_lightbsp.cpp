@@ -221,9 +221,15 @@ TEST_F(Trees, GeneratorCapacityBoundsABuild) {
             ASSERT_LE(tile->nFaces, kCasterFaces);
             AddWorld(*z, tile);
         }
-    Light(0, vmake(12, 5, 0.5f));
+    const CVector L = vmake(12, 5, 0.5f);
+    Light(0, L);
     Prepare(*z);
     ASSERT_EQ(z->ZoneNeighbours[0].NbNeighbours, 37);
+    // The build's own gathering (the room holds the light) fills the generator to its capacity.
+    z->Recurs_MergeObjectsLightGen(0, L, 2.0f * z->BoxParameter, 7);
+    ASSERT_NE(z->LightGenerator, nullptr);
+    EXPECT_EQ(z->LightGenerator->nFacesMax, 50000);
+    EXPECT_EQ(z->LightGenerator->nFaces, z->LightGenerator->nFacesMax);
     z->CalculeBSPLight(0);
     EXPECT_EQ(TreeCount(0), 2);  // the strip's two portions; room and floor face the light
 }
