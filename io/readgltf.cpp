@@ -998,8 +998,13 @@ public:
         return uses;
     }
 
+    // The end of a view's bytes: its declared length, within its buffer. An accessor that runs
+    // past it would read the next view's bytes.
+    static long long Limit(const View& v, const Buffer& b) {
+        return v.length >= 0 ? std::min<long long>((long long)b.size(), v.offset + v.length) : (long long)b.size();
+    }
     // count x comps values of an accessor as floats (normalised integers converted), empty when
-    // the data is not all inside its buffer.
+    // the data is not all inside its view.
     using Values = WrittenArray<float>;
     Values Read(int a, int comps) const {
         Values out;
@@ -1016,8 +1021,7 @@ public:
         const long long stride = v.stride > 0 ? v.stride : element;
         const long long start = v.offset + x.offset;
         const long long last = start + stride * ((long long)x.count - 1) + element;
-        const long long limit = v.length >= 0 ? std::min<long long>((long long)b.size(), v.offset + v.length) : (long long)b.size();
-        if (last > limit) return out;
+        if (last > Limit(v, b)) return out;
         // Every value is written below unless the accessor has fewer components than asked:
         // only then are the rest zeros.
         if (comps <= have) out.resize((size_t)x.count * (size_t)comps);
@@ -1049,7 +1053,7 @@ public:
         return out;
     }
     // The index accessor a: its first index, the distance between two, its width and count;
-    // false when it is not a readable index accessor.
+    // false when it is not a readable index accessor (its data not all inside its view).
     struct IndexRun {
         const unsigned char* at = nullptr;
         long long stride = 0;
@@ -1066,7 +1070,7 @@ public:
         run.size = ComponentSize(x.type);
         run.stride = v.stride > 0 ? v.stride : run.size;
         const long long start = v.offset + x.offset;
-        if (x.count == 0 || start + run.stride * ((long long)x.count - 1) + run.size > (long long)b.size()) return false;
+        if (x.count == 0 || start + run.stride * ((long long)x.count - 1) + run.size > Limit(v, b)) return false;
         run.at = reinterpret_cast<const unsigned char*>(b.data()) + start;
         run.count = x.count;
         return true;
@@ -1159,13 +1163,14 @@ public:
             part.targetNor.push_back(Read(t[1], 3));
         }
         IndexRun run;
+        // Indices that cannot be read (past their view or buffer, of no index type) make the
+        // primitive damaged, as unreadable positions do: it gives nothing.
+        if (p.indices >= 0 && !IndexData(p.indices, run)) return Part();
         if (p.mode == 4 && p.indices >= 0) {
             // A triangle list straight from its buffer.
-            if (IndexData(p.indices, run)) {
-                if (run.size == 1) ListTriangles<1>(run, n, part.tri, part.triangles);
-                else if (run.size == 2) ListTriangles<2>(run, n, part.tri, part.triangles);
-                else ListTriangles<4>(run, n, part.tri, part.triangles);
-            }
+            if (run.size == 1) ListTriangles<1>(run, n, part.tri, part.triangles);
+            else if (run.size == 2) ListTriangles<2>(run, n, part.tri, part.triangles);
+            else ListTriangles<4>(run, n, part.tri, part.triangles);
         } else {
             ReadListed(p, n, part);
         }

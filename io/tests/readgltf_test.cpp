@@ -155,13 +155,15 @@ TEST_F(Gltf, VersionOneDocuments) {
     RemoveImportScratch();
 }
 
-// Damaged glTF 1.0 documents: references to nothing, references of the wrong kind, an accessor
-// past its view, binary containers whose lengths disagree; nothing outside their data is read.
+// Damaged glTF 1.0 documents: references to nothing, references of the wrong kind, accessors
+// past their views, binary containers whose lengths disagree; nothing outside their data is read.
 TEST_F(Gltf, DamagedVersionOneDocuments) {
     WriteTriangleBin();
-    auto doc = [](const std::string& accessorView, const std::string& position, const std::string& nodeMeshes) {
+    auto doc = [](const std::string& accessorView, const std::string& position, const std::string& nodeMeshes,
+                  const std::string& indexLength = "8") {
         return R"({"asset":{"version":"1.0"},"buffers":{"b":{"uri":"tri.bin"}},
-"bufferViews":{"v":{"buffer":"b","byteOffset":0,"byteLength":36},"i":{"buffer":"b","byteOffset":36,"byteLength":8}},
+"bufferViews":{"v":{"buffer":"b","byteOffset":0,"byteLength":36},"i":{"buffer":"b","byteOffset":36,"byteLength":)" +
+               indexLength + R"(}},
 "accessors":{"p":{"bufferView":)" + accessorView + R"(,"componentType":5126,"count":3,"type":"VEC3"},
 "x":{"bufferView":"i","componentType":5123,"count":3,"type":"SCALAR"}},
 "meshes":{"m":{"primitives":[{"attributes":{"POSITION":)" + position + R"(},"indices":"x","material":"none"}]}},
@@ -179,6 +181,7 @@ TEST_F(Gltf, DamagedVersionOneDocuments) {
         {"a position of no accessor", doc(R"("v")", R"("q")", R"(["m"])"), 0},
         {"meshes that are no names", doc(R"("v")", R"("p")", "[1,{}]"), 1},
         {"an accessor past its view", doc(R"("i")", R"("p")", R"(["m"])"), 0},
+        {"indices past their view", doc(R"("v")", R"("p")", R"(["m"])", "4"), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -233,6 +236,32 @@ TEST_F(Gltf, DamagedDocuments) {
     }
     Read("MissingBin", "BoxTextured.gltf");
     EXPECT_EQ(Meshes(model).size(), 0u);
+    // Accessors that run past their views' declared lengths, though not past the buffer, would
+    // read the next view's bytes: refused, the indices as the positions (no faces).
+    WriteTriangleBin();
+    const std::string tri = TriangleDocument(R"([{"mesh":0}])");
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string text = tri;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        int faces;
+    } views[] = {
+        {"whole", tri, 1},
+        {"indices past their view", with(R"("byteOffset":36,"byteLength":8)", R"("byteOffset":36,"byteLength":4)"), 0},
+        {"positions past their view", with(R"("byteOffset":0,"byteLength":36)", R"("byteOffset":0,"byteLength":24)"), 0},
+    };
+    for (const auto& c : views) {
+        SCOPED_TRACE(c.what);
+        WriteText("view.gltf", c.text);
+        model.Free();
+        GLTF_Load("view.gltf", &model);
+        EXPECT_EQ(Full() ? Full()->object->nFaces : 0, c.faces);
+    }
     // Binary containers whose chunks run past the file, or that do not start with the document,
     // give nothing; a container cut inside its buffer gives no geometry.
     const std::string glb = Read("BoxTextured-glTF-Binary", "BoxTextured.glb");
