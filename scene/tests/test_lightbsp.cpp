@@ -483,12 +483,8 @@ TEST_F(Trees, ASphereCastsNoShadowOnItsLitSide) {
 CObject3D* Bunny() {
     CObject3D* b = cgalmesh::Load("bunny00");
     if (!b) return b;
-    CVector lo = b->Vertices[0].Stok, hi = lo;
-    for (int i = 1; i < b->nVertices; i++) {
-        const CVector& p = b->Vertices[i].Stok;
-        lo = vmake(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
-        hi = vmake(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
-    }
+    CVector lo, hi;
+    StokBox(b, lo, hi);
     const float s = 3.0f / (hi.y - lo.y);
     // Turned about x: up becomes -y, and the winding stays.
     for (int i = 0; i < b->nVertices; i++) {
