@@ -115,6 +115,11 @@ public:
     CMatrix_MxN* BigJacobian(int);
 };
 
+// A substep whose contacts name the same bodies in the same order as the last one's keeps its
+// waves, groups and slots (true, the default); false makes them again every substep. The results
+// do not depend on it.
+extern bool KEEP_SOLVE_LAYOUT_2D;
+
 class CPhysic2D {
 public:
     static constexpr int MAX_CONTACTS = 1024;

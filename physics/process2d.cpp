@@ -17,6 +17,8 @@
 #include <emmintrin.h>
 #include <immintrin.h>
 
+bool KEEP_SOLVE_LAYOUT_2D = true;
+
 namespace {
 
 void turn(float rx, float ry, float a, float* ox, float* oy)
@@ -3538,7 +3540,7 @@ void CPhysic2D::solveContacts(float h)
     }
     contacts.resize(made);
     const int64_t layout = (int64_t)n << 3 | (contactWaves ? 4 : 0) | (wide ? 2 : 0) | (widest ? 1 : 0);
-    layoutKept = changed == 0 && layout == solveLayout;
+    layoutKept = KEEP_SOLVE_LAYOUT_2D && changed == 0 && layout == solveLayout;
     solveLayout = layout;
 
     // The iterations go over the contacts in order; the contacts of one body come in one run,

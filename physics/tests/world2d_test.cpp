@@ -858,27 +858,90 @@ uint64_t stateBits(const CPhysic2D& w)
     return h;
 }
 
-// A substep whose contacts name the bodies of the last one's keeps that one's waves and groups:
-// a world whose solve flags change between steps, and whose bodies go, steps as one whose flags
-// stay, bit for bit at every step (a pile kept from rest, its contacts' bodies mostly the same
-// substep after substep).
+// Bits of every dynamic body's state that a step writes: place, angles, speeds, applied terms,
+// bounds, mass terms, rest and contact flags, and its outline in the world.
+std::vector<uint32_t> fullState(const CPhysic2D& w)
+{
+    std::vector<uint32_t> bits;
+    auto put = [&](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        bits.push_back(u);
+    };
+    for (int i = 0; i < w.nbDynamics; i++) {
+        const CPhysicObject2D* b = w.dynamics[i];
+        for (const float f : {b->x, b->y, b->ox, b->oy, b->vx, b->vy, b->ax, b->ay, b->w, b->vw, b->ow, b->aw,
+                              b->invMass, b->xmin, b->ymin, b->xmax, b->ymax, b->restTime, b->dx, b->dy,
+                              b->invInertia[0], b->invInertia[1], b->invInertia[2], b->invInertia[3], b->momentum})
+            put(f);
+        for (const int v : {b->restCount, b->touched, b->restGroup, (int)b->resting, (int)b->collisionGround,
+                            (int)b->collisionObject, (int)b->restGround, (int)b->restObject})
+            bits.push_back((uint32_t)v);
+        for (const CElement<CSeg2D>* e = b->segments.first; e; e = e->next)
+            for (const float f : {e->data.x1, e->data.y1, e->data.x2, e->data.y2}) put(f);
+    }
+    return bits;
+}
+
+// A substep whose contacts name the bodies of the last one's keeps that one's waves, groups and
+// slots: a world that keeps them steps as one that makes them again every substep, every body's
+// state bit for bit after every step, where the solve flags change between steps and bodies go,
+// and on a pile of 200 boxes kept from rest (its contacts' bodies mostly the same substep after
+// substep), and where a body that meets nothing comes and goes. A world whose flags change also
+// steps as one whose flags stay.
 TEST(World2D, KeptSolveLayoutFollowsFlagsAndBodies)
 {
-    auto changing = grounded(), steady = grounded();
-    for (CPhysic2D* w : {changing.get(), steady.get()}) {
-        w->levelMove = w->levelTurn = w->restSpeed = -1.0f;
-        addPile(*w, 80);
-    }
-    for (int s = 0; s < (SANITIZED ? 70 : 90); s++) {
-        const int phase = (s / 5) % 4;
-        changing->contactWaves = phase != 1;
-        changing->wideContactSolve = phase != 2;
-        changing->widestContactSolve = phase != 3;
-        if (s % 11 == 10)
-            for (CPhysic2D* w : {changing.get(), steady.get()}) w->delDynamic(w->nbDynamics / 2);
-        changing->process(1.0f / 60.0f);
-        steady->process(1.0f / 60.0f);
-        ASSERT_EQ(stateBits(*changing), stateBits(*steady)) << "step " << s;
+    struct Scene {
+        const char* name;
+        int pile, steps;
+        bool changeFlags;
+        int deleteEvery;  // a body goes every this many steps (0: none)
+        // A box that meets nothing comes every this many steps and goes half way between (0:
+        // none): the bodies' count changes, the contacts' bodies stay.
+        int freeEvery;
+    };
+    const Scene scenes[] = {
+        {"flags change, bodies go", 80, SANITIZED ? 70 : 90, true, 11, 0},
+        {"a free body comes and goes", 80, SANITIZED ? 50 : 90, false, 0, 6},
+        {"pile of 200", 200, SANITIZED ? 40 : 100, false, 0, 0},
+    };
+    for (const Scene& c : scenes) {
+        SCOPED_TRACE(c.name);
+        // kept, made every substep, and (where the flags change) kept with steady flags.
+        std::unique_ptr<CPhysic2D> w[3] = {grounded(), grounded(), grounded()};
+        for (auto& x : w) {
+            x->levelMove = x->levelTurn = x->restSpeed = -1.0f;
+            addPile(*x, c.pile);
+        }
+        for (int s = 0; s < c.steps; s++) {
+            const int phase = (s / 5) % 4;
+            for (int k = 0; k < 2 && c.changeFlags; k++) {
+                w[k]->contactWaves = phase != 1;
+                w[k]->wideContactSolve = phase != 2;
+                w[k]->widestContactSolve = phase != 3;
+            }
+            if (c.deleteEvery && s % c.deleteEvery == c.deleteEvery - 1)
+                for (auto& x : w) x->delDynamic(x->nbDynamics / 2);
+            if (c.freeEvery && s % c.freeEvery == 0)
+                for (auto& x : w)
+                    for (int k = 0; k < 2; k++) {
+                        CPhysicObject2D* o = x->addDynamic();
+                        box(o, 0.5f, 0.5f);
+                        o->x = 300.0f + 10.0f * (float)k;
+                        o->y = 50.0f;
+                        o->vx = 1.0f;
+                    }
+            if (c.freeEvery && s % c.freeEvery == c.freeEvery / 2)
+                for (auto& x : w) x->delDynamic(x->nbDynamics - 1);
+            for (int k = 0; k < (c.changeFlags ? 3 : 2); k++) {
+                KEEP_SOLVE_LAYOUT_2D = k != 1;
+                w[k]->process(1.0f / 60.0f);
+            }
+            KEEP_SOLVE_LAYOUT_2D = true;
+            const std::vector<uint32_t> kept = fullState(*w[0]);
+            ASSERT_EQ(kept, fullState(*w[1])) << "step " << s;
+            if (c.changeFlags) ASSERT_EQ(kept, fullState(*w[2])) << "step " << s << ", steady flags";
+        }
     }
 }
 
