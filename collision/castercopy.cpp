@@ -1,5 +1,7 @@
 #include "collision/castercopy.h"
 
+#include "mesh/positionnumbers.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -221,20 +223,12 @@ public:
 CObject3D* ReducedCaster(const CObject3D* obj, int maxFaces)
 {
     Reducer r;
-    // Welded by the bits of the world positions (-0 read as +0).
-    struct Hash {
-        size_t operator()(const std::array<uint32_t, 3>& b) const { return (size_t)(b[0] * 73856093u ^ b[1] * 19349663u ^ b[2] * 83492791u); }
-    };
-    std::unordered_map<std::array<uint32_t, 3>, int, Hash> at;
-    std::vector<int> index((size_t)std::max(0, obj->nVertices));
-    for (int i = 0; i < obj->nVertices; i++) {
-        const CVector& c = obj->Vertices[i].Calc;
-        const float f[3] = {c.x + 0.0f, c.y + 0.0f, c.z + 0.0f};
-        std::array<uint32_t, 3> b;
-        std::memcpy(b.data(), f, sizeof f);
-        const auto it = at.emplace(b, (int)r.P.size());
-        if (it.second) r.P.push_back({c.x, c.y, c.z});
-        index[(size_t)i] = it.first->second;
+    // Welded by the bits of the world positions.
+    std::vector<int> index, heads;
+    PositionNumbers(obj->nVertices, [obj](int i) -> const CVector& { return obj->Vertices[i].Calc; }, index, &heads);
+    for (int h : heads) {
+        const CVector& c = obj->Vertices[h].Calc;
+        r.P.push_back({c.x, c.y, c.z});
     }
     for (int i = 0; i < obj->nFaces; i++) {
         const CFace& f = obj->Faces[i];

@@ -5,6 +5,7 @@
 #include "collision/bsplight.h"
 
 #include "mesh/placementmatrix.h"
+#include "mesh/positionnumbers.h"
 #include "mesh/rebuildsettings.h"
 #include "mesh/vecops.h"
 
@@ -1178,23 +1179,9 @@ private:
     // Copies of a point share the first vertex at exactly their world position.
     void canonical()
     {
-        struct Bits {
-            uint32_t x, y, z;
-            bool operator==(const Bits& o) const { return x == o.x && y == o.y && z == o.z; }
-        };
-        struct Hash {
-            size_t operator()(const Bits& b) const { return (size_t)(b.x * 73856093u ^ b.y * 19349663u ^ b.z * 83492791u); }
-        };
-        std::unordered_map<Bits, int, Hash> at;
-        at.reserve((size_t)work->count * 2);
-        canon.resize((size_t)work->count);
-        for (int i = 0; i < work->count; i++) {
-            const CVector& c = (*work)[i].Calc;
-            const float f[3] = {c.x + 0.0f, c.y + 0.0f, c.z + 0.0f};
-            Bits b;
-            std::memcpy(&b, f, sizeof b);
-            canon[(size_t)i] = at.emplace(b, i).first->second;
-        }
+        std::vector<int> heads;
+        PositionNumbers(work->count, [this](int i) -> const CVector& { return (*work)[i].Calc; }, canon, &heads);
+        for (int& c : canon) c = heads[(size_t)c];
     }
 
     // The faces without area (a corner on the line of the other two, as the walk's pieces of

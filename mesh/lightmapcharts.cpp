@@ -4,10 +4,10 @@
 
 #include "mesh/chartframe.h"
 #include "mesh/object3d.h"
+#include "mesh/positionnumbers.h"
 #include "mesh/refine.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -201,29 +201,6 @@ CVector* CObject3D::CalculateLightmapCoordinatesAvg(int mode) { return lightmapC
 
 namespace {
 
-// Vertex -> the number of its position (bit-equal positions share one), and the count.
-int PositionNumbers(const CObject3D* o, std::vector<int>& number)
-{
-    struct Hash {
-        size_t operator()(const std::array<uint32_t, 3>& k) const
-        {
-            return ((size_t)k[0] * 73856093u) ^ ((size_t)k[1] * 19349663u) ^ ((size_t)k[2] * 83492791u);
-        }
-    };
-    std::unordered_map<std::array<uint32_t, 3>, int, Hash> seen;
-    seen.reserve((size_t)o->nVertices);
-    number.assign((size_t)o->nVertices, 0);
-    for (int i = 0; i < o->nVertices; i++) {
-        const CVector& p = o->Vertices[i].Stok;
-        std::array<uint32_t, 3> k;
-        // +0 and -0 are one position.
-        const float c[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
-        std::memcpy(k.data(), c, sizeof c);
-        number[(size_t)i] = seen.emplace(k, (int)seen.size()).first->second;
-    }
-    return (int)seen.size();
-}
-
 bool Usable(const CFace& f) { return vdot(f.Norm, f.Norm) > 0.25f; }
 
 // The axes of a smooth chart's plane from its unit normal N alone.
@@ -297,7 +274,7 @@ LightmapChartSet WorldLightmapCharts(CObject3D* o)
     // Neighbours across each edge by position: the first face, in index order, holding the edge
     // the other way round.
     std::vector<int> pos;
-    const int np = PositionNumbers(o, pos);
+    const int np = PositionNumbers(o->nVertices, [o](int i) -> const CVector& { return o->Vertices[i].Stok; }, pos);
     auto corner = [&](int f, int k) { return pos[(size_t)(o->Faces[f].vp[k] - o->Vertices)]; };
     std::unordered_map<uint64_t, int> edge;
     edge.reserve((size_t)3 * nf);

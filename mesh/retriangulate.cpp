@@ -26,6 +26,7 @@
 #include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 #include "mesh/pointhash.h"
+#include "mesh/positionnumbers.h"
 #include "mesh/rebuildsettings.h"
 #include "mesh/vecops.h"
 #include "mesh/triangularisation.h"
@@ -150,43 +151,11 @@ bool keepRegion(CObject3D* obj, const std::vector<int>& faces, Output& out, int 
 // each pair of points counts the edges one way less those the other way, and every edge left
 // over is open. An open-addressed table of the points and the edges filed by point rather than
 // sorts: the lighting code counts a whole mesh twice per shadow tree.
-uint64_t mix64(uint64_t x)
-{
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdull;
-    x ^= x >> 33;
-    x *= 0xc4ceb9fe1a85ec53ull;
-    return x ^ (x >> 33);
-}
-
-size_t tableSize(size_t n)
-{
-    size_t size = 16;
-    while (size < 2 * n) size *= 2;
-    return size;
-}
-
 int openByPosition(const CObject3D* o)
 {
     const int nv = o->nVertices > 0 ? o->nVertices : 0;
-    // Points by their coordinates' bits (-0 read as +0), each numbered once.
-    struct Point {
-        std::array<uint32_t, 3> bits;
-        int id;  // -1 free
-    };
-    const size_t pointMask = tableSize((size_t)nv) - 1;
-    std::vector<Point> points(pointMask + 1, Point{{0, 0, 0}, -1});
-    std::vector<int> id((size_t)nv);
-    int ids = 0;
-    for (int i = 0; i < nv; i++) {
-        const float c[3] = {o->Vertices[i].Stok.x + 0.0f, o->Vertices[i].Stok.y + 0.0f, o->Vertices[i].Stok.z + 0.0f};
-        std::array<uint32_t, 3> b;
-        std::memcpy(b.data(), c, sizeof c);
-        size_t at = mix64(((uint64_t)b[0] << 32 | b[1]) ^ mix64(b[2])) & pointMask;
-        while (points[at].id >= 0 && points[at].bits != b) at = (at + 1) & pointMask;
-        if (points[at].id < 0) points[at] = Point{b, ids++};
-        id[(size_t)i] = points[at].id;
-    }
+    std::vector<int> id;
+    const int ids = PositionNumbers(nv, [o](int i) -> const CVector& { return o->Vertices[i].Stok; }, id);
     // Per unordered pair of points: edges low to high less edges high to low. Each edge is filed
     // under its lower point (twice the higher point's number, plus 1 from low to high), and each
     // point's few are summed by pair in two arrays over the points: four bytes an edge, where a
