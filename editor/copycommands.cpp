@@ -27,6 +27,8 @@ namespace {
 const char* NO_VERTICES = "You can not apply such operation without select vertices.";
 const char* NO_LINK = "You can not link/unlink those objects.";
 const char* NO_LINK_VERTICES = "You can not link/unlink those objects, you must select vertices.";
+const char* NOT_ADDED = "You cannot apply this operation with added objects.";
+const char* TWO_OBJECTS = "This apply to two objects.";
 
 CObject3D** listOf(bool added, int& count)
 {
@@ -139,13 +141,15 @@ void addToSelected(int, int)
     AddPreviousToCurrent(TOGGLE_ADDED == 1);
 }
 
+// Refused (no line, no record) in added-object mode, without a previous world object other than
+// the current one (a lone object would snap onto itself), or without a selected vertex.
 void closeClose(int, int)
 {
-    if (TOGGLE_ADDED) return;
+    if (TOGGLE_ADDED) return RefuseCommand(NOT_ADDED);
     CObject3D* a = at(false, Scene.CurrentWorldObject);
     CObject3D* b = at(false, Scene.PreviousWorldObject);
-    if (!a || !b) return;
-    if (!CloseOntoPrevious()) RefuseCommand(NO_VERTICES);  // no line, no record
+    if (!a || !b || a == b) return RefuseCommand(TWO_OBJECTS);
+    if (!CloseOntoPrevious()) RefuseCommand(NO_VERTICES);
 }
 
 // The current and previous added objects, different and in the list, in added mode; null after

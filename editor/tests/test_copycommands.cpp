@@ -205,6 +205,45 @@ TEST_F(Copies, CloseSnapsTheLastSelectedVertex)
     }
 }
 
+// Without two world objects, the current one and another previous one, the close is refused in
+// words and moves nothing: a lone object (its vertex selected) would snap onto itself.
+TEST_F(Copies, CloseWantsTwoWorldObjects)
+{
+    struct Case {
+        const char* name;
+        bool added;
+        int current, previous;
+        const char* message;
+    } cases[] = {
+        {"one object", false, 0, 0, "This apply to two objects."},
+        {"no previous object", false, 1, -1, "This apply to two objects."},
+        {"previous past the list", false, 1, 2, "This apply to two objects."},
+        {"added objects", true, 1, 0, "You cannot apply this operation with added objects."},
+    };
+    for (const Case& c : cases) {
+        reset();
+        CObject3D* b = Box(vmake(10, 0, 0), 0, "b");
+        CObject3D* a = Box(vmake(0, 0, 0), 0, "a");
+        untag(a);
+        untag(b);
+        a->Vertices[0].tag2 = b->Vertices[0].tag2 = 1;
+        if (c.added) {
+            Added(b);
+            Added(a);
+        } else {
+            World(b);
+            World(a);
+        }
+        TOGGLE_ADDED = c.added ? 1 : 0;
+        Scene.CurrentWorldObject = c.current;
+        Scene.PreviousWorldObject = c.previous;
+        RunCommand(666, 325, 0);
+        EXPECT_STREQ(str_Attention, c.message) << c.name;
+        EXPECT_FLOAT_EQ(a->Coo.x, 0) << c.name;
+        EXPECT_FLOAT_EQ(b->Coo.x, 10) << c.name;
+    }
+}
+
 TEST_F(Copies, LinkAndUnlink)
 {
     Added(Box(vmake(0, 0, 0), 0, "parent"));
