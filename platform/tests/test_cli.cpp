@@ -14,11 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,7 +88,7 @@ TEST(Cli, HelpDescribesEveryFormOnOneLine)
 // The command reference: one page a command family in docs/commands/ (help and version on its
 // index), each row a form of the help. Every command the pages list has its forms in the help
 // (mesh seams and mesh trim were missing from it), and every form the help lists has its row on
-// its family's page, so that neither drifts from the other.
+// its family's page with the help's form, so that neither drifts from the other.
 TEST(Cli, EveryCommandHasItsPageAndEveryPageRowIsInTheHelp)
 {
     // The words that name a command: up to its first argument or option.
@@ -103,10 +105,12 @@ TEST(Cli, EveryCommandHasItsPageAndEveryPageRowIsInTheHelp)
         for (const std::string& x : words) s += " " + x;
         return s;
     };
+    const std::vector<std::vector<std::string>> forms = all_forms();
     std::vector<std::vector<std::string>> known;
-    for (const auto& form : all_forms()) known.push_back(name(form));
+    for (const auto& form : forms) known.push_back(name(form));
     const std::string folder = std::string(KESTOMAR_SOURCE_DIR) + "/docs/commands/";
     std::vector<std::vector<std::string>> documented;
+    std::set<std::string> wrong;  // rows whose form is not the help's
     for (const auto& k : known) {
         ASSERT_FALSE(k.empty());
         const bool general = k[0] == "help" || k[0] == "version";
@@ -130,6 +134,13 @@ TEST(Cli, EveryCommandHasItsPageAndEveryPageRowIsInTheHelp)
             form.erase(form.begin());  // "kestomar"
             const std::vector<std::string> lead = name(form);
             found = found || lead == k;
+            // The row's form is the help's, word for word (a table's \| read as |).
+            std::vector<std::string> plain;
+            for (std::string x : form) {
+                for (size_t at = x.find("\\|"); at != std::string::npos; at = x.find("\\|", at)) x.erase(at, 1);
+                plain.push_back(x);
+            }
+            if (std::find(forms.begin(), forms.end(), plain) == forms.end()) wrong.insert(page + ": kestomar" + joined(plain));
             bool helped = false;
             for (const auto& h : known) helped = helped || h == lead;
             EXPECT_TRUE(helped) << "kestomar" << joined(lead) << " is on " << page << " but not in kestomar help";
@@ -138,6 +149,7 @@ TEST(Cli, EveryCommandHasItsPageAndEveryPageRowIsInTheHelp)
         EXPECT_TRUE(found) << "kestomar" << joined(k) << " is in kestomar help but not on " << page;
     }
     EXPECT_GT(documented.size(), 40u);
+    for (const std::string& row : wrong) ADD_FAILURE() << row << ": not the form kestomar help gives";
 }
 
 TEST(Cli, HelpAndVersionFlagsAtEveryLevel)
