@@ -6,6 +6,7 @@
 #include "scene/zor.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -16,87 +17,176 @@ int SHADING_THREADS = 4;
 namespace {
 
 template <int C>
-int level(const unsigned char* p)
+inline __attribute__((always_inline)) int level(const unsigned char* p)
 {
     return C == 4 ? p[0] + p[1] + p[2] : p[0];
 }
 
-// One pass. The window sums are kept as the scans move, not summed again per texel: for every
-// inner position the sum over the window's outer lines (updated by one line in and one out at each
-// outer step) and, along the inner scan, the sum of those over the window (one in, one out at
-// each step). A texel filled on the way that becomes a source is added to both at once. This
-// gives exactly the sums of the whole window at every texel, at a few additions per texel.
+// Channels summed.
+template <int C>
+constexpr int Summed = C == 4 ? 3 : 1;
+
+// The sums of a position in one word, 16 bits a lane: the channels summed, then the count of the
+// sources. A word is its lanes weighted by powers of 65536, so words add and subtract as their
+// lanes do while every lane's sum stays below 65536: a window holds 256 texels, 256 x 255 at most.
+using Sums = uint64_t;
+
+template <int C>
+inline __attribute__((always_inline)) Sums source(const unsigned char* p)
+{
+    return C == 4 ? p[0] | (Sums)p[1] << 16 | (Sums)p[2] << 32 | (Sums)1 << 48 : p[0] | (Sums)1 << 16;
+}
+
+inline __attribute__((always_inline)) unsigned lane(Sums s, int c) { return (unsigned)(s >> (16 * c)) & 0xFFFF; }
+
+// A sum's mean over n sources, n from 1 to 256, is (sum x the ceiling of 2^32 / n) >> 32, exactly
+// for every sum below 65536; with no source (n = 0) the mean is 0.
+constexpr std::array<uint64_t, 257> Reciprocals = [] {
+    std::array<uint64_t, 257> r{};
+    for (uint64_t n = 1; n <= 256; n++) r[n] = ((uint64_t)1 << 32) / n + (((uint64_t)1 << 32) % n != 0);
+    return r;
+}();
+
+// Zero sums kept beyond both ends of a pass's line of sums, so that the window's ends, 9 positions
+// either side at most, are read without a test.
+constexpr int Pad = 9;
+
+// Adds (sign 1) or takes away (sign -1) the sources of one outer line of `length` texels to the
+// sums of their inner positions.
+template <int C>
+void addLine(Sums* line, const unsigned char* texels, int length, int sign)
+{
+    Sums* l = line + Pad;
+    for (int i = 0; i < length; i++, texels += C) {
+        if (level<C>(texels) < 11) continue;
+        if (sign > 0)
+            l[i] += source<C>(texels);
+        else
+            l[i] -= source<C>(texels);
+    }
+}
+
+// The inner scan of one outer line (its texels contiguous), in the direction `step`: the sum over
+// the window of the outer lines' sums moves by one position in and one out, and a dark texel takes
+// the window's mean; one that becomes a source joins its line's sums and the running one.
+template <int C>
+void scanLine(Sums* line, unsigned char* texels, int length, int step)
+{
+    constexpr int N = Summed<C>;
+    const uint64_t* reciprocal = Reciprocals.data();
+    Sums* at = line + Pad;  // the sums of inner position 0
+    // The window [i - 8, i + 7] of the position before the first, then one in and one out a step.
+    const int first = step > 0 ? 0 : length - 1, before = first - step;
+    const int in = step > 0 ? 7 : -8, out = step > 0 ? -9 : 8;
+    Sums total = 0;
+    for (int j = before - 8; j <= before + 7; j++) total += at[j];
+    for (int m = 0, i = first; m < length; m++, i += step) {
+        total = total - at[i + out] + at[i + in];
+        unsigned char* p = texels + (size_t)i * C;
+        if (level<C>(p) > 9) continue;
+        const uint64_t r = reciprocal[lane(total, N)];
+        for (int c = 0; c < N; c++) p[c] = (unsigned char)(lane(total, c) * r >> 32);
+        if (level<C>(p) >= 11) {
+            at[i] += source<C>(p);
+            total += source<C>(p);
+        }
+    }
+}
+
+// Passes 2 and 3: the outer lines are the image's rows, scanned in place in the worker's copy.
+template <int C>
+void rowPass(ShadingJob* job, int outerStep)
+{
+    const int W = job->width, H = job->height;
+    unsigned char* b = job->buffer;
+    std::memcpy(b, job->source, (size_t)W * H * C);
+    std::vector<Sums> line((size_t)W + 2 * Pad, 0);
+    auto row = [&](int y) { return b + (size_t)y * W * C; };
+    const int y0 = outerStep > 0 ? 0 : H - 1;
+    for (int y = std::max(y0 - 8, 0); y <= std::min(y0 + 7, H - 1); y++) addLine<C>(line.data(), row(y), W, 1);
+    for (int n = 0; n < H; n++) {
+        const int y = outerStep > 0 ? n : H - 1 - n;
+        if (n > 0) {
+            // The window [y - 8, y + 7] from the one of the previous row.
+            const int out = outerStep > 0 ? y - 9 : y + 8, in = outerStep > 0 ? y + 7 : y - 8;
+            if (out >= 0 && out < H) addLine<C>(line.data(), row(out), W, -1);
+            if (in >= 0 && in < H) addLine<C>(line.data(), row(in), W, 1);
+        }
+        scanLine<C>(line.data(), row(y), W, -1);
+    }
+}
+
+// Passes 0 and 1: the outer lines are the image's columns, left to right. A column of the image
+// is a texel a row apart, so the pass works on columns copied out into a ring, each contiguous:
+// read from the source and written back to the worker's copy a block of Block columns at a time,
+// a cache line of each row at once. A column is last read by the step 9 columns on, which takes it
+// out of the window: the columns held span less than two blocks and 16 columns.
+template <int C>
+void columnPass(ShadingJob* job, int innerStep)
+{
+    constexpr int Block = 64, Ring = 4 * Block;
+    const int W = job->width, H = job->height;
+    // Columns a whole number of pages and a cache line apart: at a page apart, the columns a row
+    // writes to would share one set of the cache.
+    const size_t pitch = ((size_t)H * C + 4095) / 4096 * 4096 + 64;
+    std::vector<unsigned char> ring((size_t)std::min(Ring, W) * pitch);
+    std::vector<Sums> line((size_t)H + 2 * Pad, 0);
+    auto column = [&](int x) { return ring.data() + (size_t)(x % Ring) * pitch; };
+    int read = 0, written = 0;  // columns [0, read) are in the ring, [0, written) back in the copy
+    unsigned char* slots[Block];
+    auto readTo = [&](int x) {  // the ring holds column x
+        for (; read <= x && read < W; read += Block) {
+            const int n = std::min(Block, W - read);
+            for (int c = 0; c < n; c++) slots[c] = column(read + c);
+            for (int y = 0; y < H; y++) {
+                const unsigned char* from = job->source + ((size_t)y * W + read) * C;
+                for (int c = 0; c < n; c++) std::memcpy(slots[c] + (size_t)y * C, from + c * C, C);
+            }
+        }
+    };
+    auto writeTo = [&](int x) {  // the columns before x back in the copy (all of them at W)
+        for (; written + Block <= x || (x == W && written < W); written += Block) {
+            const int n = std::min(Block, W - written);
+            for (int c = 0; c < n; c++) slots[c] = column(written + c);
+            for (int y = 0; y < H; y++) {
+                unsigned char* to = job->buffer + ((size_t)y * W + written) * C;
+                for (int c = 0; c < n; c++) std::memcpy(to + c * C, slots[c] + (size_t)y * C, C);
+            }
+        }
+    };
+    readTo(std::min(7, W - 1));
+    for (int x = 0; x <= std::min(7, W - 1); x++) addLine<C>(line.data(), column(x), H, 1);
+    for (int x = 0; x < W; x++) {
+        if (x > 0) {
+            // The window [x - 8, x + 7] from the one of the previous column.
+            if (x - 9 >= 0) addLine<C>(line.data(), column(x - 9), H, -1);
+            writeTo(x - 8);
+            if (x + 7 < W) {
+                readTo(x + 7);
+                addLine<C>(line.data(), column(x + 7), H, 1);
+            }
+        }
+        scanLine<C>(line.data(), column(x), H, innerStep);
+    }
+    writeTo(W);
+}
+
+// One pass: passes 0 and 1 scan the columns (left to right), down and up; pass 2 the rows top
+// down, pass 3 bottom up, both right to left. The window is the 16 x 16 one of texel (x, y), x - 8
+// to x + 7 and y - 8 to y + 7 (what lies outside the image is no source). Its sums are kept as the
+// scans move, not summed again per texel: for every inner position the sum over the window's outer
+// lines (updated by one line in and one out at each outer step) and, along the inner scan, the sum
+// of those over the window (one in, one out at each step). A texel filled on the way that becomes a
+// source is added to both at once. This gives exactly the sums of the whole window at every texel,
+// at a few additions per texel.
 template <int C>
 void pass(ShadingJob* job)
 {
-    const int W = job->width, H = job->height, k = job->pass.load(std::memory_order_relaxed);
-    unsigned char* b = job->buffer;
-    std::memcpy(b, job->source, (size_t)W * H * C);
-    const bool columns = k < 2;  // passes 0 and 1: outer loop over columns
-    const int outerLen = columns ? W : H, innerLen = columns ? H : W;
-    const int outerStep = k == 3 ? -1 : 1, innerStep = k == 0 ? 1 : -1;
-    constexpr int N = C == 4 ? 3 : 1;  // channels summed
-    auto at = [&](int o, int i) { return columns ? b + ((size_t)i * W + o) * C : b + ((size_t)o * W + i) * C; };
-    // Per inner position: channel sums and count of the sources on the window's outer lines.
-    std::vector<long long> line((size_t)innerLen * (N + 1), 0);
-    auto addLine = [&](int o, int sign) {
-        if (o < 0 || o >= outerLen) return;
-        for (int i = 0; i < innerLen; i++) {
-            const unsigned char* p = at(o, i);
-            if (level<C>(p) < 11) continue;
-            long long* l = &line[(size_t)i * (N + 1)];
-            for (int c = 0; c < N; c++) l[c] += sign * p[c];
-            l[N] += sign;
-        }
-    };
-    const int o0 = outerStep > 0 ? 0 : outerLen - 1;
-    for (int o = o0 - 8; o <= o0 + 7; o++) addLine(o, 1);
-    for (int n = 0; n < outerLen; n++) {
-        const int o = outerStep > 0 ? n : outerLen - 1 - n;
-        if (n > 0) {
-            // The window [o - 8, o + 7] from the one of the previous line.
-            if (outerStep > 0) {
-                addLine(o - 9, -1);
-                addLine(o + 7, 1);
-            } else {
-                addLine(o + 8, -1);
-                addLine(o - 8, 1);
-            }
-        }
-        long long total[N + 1] = {};
-        auto take = [&](int i, int sign) {
-            if (i < 0 || i >= innerLen) return;
-            const long long* l = &line[(size_t)i * (N + 1)];
-            for (int c = 0; c <= N; c++) total[c] += sign * l[c];
-        };
-        const int i0 = innerStep > 0 ? 0 : innerLen - 1;
-        for (int i = i0 - 8; i <= i0 + 7; i++) take(i, 1);
-        for (int m = 0; m < innerLen; m++) {
-            const int i = innerStep > 0 ? m : innerLen - 1 - m;
-            if (m > 0) {
-                if (innerStep > 0) {
-                    take(i - 9, -1);
-                    take(i + 7, 1);
-                } else {
-                    take(i + 8, -1);
-                    take(i - 8, 1);
-                }
-            }
-            unsigned char* p = at(o, i);
-            if (level<C>(p) > 9) continue;
-            const long long count = total[N];
-            for (int c = 0; c < N; c++) p[c] = count > 0 ? (unsigned char)(total[c] / count) : 0;
-            if (level<C>(p) >= 11) {
-                long long* l = &line[(size_t)i * (N + 1)];
-                for (int c = 0; c < N; c++) {
-                    l[c] += p[c];
-                    total[c] += p[c];
-                }
-                l[N]++;
-                total[N]++;
-            }
-        }
-    }
+    const int k = job->pass.load(std::memory_order_relaxed);
+    if (k < 2)
+        columnPass<C>(job, k == 0 ? 1 : -1);
+    else
+        rowPass<C>(job, k == 3 ? -1 : 1);
     job->pass.store(666, std::memory_order_release);
 }
 
@@ -121,12 +211,13 @@ void shade(unsigned char* pixels, int width, int height)
         for (int k = first; k < std::min(first + threads, 4); k++) t[k] = std::thread(pass<C>, &jobs[k]);
         for (int k = first; k < std::min(first + threads, 4); k++) t[k].join();
     }
-    for (size_t t = 0; t < (size_t)width * height; t++) {
-        unsigned char* p = pixels + t * C;
+    const unsigned char* q[4] = {buffers[0].data(), buffers[1].data(), buffers[2].data(), buffers[3].data()};
+    for (size_t t = 0; t < bytes; t += C) {
+        unsigned char* p = pixels + t;
         if (level<C>(p) > 9) continue;
-        for (int c = 0; c < (C == 4 ? 3 : 1); c++) {
+        for (int c = 0; c < Summed<C>; c++) {
             unsigned char m = 0;
-            for (int k = 0; k < 4; k++) m = std::max(m, buffers[k][t * C + c]);
+            for (int k = 0; k < 4; k++) m = std::max(m, q[k][t + c]);
             p[c] = m;
         }
     }

@@ -99,10 +99,13 @@ TEST(Shading, CasesOfTheFill)
 TEST(Shading, WindowSumsMatchThePlainFillOnEveryThreadCount)
 {
     // Random images of dark holes and bright islands, RGBA and one byte a texel.
+    // The last two are wider than the columns the column passes hold at once, and than a block of
+    // them, with a part block at the right.
     std::mt19937 random(85);
     for (int C : {4, 1})
-        for (int trial = 0; trial < 4; trial++) {
-            const int W = 8 + (int)(random() % 40), H = 8 + (int)(random() % 40);
+        for (int trial = 0; trial < 6; trial++) {
+            const int W = trial < 4 ? 8 + (int)(random() % 40) : 300 + (int)(random() % 300);
+            const int H = trial < 4 ? 8 + (int)(random() % 40) : 4 + (int)(random() % 12);
             Texels img((size_t)W * H * C);
             for (size_t t = 0; t < (size_t)W * H; t++) {
                 const bool dark = random() % 3 != 0;
