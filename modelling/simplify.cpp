@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -57,9 +56,10 @@ void clearVertex(CVertex& v)
     std::memset(static_cast<void*>(&v), 0, sizeof v);
 }
 
-// f(begin, end, part) over [0, n) cut into parts, on threads for a large n; joined before it
-// returns. Each part writes only what its range owns, so the result does not depend on which
-// thread ran first.
+// f(begin, end, part) over [0, n) cut into parts, run on the shared pool's threads; every part
+// has run when it returns. Each part writes only what its range owns, and the cut depends on
+// `parts` alone, so the result does not depend on which thread ran which part, nor on how many
+// threads there were.
 template <class F>
 void inParts(size_t n, int parts, const F& f)
 {
@@ -67,17 +67,24 @@ void inParts(size_t n, int parts, const F& f)
         f((size_t)0, n, 0);
         return;
     }
-    std::vector<std::thread> threads;
-    for (int k = 1; k < parts; k++) threads.emplace_back([&, k] { f(n * (size_t)k / (size_t)parts, n * (size_t)(k + 1) / (size_t)parts, k); });
-    f((size_t)0, n / (size_t)parts, 0);
-    for (std::thread& t : threads) t.join();
+    const size_t count = (size_t)parts;
+    ParallelFor(count, 1, [&](size_t first, size_t last) {
+        for (size_t k = first; k < last; k++) f(n * k / count, n * (k + 1) / count, (int)k);
+    });
 }
 
-// Parts for n items: a thread per 100,000, at most 8.
-int partsFor(size_t n)
+// Items of a part: below about half a millisecond of work a part costs more in waking a thread and
+// in fetching its records from another processor's cache than it saves (a sphere of 10,000 faces
+// listed in two parts took longer than in one).
+constexpr size_t PART_GRAIN = 8192;
+
+// Parts for n items: one per `grain`, no more than the processors the process may use (asked only
+// where there is work for two), at most 8.
+int partsFor(size_t n, size_t grain = PART_GRAIN)
 {
-    static const int processors = AllowedProcessors();
-    return (int)std::max<size_t>(1, std::min<size_t>({n / 100000, (size_t)processors, 8}));
+    const size_t most = std::min<size_t>(n / grain, 8);
+    if (most < 2) return 1;
+    return (int)std::min<size_t>(most, (size_t)AllowedProcessors());
 }
 
 // Records a stretch between two asks of the stop: a few megabytes of the working arrays.
@@ -605,7 +612,9 @@ void Simplifyier::update_mesh(int pass)
     };
     const bool zeroed = quadrics.empty();  // grown from nothing: value-initialised
     if (!grow(quadrics, vertices.size(), [this] { return halted(); })) return;
-    const int parts = partsFor(triangles.size());
+    // The planes apart pay only on a large mesh: below that the sums in triangle order on one
+    // thread take less than the planes' second pass.
+    const int parts = partsFor(triangles.size(), 100000);
     if (parts == 1) {
         // On one thread each triangle's plane goes straight to its corners' sums, in triangle
         // order: the order (and so the bits) of the sums over the references below.
@@ -840,14 +849,12 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
             }
         });
         if (halted()) return;
-        if (parts > 1) {
-            candidates.clear();
-            for (const std::vector<SimplifyierCandidate>& list : listed) {
-                if (halted()) return;
-                candidates.insert(candidates.end(), list.begin(), list.end());
-            }
-        }
-        if (candidates.empty()) break;
+        // The parts' lists stand one after the other in list order: part k's from at[k] on.
+        const auto listOf = [&](int k) -> const std::vector<SimplifyierCandidate>& { return parts == 1 ? candidates : listed[(size_t)k]; };
+        size_t at[9] = {0};
+        for (int k = 0; k < parts; k++) at[k + 1] = at[k] + listOf(k).size();
+        const size_t listedCount = at[parts];
+        if (listedCount == 0) break;
         auto cheaper = [](const SimplifyierCandidate& x, const SimplifyierCandidate& y) {
             if (x.error != y.error) return x.error < y.error;
             if (x.a != y.a) return x.a < y.a;
@@ -856,34 +863,48 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
         // A collapse takes two faces away (one on an open border).
         const size_t goal = (size_t)std::max(1, (triangle_count - deleted_triangles - target + 1) / 2);
         float limit = std::numeric_limits<float>::infinity();
-        size_t within = candidates.size();
-        if (goal < candidates.size()) {
+        size_t within = listedCount;
+        if (goal < listedCount) {
             // The goal's error from an evenly spaced sample of the errors (the limit is a reach
             // beyond that error anyway).
-            const size_t step = std::max<size_t>(1, candidates.size() / 16384);
+            const size_t step = std::max<size_t>(1, listedCount / 16384);
             sample.clear();
-            for (size_t c = 0; c < candidates.size(); c += step) sample.push_back(candidates[c].error);
-            const size_t at = std::min(sample.size() - 1, goal / step);
-            std::nth_element(sample.begin(), sample.begin() + (long)at, sample.end());
-            limit = (float)(reach * sample[at]);
-            if (!grow(ordered, candidates.size(), [this] { return halted(); })) return;
-            ordered.resize(candidates.size());  // a longer list of an earlier pass leaves no stale tail
+            for (int k = 0; k < parts; k++) {
+                const std::vector<SimplifyierCandidate>& list = listOf(k);
+                for (size_t c = (at[k] + step - 1) / step * step; c < at[k + 1]; c += step) sample.push_back(list[c - at[k]].error);
+            }
+            const size_t middle = std::min(sample.size() - 1, goal / step);
+            std::nth_element(sample.begin(), sample.begin() + (long)middle, sample.end());
+            limit = (float)(reach * sample[middle]);
+            if (!grow(ordered, listedCount, [this] { return halted(); })) return;
+            ordered.resize(listedCount);  // a longer list of an earlier pass leaves no stale tail
             // Those within reach by groups of error, in list order within a group; then the rest.
             size_t count[68] = {0};
-            group.resize(candidates.size());
-            for (size_t c = 0; c < candidates.size(); c++) {
-                const float e = candidates[c].error;
-                const unsigned g = e <= limit ? errorGroup(e, limit) : 66;
-                group[c] = (unsigned char)g;
-                count[g + 1]++;
+            group.resize(listedCount);
+            for (int k = 0; k < parts; k++) {
+                const std::vector<SimplifyierCandidate>& list = listOf(k);
+                for (size_t c = 0; c < list.size(); c++) {
+                    const float e = list[c].error;
+                    const unsigned g = e <= limit ? errorGroup(e, limit) : 66;
+                    group[at[k] + c] = (unsigned char)g;
+                    count[g + 1]++;
+                }
             }
-            within = candidates.size() - count[67];
+            within = listedCount - count[67];
             for (int g = 1; g < 68; g++) count[g] += count[g - 1];
             if (halted()) return;
-            for (size_t c = 0; c < candidates.size(); c++) ordered[count[group[c]]++] = candidates[c];
+            for (int k = 0; k < parts; k++) {
+                const std::vector<SimplifyierCandidate>& list = listOf(k);
+                const unsigned char* g = &group[at[k]];
+                for (size_t c = 0; c < list.size(); c++) ordered[count[g[c]]++] = list[c];
+            }
             candidates.swap(ordered);
-        } else if (!PolledSort(candidates.data(), candidates.size(), ordered, cheaper, [this] { return halted(); })) {
-            return;
+        } else {
+            if (parts > 1) {
+                candidates.clear();
+                for (const std::vector<SimplifyierCandidate>& list : listed) candidates.insert(candidates.end(), list.begin(), list.end());
+            }
+            if (!PolledSort(candidates.data(), candidates.size(), ordered, cheaper, [this] { return halted(); })) return;
         }
         bool restSorted = within == candidates.size();
         if (halted()) return;

@@ -7,6 +7,8 @@
 #include "surfacedistance.h"
 
 #include "core/editorhooks.h"
+#include "core/parallel.h"
+#include "core/tests/oneprocessor.h"
 #include "core/framestate.h"
 #include "modelling/simplify.h"
 #include "modelling/subdivision.h"
@@ -258,6 +260,68 @@ TEST(Simplify, OpenBordersStayUnlessEdgesMayCollapse)
     release(locked);
     release(keep);
     release(g);
+}
+
+// The phases of a reduction of a few ten thousand faces share their loops over the processors the
+// process may use (the load, the open edges, the listing; the quadrics from 200,000 faces): the
+// result is the same bytes on one processor as on several, with open borders locked or collapsing
+// and with mapping.
+TEST(Simplify, SameResultOnOneProcessorAndOnSeveral)
+{
+    if (AllowedProcessors() < 2) GTEST_SKIP() << "a single processor";
+    using Front = CObject3D* (*)(CObject3D*, int);
+    CObject3D* grid = bumpedGrid(150);
+    CObject3D* ball = sphere(1.0f, 150);
+    // The quadrics' planes made apart (release build only: a large mesh).
+    CObject3D* large = cgalmesh::SANITIZED ? nullptr : sphere(1.0f, 317);
+    const struct {
+        const char* what;
+        CObject3D* o;
+        Front front;
+    } cases[] = {
+        {"grid, borders locked", grid, ReduceSimplyfier},
+        {"grid, borders collapsing", grid, ReduceSimplyfierEdges},
+        {"mapped sphere", ball, ReduceSimplyfierAgressive},
+        {"sphere of 200,344 faces", large, ReduceSimplyfier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.o) continue;
+        ASSERT_GE(c.o->nFaces, 40000);
+        CObject3D* one = nullptr;
+        {
+            OneProcessor held;
+            ASSERT_TRUE(held.held);
+            ASSERT_EQ(AllowedProcessors(), 1);
+            CObject3D* copy = c.o->Duplicate2();
+            one = c.front(copy, 10);
+            ReleaseObject(copy);
+        }
+        CObject3D* copy = c.o->Duplicate2();
+        CObject3D* several = c.front(copy, 10);
+        ReleaseObject(copy);
+        ASSERT_TRUE(one && several);
+        EXPECT_LT(one->nFaces, c.o->nFaces / 5);
+        ASSERT_EQ(one->nVertices, several->nVertices);
+        ASSERT_EQ(one->nFaces, several->nFaces);
+        for (int i = 0; i < one->nVertices; i++) {
+            const CVertex &a = one->Vertices[i], &b = several->Vertices[i];
+            ASSERT_EQ(std::memcmp(&a.Stok, &b.Stok, sizeof a.Stok), 0) << "vertex " << i;
+            ASSERT_EQ(std::memcmp(&a.Map, &b.Map, sizeof a.Map), 0) << "vertex " << i;
+        }
+        for (int j = 0; j < one->nFaces; j++) {
+            const CFace &a = one->Faces[j], &b = several->Faces[j];
+            ASSERT_EQ(std::make_tuple(a.v0, a.v1, a.v2), std::make_tuple(b.v0, b.v1, b.v2)) << "face " << j;
+            ASSERT_EQ(std::memcmp(&a.mp0, &b.mp0, sizeof a.mp0), 0) << "face " << j;
+            ASSERT_EQ(std::memcmp(&a.mp1, &b.mp1, sizeof a.mp1), 0) << "face " << j;
+            ASSERT_EQ(std::memcmp(&a.mp2, &b.mp2, sizeof a.mp2), 0) << "face " << j;
+        }
+        release(several);
+        release(one);
+    }
+    if (large) release(large);
+    release(ball);
+    release(grid);
 }
 
 TEST(Simplify, BorderPairsCollapseToAnEndOrTheMiddle)
