@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -16,15 +17,33 @@ int SHADING_THREADS = 4;
 
 namespace {
 
-template <int C>
-inline __attribute__((always_inline)) int level(const unsigned char* p)
-{
-    return C == 4 ? p[0] + p[1] + p[2] : p[0];
-}
-
 // Channels summed.
 template <int C>
 constexpr int Summed = C == 4 ? 3 : 1;
+
+// A texel's bytes as one value, read and written at once; an RGBA texel's first byte is the lowest
+// (x86-64).
+template <int C>
+inline __attribute__((always_inline)) uint32_t texel(const unsigned char* p)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, p, C);
+    return v;
+}
+
+template <int C>
+inline __attribute__((always_inline)) void setTexel(unsigned char* p, uint32_t v)
+{
+    std::memcpy(p, &v, C);
+}
+
+inline __attribute__((always_inline)) unsigned channel(uint32_t v, int c) { return v >> (8 * c) & 0xFF; }
+
+template <int C>
+inline __attribute__((always_inline)) unsigned level(uint32_t v)
+{
+    return C == 4 ? channel(v, 0) + channel(v, 1) + channel(v, 2) : v;
+}
 
 // The sums of a position in one word, 16 bits a lane: the channels summed, then the count of the
 // sources. A word is its lanes weighted by powers of 65536, so words add and subtract as their
@@ -32,9 +51,10 @@ constexpr int Summed = C == 4 ? 3 : 1;
 using Sums = uint64_t;
 
 template <int C>
-inline __attribute__((always_inline)) Sums source(const unsigned char* p)
+inline __attribute__((always_inline)) Sums source(uint32_t v)
 {
-    return C == 4 ? p[0] | (Sums)p[1] << 16 | (Sums)p[2] << 32 | (Sums)1 << 48 : p[0] | (Sums)1 << 16;
+    if (C == 1) return v | (Sums)1 << 16;
+    return channel(v, 0) | (Sums)channel(v, 1) << 16 | (Sums)channel(v, 2) << 32 | (Sums)1 << 48;
 }
 
 inline __attribute__((always_inline)) unsigned lane(Sums s, int c) { return (unsigned)(s >> (16 * c)) & 0xFFFF; }
@@ -58,11 +78,12 @@ void addLine(Sums* line, const unsigned char* texels, int length, int sign)
 {
     Sums* l = line + Pad;
     for (int i = 0; i < length; i++, texels += C) {
-        if (level<C>(texels) < 11) continue;
+        const uint32_t v = texel<C>(texels);
+        if (level<C>(v) < 11) continue;
         if (sign > 0)
-            l[i] += source<C>(texels);
+            l[i] += source<C>(v);
         else
-            l[i] -= source<C>(texels);
+            l[i] -= source<C>(v);
     }
 }
 
@@ -83,12 +104,15 @@ void scanLine(Sums* line, unsigned char* texels, int length, int step)
     for (int m = 0, i = first; m < length; m++, i += step) {
         total = total - at[i + out] + at[i + in];
         unsigned char* p = texels + (size_t)i * C;
-        if (level<C>(p) > 9) continue;
+        uint32_t v = texel<C>(p);
+        if (level<C>(v) > 9) continue;
         const uint64_t r = reciprocal[lane(total, N)];
-        for (int c = 0; c < N; c++) p[c] = (unsigned char)(lane(total, c) * r >> 32);
-        if (level<C>(p) >= 11) {
-            at[i] += source<C>(p);
-            total += source<C>(p);
+        v &= ~(uint32_t)0 << (8 * N);  // alpha kept
+        for (int c = 0; c < N; c++) v |= (uint32_t)(lane(total, c) * r >> 32) << (8 * c);
+        setTexel<C>(p, v);
+        if (level<C>(v) >= 11) {
+            at[i] += source<C>(v);
+            total += source<C>(v);
         }
     }
 }
@@ -195,12 +219,13 @@ void shade(unsigned char* pixels, int width, int height)
 {
     if (!pixels || width < 1 || height < 1) return;
     const size_t bytes = (size_t)width * height * C;
-    std::vector<unsigned char> buffers[4];
+    // Each pass writes every byte of its copy: no need to clear them first.
+    std::unique_ptr<unsigned char[]> buffers[4];
     ShadingJob jobs[4];
     for (int k = 0; k < 4; k++) {
-        buffers[k].resize(bytes);
+        buffers[k].reset(new unsigned char[bytes]);
         jobs[k].source = pixels;
-        jobs[k].buffer = buffers[k].data();
+        jobs[k].buffer = buffers[k].get();
         jobs[k].width = width;
         jobs[k].height = height;
         jobs[k].pass.store(k, std::memory_order_relaxed);
@@ -211,15 +236,17 @@ void shade(unsigned char* pixels, int width, int height)
         for (int k = first; k < std::min(first + threads, 4); k++) t[k] = std::thread(pass<C>, &jobs[k]);
         for (int k = first; k < std::min(first + threads, 4); k++) t[k].join();
     }
-    const unsigned char* q[4] = {buffers[0].data(), buffers[1].data(), buffers[2].data(), buffers[3].data()};
+    constexpr int N = Summed<C>;
+    const unsigned char* q[4] = {buffers[0].get(), buffers[1].get(), buffers[2].get(), buffers[3].get()};
     for (size_t t = 0; t < bytes; t += C) {
         unsigned char* p = pixels + t;
-        if (level<C>(p) > 9) continue;
-        for (int c = 0; c < Summed<C>; c++) {
-            unsigned char m = 0;
-            for (int k = 0; k < 4; k++) m = std::max(m, q[k][t + c]);
-            p[c] = m;
-        }
+        uint32_t v = texel<C>(p);
+        if (level<C>(v) > 9) continue;
+        const uint32_t a[4] = {texel<C>(q[0] + t), texel<C>(q[1] + t), texel<C>(q[2] + t), texel<C>(q[3] + t)};
+        v &= ~(uint32_t)0 << (8 * N);  // alpha kept
+        for (int c = 0; c < N; c++)
+            v |= std::max(std::max(channel(a[0], c), channel(a[1], c)), std::max(channel(a[2], c), channel(a[3], c))) << (8 * c);
+        setTexel<C>(p, v);
     }
 }
 
