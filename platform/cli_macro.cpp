@@ -395,8 +395,10 @@ struct Run {
         unsigned long long h = 1469598103934665603ull;
         bool ok = DoSaveZOR(path, false);
         if (FILE* f = ok ? std::fopen(path, "rb") : nullptr) {
-            int c;
-            while ((c = std::fgetc(f)) != EOF) h = (h ^ (unsigned char)c) * 1099511628211ull;
+            std::vector<unsigned char> block(1 << 16);
+            for (size_t n; (n = std::fread(block.data(), 1, block.size(), f)) > 0;)
+                for (size_t i = 0; i < n; i++) h = (h ^ block[i]) * 1099511628211ull;
+            ok = !std::ferror(f);
             std::fclose(f);
         } else {
             ok = false;
