@@ -73,16 +73,18 @@ void inParts(size_t n, int parts, const F& f)
     });
 }
 
-// Items of a part: below about half a millisecond of work a part costs more in waking a thread and
-// in fetching its records from another processor's cache than it saves (a sphere of 10,000 faces
-// listed in two parts took longer than in one).
-constexpr size_t PART_GRAIN = 8192;
+// Items of a part. A mesh of up to a few hundred thousand faces lies in the processors' caches,
+// and the collapses (on one thread) then fetch what the other threads' parts wrote or read from
+// their caches: spread over 8 processors in parts of 8,192 items, reductions of 50,000 to 100,000
+// faces took 1.2 times as long as on one, and on two they gained 8 to 13 % in some runs and lost as
+// much in others.
+constexpr size_t PART_GRAIN = 100000;
 
-// Parts for n items: one per `grain`, no more than the processors the process may use (asked only
-// where there is work for two), at most 8.
-int partsFor(size_t n, size_t grain = PART_GRAIN)
+// Parts for n items: one per PART_GRAIN, no more than the processors the process may use (asked
+// only where there is work for two), at most 8.
+int partsFor(size_t n)
 {
-    const size_t most = std::min<size_t>(n / grain, 8);
+    const size_t most = std::min<size_t>(n / PART_GRAIN, 8);
     if (most < 2) return 1;
     return (int)std::min<size_t>(most, (size_t)AllowedProcessors());
 }
@@ -612,9 +614,7 @@ void Simplifyier::update_mesh(int pass)
     };
     const bool zeroed = quadrics.empty();  // grown from nothing: value-initialised
     if (!grow(quadrics, vertices.size(), [this] { return halted(); })) return;
-    // The planes apart pay only on a large mesh: below that the sums in triangle order on one
-    // thread take less than the planes' second pass.
-    const int parts = partsFor(triangles.size(), 100000);
+    const int parts = partsFor(triangles.size());
     if (parts == 1) {
         // On one thread each triangle's plane goes straight to its corners' sums, in triangle
         // order: the order (and so the bits) of the sums over the references below.

@@ -262,18 +262,16 @@ TEST(Simplify, OpenBordersStayUnlessEdgesMayCollapse)
     release(g);
 }
 
-// The phases of a reduction of a few ten thousand faces share their loops over the processors the
-// process may use (the load, the open edges, the listing; the quadrics from 200,000 faces): the
-// result is the same bytes on one processor as on several, with open borders locked or collapsing
-// and with mapping.
+// The phases of a reduction of 200,000 faces or more share their loops over the processors the
+// process may use (the load, the open edges, the quadrics, the listing): the result is the same bytes
+// on one processor as on several, with open borders locked or collapsing and with mapping.
 TEST(Simplify, SameResultOnOneProcessorAndOnSeveral)
 {
     if (AllowedProcessors() < 2) GTEST_SKIP() << "a single processor";
+    if (cgalmesh::SANITIZED) GTEST_SKIP() << "large meshes: release build only";
     using Front = CObject3D* (*)(CObject3D*, int);
-    CObject3D* grid = bumpedGrid(150);
-    CObject3D* ball = sphere(1.0f, 150);
-    // The quadrics' planes made apart (release build only: a large mesh).
-    CObject3D* large = cgalmesh::SANITIZED ? nullptr : sphere(1.0f, 317);
+    CObject3D* grid = bumpedGrid(317);
+    CObject3D* ball = sphere(1.0f, 317);
     const struct {
         const char* what;
         CObject3D* o;
@@ -282,12 +280,10 @@ TEST(Simplify, SameResultOnOneProcessorAndOnSeveral)
         {"grid, borders locked", grid, ReduceSimplyfier},
         {"grid, borders collapsing", grid, ReduceSimplyfierEdges},
         {"mapped sphere", ball, ReduceSimplyfierAgressive},
-        {"sphere of 200,344 faces", large, ReduceSimplyfier},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!c.o) continue;
-        ASSERT_GE(c.o->nFaces, 40000);
+        ASSERT_GE(c.o->nFaces, 200000);
         CObject3D* one = nullptr;
         {
             OneProcessor held;
@@ -319,7 +315,6 @@ TEST(Simplify, SameResultOnOneProcessorAndOnSeveral)
         release(several);
         release(one);
     }
-    if (large) release(large);
     release(ball);
     release(grid);
 }
