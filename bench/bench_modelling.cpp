@@ -1,10 +1,11 @@
 // The modelling tools on spheres of about 100,000 and 1,000,000 faces: the weld (also at 5,600,
 // 50,000 and 200,000; against meshoptimizer's vertex remap of the same face soup, alone and followed
-// by the face and vertex normals the weld also makes; also the soups of libcgal-demo's
-// refined_elephant, elephant, bunny00 and armadillo; each row runs once untimed first,
-// page_faults counts a timed iteration's fresh pages, and the weld's label is a hash of its
-// result), Degen, the plane split (against CGAL's clip by the same plane), the open plane cut, the
-// removal of repeated faces, and the 3-iteration fracture on all workers and on one.
+// by the face and vertex normals the weld also makes, and beside the floor of its record copies
+// alone; also the soups of libcgal-demo's refined_elephant, elephant, bunny00 and armadillo; each
+// row runs once untimed first, page_faults counts a timed iteration's fresh pages, and the weld's
+// label is a hash of its result), Degen, the plane split (against CGAL's clip by the same plane),
+// the open plane cut, the removal of repeated faces, and the 3-iteration fracture on all workers
+// and on one.
 // meshoptimizer and CGAL are benchmark-only dependencies.
 #include "collision/bspvolumic.h"
 #include "mesh/largearrays.h"
@@ -26,6 +27,9 @@
 
 #include <sys/resource.h>
 
+#include <immintrin.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -242,6 +246,103 @@ void weldMeshoptimizer(benchmark::State& state, bool normals)
 void WeldMeshoptimizer(benchmark::State& state) { weldMeshoptimizer(state, false); }
 void WeldMeshoptimizerNormals(benchmark::State& state) { weldMeshoptimizer(state, true); }
 
+// The least a weld of these records can cost: one pass that reads every vertex and face record of
+// the soup in order and writes as many vertex records as the weld keeps (every kept-th record)
+// and every face record, past the caches, into a fresh result, as the weld's own passes do; no
+// grouping, no look-ups, no normals. The weld's row against this one shows what its grouping and
+// look-ups add to the copies alone, and the peer's row what the copies alone cost against it.
+void WeldCopyFloor(benchmark::State& state)
+{
+    CObject3D* s = weldSource(state);
+    if (!s) return;
+    CObject3D* sp = soup(s);
+    int kept = sp->nVertices;
+    {
+        CObject3D* c = sp->Duplicate2();
+        CObject3D* r = ConvertLinear(c, SMALLF, SMALLF2, 1);
+        if (r) {
+            kept = r->nVertices;
+            ReleaseObject(r);
+        }
+        ReleaseObject(c);
+    }
+    const int every = std::max(1, (int)std::lround((double)sp->nVertices / std::max(1, kept)));
+    // One record's 16-byte units (its last, partial one read from the record's end), their xor
+    // added to sum so that every load is made; stored past the caches where `to` is 16-byte aligned.
+    auto copyRecord = [](const void* from, void* to, size_t bytes, bool store, __m128i sum) {
+        const char* f = static_cast<const char*>(from);
+        const bool streamed = ((uintptr_t)to & 15) == 0;
+        for (size_t u = 0; u + 16 <= bytes; u += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + u));
+            sum = _mm_xor_si128(sum, x);
+            __m128i* d = reinterpret_cast<__m128i*>(static_cast<char*>(to) + u);
+            if (store && streamed) _mm_stream_si128(d, x);
+            else if (store) _mm_storeu_si128(d, x);
+        }
+        if (bytes % 16) sum = _mm_xor_si128(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + bytes - 16)));
+        return sum;
+    };
+    auto pass = [&](CObject3D* c) {
+        CObject3D* r = new CObject3D;
+        const int nv = c->nVertices, nf = c->nFaces;
+        r->InitUncleared((nv + every - 1) / every, nf);
+        __m128i sum = _mm_setzero_si128();
+        // Whole 16-byte units of the written vertex records: 108-byte records go four at a time.
+        alignas(16) CVertex block[4];
+        int out = 0, inBlock = 0, left = 0;
+        for (int i = 0; i < nv; i++) {
+            const CVertex& v = c->Vertices[i];
+            __builtin_prefetch(reinterpret_cast<const char*>(&v) + 4096, 0, 0);
+            __builtin_prefetch(reinterpret_cast<const char*>(&v) + 4096 + 64, 0, 0);
+            sum = copyRecord(&v, nullptr, sizeof(CVertex), false, sum);
+            if (left-- > 0) continue;
+            left = every - 1;
+            std::memcpy(static_cast<void*>(&block[inBlock]), &v, sizeof v);
+            if (++inBlock == 4) {
+                sum = copyRecord(block, &r->Vertices[out], sizeof block, true, sum);
+                out += 4;
+                inBlock = 0;
+            }
+        }
+        for (int k = 0; k < inBlock; k++) std::memcpy(static_cast<void*>(&r->Vertices[out + k]), &block[k], sizeof(CVertex));
+        for (int j = 0; j < nf; j++) {
+            const CFace& f = c->Faces[j];
+            __builtin_prefetch(reinterpret_cast<const char*>(&f) + 4096, 0, 0);
+            __builtin_prefetch(reinterpret_cast<const char*>(&f) + 4096 + 64, 0, 0);
+            __builtin_prefetch(reinterpret_cast<const char*>(&f) + 4096 + 128, 0, 0);
+            sum = copyRecord(&f, &r->Faces[j], sizeof(CFace), true, sum);
+        }
+        _mm_sfence();
+        __m128i seen = sum;
+        benchmark::DoNotOptimize(seen);
+        return r;
+    };
+    // Once untimed, as the weld's row does.
+    {
+        CObject3D* c = sp->Duplicate2();
+        ReleaseObject(pass(c));
+        ReleaseObject(c);
+    }
+    long faults = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CObject3D* c = sp->Duplicate2();
+        const long before = minorFaults();
+        state.ResumeTiming();
+        CObject3D* r = pass(c);
+        state.PauseTiming();
+        faults += minorFaults() - before;
+        ReleaseObject(r);
+        ReleaseObject(c);
+        state.ResumeTiming();
+    }
+    state.counters["faces"] = sp->nFaces;
+    state.counters["vertices_out"] = (double)((sp->nVertices + every - 1) / every);
+    state.counters["page_faults"] = benchmark::Counter((double)faults, benchmark::Counter::kAvgIterations);
+    ReleaseObject(sp);
+    ReleaseObject(s);
+}
+
 void DegenSphere(benchmark::State& state)
 {
     CObject3D* s = sphere((int)state.range(0));
@@ -337,6 +438,7 @@ void Fracture(benchmark::State& state)
 
 BENCHMARK(Weld)->Arg(-1)->Arg(-2)->Arg(-3)->Arg(0)->Arg(5600)->Arg(50000)->Arg(100000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(WeldMeshoptimizer)->Arg(-1)->Arg(-2)->Arg(-3)->Arg(0)->Arg(5600)->Arg(50000)->Arg(100000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WeldCopyFloor)->Arg(-1)->Arg(-2)->Arg(-3)->Arg(0)->Arg(5600)->Arg(50000)->Arg(100000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(WeldMeshoptimizerNormals)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DegenSphere)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Split)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
