@@ -1842,30 +1842,78 @@ private:
         return x.head;
     }
 
-    // Group ids by a hash of the bits of position and mapping (mappingOf): open addressing, a slot
-    // holding the bits themselves (so that a look-up reads one slot, fetched ahead, and not the
-    // group's record after it), the hash's tag (which gives the slot) and the id + 1, 0 when
-    // empty; at most half full, doubled when passed.
-    struct alignas(32) BitsSlot {
-        __m128i head;     // x, y, z and the mapping's first
-        uint32_t second;  // the mapping's second
-        uint32_t tag;
-        int id;
-        int unused;
+    // A record's key: x, y, z and the mapping's first (NaN as 0), the mapping's second, and the
+    // hash's tag.
+    struct BitsKey {
+        __m128i head;
+        uint32_t second, tag;
     };
+    // The groups' table's slots, two kinds: one that holds the bits themselves (32 bytes: a
+    // look-up reads one slot), for a table that the second-level cache holds; and one of 8 bytes,
+    // the tag above the id + 1, whose look-up compares the bits in the group's record (which the
+    // groups' array holds in any case), for a larger one. With the bits in the slots the table
+    // took four times the bytes, and its lines, fetched from memory for each vertex's look-up,
+    // were most of the grouping's wait: with 8 bytes (at the fills below) the grouping of the
+    // spheres' soups of 50,000 to 200,000 faces takes 0.72 to 0.87 of its time. A look-up that
+    // meets a group loads its record after the slot: on the scans' soups, whose copies of a point
+    // lie far apart in the input, that record is out of the caches (their grouping 1.01 to 1.14,
+    // their welds 1.00 to 1.06; fetching the records a block ahead from the home slots, or turning
+    // to wide slots once the look-ups showed such a soup, cost more), and for a table in the
+    // second-level cache the extra load cost more than the smaller table saved. Each slot is 0
+    // when empty and gives the tag for the table's growth.
+    struct WideSlot {
+        static constexpr int AHEAD = 0;  // the slots are in the caches: the block's keys, then its look-ups
+        alignas(32) __m128i head;
+        uint32_t second, tag;
+        int id, unused;
+        bool empty() const { return id == 0; }
+        uint32_t tagOf() const { return tag; }
+        // The group of key's bits when this slot holds them, else -1.
+        int match(const BitsKey& key, const Group*) const
+        {
+            return _mm_movemask_epi8(_mm_cmpeq_epi32(head, key.head)) == 0xFFFF && second == key.second ? id - 1 : -1;
+        }
+        static WideSlot of(const BitsKey& key, int g) { return WideSlot{key.head, key.second, key.tag, g + 1, 0}; }
+    };
+    static_assert(sizeof(WideSlot) == 32, "a wide slot is 32 bytes");
+    struct NarrowSlot {
+        static constexpr int AHEAD = 2;  // the slots are in memory: a block ahead, the look-ups still waited
+        uint64_t v;
+        bool empty() const { return v == 0; }
+        uint32_t tagOf() const { return (uint32_t)(v >> 32); }
+        // The group's bits as the grouping stored them at its making: the 16-byte head (the
+        // position and the mapping's first) and the mapping's second.
+        int match(const BitsKey& key, const Group* groups) const
+        {
+            if (tagOf() != key.tag) return -1;
+            const Group& q = groups[(uint32_t)v - 1];
+            uint32_t second;
+            std::memcpy(&second, &q.m.y, sizeof second);
+            const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&q.p));
+            const bool same = _mm_movemask_epi8(_mm_cmpeq_epi32(head, key.head)) == 0xFFFF && second == key.second;
+            return same ? (int)(uint32_t)v - 1 : -1;
+        }
+        static NarrowSlot of(const BitsKey& key, int g)
+        {
+            return NarrowSlot{(uint64_t)key.tag << 32 | (uint32_t)(g + 1)};
+        }
+    };
+    // Group ids by a hash of the bits of position and mapping (mappingOf): open addressing, the
+    // slot given by the tag; at most half full, doubled when passed.
+    template <class Slot>
     struct BitsTable {
-        BitsSlot* s = nullptr;
+        Slot* s = nullptr;
         size_t mask = 0, used = 0;
-        std::unique_ptr<BitsSlot[]> grown;
+        std::unique_ptr<Slot[]> grown;
 
         __attribute__((noinline)) void grow()
         {
             const size_t slots = (mask + 1) * 2;
-            std::unique_ptr<BitsSlot[]> bigger(new BitsSlot[slots]());
+            std::unique_ptr<Slot[]> bigger(new Slot[slots]());
             for (size_t e = 0; e <= mask; e++) {
-                if (!s[e].id) continue;
-                size_t q = (size_t)s[e].tag & (slots - 1);
-                while (bigger[q].id) q = (q + 1) & (slots - 1);
+                if (s[e].empty()) continue;
+                size_t q = (size_t)s[e].tagOf() & (slots - 1);
+                while (!bigger[q].empty()) q = (q + 1) & (slots - 1);
                 bigger[q] = s[e];
             }
             grown = std::move(bigger);
@@ -1895,6 +1943,34 @@ private:
         }
     };
 
+    // The keys of records X[0, n) into out, each one's slot in the table (slots, mask) fetched. A
+    // function inlined where it is called, not a lambda: a lambda in the grouping made for AVX2 is
+    // not made for it, and took the hash as a call.
+    template <class Hash, class Slot>
+    static inline __attribute__((always_inline)) void blockKeys(const CVertex* X, int n, BitsKey* out,
+                                                                const Slot* slots, size_t mask)
+    {
+        const Hash hash;
+        const __m128 three = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+        for (int k = 0; k < n; k++) {
+            const CVertex& x = X[k];
+            // Twice READ_AHEAD ahead, each of a record's lines (with one fetch a record, the
+            // pass took 1.05 times as long at 100,000 to 200,000 faces), fetched as read once:
+            // the records (16 to 65 MB in the benchmark's larger soups) then pass without
+            // pushing the table's slots and the groups out of the caches.
+            __builtin_prefetch(reinterpret_cast<const char*>(&x) + 2 * READ_AHEAD, 0, 0);
+            __builtin_prefetch(reinterpret_cast<const char*>(&x) + 2 * READ_AHEAD + 64, 0, 0);
+            const __m128 c = _mm_and_ps(_mm_loadu_ps(&x.Stok.x), three);
+            const __m128 raw = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&x.Map)));
+            const __m128 m = _mm_and_ps(raw, _mm_cmpord_ps(raw, raw));  // a NaN coordinate compares as 0
+            BitsKey& key = out[k];
+            key.head = _mm_castps_si128(_mm_movelh_ps(c, _mm_unpacklo_ps(_mm_movehl_ps(c, c), m)));
+            key.second = (uint32_t)_mm_cvtsi128_si32(_mm_castps_si128(_mm_shuffle_ps(m, m, 1)));
+            key.tag = hash(key.head, key.second);
+            __builtin_prefetch(&slots[key.tag & mask]);
+        }
+    }
+
     // Records [i0, i1) of X into groups of equal bits, in their order: each record's group into
     // gid, a new group (made: the groups so far) taking the record's values and its index as its
     // head, its position going into the bounds (a record of finite bits stands for the records of
@@ -1902,59 +1978,47 @@ private:
     // own): in a pass over the groups after, they were read again. A new group whose position or mapping is not finite goes into no table, so that it
     // keeps its record alone: the test is made for new groups only, as a record's bits equal to
     // a group's in the table are finite. The stop is asked between calls. The records go a block at
-    // a time: first their keys and tags, each one's table slot fetched, then their look-ups, so that
-    // a slot is fetched a block ahead (a new group's slot lies anywhere in a table larger than the
-    // caches, and its look-up waited on memory).
-    template <class Hash>
+    // a time: their keys and tags are made, each one's table slot fetched, Slot::AHEAD blocks
+    // before their look-ups (a slot lies anywhere in a table larger than the caches).
+    template <class Hash, class Slot>
     static inline __attribute__((always_inline)) void groupBody(const CVertex* X, int i0, int i1, int* gid,
-                                                                Group* groups, BitsTable& table, int& made,
+                                                                Group* groups, BitsTable<Slot>& table, int& made,
                                                                 FirstBounds& bounds, int& notFinite)
     {
-        const Hash hash;
+        using Key = BitsKey;
         const __m128 three = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
         int next = made;
-        BitsSlot* slots = table.s;
+        Slot* slots = table.s;
         size_t mask = table.mask;
         constexpr int BLOCK = 64;
-        // A block's keys: x, y, z and the mapping's first (NaN as 0), the mapping's second, and the
-        // tag.
-        struct Key {
-            __m128i head;
-            uint32_t second, tag;
-        } keys[BLOCK];
-        for (int b0 = i0; b0 < i1; b0 += BLOCK) {
+        // The keys are made Slot::AHEAD blocks before their look-ups.
+        constexpr int AHEAD = Slot::AHEAD, RING = AHEAD + 1;
+        Key keys[RING][BLOCK];
+        const int blocks = (i1 - i0 + BLOCK - 1) / BLOCK;
+        // Each block's slots are fetched by the table as it is then: a slot the table's growth moved
+        // is only a fetch of no use.
+        for (int b = 0; b < std::min(AHEAD, blocks); b++)
+            blockKeys<Hash>(X + i0 + b * BLOCK, std::min(BLOCK, i1 - i0 - b * BLOCK), keys[b], slots, mask);
+        for (int b = 0; b < blocks; b++) {
+            const int b0 = i0 + b * BLOCK;
             const int n = std::min(BLOCK, i1 - b0);
-            for (int k = 0; k < n; k++) {
-                const CVertex& x = X[b0 + k];
-                // Twice READ_AHEAD ahead, each of a record's lines (with one fetch a record, the
-                // pass took 1.05 times as long at 100,000 to 200,000 faces), fetched as read once:
-                // the records (16 to 65 MB in the benchmark's larger soups) then pass without
-                // pushing the table's slots and the groups out of the caches.
-                __builtin_prefetch(reinterpret_cast<const char*>(&x) + 2 * READ_AHEAD, 0, 0);
-                __builtin_prefetch(reinterpret_cast<const char*>(&x) + 2 * READ_AHEAD + 64, 0, 0);
-                const __m128 c = _mm_and_ps(_mm_loadu_ps(&x.Stok.x), three);
-                const __m128 raw = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&x.Map)));
-                const __m128 m = _mm_and_ps(raw, _mm_cmpord_ps(raw, raw));  // a NaN coordinate compares as 0
-                Key& key = keys[k];
-                key.head = _mm_castps_si128(_mm_movelh_ps(c, _mm_unpacklo_ps(_mm_movehl_ps(c, c), m)));
-                key.second = (uint32_t)_mm_cvtsi128_si32(_mm_castps_si128(_mm_shuffle_ps(m, m, 1)));
-                key.tag = hash(key.head, key.second);
-                __builtin_prefetch(&slots[key.tag & mask]);
+            if (b + AHEAD < blocks) {
+                const int ahead = b0 + AHEAD * BLOCK;
+                blockKeys<Hash>(X + ahead, std::min(BLOCK, i1 - ahead), keys[(b + AHEAD) % RING], slots, mask);
             }
+            const Key* const block = keys[b % RING];
             for (int k = 0; k < n; k++) {
-                const Key& key = keys[k];
+                const Key& key = block[k];
                 size_t at = key.tag & mask;
                 int g;
                 for (;; at = (at + 1) & mask) {
-                    const BitsSlot& e = slots[at];
-                    if (!e.id) {
+                    const Slot& e = slots[at];
+                    if (e.empty()) {
                         g = -1;
                         break;
                     }
-                    if (_mm_movemask_epi8(_mm_cmpeq_epi32(e.head, key.head)) == 0xFFFF && e.second == key.second) {
-                        g = e.id - 1;
-                        break;
-                    }
+                    g = e.match(key, groups);
+                    if (g >= 0) break;
                 }
                 if (g < 0) {
                     g = next++;
@@ -1975,7 +2039,7 @@ private:
                     }
                     const __m128 second = _mm_castsi128_ps(_mm_cvtsi32_si128((int)key.second));
                     if (finiteLanes(_mm_castsi128_ps(key.head), second) == 15) {
-                        slots[at] = BitsSlot{key.head, key.second, key.tag, g + 1, 0};
+                        slots[at] = Slot::of(key, g);
                         if (++table.used * 2 > mask + 1) {
                             table.grow();
                             slots = table.s;
@@ -1988,16 +2052,36 @@ private:
         }
         made = next;
     }
+    template <class Slot>
     static __attribute__((noinline)) void groupRecords(const CVertex* X, int i0, int i1, int* gid, Group* groups,
-                                                       BitsTable& table, int& made, FirstBounds& bounds, int& notFinite)
+                                                       BitsTable<Slot>& table, int& made, FirstBounds& bounds,
+                                                       int& notFinite)
     {
         groupBody<MultiplyHash>(X, i0, i1, gid, groups, table, made, bounds, notFinite);
     }
+    template <class Slot>
     static __attribute__((noinline, target("avx2"))) void groupRecordsWide(const CVertex* X, int i0, int i1, int* gid,
-                                                                          Group* groups, BitsTable& table, int& made,
-                                                                          FirstBounds& bounds, int& notFinite)
+                                                                          Group* groups, BitsTable<Slot>& table,
+                                                                          int& made, FirstBounds& bounds,
+                                                                          int& notFinite)
     {
         groupBody<CrcHash>(X, i0, i1, gid, groups, table, made, bounds, notFinite);
+    }
+    // Records [0, nv) of X grouped (groupRecords) through a table of Slot with `slots` slots taken
+    // from room, the stop asked between chunks.
+    template <class Slot>
+    static void groupAll(const CVertex* X, int nv, size_t slots, int* gid, Group* groups, int& made,
+                         FirstBounds& bounds, int& notFinite, Scratch& room, const Team& team)
+    {
+        BitsTable<Slot> table;
+        table.s = room.take<Slot>(slots);
+        table.mask = slots - 1;
+        std::memset(static_cast<void*>(table.s), 0, slots * sizeof(Slot));
+        const auto group = AVX2_PROCESSOR && WELD_WIDE_WRITER ? groupRecordsWide<Slot> : groupRecords<Slot>;
+        for (int i0 = 0; i0 < nv; i0 += Team::POLL) {
+            if (team.stopAt((size_t)i0)) throw WeldCancelled{};
+            group(X, i0, std::min(nv, i0 + Team::POLL), gid, groups, table, made, bounds, notFinite);
+        }
     }
 
     // The weld of an input without a selection at tolerances above 0, from its groups of equal
@@ -2024,28 +2108,24 @@ private:
         float* const coefSorted = room.take<float>((size_t)nf);
         groups = room.take<Group>((size_t)nv);
         const size_t passRoom = room.mark();
-        BitsTable table;
         size_t slots = 1024;
-        // A face soup has about a group per six vertices: the table is at most a quarter full then
-        // (a look-up that goes on past its tag's slot waits on that slot and guesses its branch
-        // wrong, which cost more than clearing twice the slots: the grouping took 1.05 to 1.3
-        // times as long at half full).
+        // A face soup has about a group per six vertices: the table of wide slots is at most a
+        // quarter full then, and that of narrow ones an eighth (a look-up that goes on past its
+        // tag's slot waits on that slot and guesses its branch wrong, which cost more than clearing
+        // twice the slots: the grouping took 1.05 to 1.3 times as long at half full, and 1.08 to
+        // 1.10 at a quarter with narrow slots).
         while (slots < (size_t)nv / 3 * 2) slots *= 2;
-        table.s = room.take<BitsSlot>(slots);
-        table.mask = slots - 1;
-        std::memset(static_cast<void*>(table.s), 0, slots * sizeof(BitsSlot));
         const __m128 up = _mm_set1_ps(HUGE_VALF), down = _mm_set1_ps(-HUGE_VALF);
         FirstBounds bounds{up, down, up, down};
         int notFinite = 0;  // the records whose positions are not finite
         made = 0;
-        const auto group = AVX2_PROCESSOR && WELD_WIDE_WRITER ? groupRecordsWide : groupRecords;
-        for (int i0 = 0; i0 < nv; i0 += Team::POLL) {
-            if (team.stopAt((size_t)i0)) throw WeldCancelled{};
-            group(o->Vertices, i0, std::min(nv, i0 + Team::POLL), gid, groups, table, made, bounds, notFinite);
-        }
+        // Wide slots while their table takes at most 512 KB, which the second-level cache holds.
+        if (slots * sizeof(WideSlot) <= ((size_t)512 << 10))
+            groupAll<WideSlot>(o->Vertices, nv, slots, gid, groups, made, bounds, notFinite, room, team);
+        else
+            groupAll<NarrowSlot>(o->Vertices, nv, slots * 2, gid, groups, made, bounds, notFinite, room, team);
         team.check();
         const int finite = nv - notFinite;  // the records whose positions are finite
-        table.grown.reset();
         room.rewind(passRoom);
         team.check();
         float lo[4], hi[4], boxLo[4], boxHi[4];

@@ -762,6 +762,85 @@ TEST(Welding, NotFiniteCopiesSideBySideWeldAloneAsOnThreads)
     }
 }
 
+// Meshes whose grouping table is too large for the second-level cache (its slots of 8 bytes, the
+// bits compared in the groups' records) weld on the calling thread alone exactly as on three
+// threads: a sphere of 35,912 vertices as it is (a group a vertex: the table filled past half and
+// grown), the face soup of a smaller one (six copies a vertex), and that soup with some copies
+// given a mapping of their own in either coordinate (groups of one position, several mappings).
+TEST(Welding, LargeGroupingTablesWeldAloneAsOnThreads)
+{
+    struct Workers {
+        int saved = WELD_WORKERS;
+        ~Workers() { WELD_WORKERS = saved; }
+    } restore;
+    CObject3D* big = mfix::sphere(1.0f, 190);
+    CObject3D* small = mfix::sphere(1.0f, 70);
+    CObject3D* sp = mfix::soup(small);
+    CObject3D* split = mfix::soup(small);
+    for (int i = 0; i < split->nVertices; i += 5) split->Vertices[i].Map.y += 0.25f;
+    for (int i = 1; i < split->nVertices; i += 7) split->Vertices[i].Map.x += 0.25f;
+    const std::pair<const char*, CObject3D*> meshes[] = {{"sphere", big}, {"soup", sp}, {"split soup", split}};
+    int kept[3] = {};
+    for (int k = 0; k < 3; k++) {
+        const char* what = meshes[k].first;
+        WELD_WORKERS = 1;
+        CObject3D* alone = ConvertLinear(meshes[k].second, SMALLF, SMALLF2, 1);
+        WELD_WORKERS = 3;
+        CObject3D* threads = ConvertLinear(meshes[k].second, SMALLF, SMALLF2, 1);
+        ASSERT_NE(alone, nullptr) << what;
+        kept[k] = alone->nVertices;
+        expectSameRecords(alone, threads, what);
+        release(alone);
+        release(threads);
+        if (HasFatalFailure()) break;
+    }
+    EXPECT_EQ(big->nVertices, 35912);
+    // The soup welds back to about the sphere's vertices; the split copies stay apart.
+    EXPECT_LT(kept[1], sp->nVertices / 5);
+    EXPECT_GT(kept[2], kept[1]);
+    for (CObject3D* x : {big, small, sp, split}) release(x);
+}
+
+// A soup of 131,073 vertices at random positions and mappings, none within the tolerances of
+// another, welded on the calling thread: the grouping's 32-bit tags of some of them meet (about two
+// pairs expected; five and two in this draw with the two hashes), and no vertex merges, where a
+// look-up that trusted the tag would merge them.
+TEST(Welding, GroupingTagsThatMeetKeepTheirVertices)
+{
+    struct Settings {
+        int workers = WELD_WORKERS;
+        bool wide = WELD_WIDE_WRITER;
+        ~Settings()
+        {
+            WELD_WORKERS = workers;
+            WELD_WIDE_WRITER = wide;
+        }
+    } restore;
+    WELD_WORKERS = 1;
+    const int nf = 43691;
+    CObject3D* o = new CObject3D;
+    o->Init(3 * nf, nf);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)o->nVertices);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)nf);
+    std::mt19937 rng(214);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < o->nVertices; i++) {
+        o->Vertices[i].Stok.Init(unit(rng), unit(rng), unit(rng));
+        o->Vertices[i].Map.Init(unit(rng), unit(rng));
+    }
+    for (int j = 0; j < nf; j++) o->Faces[j].Init(3 * j, 3 * j + 1, 3 * j + 2);
+    o->SetFaces();
+    for (bool wide : {true, false}) {
+        WELD_WIDE_WRITER = wide;
+        CObject3D* r = ConvertLinear(o, SMALLF, SMALLF2, 1);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->nVertices, o->nVertices) << (wide ? "crc" : "multiplied") << " tags";
+        EXPECT_EQ(r->nFaces, nf);
+        release(r);
+    }
+    release(o);
+}
+
 TEST(Welding, TagWeldAndCleanUps)
 {
     // Tags 0 and 0: 4 vertices; tags 0 and 1: 6, the copies of each diagonal corner at one place.
