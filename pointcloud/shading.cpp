@@ -148,7 +148,7 @@ void rowPass(ShadingJob* job, int outerStep)
 template <int C>
 void columnPass(ShadingJob* job, int innerStep)
 {
-    constexpr int Block = 64, Ring = 4 * Block;
+    constexpr int Block = 64, Ring = 4 * Block, Ahead = 8;
     const int W = job->width, H = job->height;
     // Columns a whole number of pages and a cache line apart: at a page apart, the columns a row
     // writes to would share one set of the cache.
@@ -164,6 +164,9 @@ void columnPass(ShadingJob* job, int innerStep)
             for (int c = 0; c < n; c++) slots[c] = column(read + c);
             for (int y = 0; y < H; y++) {
                 const unsigned char* from = job->source + ((size_t)y * W + read) * C;
+                // A row further on, early: the processor does not read ahead across a row's stride.
+                if (y + Ahead < H)
+                    for (int b = 0; b < n * C; b += 64) __builtin_prefetch(from + (size_t)Ahead * W * C + b);
                 for (int c = 0; c < n; c++) std::memcpy(slots[c] + (size_t)y * C, from + c * C, C);
             }
         }
