@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <sched.h>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,6 +30,10 @@ struct Pool {
     size_t n = 0, chunk = 0, parts = 0;
     std::atomic<size_t> next{0};  // the next part to claim
     size_t done = 0;              // parts run
+    // The first exception a part of the current loop threw; once one has, the parts still to
+    // claim are passed over (the call throws it when every part has ended).
+    std::exception_ptr failure;
+    std::atomic<bool> failed{false};
     int active = 0;               // workers inside the current loop
 
     ~Pool() {
@@ -46,7 +52,15 @@ struct Pool {
             const size_t k = next.fetch_add(1);
             if (k >= count) return;
             const size_t b = k * size, e = std::min(total, b + size);
-            f(b, e);
+            if (!failed.load(std::memory_order_relaxed)) {
+                try {
+                    f(b, e);
+                } catch (...) {
+                    std::lock_guard<std::mutex> g(lock);
+                    if (!failure) failure = std::current_exception();
+                    failed.store(true, std::memory_order_relaxed);
+                }
+            }
             std::lock_guard<std::mutex> g(lock);
             if (++done == count) finished.notify_all();
         }
@@ -128,6 +142,8 @@ void ParallelFor(size_t n, size_t grain, const std::function<void(size_t, size_t
         p.parts = (n + chunk - 1) / chunk;
         p.next.store(0);
         p.done = 0;
+        p.failure = nullptr;
+        p.failed.store(false);
         p.generation++;
     }
     p.wake.notify_all();
@@ -137,4 +153,5 @@ void ParallelFor(size_t n, size_t grain, const std::function<void(size_t, size_t
     // before the next loop resets the claims).
     p.finished.wait(g, [&] { return p.done == p.parts && p.active == 0; });
     p.part = nullptr;
+    if (p.failure) std::rethrow_exception(std::exchange(p.failure, nullptr));
 }

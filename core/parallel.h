@@ -4,7 +4,9 @@
 // for every `grain` items, and runs part(begin, end) for each on the calling thread and the
 // pool's workers; it returns once every part has run. The parts
 // are disjoint and each runs once: a loop whose parts write only their own items gives the same
-// result whichever thread runs which part. Parts do not throw.
+// result whichever thread runs which part. A part that throws (a list that cannot grow) ends the
+// loop: the parts not yet begun are passed over, and once every part has ended the call throws
+// the first exception a part threw, on the calling thread.
 //
 // Threads: any thread may call. The pool serves one loop at a time: a call made while another one
 // runs (from a second thread, or from inside a part) runs all its parts on its own thread, as does

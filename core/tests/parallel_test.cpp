@@ -1,6 +1,7 @@
 // The shared loops (core/parallel.h): every item runs once whatever the sizes and grains, in no
 // more parts than threads and than grains in the loop, a loop from inside a part and loops from several threads
-// at once run whole, and one loop after another reuses the pool.
+// at once run whole, one loop after another reuses the pool, and a part that throws (on a worker or
+// on the caller) makes the call throw once no part is left running.
 #include "core/parallel.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -64,6 +66,41 @@ TEST(ParallelFor, LoopsFromSeveralThreadsAtOnceRunWhole) {
     for (std::thread& t : threads) t.join();
     for (int c = 0; c < callers; c++)
         for (size_t i = 0; i < n; i++) ASSERT_EQ(results[(size_t)c][i], loops) << c << " " << i;
+}
+
+TEST(ParallelFor, APartThatThrowsMakesTheCallThrowOnceNoPartRuns) {
+    // Every part throws, or only those after the first: a worker's part as well as the caller's.
+    for (const bool all : {true, false})
+        for (int round = 0; round < 100; round++) {
+            std::atomic<int> inside{0}, ran{0};
+            struct Inside {
+                std::atomic<int>& count;
+                ~Inside() { count.fetch_sub(1); }
+            };
+            bool caught = false;
+            try {
+                ParallelFor(4096, 1, [&](size_t b, size_t e) {
+                    inside.fetch_add(1);
+                    Inside leaving{inside};
+                    ran.fetch_add(1);
+                    volatile size_t sum = 0;  // a part long enough for the workers to claim theirs
+                    for (size_t i = b; i < e; i++) sum = sum + i * i;
+                    if (all || b > 0) throw std::runtime_error("the part cannot go on");
+                });
+            } catch (const std::runtime_error& error) {
+                caught = true;
+                EXPECT_STREQ(error.what(), "the part cannot go on");
+            }
+            EXPECT_EQ(inside.load(), 0) << "a part still ran after the call threw";
+            EXPECT_GE(ran.load(), 1);
+            EXPECT_EQ(caught, all || ParallelWorkers() > 0) << all;
+        }
+    // The pool serves the next loop whole.
+    std::vector<std::atomic<int>> seen(10000);
+    ParallelFor(seen.size(), 1, [&](size_t b, size_t e) {
+        for (size_t i = b; i < e; i++) seen[i].fetch_add(1);
+    });
+    for (size_t i = 0; i < seen.size(); i++) ASSERT_EQ(seen[i].load(), 1) << i;
 }
 
 }  // namespace
