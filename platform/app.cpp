@@ -71,6 +71,19 @@ struct LoopWatch {
     bool end = false;
     std::atomic<uint32_t> turns{0};
     int32_t* mainLook = nullptr;
+    void stop() {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            end = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+    // A process that exits without AppKill (a benchmark's end, a caller's early return) stops the
+    // watch here: a joinable thread destroyed would end it with an abort.
+    ~LoopWatch() {
+        if (thread.joinable()) stop();
+    }
 } loopWatch;
 
 void watchLoop() {
@@ -103,12 +116,7 @@ void startLoopWatch() {
 
 void stopLoopWatch() {
     if (!loopWatch.thread.joinable()) return;
-    {
-        std::lock_guard<std::mutex> hold(loopWatch.lock);
-        loopWatch.end = true;
-    }
-    loopWatch.wake.notify_all();
-    loopWatch.thread.join();
+    loopWatch.stop();
     ScriptLookHook = nullptr;
     __atomic_store_n(loopWatch.mainLook, 0, __ATOMIC_RELAXED);
 }

@@ -1,6 +1,7 @@
 // The dispatcher's manners, the same for every command: help, flags, missing arguments and
 // failures no command foresees.
 #include "cmake/test_paths.h"
+#include "platform/app.h"
 #include "platform/cli.h"
 #include "platform/tests/cli_test_util.h"
 
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -255,6 +257,31 @@ TEST(Cli, OutOfMemoryIsAFailureNotAnAbort)
     EXPECT_NE(said.find("kestomar mesh: out of memory"), std::string::npos) << said;
     std::remove("oom_err.txt");
     std::remove("oom.rec");
+}
+
+// A process that started the editor and exits without ending it (a benchmark, a caller's early
+// return) exits with its own status: the main loop's watch thread is stopped on the way out.
+TEST(Cli, AnEditorStartedAndNotEndedExitsWithoutAnAbort)
+{
+    char folder[] = "/tmp/kestomar-exit-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("XDG_DATA_HOME", folder, 1);
+        if (!std::freopen("/dev/null", "w", stderr)) _exit(98);
+        EditRun run;
+        run.headless = true;
+        run.shot = "unused.png";
+        AppStart(run);  // started or not, its watch of the main loop runs
+        std::exit(7);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 
 // `edit` takes a scene only when it is a regular file it can read, told before any window opens:
