@@ -30,6 +30,18 @@ namespace {
 
 using mfix::release;
 
+// The weld's test switches (its worker count, the eight-face writer) as a test found them, put
+// back when it ends.
+struct WeldSettingsKept {
+    int workers = WELD_WORKERS;
+    bool wide = WELD_WIDE_WRITER;
+    ~WeldSettingsKept()
+    {
+        WELD_WORKERS = workers;
+        WELD_WIDE_WRITER = wide;
+    }
+};
+
 // Two triangles of a unit square, each with its own three vertices: the diagonal (0,0)-(1,1)
 // is duplicated; uv of the second triangle's diagonal corners moves by du.
 CObject3D* twoTriangles(float du)
@@ -522,10 +534,7 @@ TEST(Welding, TinySoupsWeldInTheInputsOrder)
 // modes and by the snapping weld, against one thread.
 TEST(Welding, ThreadCountsGiveTheSameWeld)
 {
-    struct Workers {
-        int saved = WELD_WORKERS;
-        ~Workers() { WELD_WORKERS = saved; }
-    } restore;
+    const WeldSettingsKept restore;
     const int counts[] = {1, 3, 8};
     const float tolerances[][2] = {{0.01f, 100}, {0.03f, -1}, {0.06f, 100}, {0.0f, 1.0f}};
     const unsigned rounds = cgalmesh::SANITIZED ? 1 : 3;
@@ -622,15 +631,7 @@ TEST(Welding, ThreadCountsGiveTheSameWeld)
 // normals, eights with a degenerate face and blocks that end in fewer than eight.
 TEST(Welding, OneThreadWritesTheThreadsRecords)
 {
-    struct Workers {
-        int saved = WELD_WORKERS;
-        bool wide = WELD_WIDE_WRITER;
-        ~Workers()
-        {
-            WELD_WORKERS = saved;
-            WELD_WIDE_WRITER = wide;
-        }
-    } restore;
+    const WeldSettingsKept restore;
     const struct Writer {
         const char* what;
         int workers;
@@ -667,10 +668,7 @@ TEST(Welding, OneThreadWritesTheThreadsRecords)
 // and without the mapping test.
 TEST(Welding, RealMeshesWeldAloneAsOnThreads)
 {
-    struct Workers {
-        int saved = WELD_WORKERS;
-        ~Workers() { WELD_WORKERS = saved; }
-    } restore;
+    const WeldSettingsKept restore;
     const std::vector<std::string> all = {"elephant", "holes",        "cube",     "cow",
                                           "fandisk",  "knot1",        "mushroom", "bones",
                                           "femur",    "anchor_dense", "horizons", "mech-holes-shark",
@@ -726,10 +724,7 @@ TEST(Welding, RealMeshesWeldAloneAsOnThreads)
 // calling thread alone as on three threads, in meshes whose soups weld on the calling thread.
 TEST(Welding, NotFiniteCopiesSideBySideWeldAloneAsOnThreads)
 {
-    struct Workers {
-        int saved = WELD_WORKERS;
-        ~Workers() { WELD_WORKERS = saved; }
-    } restore;
+    const WeldSettingsKept restore;
     for (const char* name : {"elephant", "cube", "fandisk"}) {
         SCOPED_TRACE(name);
         CObject3D* m = cgalmesh::Load(name);
@@ -769,10 +764,7 @@ TEST(Welding, NotFiniteCopiesSideBySideWeldAloneAsOnThreads)
 // given a mapping of their own in either coordinate (groups of one position, several mappings).
 TEST(Welding, LargeGroupingTablesWeldAloneAsOnThreads)
 {
-    struct Workers {
-        int saved = WELD_WORKERS;
-        ~Workers() { WELD_WORKERS = saved; }
-    } restore;
+    const WeldSettingsKept restore;
     CObject3D* big = mfix::sphere(1.0f, 190);
     CObject3D* small = mfix::sphere(1.0f, 70);
     CObject3D* sp = mfix::soup(small);
@@ -807,15 +799,7 @@ TEST(Welding, LargeGroupingTablesWeldAloneAsOnThreads)
 // look-up that trusted the tag would merge them.
 TEST(Welding, GroupingTagsThatMeetKeepTheirVertices)
 {
-    struct Settings {
-        int workers = WELD_WORKERS;
-        bool wide = WELD_WIDE_WRITER;
-        ~Settings()
-        {
-            WELD_WORKERS = workers;
-            WELD_WIDE_WRITER = wide;
-        }
-    } restore;
+    const WeldSettingsKept restore;
     WELD_WORKERS = 1;
     const int nf = 43691;
     CObject3D* o = new CObject3D;
@@ -928,10 +912,7 @@ class WeldAskingItsStop : public ::testing::TestWithParam<std::tuple<bool, int>>
 
 TEST_P(WeldAskingItsStop, GivesThePlainWeldOrNothing)
 {
-    struct Workers {
-        int saved = WELD_WORKERS;
-        ~Workers() { WELD_WORKERS = saved; }
-    } restore;
+    const WeldSettingsKept restore;
     const bool selected = std::get<0>(GetParam());
     const int workers = std::get<1>(GetParam());
     CObject3D* ball = mfix::sphere(1.0f, 72);
