@@ -940,7 +940,9 @@ TEST(World2D, KeptSolveLayoutFollowsFlagsAndBodies)
             KEEP_SOLVE_LAYOUT_2D = true;
             const std::vector<uint32_t> kept = fullState(*w[0]);
             ASSERT_EQ(kept, fullState(*w[1])) << "step " << s;
-            if (c.changeFlags) ASSERT_EQ(kept, fullState(*w[2])) << "step " << s << ", steady flags";
+            if (c.changeFlags) {
+                ASSERT_EQ(kept, fullState(*w[2])) << "step " << s << ", steady flags";
+            }
         }
     }
 }
