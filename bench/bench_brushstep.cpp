@@ -29,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +100,30 @@ void keep(Mesh& m) {
     m.faces.assign(m.o->Faces, m.o->Faces + m.o->nFaces);
 }
 
+// A hash of what a step leaves on the object: every vertex's positions (local, second, world),
+// normals (local, world) and marks, every face's normals and marks; the low 32 bits of FNV-1a.
+double stateHash(const CObject3D* o) {
+    uint64_t h = 1469598103934665603ull;
+    auto take = [&](const void* p, size_t n) {
+        for (size_t k = 0; k < n; k++) h = (h ^ static_cast<const unsigned char*>(p)[k]) * 1099511628211ull;
+    };
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVertex& v = o->Vertices[i];
+        for (const CVector* c : {&v.Stok, &v.Stok2, &v.Calc, &v.Norm, &v.NormCalc}) take(c, sizeof *c);
+        take(&v.tag, sizeof v.tag);
+        take(&v.group, sizeof v.group);
+        take(&v.coef, sizeof v.coef);
+    }
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        take(&f.Norm, sizeof f.Norm);
+        take(&f.NormCalc, sizeof f.NormCalc);
+        take(&f.tag, sizeof f.tag);
+        take(&f.coef, sizeof f.coef);
+    }
+    return (double)(uint32_t)h;
+}
+
 // The mesh back as it was; false when the step changed its size (a split).
 bool setBack(Mesh& m) {
     CObject3D* o = Scene.WorldObjects[0];
@@ -152,6 +177,10 @@ void brushStep(benchmark::State& state, const char* name, bool down) {
         state.ResumeTiming();
     }
     state.counters["splits"] = splits;
+    // The state one more step leaves: equal before and after a change meant only for speed.
+    step();
+    state.counters["hash"] = stateHash(Scene.WorldObjects[0]);
+    setBack(*m);
     Bouton[0] = 0;
     BRUSH_MANIA = 0;
     backup_undo = undo;
@@ -175,6 +204,13 @@ void inflateClick(benchmark::State& state, const char* name) {
         setBack(*m);
         state.ResumeTiming();
     }
+    Bouton[0] = 1;
+    beginView(m->radius);
+    DrawInflate();
+    EndEditorView();
+    UpdateSceneVertexBuffers();
+    state.counters["hash"] = stateHash(Scene.WorldObjects[0]);
+    setBack(*m);
     Bouton[0] = 0;
     state.counters["faces"] = (double)Scene.WorldObjects[0]->nFaces;
 }
