@@ -14,9 +14,11 @@
 #include "scene/attributetext.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 unsigned char ANIM_Update_Whole = 0;
 int toggle_added_nb = 0, toggle_world_nb = 0;
@@ -61,13 +63,19 @@ bool navName(const CObject3D* o) { return std::strncmp(o->Name, "NAV", 3) == 0; 
 
 enum class Shade { Plain, Skinned, Nav };
 
+// The world positions the placement before bakeShade computed, which restoreSecond puts back:
+// placing every vertex again took a stroke step on 75,000 faces about half a millisecond.
+std::vector<CVector> placedPositions;
+
 // Each vertex's second position saved into its world position slot, its shade colour written in
 // its place (alpha in coef); tint 0 drops the red channel of a selected object ("NAV" objects
-// only when tintNav).
+// only when tintNav). The world positions are kept for restoreSecond.
 void bakeShade(CObject3D* o, const CVector& day, Shade how, float tint, float threshold, bool tintNav) {
+    placedPositions.resize((size_t)std::max(o->nVertices, 0));
     for (int v = 0; v < o->nVertices; v++) {
         CVertex& x = o->Vertices[v];
         const float l = x.NormCalc.x * day.x + x.NormCalc.y * day.y + x.NormCalc.z * day.z;
+        placedPositions[(size_t)v] = x.Calc;
         x.Calc = x.Stok2;
         float b;
         if (how == Shade::Skinned)
@@ -80,9 +88,15 @@ void bakeShade(CObject3D* o, const CVector& day, Shade how, float tint, float th
     }
 }
 
+// The second positions back from the world slot, and the world positions bakeShade kept: the
+// buffer's build between them changes neither the local positions nor the placement, so they are
+// the positions a new placement would compute (its normals are untouched).
 void restoreSecond(CObject3D* o) {
-    for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Stok2 = o->Vertices[v].Calc;
-    o->Calculate();
+    for (int v = 0; v < o->nVertices; v++) {
+        CVertex& x = o->Vertices[v];
+        x.Stok2 = x.Calc;
+        x.Calc = placedPositions[(size_t)v];
+    }
 }
 
 void clearGroups(CObject3D* o) {
