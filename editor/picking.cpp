@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 int FACE = -1;
 CVector PointerDecalage = {0, 0, 0}, PointerDecalageWorld = {0, 0, 0};
@@ -194,14 +196,72 @@ MouseRay GetMouseRay() {
     return r;
 }
 
+namespace {
+
+// Per vertex of a search, the sides of the ray's line its world position lies clearly on, in the
+// plane across the ray: bits 1 and 2 beyond +m and -m along u, 4 and 8 along w (0 for a position
+// that is not a finite number). A face whose three corners share a bit lies clearly off the line,
+// and the exact test refuses it: it is passed over before it. The margin m stands far beyond the
+// rounding of the exact test's crossing point and of these products, and beyond the tilt that
+// rounding gives a face's normal (the exact test measures the sides through it). Empty when the
+// ray is not a usable direction: every face is then tested.
+struct LineSides {
+    std::vector<unsigned char> code;
+    const CVertex* vertices = nullptr;
+    int n = 0;
+    explicit LineSides(const MouseRay& ray, const CObject3D* obj) {
+        const float len = std::sqrt(dot(ray.D, ray.D));
+        auto finite = [](const CVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+        if (!(len > 0) || !std::isfinite(len) || !finite(ray.C) || obj->nVertices <= 0) return;
+        const CVector e = vscale(ray.D, 1 / len);
+        // u across the ray from the axis it leans on least, w across both.
+        const float ax = std::fabs(e.x), ay = std::fabs(e.y), az = std::fabs(e.z);
+        const CVector axis = ax <= ay && ax <= az ? vmake(1, 0, 0) : ay <= az ? vmake(0, 1, 0) : vmake(0, 0, 1);
+        CVector u = vmake(e.y * axis.z - e.z * axis.y, e.z * axis.x - e.x * axis.z, e.x * axis.y - e.y * axis.x);
+        u = vscale(u, 1 / std::sqrt(dot(u, u)));
+        const CVector w = vmake(e.y * u.z - e.z * u.y, e.z * u.x - e.x * u.z, e.x * u.y - e.y * u.x);
+        auto largest = [](const CVector& v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); };
+        float extent = 0;
+        for (int i = 0; i < obj->nVertices; i++) {
+            const CVector& q = obj->Vertices[i].Calc;
+            if (finite(q)) extent = std::max(extent, largest(q));
+        }
+        const float m = 4e-3f * (largest(ray.C) + extent) + 1e-30f;
+        code.resize((size_t)obj->nVertices);
+        for (int i = 0; i < obj->nVertices; i++) {
+            const CVector d = vsub(obj->Vertices[i].Calc, ray.C);
+            const float x = dot(d, u), y = dot(d, w);
+            code[(size_t)i] = !std::isfinite(x) || !std::isfinite(y)
+                                  ? 0
+                                  : (unsigned char)(int(x > m) | int(x < -m) << 1 | int(y > m) << 2 | int(y < -m) << 3);
+        }
+        vertices = obj->Vertices;
+        n = obj->nVertices;
+    }
+    // The face's corners all clearly on one side of the line.
+    bool off(const CFace& face) const {
+        if (code.empty()) return false;
+        unsigned c = 15;
+        for (const CVertex* v : face.vp) {
+            const std::ptrdiff_t i = v - vertices;
+            if (!v || i < 0 || i >= n) return false;
+            c &= code[(size_t)i];
+        }
+        return c != 0;
+    }
+};
+
+}  // namespace
+
 int FaceSearch(const MouseRay& ray, CObject3D* obj, float sign, float* best, CVector* hit, bool squared, int skip,
                bool (*accept)(CObject3D*, int, CVector&), bool firstOnly) {
     int found = -1;
+    const LineSides sides(ray, obj);
     for (int f = 0; f < obj->nFaces; f++) {
         CFace* face = &obj->Faces[f];
         if (skip != NO_SKIP && face->nT == skip) continue;
         if (dot(face->NormCalc, ray.D) * sign >= 0) continue;
-        if (!Scene.IntersectFace(ray.C, ray.E, face)) continue;
+        if (sides.off(*face) || !Scene.IntersectFace(ray.C, ray.E, face)) continue;
         CVector h = Scene.HitPoint;
         const CVector ch = vsub(h, ray.C);
         const float d = squared ? dot(ch, ch) : ch.Norme();

@@ -1339,6 +1339,92 @@ TEST_F(Picking, HoverPickTreesMatchThePlainSearch) {
     Scene.RenderDevice = device;
 }
 
+// The face search passes over the faces clearly off the ray's line before the exact test: the
+// same face, hit point and measure as testing every face, on scans and CAD parts placed and
+// turned, for rays through their faces' insides, corners and edge midpoints and anywhere, both
+// facing signs, both measures, the first-hit form and a skipped texture; also with a corner that
+// is not a number, a camera far away and one inside the mesh.
+TEST_F(Picking, FaceSearchMatchesTheTestOfEveryFace) {
+    auto everyFace = [](const MouseRay& ray, CObject3D* obj, float sign, float* best, CVector* hit, bool squared,
+                        int skip, bool firstOnly) {
+        int found = -1;
+        for (int f = 0; f < obj->nFaces; f++) {
+            CFace* face = &obj->Faces[f];
+            if (skip != NO_SKIP && face->nT == skip) continue;
+            const CVector& n = face->NormCalc;
+            if ((n.x * ray.D.x + n.y * ray.D.y + n.z * ray.D.z) * sign >= 0) continue;
+            if (!Scene.IntersectFace(ray.C, ray.E, face)) continue;
+            const CVector h = Scene.HitPoint, ch = vsub(h, ray.C);
+            const float d = squared ? ch.x * ch.x + ch.y * ch.y + ch.z * ch.z : ch.Norme();
+            if (d < *best) *best = d, found = f, *hit = h;
+            if (firstOnly) break;
+        }
+        return found;
+    };
+    struct Case {
+        const char* mesh;
+        CVector at, rot;
+        bool nanCorner;
+    };
+    const Case cases[] = {
+        {"elephant-with-holes", {0, 0, 0}, {30, 60, 10}, false},
+        {"fandisk", {2.5f, 1, -2}, {-45, 0, 120}, false},
+        {"knot1", {-2.5f, -1, 1}, {0, 90, 0}, true},
+    };
+    std::mt19937 random(7);
+    auto unit = [&] { return (float)(random() % 100000) / 100000.0f; };
+    int hits = 0, rays = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mesh);
+        CObject3D* o = cgalmesh::Load(c.mesh);
+        ASSERT_NE(o, nullptr);
+        o->Coo = c.at;
+        o->Rot = c.rot;
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = (short)(f % 7);
+        if (c.nanCorner) o->Faces[o->nFaces / 2].vp[1]->Stok.y = std::numeric_limits<float>::quiet_NaN();
+        o->Calculate();
+        const float r = o->CalculateRadius();
+        const CVector centre = vmake(0, 0, 0);
+        for (const CVector eye : {vadd(c.at, vmake(0, 0, 4 * r)), vadd(c.at, vmake(3 * r, -2 * r, r)),
+                                  vadd(c.at, vmake(1e4f, 2e3f, -5e3f)), c.at}) {
+            for (int k = 0; k < (cgalmesh::SANITIZED ? 16 : 48); k++) {
+                // Through a point of a face (inside, a corner, an edge's midpoint) or anywhere.
+                const CFace& f = o->Faces[random() % (unsigned)o->nFaces];
+                CVector through;
+                const float a = unit(), b = unit() * (1 - a);
+                switch (k % 4) {
+                case 0: through = vadd(vadd(vscale(f.vp[0]->Calc, a), vscale(f.vp[1]->Calc, b)), vscale(f.vp[2]->Calc, 1 - a - b)); break;
+                case 1: through = f.vp[k % 3]->Calc; break;
+                case 2: through = vscale(vadd(f.vp[0]->Calc, f.vp[1]->Calc), 0.5f); break;
+                default: through = vadd(c.at, vadd(centre, vmake((unit() - 0.5f) * 3 * r, (unit() - 0.5f) * 3 * r, (unit() - 0.5f) * 3 * r)));
+                }
+                MouseRay ray;
+                ray.C = eye;
+                ray.D = vsub(through, eye);
+                ray.E = vadd(ray.C, vscale(ray.D, 1000.0f));
+                for (int form = 0; form < 8; form++) {
+                    const float sign = form & 1 ? -1.0f : 1.0f;
+                    const bool squared = form & 2, first = form & 4;
+                    const int skip = form == 3 ? (int)f.nT : NO_SKIP;
+                    float best = 5e4f, plainBest = 5e4f;
+                    CVector hit = vmake(7, 7, 7), plainHit = hit;
+                    const int found = FaceSearch(ray, o, sign, &best, &hit, squared, skip, nullptr, first);
+                    const int plain = everyFace(ray, o, sign, &plainBest, &plainHit, squared, skip, first);
+                    SCOPED_TRACE(::testing::Message() << "ray " << k << ", form " << form);
+                    rays++;
+                    hits += plain >= 0;
+                    ASSERT_EQ(found, plain);
+                    EXPECT_EQ(best, plainBest);
+                    EXPECT_TRUE(hit.x == plainHit.x && hit.y == plainHit.y && hit.z == plainHit.z);
+                }
+            }
+        }
+        o->Free();
+        delete o;
+    }
+    EXPECT_GT(hits, rays / 4);
+}
+
 TEST_F(Picking, QuickPick) {
     World(Box(vmake(0, 0, 0)));
     Added(Box(vmake(0, 0, 3)));
