@@ -368,13 +368,22 @@ bool chooseLongEdges(CObject3D* o, float L, LongEdges& E)
     };
     // Every face with a long edge is checked (a face just split, not measured yet, is cut too
     // when its neighbour's edge is split); the measured ones name the edges.
-    std::vector<int> faces, ends;
-    bool named = false;
+    std::vector<int> faces((size_t)std::max(o->nFaces, 0)), ends;
+    // Listed without a branch on the lengths: which faces have a long edge follows no pattern the
+    // processor can guess (a fifth of the bunny's at the press's detail size).
+    size_t n = 0;
+    const CVertex* V = o->Vertices;
     for (int j = 0; j < o->nFaces; j++) {
         CFace& f = o->Faces[j];
         f.tag = 0;
-        if (!longEdge(f, 0) && !longEdge(f, 1) && !longEdge(f, 2)) continue;
-        faces.push_back(j);
+        const CVector &p0 = V[f.v0].Stok, &p1 = V[f.v1].Stok, &p2 = V[f.v2].Stok;
+        faces[n] = j;
+        n += (vdist2(p0, p1) > L2) | (vdist2(p1, p2) > L2) | (vdist2(p2, p0) > L2);
+    }
+    faces.resize(n);
+    bool named = false;
+    for (int j : faces) {
+        CFace& f = o->Faces[j];
         if (f.coef > 0 && perimeter(f) > SMALLF3) f.tag = 1, named = true;
     }
     if (!named) return false;
