@@ -18,7 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 int FACE = -1;
@@ -201,13 +201,15 @@ namespace {
 // Per vertex of a search, the sides of the ray's line its world position lies clearly on, in the
 // plane across the ray: bits 1 and 2 beyond +m and -m along u, 4 and 8 along w (0 for a position
 // that is not a finite number). A face whose three corners share a bit lies clearly off the line,
-// and the exact test refuses it: it is passed over before it. The margin m stands far beyond the
-// rounding of the exact test's crossing point and of these products, and beyond the tilt that
-// rounding gives a face's normal (the exact test measures the sides through it). Empty when the
-// ray is not a usable direction: every face is then tested.
+// and the exact test refuses it: it is passed over before it. The exact test measures the sides
+// through the face's normal, so a point it takes lies off the face by at most the normal's tilt
+// from the corners' plane times the face's size: the margin m (0.4 % of the scene's extent) stands
+// far beyond that for any normal within a tenth of a degree of its corners' (a normal the mesh
+// code made for them), and beyond the rounding of the crossing point and of these products. Empty
+// when the ray is not a usable direction: every face is then tested.
 struct LineSides {
     std::vector<unsigned char> code;
-    const CVertex* vertices = nullptr;
+    std::uintptr_t first = 0;  // the vertex array's address
     int n = 0;
     explicit LineSides(const MouseRay& ray, const CObject3D* obj) {
         const float len = std::sqrt(dot(ray.D, ray.D));
@@ -235,7 +237,7 @@ struct LineSides {
                                   ? 0
                                   : (unsigned char)(int(x > m) | int(x < -m) << 1 | int(y > m) << 2 | int(y < -m) << 3);
         }
-        vertices = obj->Vertices;
+        first = reinterpret_cast<std::uintptr_t>(obj->Vertices);
         n = obj->nVertices;
     }
     // The face's corners all clearly on one side of the line.
@@ -243,8 +245,10 @@ struct LineSides {
         if (code.empty()) return false;
         unsigned c = 15;
         for (const CVertex* v : face.vp) {
-            const std::ptrdiff_t i = v - vertices;
-            if (!v || i < 0 || i >= n) return false;
+            // By address: a corner outside the array (or none) is left to the exact test.
+            const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(v) - first;
+            const std::uintptr_t i = at / sizeof(CVertex);
+            if (!v || i >= (std::uintptr_t)n || at % sizeof(CVertex) != 0) return false;
             c &= code[(size_t)i];
         }
         return c != 0;

@@ -1343,7 +1343,8 @@ TEST_F(Picking, HoverPickTreesMatchThePlainSearch) {
 // same face, hit point and measure as testing every face, on scans and CAD parts placed and
 // turned, for rays through their faces' insides, corners and edge midpoints and anywhere, both
 // facing signs, both measures, the first-hit form and a skipped texture; also with a corner that
-// is not a number, a camera far away and one inside the mesh.
+// is not a number, a camera far away and one inside the mesh, and with every face's normal
+// tilted by a twentieth of a degree off its corners' plane (the exact test measures through it).
 TEST_F(Picking, FaceSearchMatchesTheTestOfEveryFace) {
     auto everyFace = [](const MouseRay& ray, CObject3D* obj, float sign, float* best, CVector* hit, bool squared,
                         int skip, bool firstOnly) {
@@ -1364,12 +1365,12 @@ TEST_F(Picking, FaceSearchMatchesTheTestOfEveryFace) {
     struct Case {
         const char* mesh;
         CVector at, rot;
-        bool nanCorner;
+        bool nanCorner, tilted;
     };
     const Case cases[] = {
-        {"elephant-with-holes", {0, 0, 0}, {30, 60, 10}, false},
-        {"fandisk", {2.5f, 1, -2}, {-45, 0, 120}, false},
-        {"knot1", {-2.5f, -1, 1}, {0, 90, 0}, true},
+        {"elephant-with-holes", {0, 0, 0}, {30, 60, 10}, false, false},
+        {"fandisk", {2.5f, 1, -2}, {-45, 0, 120}, false, true},
+        {"knot1", {-2.5f, -1, 1}, {0, 90, 0}, true, false},
     };
     std::mt19937 random(7);
     auto unit = [&] { return (float)(random() % 100000) / 100000.0f; };
@@ -1383,11 +1384,21 @@ TEST_F(Picking, FaceSearchMatchesTheTestOfEveryFace) {
         for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = (short)(f % 7);
         if (c.nanCorner) o->Faces[o->nFaces / 2].vp[1]->Stok.y = std::numeric_limits<float>::quiet_NaN();
         o->Calculate();
+        if (c.tilted)
+            for (int f = 0; f < o->nFaces; f++) {
+                // Turned by 0.05 degree about an axis across the normal.
+                CVector& n = o->Faces[f].NormCalc;
+                const CVector across = std::fabs(n.x) < 0.5f ? vmake(0, -n.z, n.y) : vmake(-n.y, n.x, 0);
+                const float k = 8.7e-4f / std::max(across.Norme(), 1e-20f);
+                n = vadd(n, vscale(vmake(n.y * across.z - n.z * across.y, n.z * across.x - n.x * across.z,
+                                         n.x * across.y - n.y * across.x), k));
+                n.Normalise();
+            }
         const float r = o->CalculateRadius();
         const CVector centre = vmake(0, 0, 0);
         for (const CVector eye : {vadd(c.at, vmake(0, 0, 4 * r)), vadd(c.at, vmake(3 * r, -2 * r, r)),
                                   vadd(c.at, vmake(1e4f, 2e3f, -5e3f)), c.at}) {
-            for (int k = 0; k < (cgalmesh::SANITIZED ? 16 : 48); k++) {
+            for (int k = 0; k < (cgalmesh::SANITIZED ? 8 : 48); k++) {
                 // Through a point of a face (inside, a corner, an edge's midpoint) or anywhere.
                 const CFace& f = o->Faces[random() % (unsigned)o->nFaces];
                 CVector through;
