@@ -73,20 +73,25 @@ void inParts(size_t n, int parts, const F& f)
     });
 }
 
-// Items of a part. A mesh of up to a few hundred thousand faces lies in the processors' caches,
-// and the collapses (on one thread) then fetch what the other threads' parts wrote or read from
-// their caches: spread over 8 processors in parts of 8,192 items, reductions of 50,000 to 100,000
-// faces took 1.2 times as long as on one, and on two they gained 8 to 13 % in some runs and lost as
-// much in others.
-constexpr size_t PART_GRAIN = 100000;
+// Sections of a pass's collapses (on threads) for a mesh of n triangles: none below 8,192, then
+// two for every 100,000 up to 8. Set by the size alone, so the faces made do not depend on the
+// processors.
+int sectionsFor(size_t n)
+{
+    if (n < 8192) return 1;
+    return (int)std::min<size_t>(8, 2 * std::max<size_t>(1, n / 100000));
+}
 
-// Parts for n items: one per PART_GRAIN, no more than the processors the process may use (asked
-// only where there is work for two), at most 8.
+// Parts of the other loops for n items, whose results do not depend on them: as many as the
+// sections, no more than the processors the process may use (asked only where there is work for
+// two). Spread thinner than the collapses, the loops' records came to the collapsing thread from
+// the other processors' caches, and on 8 processors reductions of 50,000 to 100,000 faces took 1.2
+// times as long as on one.
 int partsFor(size_t n)
 {
-    const size_t most = std::min<size_t>(n / PART_GRAIN, 8);
+    const int most = sectionsFor(n);
     if (most < 2) return 1;
-    return (int)std::min<size_t>(most, (size_t)AllowedProcessors());
+    return std::min(most, AllowedProcessors());
 }
 
 // Records a stretch between two asks of the stop: a few megabytes of the working arrays.
@@ -145,13 +150,12 @@ void Simplifyier::load(CObject3D* object, int mode)
     open.clear();
     loadedRefs = false;
     // Large pages for the arrays of a large mesh: their first touches, a page fault each, took a
-    // fifth of a million-face reduction. The references grow within a pass by the merged
-    // vertices' lists.
+    // fifth of a million-face reduction.
     ReserveLarge(triangles, (size_t)object->nFaces);
     ReserveLarge(corners, (size_t)object->nFaces);
     ReserveLarge(vertices, (size_t)object->nVertices);
     ReserveLarge(attributes, (size_t)object->nVertices);
-    ReserveLarge(refs, (size_t)object->nFaces * 5);
+    ReserveLarge(refs, (size_t)object->nFaces * 3);
     auto asked = [this] { return halted(); };
     if (!grow(vertices, (size_t)object->nVertices, asked) || !grow(attributes, (size_t)object->nVertices, asked) ||
         !grow(triangles, (size_t)object->nFaces, asked) || !grow(corners, (size_t)object->nFaces, asked))
@@ -418,12 +422,10 @@ bool Simplifyier::flipped(const CVector& p, const CVector& from, const std::vect
     return false;
 }
 
-bool Simplifyier::keeps_manifold(int a, int b, const std::vector<SimplifyierRingFace>& ra, const std::vector<SimplifyierRingFace>& rb)
+bool Simplifyier::keeps_manifold(int a, int b, const std::vector<SimplifyierRingFace>& ra, const std::vector<SimplifyierRingFace>& rb,
+                                 int now)
 {
-    if (++stamp == 0x7fffffff) {
-        std::fill(mark.begin(), mark.end(), 0);
-        stamp = 1;
-    }
+    const int stamp = now;
     // The corners facing the edge, in the triangles holding both ends.
     int facing[2] = {-1, -1}, shared = 0;
     for (const SimplifyierRingFace& f : ra) {
@@ -506,8 +508,23 @@ void Simplifyier::update_triangles(int i0, const std::vector<SimplifyierRingFace
             continue;
         }
         t.v[f.corner] = i0;
-        refs.push_back(SimplifyierRef{f.tid, f.corner});
     }
+}
+
+void Simplifyier::collapse(int i0, int i1, const CVector& p, const std::vector<SimplifyierRingFace>& ring0,
+                           const std::vector<SimplifyierRingFace>& ring1, int& deleted_triangles)
+{
+    SimplifyierVertex &v0 = vertices[(size_t)i0], &v1 = vertices[(size_t)i1];
+    if (!one_mapping) {
+        update_uvs(v0.p, p, ring0);
+        update_uvs(v1.p, p, ring1);
+    }
+    v0.p = p;
+    double* q0 = quadrics[(size_t)i0].q;
+    const double* q1 = quadrics[(size_t)i1].q;
+    for (int k = 0; k < 10; k++) q0[k] += q1[k];
+    update_triangles(i0, ring0, deleted_triangles);
+    update_triangles(i0, ring1, deleted_triangles);
 }
 
 void Simplifyier::build_refs()
@@ -754,6 +771,7 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
     ReserveLarge(candidates, triangles.size() * 3 / 2 + 16);
     ReserveLarge(ordered, triangles.size() * 3 / 2 + 16);
     std::vector<std::vector<SimplifyierCandidate>> listed;
+    std::vector<std::vector<uint32_t>> sectionLists(8);
     std::vector<unsigned char> touched;
     // A stopped reduction leaves its lists to the background frees.
     LeftoversIfStopped later([this] { return stopped.load(std::memory_order_relaxed); }, [&] {
@@ -910,6 +928,76 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
         if (halted()) return;
         touched.assign(vertices.size(), 0);
         int collapses = 0;
+        const int sections = sectionsFor(triangles.size());
+        // Each check takes a stamp above those before it; the sections take theirs from ranges
+        // of their own, one stamp a candidate.
+        if ((long long)stamp + (long long)within + (long long)candidates.size() + 2 >= 0x7fffffffLL) {
+            std::fill(mark.begin(), mark.end(), 0);
+            stamp = 0;
+        }
+        if (sections > 1 && within > 0) {
+            // The candidates within reach first by sections of the vertex numbers, on threads:
+            // a section takes a collapse only when both ends and every vertex around them are
+            // its own, so no section reads what another writes, and those it passes over go to
+            // the whole list's walk below. Each section may take away its share of the faces
+            // still to go, so they never overshoot the target together. The sections are cut by
+            // the mesh's size alone: the faces do not depend on the processors.
+            const size_t nv = vertices.size();
+            const long long remaining = (long long)triangle_count - deleted_triangles - target;
+            int first[9];
+            for (int k = 0; k <= sections; k++) first[k] = (int)(nv * (size_t)k / (size_t)sections);
+            // Each section's candidates (both ends its own), in list order: one walk of the list.
+            const auto sectionOf = [&](int v) {
+                int k = 0;
+                for (int j = 1; j < sections; j++) k += v >= first[j];
+                return k;
+            };
+            for (int k = 0; k < sections; k++) sectionLists[(size_t)k].clear();
+            for (size_t c = 0; c < within; c++) {
+                const int k = sectionOf(candidates[c].a);
+                if (k == sectionOf(candidates[c].b)) sectionLists[(size_t)k].push_back((uint32_t)c);
+            }
+            int stampAt[9];
+            stampAt[0] = stamp;
+            for (int k = 0; k < sections; k++) stampAt[k + 1] = stampAt[k] + (int)sectionLists[(size_t)k].size();
+            int deletedIn[8] = {0}, collapsesIn[8] = {0};
+            inParts((size_t)sections, sections, [&](size_t, size_t, int k) {
+                const int lo = first[k], hi = first[k + 1];
+                const long long share = remaining * (hi - lo) / (long long)nv;
+                const auto own = [lo, hi](int v) { return v >= lo && v < hi; };
+                const std::vector<uint32_t>& list = sectionLists[(size_t)k];
+                std::vector<SimplifyierRingFace> r0, r1;
+                int now = stampAt[k], deleted = 0, done = 0;
+                for (size_t n = 0; n < list.size(); n++) {
+                    if (n % 4096 == 0 && halted()) return;
+                    const size_t c = list[n];
+                    const int i0 = candidates[c].a, i1 = candidates[c].b;
+                    if (touched[(size_t)i0] || touched[(size_t)i1]) continue;
+                    if (deleted + 2 > share) break;
+                    gather(i0, i1, r0);
+                    gather(i1, i0, r1);
+                    bool inside = true;
+                    for (const std::vector<SimplifyierRingFace>* r : {&r0, &r1})
+                        for (const SimplifyierRingFace& f : *r) inside = inside && own(f.id1) && own(f.id2);
+                    if (!inside || !keeps_manifold(i0, i1, r0, r1, ++now)) continue;
+                    const CVector p = candidates[c].p;
+                    const CVector p0 = vertices[(size_t)i0].p, p1 = vertices[(size_t)i1].p;
+                    if (flipped(p, p0, r0) || flipped(p, p1, r1)) continue;
+                    if (done > 0 && deviates(p0, p1, p, limit, r0, r1)) continue;
+                    touched[(size_t)i0] = touched[(size_t)i1] = 1;
+                    done++;
+                    collapse(i0, i1, p, r0, r1, deleted);
+                }
+                deletedIn[k] = deleted;
+                collapsesIn[k] = done;
+            });
+            if (halted()) return;
+            stamp = stampAt[sections];
+            for (int k = 0; k < sections; k++) {
+                deleted_triangles += deletedIn[k];
+                collapses += collapsesIn[k];
+            }
+        }
         for (size_t c = 0; c < candidates.size(); c++) {
             if (c % 4096 == 0 && halted()) return;
             if (triangle_count - deleted_triangles <= target) break;
@@ -934,38 +1022,18 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
             }
             gather(i0, i1, ring0);
             gather(i1, i0, ring1);
-            if (!keeps_manifold(i0, i1, ring0, ring1)) continue;
-            SimplifyierVertex &v0 = vertices[(size_t)i0], &v1 = vertices[(size_t)i1];
+            if (!keeps_manifold(i0, i1, ring0, ring1, ++stamp)) continue;
             const CVector p = candidates[c].p;
-            if (flipped(p, v0.p, ring0) || flipped(p, v1.p, ring1)) continue;
+            const CVector p0 = vertices[(size_t)i0].p, p1 = vertices[(size_t)i1].p;
+            if (flipped(p, p0, ring0) || flipped(p, p1, ring1)) continue;
             // What the quadric misses: a thin tip pulled in (its squared deviation against the
             // pass's limit of errors, which are sums of squared distances) waits for the limit to
             // reach it, unless nothing else may collapse.
-            if (collapses > 0 && deviates(v0.p, v1.p, p, limit, ring0, ring1)) continue;
+            if (collapses > 0 && deviates(p0, p1, p, limit, ring0, ring1)) continue;
             touched[(size_t)i0] = touched[(size_t)i1] = 1;
             if (c >= within && collapses == 0) limit = (float)(reach * candidates[c].error);
             collapses++;
-            if (!one_mapping) {
-                update_uvs(v0.p, p, ring0);
-                update_uvs(v1.p, p, ring1);
-            }
-            v0.p = p;
-            double* q0 = quadrics[(size_t)i0].q;
-            const double* q1 = quadrics[(size_t)i1].q;
-            for (int k = 0; k < 10; k++) q0[k] += q1[k];
-            const int tstart = (int)refs.size();
-            update_triangles(i0, ring0, deleted_triangles);
-            update_triangles(i0, ring1, deleted_triangles);
-            const int tcount = (int)refs.size() - tstart;
-            if (tcount <= v0.tcount) {
-                if (tcount)
-                    std::memmove(&refs[(size_t)v0.tstart], &refs[(size_t)tstart], sizeof(SimplifyierRef) * (size_t)tcount);
-                refs.resize((size_t)tstart);
-            } else {
-                v0.tstart = tstart;
-            }
-            v0.tcount = tcount;
-            v1.tcount = 0;
+            collapse(i0, i1, p, ring0, ring1, deleted_triangles);
         }
         if (collapses == 0) break;  // no edge may collapse: the mesh allows no further reduction
     }

@@ -81,7 +81,7 @@ struct SimplifyierRingFace {
 class Simplifyier {
 public:
     // Sized from the loaded object; the references are rebuilt, three per triangle, by every
-    // update_mesh, and grow within a pass as collapses append the merged vertices' references.
+    // update_mesh.
     std::vector<SimplifyierTriangle> triangles;
     std::vector<SimplifyierCorners> corners;  // one per triangle
     std::vector<SimplifyierVertex> vertices;
@@ -98,7 +98,10 @@ public:
     void load(CObject3D* object, int mode);
     // Collapses edges, cheapest first in each pass, until at most target triangles are left or
     // no edge may collapse any more, then compacts the arrays. Aggressiveness (7 or 10) is how far
-    // beyond the cheapest collapses a pass reaches before the errors are weighed again.
+    // beyond the cheapest collapses a pass reaches before the errors are weighed again. A pass
+    // of 8,192 triangles or more takes its collapses first by sections of the vertex numbers on
+    // the shared pool's threads; the sections are cut by the mesh's size alone, so the faces are
+    // the same on any number of processors.
     void simplify_mesh(int target, float aggressiveness);
     // A new object of the arrays; a vertex used with different mappings (farther than SMALLF2)
     // is split into copies.
@@ -127,7 +130,8 @@ private:
     // borders one or two triangles, the vertices both ends see are only the corners facing the
     // edge, no two triangles end up back to back, an inner edge does not join two border
     // vertices and the collapse leaves faces around the merged vertex.
-    bool keeps_manifold(int a, int b, const std::vector<SimplifyierRingFace>& ra, const std::vector<SimplifyierRingFace>& rb);
+    // `now` is the stamp of this check: above every one before it on the vertices it marks.
+    bool keeps_manifold(int a, int b, const std::vector<SimplifyierRingFace>& ra, const std::vector<SimplifyierRingFace>& rb, int now);
     // Whether moving the vertex at `from` to p folds, flattens or degenerates one of the ring's
     // triangles that stay.
     static bool flipped(const CVector& p, const CVector& from, const std::vector<SimplifyierRingFace>& ring);
@@ -139,16 +143,20 @@ private:
     // The mapping of the ring's staying corners at the vertex (standing at `from`) interpolated
     // at p in their triangles.
     void update_uvs(const CVector& from, const CVector& p, const std::vector<SimplifyierRingFace>& ring);
-    // The ring's triangles that go deleted (counted), the others given corner i0 and a
-    // reference appended.
+    // The ring's triangles that go deleted (counted), the others given corner i0.
     void update_triangles(int i0, const std::vector<SimplifyierRingFace>& ring, int& deleted_triangles);
+    // i1 collapsed into i0 at p (their rings gathered): mapping, position, quadric and triangles.
+    // The ends' references are left as they were: both ends are passed over for the rest of the
+    // pass, and the next pass makes every reference again from the triangles.
+    void collapse(int i0, int i1, const CVector& p, const std::vector<SimplifyierRingFace>& ring0,
+                  const std::vector<SimplifyierRingFace>& ring1, int& deleted_triangles);
     // Every corner of the loaded mesh has one mapping (a scan has none): no face needs it
     // interpolated, as a face of one mapping keeps it.
     bool one_mapping = false;
     std::vector<unsigned char> open;  // find_open_corners's marks, made by load for update_mesh(0)
     bool loadedRefs = false;          // load built the references (mode 1) for update_mesh(0)
     std::vector<int> mark;            // per vertex, stamps of keeps_manifold's neighbour walks
-    int stamp = 0;
+    int stamp = 0;                    // the last stamp given
 };
 
 // Barycentric coordinates (u, v, w) of p in the triangle a, b, c (u = 1 - v - w).

@@ -8,7 +8,6 @@
 
 #include "core/editorhooks.h"
 #include "core/parallel.h"
-#include "core/tests/oneprocessor.h"
 #include "core/framestate.h"
 #include "modelling/simplify.h"
 #include "modelling/subdivision.h"
@@ -21,6 +20,7 @@
 #include <map>
 #include <meshoptimizer.h>
 #include <random>
+#include <sched.h>
 #include <set>
 #include <tuple>
 
@@ -262,16 +262,47 @@ TEST(Simplify, OpenBordersStayUnlessEdgesMayCollapse)
     release(g);
 }
 
-// The phases of a reduction of 200,000 faces or more share their loops over the processors the
-// process may use (the load, the open edges, the quadrics, the listing): the result is the same bytes
-// on one processor as on several, with open borders locked or collapsing and with mapping.
+namespace {
+
+// The calling thread held to the first n processors it may use (all of them when it has fewer).
+struct HeldProcessors {
+    cpu_set_t allowed;
+    bool held = false;
+    explicit HeldProcessors(int n)
+    {
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int c = 0, taken = 0; c < CPU_SETSIZE && taken < n; c++)
+            if (CPU_ISSET(c, &allowed)) {
+                CPU_SET(c, &some);
+                taken++;
+            }
+        held = sched_setaffinity(0, sizeof some, &some) == 0;
+    }
+    ~HeldProcessors()
+    {
+        if (held) sched_setaffinity(0, sizeof allowed, &allowed);
+    }
+    HeldProcessors(const HeldProcessors&) = delete;
+    HeldProcessors& operator=(const HeldProcessors&) = delete;
+};
+
+}  // namespace
+
+// A reduction shares its loops and, by sections of the mesh, its collapses over the processors
+// the process may use: the result is the same bytes on one processor, on two and on all, with open
+// borders locked or collapsing, with mapping, and on a scan's irregular fans.
 TEST(Simplify, SameResultOnOneProcessorAndOnSeveral)
 {
     if (AllowedProcessors() < 2) GTEST_SKIP() << "a single processor";
-    if (cgalmesh::SANITIZED) GTEST_SKIP() << "large meshes: release build only";
     using Front = CObject3D* (*)(CObject3D*, int);
-    CObject3D* grid = bumpedGrid(317);
-    CObject3D* ball = sphere(1.0f, 317);
+    // The sanitizer builds take meshes of a few sections (their threads are the point there).
+    const bool large = !cgalmesh::SANITIZED;
+    CObject3D* grid = bumpedGrid(large ? 317 : 80);
+    CObject3D* ball = sphere(1.0f, large ? 317 : 90);
+    CObject3D* scan = cgalmesh::Load(large ? "bunny00" : "ChineseDragon-10kv");
+    ASSERT_TRUE(scan);
     const struct {
         const char* what;
         CObject3D* o;
@@ -280,41 +311,47 @@ TEST(Simplify, SameResultOnOneProcessorAndOnSeveral)
         {"grid, borders locked", grid, ReduceSimplyfier},
         {"grid, borders collapsing", grid, ReduceSimplyfierEdges},
         {"mapped sphere", ball, ReduceSimplyfierAgressive},
+        {"a scan", scan, ReduceSimplyfier},
     };
+    const auto reduced = [](CObject3D* o, Front front, int processors) -> CObject3D* {
+        HeldProcessors held(processors);
+        EXPECT_TRUE(held.held);
+        EXPECT_EQ(AllowedProcessors(), processors);
+        CObject3D* copy = o->Duplicate2();
+        CObject3D* r = front(copy, 10);
+        ReleaseObject(copy);
+        return r;
+    };
+    const int most = AllowedProcessors();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_GE(c.o->nFaces, 200000);
-        CObject3D* one = nullptr;
-        {
-            OneProcessor held;
-            ASSERT_TRUE(held.held);
-            ASSERT_EQ(AllowedProcessors(), 1);
-            CObject3D* copy = c.o->Duplicate2();
-            one = c.front(copy, 10);
-            ReleaseObject(copy);
-        }
-        CObject3D* copy = c.o->Duplicate2();
-        CObject3D* several = c.front(copy, 10);
-        ReleaseObject(copy);
-        ASSERT_TRUE(one && several);
+        ASSERT_GE(c.o->nFaces, large ? 70000 : 8192);
+        CObject3D* one = reduced(c.o, c.front, 1);
+        ASSERT_TRUE(one);
         EXPECT_LT(one->nFaces, c.o->nFaces / 5);
-        ASSERT_EQ(one->nVertices, several->nVertices);
-        ASSERT_EQ(one->nFaces, several->nFaces);
-        for (int i = 0; i < one->nVertices; i++) {
-            const CVertex &a = one->Vertices[i], &b = several->Vertices[i];
-            ASSERT_EQ(std::memcmp(&a.Stok, &b.Stok, sizeof a.Stok), 0) << "vertex " << i;
-            ASSERT_EQ(std::memcmp(&a.Map, &b.Map, sizeof a.Map), 0) << "vertex " << i;
+        for (const int processors : {2, most}) {
+            SCOPED_TRACE(processors);
+            CObject3D* several = reduced(c.o, c.front, processors);
+            ASSERT_TRUE(several);
+            ASSERT_EQ(one->nVertices, several->nVertices);
+            ASSERT_EQ(one->nFaces, several->nFaces);
+            for (int i = 0; i < one->nVertices; i++) {
+                const CVertex &a = one->Vertices[i], &b = several->Vertices[i];
+                ASSERT_EQ(std::memcmp(&a.Stok, &b.Stok, sizeof a.Stok), 0) << "vertex " << i;
+                ASSERT_EQ(std::memcmp(&a.Map, &b.Map, sizeof a.Map), 0) << "vertex " << i;
+            }
+            for (int j = 0; j < one->nFaces; j++) {
+                const CFace &a = one->Faces[j], &b = several->Faces[j];
+                ASSERT_EQ(std::make_tuple(a.v0, a.v1, a.v2), std::make_tuple(b.v0, b.v1, b.v2)) << "face " << j;
+                ASSERT_EQ(std::memcmp(&a.mp0, &b.mp0, sizeof a.mp0), 0) << "face " << j;
+                ASSERT_EQ(std::memcmp(&a.mp1, &b.mp1, sizeof a.mp1), 0) << "face " << j;
+                ASSERT_EQ(std::memcmp(&a.mp2, &b.mp2, sizeof a.mp2), 0) << "face " << j;
+            }
+            release(several);
         }
-        for (int j = 0; j < one->nFaces; j++) {
-            const CFace &a = one->Faces[j], &b = several->Faces[j];
-            ASSERT_EQ(std::make_tuple(a.v0, a.v1, a.v2), std::make_tuple(b.v0, b.v1, b.v2)) << "face " << j;
-            ASSERT_EQ(std::memcmp(&a.mp0, &b.mp0, sizeof a.mp0), 0) << "face " << j;
-            ASSERT_EQ(std::memcmp(&a.mp1, &b.mp1, sizeof a.mp1), 0) << "face " << j;
-            ASSERT_EQ(std::memcmp(&a.mp2, &b.mp2, sizeof a.mp2), 0) << "face " << j;
-        }
-        release(several);
         release(one);
     }
+    cgalmesh::Release(scan);
     release(ball);
     release(grid);
 }
