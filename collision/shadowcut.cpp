@@ -1179,9 +1179,7 @@ private:
     // Copies of a point share the first vertex at exactly their world position.
     void canonical()
     {
-        std::vector<int> heads;
-        PositionNumbers(work->count, [this](int i) -> const CVector& { return (*work)[i].Calc; }, canon, &heads);
-        for (int& c : canon) c = heads[(size_t)c];
+        PositionNumbers(work->count, [this](int i) -> const CVector& { return (*work)[i].Calc; }, canon, nullptr, nullptr, true);
     }
 
     // The faces without area (a corner on the line of the other two, as the walk's pieces of

@@ -4,6 +4,7 @@
 // offers them (a request the system may ignore; contents and behaviour are unchanged).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -104,6 +105,26 @@ void ReserveLarge(std::vector<T>& v, size_t n)
 {
     v.reserve(n);
     AdviseLargeArray(v.data(), v.capacity() * sizeof(T));
+}
+
+// v made n copies of `value`. With `stop`, into an array asked for large pages, a piece of about
+// 4 MB at a time, asking before each: false once it said so. The tables of a mesh of millions of
+// faces are hundreds of megabytes, whose first writes took a second under load.
+template <class T>
+bool FillLarge(std::vector<T>& v, size_t n, const T& value, bool (*stop)())
+{
+    if (!stop) {
+        v.assign(n, value);
+        return true;
+    }
+    v.clear();
+    ReserveLarge(v, n);
+    const size_t piece = std::max<size_t>(1, ((size_t)4 << 20) / sizeof(T));
+    while (v.size() < n) {
+        if (stop()) return false;
+        v.resize(std::min(n, v.size() + piece), value);
+    }
+    return true;
 }
 
 // Large arrays that an operation stopped by its caller no longer needs, freed on a background

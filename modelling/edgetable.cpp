@@ -3,39 +3,15 @@
 // object's copy for the library's calls as well.
 #include "modelling/edgetable.h"
 
+#include "mesh/positionnumbers.h"
+
 #include <utility>
 
 std::vector<int> positionIds(const CObject3D* o, bool (*stop)(), bool* stopped)
 {
-    struct Slot {
-        std::array<uint32_t, 3> bits;
-        int first;  // -1 free
-    };
-    const size_t nv = (size_t)(o->nVertices > 0 ? o->nVertices : 0);
-    size_t size = 16;
-    while (size < 2 * nv) size *= 2;
-    const size_t mask = size - 1;
-    std::vector<Slot> table;
-    std::vector<int> id(nv);
-    if (!edgeTableFilled(table, size, Slot{{0, 0, 0}, -1}, stop)) {
-        if (stopped) *stopped = true;
-        return id;
-    }
-    for (size_t i = 0; i < nv; i++) {
-        if (stop && i % 65536 == 0 && stop()) {
-            if (stopped) *stopped = true;
-            return id;
-        }
-        const CVector& p = o->Vertices[i].Stok;
-        std::array<uint32_t, 3> k;
-        // +0.0f folds -0 onto 0.
-        const float c[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
-        std::memcpy(k.data(), c, sizeof c);
-        size_t at = edgeTableMix(((uint64_t)k[0] << 32 | k[1]) ^ edgeTableMix(k[2])) & mask;
-        while (table[at].first >= 0 && table[at].bits != k) at = (at + 1) & mask;
-        if (table[at].first < 0) table[at] = Slot{k, (int)i};
-        id[i] = table[at].first;
-    }
+    std::vector<int> id;
+    const auto at = [o](int i) -> const CVector& { return o->Vertices[i].Stok; };
+    if (PositionNumbers(o->nVertices, at, id, nullptr, stop, true) < 0 && stopped) *stopped = true;
     return id;
 }
 

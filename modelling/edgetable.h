@@ -24,30 +24,10 @@ inline uint64_t edgeTableMix(uint64_t x)
     return x ^ (x >> 33);
 }
 
-// v made n copies of `value`. With `stop`, into an array asked for large pages, a piece of about
-// 4 MB at a time, asking before each: false once it said so. The tables of a mesh of millions of
-// faces are hundreds of megabytes, whose first writes took a second under load.
-template <class T>
-bool edgeTableFilled(std::vector<T>& v, size_t n, const T& value, bool (*stop)())
-{
-    if (!stop) {
-        v.assign(n, value);
-        return true;
-    }
-    v.clear();
-    ReserveLarge(v, n);
-    const size_t piece = std::max<size_t>(1, ((size_t)4 << 20) / sizeof(T));
-    while (v.size() < n) {
-        if (stop()) return false;
-        v.resize(std::min(n, v.size() + piece), value);
-    }
-    return true;
-}
-
 // For each vertex, the lowest vertex at exactly the same position: faces of regions that keep
-// their own vertex copies still meet along their shared edges. One open-addressed table of the
-// positions' bits. With `stop`, asked every 65,536 vertices: once it says so, *stopped is set and
-// the ids are incomplete.
+// their own vertex copies still meet along their shared edges (PositionNumbers, by the first
+// vertex). With `stop`, asked every 65,536 vertices: once it says so, *stopped is set and the ids
+// are incomplete.
 std::vector<int> positionIds(const CObject3D* o, bool (*stop)() = nullptr, bool* stopped = nullptr);
 
 // For every directed edge a -> b of the faces (v0 -> v1, v1 -> v2, v2 -> v0), the faces that
@@ -186,7 +166,7 @@ private:
         while (4 * n > 3 * size) size *= 2;
         if (size <= slots.size()) return true;
         std::vector<Slot> old;
-        if (!edgeTableFilled(old, size, Slot{0, FREE, 0}, stop)) return false;
+        if (!FillLarge(old, size, Slot{0, FREE, 0}, stop)) return false;
         old.swap(slots);
         for (const Slot& s : old) {
             if (s.count == FREE) continue;

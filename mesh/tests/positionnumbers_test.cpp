@@ -36,8 +36,8 @@ int numbers(const std::vector<CVector>& p, std::vector<int>& number, std::vector
 
 }  // namespace
 
-// Bit-equal points share a number, given in the order of first appearance; -0 is +0; points a
-// bit apart, and not-a-number points of other bits, are apart.
+// Bit-equal points share a number, given in the order of first appearance (or the first point
+// itself); -0 is +0; points a bit apart, and not-a-number points of other bits, are apart.
 TEST(PositionNumbers, NumbersPointsByTheirBitsInOrder)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN(), next = std::nextafter(1.0f, 2.0f);
@@ -58,6 +58,13 @@ TEST(PositionNumbers, NumbersPointsByTheirBitsInOrder)
         EXPECT_EQ(numbers(c.points, number, heads), (int)c.heads.size()) << c.what;
         EXPECT_EQ(number, c.numbers) << c.what;
         EXPECT_EQ(heads, c.heads) << c.what;
+        std::vector<int> first, want;
+        for (int k : c.numbers) want.push_back(c.heads[(size_t)k]);
+        EXPECT_EQ(PositionNumbers((int)c.points.size(), [&c](int i) -> const CVector& { return c.points[(size_t)i]; }, first,
+                                  nullptr, nullptr, true),
+                  (int)c.heads.size())
+            << c.what;
+        EXPECT_EQ(first, want) << c.what << ", numbered by their first points";
     }
     std::vector<int> number;
     EXPECT_EQ(PositionNumbers(-3, [](int) -> const CVector& { std::abort(); }, number), 0);
@@ -87,4 +94,37 @@ TEST(PositionNumbers, ASoupOfARealMeshNumbersAsAMapDoes)
     EXPECT_TRUE(number == wantNumber);
     EXPECT_TRUE(heads == wantHeads);
     cgalmesh::Release(o);
+}
+
+namespace {
+
+int numberStops = 0, numberStopAt = -1;
+bool countedNumberStop() { return ++numberStops == numberStopAt; }
+
+}  // namespace
+
+// With a stop, 200,000 points (a table of 8 MB, filled in two pieces) ask it before each piece and
+// every 65,536 points: one that never says so gives the numbers without it; one that says so at
+// any of its calls gives -1.
+TEST(PositionNumbers, AsksItsStopWhileTheTableIsFilledAndTheyAreNumbered)
+{
+    std::vector<CVector> p(200000);
+    for (size_t i = 0; i < p.size(); i++) p[i] = CVector{(float)(i % 1000), (float)(i / 1000 % 150), 0.0f};
+    const auto at = [&p](int i) -> const CVector& { return p[(size_t)i]; };
+    std::vector<int> plain, plainHeads, asked, askedHeads;
+    const int count = PositionNumbers((int)p.size(), at, plain, &plainHeads);
+    EXPECT_EQ(count, 150000);
+    numberStops = 0;
+    numberStopAt = -1;
+    EXPECT_EQ(PositionNumbers((int)p.size(), at, asked, &askedHeads, countedNumberStop), count);
+    EXPECT_EQ(numberStops, 2 + 4);
+    EXPECT_TRUE(asked == plain);
+    EXPECT_TRUE(askedHeads == plainHeads);
+    const int calls = numberStops;
+    for (int k = 1; k <= calls; k++) {
+        numberStops = 0;
+        numberStopAt = k;
+        EXPECT_EQ(PositionNumbers((int)p.size(), at, asked, &askedHeads, countedNumberStop), -1) << "stopped at call " << k;
+        EXPECT_EQ(numberStops, k);
+    }
 }
