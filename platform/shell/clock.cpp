@@ -28,4 +28,7 @@ float TimeGet() {
 void UseSteppingFrameClock(bool on) {
     FrameClock = on ? steppingClock : getRealTime;
     prevdt = FrameClock();
+    // The smoothing would carry the frames before into the first steps (a long frame of a loaded
+    // machine made them longer, a wheel glide after it went further than on an idle one).
+    if (on) old_dt = 1.0f;
 }

@@ -11,6 +11,6 @@ extern float old_dt;
 float TimeGet();
 
 // Makes FrameClock a stepping clock: each TimeGet moves it 1/60 s on, so that each TimeGet gives
-// exactly 1.0 (reproducible frames) whatever else reads the clock; false puts the monotonic clock
-// back.
+// exactly 1.0 (reproducible frames, the smoothing's memory set to 1.0 too) whatever else reads
+// the clock; false puts the monotonic clock back.
 void UseSteppingFrameClock(bool on);

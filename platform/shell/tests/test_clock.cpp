@@ -41,8 +41,14 @@ TEST_F(FakeClock, NoClampAndFirstCallWithoutTimeInit) {
     EXPECT_GT(TimeGet(), 100.0f);
 }
 
+// Whatever the frames before it were (the smoothing's memory of a long frame of a loaded machine,
+// or of a short one), every frame of the stepping clock is exactly 1.0 from the first.
 TEST(SteppingClock, EveryTimeGetIsOne) {
-    old_dt = 1.0f;
+    for (const float before : {1.0f, 27.1f, 0.2f}) {
+        old_dt = before;
+        UseSteppingFrameClock(true);
+        for (int i = 0; i < 100; i++) ASSERT_EQ(TimeGet(), 1.0f) << "after " << before << ", frame " << i;
+    }
     UseSteppingFrameClock(true);
     TimeInit();
     for (int i = 0; i < 10000; i++) ASSERT_EQ(TimeGet(), 1.0f) << i;
