@@ -5,9 +5,11 @@
 // and a notch from 200 away moved by 0.3 %).
 #include "platform/xtests/harness.h"
 
+#include "core/tests/wait.h"
 #include "editor/globals.h"
 #include "mesh/object3d.h"
 #include "platform/shell/clock.h"
+#include "platform/shell/events.h"
 #include "platform/shell/window.h"
 #include "scene/zor.h"
 
@@ -71,7 +73,10 @@ TEST(EditZoom, ANotchIsTheSameShareOfTheDistanceNearAndFar) {
 
 // A view standing idle waits for the next event between its frames (every frame was drawn at
 // once: 0.8 to 1.4 processors on llvmpipe for nothing that changed), a wheel notch's glide is
-// drawn at the full rate to its end, and the view goes quiet again after it.
+// drawn at the full rate to its end, and the view goes quiet again after it. The frame that ends
+// the glide may wait once drawn, when half a second has passed since the click: on a loaded
+// machine the glide's frames take that long, which the second case makes sure of by waiting for
+// it before the glide's next frames.
 TEST(EditIdle, AnIdleViewWaitsAndAGlideDoesNot) {
     EditorHarness h;
     ASSERT_TRUE(h.Start());
@@ -80,15 +85,29 @@ TEST(EditIdle, AnIdleViewWaitsAndAGlideDoesNot) {
     ASSERT_NE(AddCurrentCube(), nullptr);
     Scene.ViewDistance = 12;
     pointAtTheMiddle(h);
-    ASSERT_TRUE(h.TurnUntil([] { return QuietFrames > 0; }));
-    const float before = Scene.ViewDistance;
-    ASSERT_TRUE(Xdotool("click 5"));
-    ASSERT_TRUE(h.TurnUntil([&] { return Scene.ViewDistance != before; }));
-    const unsigned quiet = QuietFrames;
-    for (int glide = 0; std::fabs(velZoom) > 1e-4f * Scene.ViewDistance && glide < 2000; glide++) h.Turn();
-    EXPECT_EQ(QuietFrames, quiet) << "a frame of the glide waited";
-    EXPECT_GT(Scene.ViewDistance, before);
-    ASSERT_TRUE(h.TurnUntil([&] { return QuietFrames > quiet; }));
+    const auto moving = [] { return std::fabs(velZoom) >= 1e-4f * Scene.ViewDistance; };
+    for (const bool late : {false, true}) {
+        SCOPED_TRACE(late ? "the glide ending half a second after the click" : "the glide at the machine's pace");
+        const unsigned idle = QuietFrames;
+        ASSERT_TRUE(h.TurnUntil([&] { return QuietFrames > idle; }));
+        const float before = Scene.ViewDistance;
+        ASSERT_TRUE(Xdotool("click 5"));
+        ASSERT_TRUE(h.TurnUntil([&] { return Scene.ViewDistance != before; }));
+        if (late) {
+            ASSERT_TRUE(WaitUntil([] { return SecondsSinceInput() > 0.5; }));
+        }
+        const unsigned quiet = QuietFrames;
+        unsigned gliding = 0;  // waits of frames that left the view moving
+        for (int glide = 0; moving() && glide < 2000; glide++) {
+            const unsigned waits = QuietFrames;
+            h.Turn();
+            if (moving() && QuietFrames != waits) gliding++;
+        }
+        EXPECT_FALSE(moving());
+        EXPECT_EQ(gliding, 0u) << "a frame of the glide waited";
+        EXPECT_GT(Scene.ViewDistance, before);
+        ASSERT_TRUE(h.TurnUntil([&] { return QuietFrames > quiet; }));
+    }
     QuietFrameWaits = 0;
     h.Stop();
 }
