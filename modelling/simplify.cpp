@@ -772,6 +772,7 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
     ReserveLarge(ordered, triangles.size() * 3 / 2 + 16);
     std::vector<std::vector<SimplifyierCandidate>> listed;
     std::vector<std::vector<uint32_t>> sectionLists(8);
+    std::vector<unsigned char> inner;
     std::vector<unsigned char> touched;
     // A stopped reduction leaves its lists to the background frees.
     LeftoversIfStopped later([this] { return stopped.load(std::memory_order_relaxed); }, [&] {
@@ -788,8 +789,19 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
     for (int pass = 0; triangle_count - deleted_triangles > target; pass++) {
         update_mesh(pass);
         if (halted()) return;
+        // The sections of the pass's collapses (below): vertices first[k] to first[k + 1] - 1.
+        const size_t nv = vertices.size();
+        const int sections = sectionsFor(triangles.size());
+        int first[9];
+        for (int k = 0; k <= sections; k++) first[k] = (int)(nv * (size_t)k / (size_t)sections);
+        const auto sectionOf = [&](size_t v) {
+            int k = 0;
+            for (int j = 1; j < sections; j++) k += (int)v >= first[j];
+            return k;
+        };
+        if (sections > 1) inner.resize(nv);
         // Every edge held by a triangle that is not locked, once, from its lower end, with its
-        // error and point.
+        // error and point; with sections, whether each vertex's neighbours are all of its section.
         const int parts = partsFor(triangles.size());
         listed.resize((size_t)parts);
         inParts(vertices.size(), parts, [&](size_t begin, size_t end, int part) {
@@ -803,6 +815,7 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
             unsigned char freeHere[FAN];
             std::vector<int> wide;
             size_t errorsDone = 0;  // the list's candidates up to there have their errors
+            int section = sectionOf(begin);
             for (size_t i = begin; i < end; i++) {
                 if ((i - begin) % STRETCH == 0 && halted()) return;
                 if (i + LEAD < vertices.size()) {
@@ -828,6 +841,15 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
                     next[k] = t.v[r.tvertex == 2 ? 0 : r.tvertex + 1];
                     prev[k] = t.v[r.tvertex == 0 ? 2 : r.tvertex - 1];
                     free[k] = !t.locked;
+                }
+                if (sections > 1) {
+                    while ((int)i >= first[section + 1]) section++;
+                    int least = first[section], most = least;
+                    for (size_t k = 0; k < n; k++) {
+                        least = std::min(least, std::min(next[k], prev[k]));
+                        most = std::max(most, std::max(next[k], prev[k]));
+                    }
+                    inner[i] = least >= first[section] && most < first[section + 1];
                 }
                 // An edge to a neighbour above the vertex from its first place in the fan: its first
                 // triangle going out to it, else its first coming in from it; taken when an
@@ -928,7 +950,6 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
         if (halted()) return;
         touched.assign(vertices.size(), 0);
         int collapses = 0;
-        const int sections = sectionsFor(triangles.size());
         // Each check takes a stamp above those before it; the sections take theirs from ranges
         // of their own, one stamp a candidate.
         if ((long long)stamp + (long long)within + (long long)candidates.size() + 2 >= 0x7fffffffLL) {
@@ -942,20 +963,15 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
             // the whole list's walk below. Each section may take away its share of the faces
             // still to go, so they never overshoot the target together. The sections are cut by
             // the mesh's size alone: the faces do not depend on the processors.
-            const size_t nv = vertices.size();
             const long long remaining = (long long)triangle_count - deleted_triangles - target;
-            int first[9];
-            for (int k = 0; k <= sections; k++) first[k] = (int)(nv * (size_t)k / (size_t)sections);
-            // Each section's candidates (both ends its own), in list order: one walk of the list.
-            const auto sectionOf = [&](int v) {
-                int k = 0;
-                for (int j = 1; j < sections; j++) k += v >= first[j];
-                return k;
-            };
+            // Each section's candidates, in list order: those whose ends see their own section
+            // only. A collapse of the section merges two of its vertices whose neighbours are its
+            // own, so such an end's neighbours stay its section's; no section reads what another
+            // writes.
             for (int k = 0; k < sections; k++) sectionLists[(size_t)k].clear();
             for (size_t c = 0; c < within; c++) {
-                const int k = sectionOf(candidates[c].a);
-                if (k == sectionOf(candidates[c].b)) sectionLists[(size_t)k].push_back((uint32_t)c);
+                const SimplifyierCandidate& e = candidates[c];
+                if (inner[(size_t)e.a] && inner[(size_t)e.b]) sectionLists[(size_t)sectionOf((size_t)e.a)].push_back((uint32_t)c);
             }
             int stampAt[9];
             stampAt[0] = stamp;
@@ -964,7 +980,6 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
             inParts((size_t)sections, sections, [&](size_t, size_t, int k) {
                 const int lo = first[k], hi = first[k + 1];
                 const long long share = remaining * (hi - lo) / (long long)nv;
-                const auto own = [lo, hi](int v) { return v >= lo && v < hi; };
                 const std::vector<uint32_t>& list = sectionLists[(size_t)k];
                 std::vector<SimplifyierRingFace> r0, r1;
                 int now = stampAt[k], deleted = 0, done = 0;
@@ -976,10 +991,7 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
                     if (deleted + 2 > share) break;
                     gather(i0, i1, r0);
                     gather(i1, i0, r1);
-                    bool inside = true;
-                    for (const std::vector<SimplifyierRingFace>* r : {&r0, &r1})
-                        for (const SimplifyierRingFace& f : *r) inside = inside && own(f.id1) && own(f.id2);
-                    if (!inside || !keeps_manifold(i0, i1, r0, r1, ++now)) continue;
+                    if (!keeps_manifold(i0, i1, r0, r1, ++now)) continue;
                     const CVector p = candidates[c].p;
                     const CVector p0 = vertices[(size_t)i0].p, p1 = vertices[(size_t)i1].p;
                     if (flipped(p, p0, r0) || flipped(p, p1, r1)) continue;
