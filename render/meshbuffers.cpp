@@ -6,6 +6,7 @@
 #include "mesh/object3d.h"
 #include "render/gl.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -32,19 +33,36 @@ void CVertexBuffer::CreateFrom2(CObject3D* mesh, int flags) {
     int streams = 0;
     if (flags & VB_MORPH_PER_KEY) streams = mesh->nKeys;
     else if ((flags & VB_MORPH) && (flags & VB_NORMALS)) streams = 1;
-    Init(mesh->nVertices, 3 * mesh->nFaces, streams);
+    InitFilled(mesh->nVertices, 3 * mesh->nFaces, streams);  // uploaded once, filled, below
     Locked = -1;
-    for (int i = 0; i < mesh->nVertices; i++) {
+    // Written in place: every vertex is in range and no morph stream is locked, so these are the
+    // values SetVertex, SetTexCoo, SetNormal and SetColor write, without a call and its checks
+    // for each (a rebuild of a brushed 75,000-face object spent a sixth of its time in them).
+    const bool world = flags & VB_WORLD, perVertex = flags & VB_MAPPING_PER_VERTEX, second = flags & VB_TEXCOO1;
+    const bool normals = flags & VB_NORMALS, colours = (flags & VB_COLORS) && Colors;
+    const bool fromSecond = flags & VB_COLORS_FROM_SECOND;
+    auto put3 = [](float* a, size_t i, const CVector& p) {
+        a[3 * i] = p.x;
+        a[3 * i + 1] = p.y;
+        a[3 * i + 2] = p.z;
+    };
+    for (int i = 0; i < nVertices; i++) {
         const CVertex& v = mesh->Vertices[i];
-        SetVertex(i, (flags & VB_WORLD) ? v.Calc : v.Stok);
-        if (flags & VB_MAPPING_PER_VERTEX) {
-            SetTexCoo(i, v.Map.x, v.Map.y);
-            if (flags & VB_TEXCOO1) SetTexCoo2(i, v.Map2.x, v.Map2.y);
+        const size_t k = (size_t)i;
+        if (Positions) put3(Positions, k, world ? v.Calc : v.Stok);
+        if (perVertex) {
+            if (TexCoo[0]) TexCoo[0][2 * k] = v.Map.x, TexCoo[0][2 * k + 1] = v.Map.y;
+            if (second && TexCoo[1]) TexCoo[1][2 * k] = v.Map2.x, TexCoo[1][2 * k + 1] = v.Map2.y;
         }
-        if (flags & VB_NORMALS) SetNormal(i, (flags & VB_WORLD) ? v.NormCalc : v.Norm);
-        if (flags & VB_COLORS) {
-            if (flags & VB_COLORS_FROM_SECOND) SetColor(i, v.Stok2.x, v.Stok2.y, v.Stok2.z, v.coef);
-            else SetColor(i, v.Diffuse.r, v.Diffuse.g, v.Diffuse.b, v.Diffuse.a);
+        if (normals) {
+            const CVector& n = world ? v.NormCalc : v.Norm;
+            if (Normals) put3(Normals, k, n);
+            if (BaseNormals) put3(BaseNormals, k, n);
+        }
+        if (colours) {
+            float* c = Colors + 4 * k;
+            if (fromSecond) c[0] = v.Stok2.x, c[1] = v.Stok2.y, c[2] = v.Stok2.z, c[3] = v.coef;
+            else c[0] = v.Diffuse.r, c[1] = v.Diffuse.g, c[2] = v.Diffuse.b, c[3] = v.Diffuse.a;
         }
         if (flags & VB_SKINNING) skin(this, i, v);
     }
@@ -59,10 +77,14 @@ void CVertexBuffer::CreateFrom2(CObject3D* mesh, int flags) {
             UnlockStream();
         }
     }
+    const bool perCorner = !(flags & VB_MAPPING_PER_VERTEX) && (flags & VB_TEXCOO0);
     for (int j = 0; j < mesh->nFaces; j++) {
         const CFace& f = mesh->Faces[j];
-        SetIndices(j, f.v0, f.v1, f.v2);
-        if (!(flags & VB_MAPPING_PER_VERTEX) && (flags & VB_TEXCOO0)) {
+        if (Indices) {  // 3 nFaces indices: every face in range
+            uint32_t* t = Indices + 3 * (size_t)j;
+            t[0] = (uint32_t)f.v0, t[1] = (uint32_t)f.v1, t[2] = (uint32_t)f.v2;
+        }
+        if (perCorner) {
             SetTexCoo(f.v0, f.mp0);
             SetTexCoo(f.v1, f.mp1);
             SetTexCoo(f.v2, f.mp2);

@@ -62,6 +62,17 @@ uint32_t nextUpload() {
 }  // namespace
 
 void CVertexBuffer::Init(int vertexCount, int indexCount, int morphStreamCount) {
+    InitFilled(vertexCount, indexCount, morphStreamCount);
+    if (Type & VB_SKINNING) {
+        Locked = -1;
+        UnlockVertices();  // the bone streams start at zero (calloc)
+    } else if (Colors) {
+        Locked = -1;
+        UnlockVertices();
+    }
+}
+
+void CVertexBuffer::InitFilled(int vertexCount, int indexCount, int morphStreamCount) {
     if (vertexCount < 0) vertexCount = 0;
     if (indexCount < 0) indexCount = 0;
     if (morphStreamCount < 0) morphStreamCount = 0;
@@ -223,14 +234,8 @@ void CVertexBuffer::Init(int vertexCount, int indexCount, int morphStreamCount) 
         Uploads = nextUpload();
     }
 
-    if (Type & VB_SKINNING) {
-        Locked = -1;
-        UnlockVertices();  // the bone streams start at zero (calloc)
-    } else if (Colors) {
-        Locked = -1;
+    if (!(Type & VB_SKINNING) && Colors)
         for (int i = 0; i < 4 * V; i++) Colors[i] = 1.0f;
-        UnlockVertices();
-    }
 }
 
 void CVertexBuffer::LockVertices() { Locked = -1; }

@@ -193,6 +193,9 @@ public:
 
     void Init(int vertexCount, int indexCount, int morphStreamCount);
     void Init(int vertexCount, int indexCount) { Init(vertexCount, indexCount, 0); }
+    // Init for a caller that fills every stream and then unlocks the vertices itself: the streams'
+    // first contents (colours of 1, bones of 0) are not sent to GL before the caller's own upload.
+    void InitFilled(int vertexCount, int indexCount, int morphStreamCount);
     void LockVertices();
     void LockStream(int n);
     void UnlockVertices();

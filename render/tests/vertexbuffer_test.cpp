@@ -8,6 +8,7 @@
 #include "core/tests/wait.h"
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -29,6 +30,102 @@ std::vector<float> bufferFloats(GLuint name, size_t offsetBytes, size_t count) {
 }
 
 }  // namespace
+
+// A mesh's buffer holds, in its arrays and in GL, what the setters give it vertex by vertex and
+// face by face after a plain Init: for the formats the view builds (world and added objects,
+// with and without the second texture set, world positions and normals, skinning, mapping per
+// corner), on a sphere whose vertices all differ in every field.
+TEST_F(RenderTest, MeshBufferHoldsWhatItsSettersGive) {
+    CObject3D* o = new CObject3D;
+    o->Sphere(2, 24);
+    o->Coo = vmake(1, -2, 3);
+    o->Rot = vmake(10, 20, 30);
+    for (int i = 0; i < o->nVertices; i++) {
+        CVertex& v = o->Vertices[i];
+        const float t = 0.001f * (float)i;
+        v.Map.Init(t, 1 - t);
+        v.Stok2.Init(t, 2 * t, 3 * t);
+        v.coef = 0.5f + t;
+        v.Diffuse.Init(0.25f + t, 0.5f, 0.75f - t, 1 - t);
+        for (int k = 0; k < 4; k++) v.Index[k] = (unsigned short)((i + k) % 7);
+    }
+    for (int j = 0; j < o->nFaces; j++) {
+        o->Faces[j].mp0.Init(0.01f * (float)j, 0);
+        o->Faces[j].mp1.Init(0.01f * (float)j, 1);
+        o->Faces[j].mp2.Init(0.01f * (float)j, 2);
+    }
+    o->Calculate();
+    const uint32_t formats[] = {0x8200087, 0x8000087, 0x821088D, 0x1088D, 0x87, 0xC7, 0x20000F, 0x20010F, 0x20808D, 0x200007};
+    for (uint32_t flags : formats) {
+        SCOPED_TRACE(::testing::Message() << std::hex << flags);
+        CVertexBuffer made;
+        made.CreateFrom2(o, (int)flags);
+        CVertexBuffer set;
+        set.Type = flags;
+        set.Init(o->nVertices, 3 * o->nFaces, (flags & VB_MORPH) && (flags & VB_NORMALS) ? 1 : 0);
+        set.Locked = -1;
+        const bool world = flags & VB_WORLD;
+        for (int i = 0; i < o->nVertices; i++) {
+            const CVertex& v = o->Vertices[i];
+            set.SetVertex(i, world ? v.Calc : v.Stok);
+            if (flags & VB_MAPPING_PER_VERTEX) {
+                set.SetTexCoo(i, v.Map.x, v.Map.y);
+                if (flags & VB_TEXCOO1) set.SetTexCoo2(i, v.Map2.x, v.Map2.y);
+            }
+            if (flags & VB_NORMALS) set.SetNormal(i, world ? v.NormCalc : v.Norm);
+            if (flags & VB_COLORS) {
+                if (flags & VB_COLORS_FROM_SECOND) set.SetColor(i, v.Stok2.x, v.Stok2.y, v.Stok2.z, v.coef);
+                else set.SetColor(i, v.Diffuse.r, v.Diffuse.g, v.Diffuse.b, v.Diffuse.a);
+            }
+            if (flags & VB_SKINNING)
+                for (int k = 0; k < 4; k++) {
+                    set.SetWeights(i, k, v.Weights[k]);
+                    set.SetMatrixIndex(i, k, v.Index[k] & 255);
+                }
+        }
+        for (int j = 0; j < o->nFaces; j++) {
+            const CFace& f = o->Faces[j];
+            set.SetIndices(j, f.v0, f.v1, f.v2);
+            if (!(flags & VB_MAPPING_PER_VERTEX) && (flags & VB_TEXCOO0)) {
+                set.SetTexCoo(f.v0, f.mp0);
+                set.SetTexCoo(f.v1, f.mp1);
+                set.SetTexCoo(f.v2, f.mp2);
+            }
+        }
+        set.UnlockVertices();
+        set.UnlockIndices();
+        ASSERT_EQ(made.Layout, set.Layout);
+        ASSERT_EQ(made.GLMode, set.GLMode);
+        const size_t V = (size_t)o->nVertices;
+        auto same = [](const void* a, const void* b, size_t bytes) {
+            return (a == nullptr) == (b == nullptr) && (!a || std::memcmp(a, b, bytes) == 0);
+        };
+        EXPECT_TRUE(same(made.Positions, set.Positions, 12 * V));
+        EXPECT_TRUE(same(made.Normals, set.Normals, 12 * V));
+        EXPECT_TRUE(same(made.BaseNormals, set.BaseNormals, 12 * V));
+        EXPECT_TRUE(same(made.Colors, set.Colors, 16 * V));
+        for (int k = 0; k < 4; k++) EXPECT_TRUE(same(made.TexCoo[k], set.TexCoo[k], 8 * V)) << k;
+        EXPECT_TRUE(same(made.Weights, set.Weights, 16 * V));
+        EXPECT_TRUE(same(made.Packed, set.Packed, 16 * V));
+        EXPECT_TRUE(same(made.BoneIndices, set.BoneIndices, 4 * V));
+        EXPECT_TRUE(same(made.Indices, set.Indices, 4 * (size_t)made.nIndices));
+        if (made.GLMode && made.Layout != 0) {
+            const GLint bytes = bufferSize(GL_ARRAY_BUFFER_ARB, made.GLArray);
+            ASSERT_EQ(bytes, bufferSize(GL_ARRAY_BUFFER_ARB, set.GLArray));
+            const std::vector<float> a = bufferFloats(made.GLArray, 0, (size_t)bytes / 4), b = bufferFloats(set.GLArray, 0, (size_t)bytes / 4);
+            EXPECT_EQ(std::memcmp(a.data(), b.data(), (size_t)bytes), 0);
+            std::vector<uint32_t> ia((size_t)made.nIndices), ib((size_t)made.nIndices);
+            for (auto [name, out] : {std::make_pair(made.GLElements, &ia), std::make_pair(set.GLElements, &ib)}) {
+                glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, name);
+                glGetBufferSubDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0, (GLsizeiptrARB)(4 * out->size()), out->data());
+                glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+            }
+            EXPECT_EQ(ia, ib);
+        }
+    }
+    o->Free();
+    delete o;
+}
 
 TEST_F(RenderTest, LayoutsAndTheirStores) {
     const int V = 10;
