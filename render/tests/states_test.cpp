@@ -324,4 +324,8 @@ TEST_F(RenderTest, EffectPassRenderStates) {
     EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
     Render.SetParams(9, 20);
     glSetRenderState(nullptr, &Render);  // no pass: nothing
+    // Culling back on, as the device leaves it after every draw: a test after this one whose first
+    // draw found it off drew its first frame unculled and its next ones culled.
+    rs.CULL = 515;
+    glSetRenderState(&rs, &Render);
 }
