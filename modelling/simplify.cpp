@@ -919,25 +919,39 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
             if (!grow(ordered, listedCount, [this] { return halted(); })) return;
             ordered.resize(listedCount);  // a longer list of an earlier pass leaves no stale tail
             // Those within reach by groups of error, in list order within a group; then the rest.
-            size_t count[68] = {0};
+            // Each part's list counts its groups and places its candidates on its own thread: a
+            // group's candidates of part k come after those of the parts before it, as in the
+            // lists' order.
+            size_t count[8][67];
             group.resize(listedCount);
-            for (int k = 0; k < parts; k++) {
+            inParts((size_t)parts, parts, [&](size_t, size_t, int k) {
+                size_t* n = count[k];
+                std::fill(n, n + 67, (size_t)0);
                 const std::vector<SimplifyierCandidate>& list = listOf(k);
+                unsigned char* g = &group[at[k]];
                 for (size_t c = 0; c < list.size(); c++) {
                     const float e = list[c].error;
-                    const unsigned g = e <= limit ? errorGroup(e, limit) : 66;
-                    group[at[k] + c] = (unsigned char)g;
-                    count[g + 1]++;
+                    const unsigned to = e <= limit ? errorGroup(e, limit) : 66;
+                    g[c] = (unsigned char)to;
+                    n[to]++;
+                }
+            });
+            size_t place = 0;
+            for (int g = 0; g < 67; g++) {
+                if (g == 66) within = place;
+                for (int k = 0; k < parts; k++) {
+                    const size_t n = count[k][g];
+                    count[k][g] = place;
+                    place += n;
                 }
             }
-            within = listedCount - count[67];
-            for (int g = 1; g < 68; g++) count[g] += count[g - 1];
             if (halted()) return;
-            for (int k = 0; k < parts; k++) {
+            inParts((size_t)parts, parts, [&](size_t, size_t, int k) {
+                size_t* to = count[k];
                 const std::vector<SimplifyierCandidate>& list = listOf(k);
                 const unsigned char* g = &group[at[k]];
-                for (size_t c = 0; c < list.size(); c++) ordered[count[g[c]]++] = list[c];
-            }
+                for (size_t c = 0; c < list.size(); c++) ordered[to[g[c]]++] = list[c];
+            });
             candidates.swap(ordered);
         } else {
             if (parts > 1) {
