@@ -146,7 +146,9 @@ void ParallelFor(size_t n, size_t grain, const std::function<void(size_t, size_t
         p.failed.store(false);
         p.generation++;
     }
-    p.wake.notify_all();
+    // Only as many workers as there are parts beside the caller's: a loop of two parts that woke
+    // all seven waited for each to take the lock and find nothing to claim.
+    for (size_t k = 1; k < p.parts; k++) p.wake.notify_one();
     p.work(part, (n + chunk - 1) / chunk, chunk, n);
     std::unique_lock<std::mutex> g(p.lock);
     // Every part run, and no worker still inside the loop (one that claims nothing more leaves it
