@@ -511,6 +511,17 @@ void Simplifyier::update_triangles(int i0, const std::vector<SimplifyierRingFace
     }
 }
 
+bool Simplifyier::may_collapse(int i0, int i1, const CVector& p, std::vector<SimplifyierRingFace>& r0,
+                               std::vector<SimplifyierRingFace>& r1, int now, bool measured, float limit)
+{
+    gather(i0, i1, r0);
+    gather(i1, i0, r1);
+    if (!keeps_manifold(i0, i1, r0, r1, now)) return false;
+    const CVector p0 = vertices[(size_t)i0].p, p1 = vertices[(size_t)i1].p;
+    if (flipped(p, p0, r0) || flipped(p, p1, r1)) return false;
+    return !(measured && deviates(p0, p1, p, limit, r0, r1));
+}
+
 void Simplifyier::collapse(int i0, int i1, const CVector& p, const std::vector<SimplifyierRingFace>& ring0,
                            const std::vector<SimplifyierRingFace>& ring1, int& deleted_triangles)
 {
@@ -1003,13 +1014,8 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
                     const int i0 = candidates[c].a, i1 = candidates[c].b;
                     if (touched[(size_t)i0] || touched[(size_t)i1]) continue;
                     if (deleted + 2 > share) break;
-                    gather(i0, i1, r0);
-                    gather(i1, i0, r1);
-                    if (!keeps_manifold(i0, i1, r0, r1, ++now)) continue;
                     const CVector p = candidates[c].p;
-                    const CVector p0 = vertices[(size_t)i0].p, p1 = vertices[(size_t)i1].p;
-                    if (flipped(p, p0, r0) || flipped(p, p1, r1)) continue;
-                    if (done > 0 && deviates(p0, p1, p, limit, r0, r1)) continue;
+                    if (!may_collapse(i0, i1, p, r0, r1, ++now, done > 0, limit)) continue;
                     touched[(size_t)i0] = touched[(size_t)i1] = 1;
                     done++;
                     collapse(i0, i1, p, r0, r1, deleted);
@@ -1046,16 +1052,11 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
                 __builtin_prefetch(q);
                 __builtin_prefetch(q + 64);
             }
-            gather(i0, i1, ring0);
-            gather(i1, i0, ring1);
-            if (!keeps_manifold(i0, i1, ring0, ring1, ++stamp)) continue;
             const CVector p = candidates[c].p;
-            const CVector p0 = vertices[(size_t)i0].p, p1 = vertices[(size_t)i1].p;
-            if (flipped(p, p0, ring0) || flipped(p, p1, ring1)) continue;
             // What the quadric misses: a thin tip pulled in (its squared deviation against the
             // pass's limit of errors, which are sums of squared distances) waits for the limit to
             // reach it, unless nothing else may collapse.
-            if (collapses > 0 && deviates(p0, p1, p, limit, ring0, ring1)) continue;
+            if (!may_collapse(i0, i1, p, ring0, ring1, ++stamp, collapses > 0, limit)) continue;
             touched[(size_t)i0] = touched[(size_t)i1] = 1;
             if (c >= within && collapses == 0) limit = (float)(reach * candidates[c].error);
             collapses++;

@@ -140,6 +140,11 @@ private:
     // of the error miss that at a thin tip (they nearly hold the tip's axis).
     static bool deviates(const CVector& end0, const CVector& end1, const CVector& p, double enough,
                          const std::vector<SimplifyierRingFace>& r0, const std::vector<SimplifyierRingFace>& r1);
+    // Whether i1 may collapse into i0 at p: gathers both ends' rings (into r0, r1), then the
+    // manifold check (stamped `now`), the fold check and, when `measured`, the deviation against
+    // `limit`.
+    bool may_collapse(int i0, int i1, const CVector& p, std::vector<SimplifyierRingFace>& r0,
+                      std::vector<SimplifyierRingFace>& r1, int now, bool measured, float limit);
     // The mapping of the ring's staying corners at the vertex (standing at `from`) interpolated
     // at p in their triangles.
     void update_uvs(const CVector& from, const CVector& p, const std::vector<SimplifyierRingFace>& ring);
