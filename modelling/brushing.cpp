@@ -372,13 +372,11 @@ bool chooseLongEdges(CObject3D* o, float L, LongEdges& E)
     // Listed without a branch on the lengths: which faces have a long edge follows no pattern the
     // processor can guess (a fifth of the bunny's at the press's detail size).
     size_t n = 0;
-    const CVertex* V = o->Vertices;
     for (int j = 0; j < o->nFaces; j++) {
         CFace& f = o->Faces[j];
         f.tag = 0;
-        const CVector &p0 = V[f.v0].Stok, &p1 = V[f.v1].Stok, &p2 = V[f.v2].Stok;
         faces[n] = j;
-        n += (vdist2(p0, p1) > L2) | (vdist2(p1, p2) > L2) | (vdist2(p2, p0) > L2);
+        n += longEdge(f, 0) | longEdge(f, 1) | longEdge(f, 2);
     }
     faces.resize(n);
     bool named = false;
