@@ -8,7 +8,6 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -315,10 +314,10 @@ TEST(ModMixer, PlaySuspendResumeSwitchFadeStop) {
     SetPlayerVolume(4);
     // The master volume is the process's: leave it full for the tests that mix after this one.
     EXPECT_TRUE(WaitUntil([] { return MASTERVOLUME.load() == 1.0f; }));
-    // Stopping joins the mixer thread at its next turn: prompt, not a wait on the song.
-    auto t0 = std::chrono::steady_clock::now();
+    // Stopping joins the mixer thread at its next turn, not at the song's end: the song loops, so
+    // a stop that waited on it would never return (no bound on the clock: the join takes what the
+    // machine gives it).
     FreeModPlayer();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
     EXPECT_EQ(TERMINATED.load(), 1);
     EXPECT_EQ(Liste_mods_nm.load(), 0);
     EXPECT_EQ(SONG.load(), nullptr);

@@ -129,13 +129,29 @@ TEST(RenderUtilities, PowersOfTwoAndExtensions) {
     EXPECT_GT(getNumCores(), 0);
 }
 
+// The previous stamp is placed 20 ms before the clock's present reading, and each result is held
+// between the clock's readings just before and just after the call: no wait, and the bounds come
+// from the clock itself, so only a wrong unit or a stamp not renewed breaks them, never a slow
+// machine.
 TEST(RenderUtilities, TimeGetFPSGivesMillisecondsAndRestarts) {
     TimeInitFPS();
-    usleep(20000);
+    EXPECT_LE(lib3d_prevdt, getLIB3DTime());
+    const double stamp = getLIB3DTime() - 0.020;
+    lib3d_prevdt = stamp;
+    double before = getLIB3DTime();
     float ms = TimeGetFPS();
-    EXPECT_GE(ms, 19.0f);
-    EXPECT_LT(ms, 15000.0f);  // milliseconds, not microseconds, even on a loaded machine
-    EXPECT_LT(TimeGetFPS(), ms);
+    double after = getLIB3DTime();
+    EXPECT_GE(ms, (float)((before - stamp) * 1000.0) - 1e-3f);  // at least the 20 ms
+    EXPECT_LE(ms, (float)((after - stamp) * 1000.0) + 1e-3f);
+    // Renewed to the call's own reading: the next call measures from there.
+    EXPECT_GE(lib3d_prevdt, before);
+    EXPECT_LE(lib3d_prevdt, after);
+    const double renewed = lib3d_prevdt;
+    before = getLIB3DTime();
+    ms = TimeGetFPS();
+    after = getLIB3DTime();
+    EXPECT_GE(ms, (float)((before - renewed) * 1000.0) - 1e-3f);
+    EXPECT_LE(ms, (float)((after - renewed) * 1000.0) + 1e-3f);
 }
 
 TEST(RenderUtilities, LogTruncatesOnceAndCutsLongLines) {

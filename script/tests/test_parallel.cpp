@@ -4,7 +4,9 @@
 
 #include <regex>
 #include <string>
+#include <thread>
 
+#include "core/tests/wait.h"
 #include "script/fonction.h"
 #include "script/program.h"
 #include "script/runtime_error.h"
@@ -15,17 +17,41 @@ namespace {
 const char* const ENTRIES = "void OPEN()\n{\n}\nvoid CLOSE()\n{\n}\n";
 }
 
+// The first four hold their slots until go(), which the test gives once all four are taken and
+// the caller sleeps (in the fifth start, waiting for a slot): the fifth starts only after one of
+// the four has ended, and all five run.
 GTEST_TEST(Parallel, FiveStartsShareFourSlots) {
-    std::string src = "int d1, d2, d3, d4, d5, sum;\n";
+    std::string src = "int d1, d2, d3, d4, d5, sum, seen;\n";
     for (int k = 1; k <= 5; k++) {
         std::string n = std::to_string(k);
-        src += "parallel j" + n + "()\n{\nint i;\nfor (i=0;i<=200;i++)\n{\nd" + n + "=d" + n + "+i;\n}\nslow();\n}\n";
+        src += "parallel j" + n + "()\n{\nint i;\n" + (k < 5 ? "waitGo();\n" : "seen=d1+d2+d3+d4;\n") +
+               "for (i=0;i<=200;i++)\n{\nd" + n + "=d" + n + "+i;\n}\n}\n";
     }
     src += std::string(ENTRIES) + "void LOOP()\n{\nj1();\nj2();\nj3();\nj4();\nj5();\nsum=1;\n}\n";
     Program p;
     auto m = CompileScript(p, src);
     ASSERT_TRUE(m.empty()) << Joined(m);
-    EXPECT_EQ(RunScript(p), "d1 = 20100\nd2 = 20100\nd3 = 20100\nd4 = 20100\nd5 = 20100\nsum = 1\n");
+    TEST_LATCH = 0;
+    const pid_t caller = ThreadId();
+    std::thread opener([&] {
+        WaitUntil([&] {
+            for (auto& s : p.parallelSlots)
+                if (s.load() == 0) return false;
+            return true;
+        });
+        WaitsAsleep(caller);  // false at worst: the latch then opens early, which changes no result
+        TEST_LATCH = 1;
+    });
+    const std::string out = RunScript(p);
+    opener.join();
+    std::smatch seen;
+    ASSERT_TRUE(std::regex_search(out, seen, std::regex("seen = ([0-9]+)\n"))) << out;
+    // At least one of the four had ended when the fifth began (the others may be under way).
+    const int ended = std::stoi(seen[1]);
+    EXPECT_GE(ended, 20100) << out;
+    EXPECT_LE(ended, 80400) << out;
+    EXPECT_EQ(std::regex_replace(out, std::regex("seen = [0-9]+\n"), ""),
+              "d1 = 20100\nd2 = 20100\nd3 = 20100\nd4 = 20100\nd5 = 20100\nsum = 1\n");
     for (auto& s : p.parallelSlots) EXPECT_EQ(s.load(), 0);
 }
 
@@ -52,13 +78,25 @@ GTEST_TEST(Parallel, AnErrorStopsEveryWalker) {
     EXPECT_NE(out.find("error: Test failure.\nx = 0\ny = 0\n"), std::string::npos) << out;
 }
 
+// The function holds on until the caller sleeps in the release, so the release meets it running;
+// it ends by writing the host's COUNTER, which has its count once the release returns.
 GTEST_TEST(Parallel, ReleaseWaitsForRunningFunctions) {
     auto* p = new Program();
-    auto m = CompileScript(*p, std::string("int n;\nparallel job()\n{\nint i;\nfor (i=0;i<=30;i++)\n{\nslow();\nn++;\n}\n}\n") +
+    auto m = CompileScript(*p, std::string("int n;\nparallel job()\n{\nint i;\nwaitGo();\nfor (i=0;i<=30;i++)\n{\nn++;\n}\n"
+                                           "COUNTER=n;\n}\n") +
                                    ENTRIES + "void LOOP()\n{\njob();\n}\n");
     ASSERT_TRUE(m.empty()) << Joined(m);
+    TEST_LATCH = 0;
+    TEST_COUNTER = 0;
+    const pid_t caller = ThreadId();
     p->loopFunction->floatExecute(nullptr, nullptr);
+    std::thread opener([&] {
+        WaitsAsleep(caller);
+        TEST_LATCH = 1;
+    });
     p->Release();  // joins the worker before the functions go
+    EXPECT_EQ(TEST_COUNTER, 31);
+    opener.join();
     delete p;
     ClearScriptRuntimeError();
 }
