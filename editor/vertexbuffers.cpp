@@ -63,19 +63,17 @@ bool navName(const CObject3D* o) { return std::strncmp(o->Name, "NAV", 3) == 0; 
 
 enum class Shade { Plain, Skinned, Nav };
 
-// The world positions the placement before bakeShade computed, which restoreSecond puts back:
-// placing every vertex again took a stroke step on 75,000 faces about half a millisecond.
-std::vector<CVector> placedPositions;
-
 // Each vertex's second position saved into its world position slot, its shade colour written in
 // its place (alpha in coef); tint 0 drops the red channel of a selected object ("NAV" objects
-// only when tintNav). The world positions are kept for restoreSecond.
-void bakeShade(CObject3D* o, const CVector& day, Shade how, float tint, float threshold, bool tintNav) {
-    placedPositions.resize((size_t)std::max(o->nVertices, 0));
+// only when tintNav). Returns the world positions it replaced, for restoreSecond: placing every
+// vertex again took a stroke step on 75,000 faces about half a millisecond.
+std::vector<CVector> bakeShade(CObject3D* o, const CVector& day, Shade how, float tint, float threshold, bool tintNav) {
+    std::vector<CVector> placed;
+    placed.reserve((size_t)std::max(o->nVertices, 0));
     for (int v = 0; v < o->nVertices; v++) {
         CVertex& x = o->Vertices[v];
         const float l = x.NormCalc.x * day.x + x.NormCalc.y * day.y + x.NormCalc.z * day.z;
-        placedPositions[(size_t)v] = x.Calc;
+        placed.push_back(x.Calc);
         x.Calc = x.Stok2;
         float b;
         if (how == Shade::Skinned)
@@ -86,16 +84,18 @@ void bakeShade(CObject3D* o, const CVector& day, Shade how, float tint, float th
         x.Stok2.Init(nav && !tintNav ? b : b * tint, b, b);
         x.coef = nav ? 0.5f : 1.0f;
     }
+    return placed;
 }
 
-// The second positions back from the world slot, and the world positions bakeShade kept: the
-// buffer's build between them changes neither the local positions nor the placement, so they are
-// the positions a new placement would compute (its normals are untouched).
-void restoreSecond(CObject3D* o) {
-    for (int v = 0; v < o->nVertices; v++) {
+// The second positions back from the world slot, and the world positions bakeShade returned for
+// this object: the buffer's build between them changes neither the local positions nor the
+// placement, so they are the positions a new placement would compute (its normals are untouched).
+void restoreSecond(CObject3D* o, const std::vector<CVector>& placed) {
+    const int n = std::min(o->nVertices, (int)placed.size());
+    for (int v = 0; v < n; v++) {
         CVertex& x = o->Vertices[v];
         x.Stok2 = x.Calc;
-        x.Calc = placedPositions[(size_t)v];
+        x.Calc = placed[(size_t)v];
     }
 }
 
@@ -169,7 +169,7 @@ void rebuildWorld(ZOR& z, int i) {
     ForgetPickTree(o);
     o->Calculate();
     const Shade how = navName(o) ? Shade::Nav : (tree || o->Status != 0) ? Shade::Skinned : Shade::Plain;
-    bakeShade(o, z.DaylightPosition, how, tint, 0.3f, false);
+    const std::vector<CVector> placed = bakeShade(o, z.DaylightPosition, how, tint, 0.3f, false);
     clearGroups(o);
     if (o->nFaces > 0) {
         release(z.WorldBonesVB[i]);
@@ -181,7 +181,7 @@ void rebuildWorld(ZOR& z, int i) {
         }
         z.WorldBonesVB[i] = z.RenderDevice->CreateMultiGroupFrom(o, format);
     }
-    restoreSecond(o);
+    restoreSecond(o, placed);
 }
 
 void rebuildAdded(ZOR& z, int i) {
@@ -194,11 +194,12 @@ void rebuildAdded(ZOR& z, int i) {
     built->Calculate();
     releaseAdded(z, i);
     if (built->Status < SPLAT_KIND) {
-        bakeShade(built, z.DaylightPosition, navName(built) ? Shade::Nav : Shade::Plain, tint, 0.3f, false);
+        const std::vector<CVector> placed =
+            bakeShade(built, z.DaylightPosition, navName(built) ? Shade::Nav : Shade::Plain, tint, 0.3f, false);
         clearGroups(built);
         if (built->nFaces > 0)
             z.AddedVB[i] = z.RenderDevice->CreateMultiGroupFrom(built, built->Rare->SecondTexture ? ADDED_SECOND : ADDED_FORMAT);
-        restoreSecond(built);
+        restoreSecond(built, placed);
     } else if (built->Status == SPLAT_KIND) {
         // Splats: a triangle around the unit circle each, corner offsets in the second mapping.
         CorrectionGaussianSplats(built);
@@ -327,10 +328,11 @@ void UpdateVertexBufferAdded(int n) {
         releaseAdded(z, n);
         o->Calculate();
         // This rebuild's thresholds are 0.5, and a "NAV" object is tinted too.
-        bakeShade(o, z.DaylightPosition, navName(o) ? Shade::Nav : Shade::Plain, tint, 0.5f, true);
+        const std::vector<CVector> placed =
+            bakeShade(o, z.DaylightPosition, navName(o) ? Shade::Nav : Shade::Plain, tint, 0.5f, true);
         clearGroups(o);
         if (o->nFaces > 0) z.AddedVB[n] = z.RenderDevice->CreateMultiGroupFrom(o, o->Rare->SecondTexture ? ADDED_ONE_SECOND : ADDED_ONE);
-        restoreSecond(o);
+        restoreSecond(o, placed);
     }
     rememberSelection(z);
 }
