@@ -642,7 +642,9 @@ void Simplifyier::update_mesh(int pass)
     };
     const bool zeroed = quadrics.empty();  // grown from nothing: value-initialised
     if (!grow(quadrics, vertices.size(), [this] { return halted(); })) return;
-    const int parts = partsFor(triangles.size());
+    // Two parts took longer than the one thread: the second part's sums fetch the references
+    // and planes from the other processor's cache.
+    const int parts = partsFor(triangles.size()) > 2 ? partsFor(triangles.size()) : 1;
     if (parts == 1) {
         // On one thread each triangle's plane goes straight to its corners' sums, in triangle
         // order: the order (and so the bits) of the sums over the references below.
@@ -816,7 +818,17 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
         const int parts = partsFor(triangles.size());
         listed.resize((size_t)parts);
         inParts(vertices.size(), parts, [&](size_t begin, size_t end, int part) {
-            std::vector<SimplifyierCandidate>& list = parts == 1 ? candidates : listed[(size_t)part];
+            // The part grows a list of its own, given back to its place as it ends: the lists'
+            // records stand side by side in `listed`, and two threads' appends wrote one cache
+            // line (each part took as long as the whole listing on one thread).
+            std::vector<SimplifyierCandidate>& place = parts == 1 ? candidates : listed[(size_t)part];
+            std::vector<SimplifyierCandidate> list;
+            list.swap(place);
+            struct GiveBack {
+                std::vector<SimplifyierCandidate>& to;
+                std::vector<SimplifyierCandidate>& from;
+                ~GiveBack() { to.swap(from); }
+            } giveBack{place, list};
             list.clear();
             if (list.capacity() == 0) ReserveLarge(list, (end - begin) * 3 + 16);
             // Per live triangle around the vertex: the corners after and before its own, and
@@ -1163,18 +1175,25 @@ void carry(CObject3D* r, CObject3D* s)
     r->Mode = s->Mode;
 }
 
-// The faces' mapping from their vertices', asking the stop (when not null) every 65,536 faces (on
-// millions of faces the pass takes a tenth of a second): false once it answered true.
+// The faces' mapping from their vertices', in parts, asking the stop (when not null) every 65,536
+// faces (on millions of faces the pass takes a tenth of a second): false once it answered true.
 bool faceMappingFromVertices(CObject3D* o, bool (*stop)())
 {
-    for (int j = 0; j < o->nFaces; j++) {
-        if (stop && (j & 65535) == 0 && stop()) return false;
-        CFace& f = o->Faces[j];
-        f.mp0 = o->Vertices[f.v0].Map;
-        f.mp1 = o->Vertices[f.v1].Map;
-        f.mp2 = o->Vertices[f.v2].Map;
-    }
-    return true;
+    std::atomic<bool> stopped{false};
+    const size_t n = (size_t)std::max(o->nFaces, 0);
+    inParts(n, partsFor(n), [&](size_t begin, size_t end, int) {
+        for (size_t j = begin; j < end; j++) {
+            if (stop && ((j - begin) & 65535) == 0 && (stopped.load(std::memory_order_relaxed) || stop())) {
+                stopped = true;
+                return;
+            }
+            CFace& f = o->Faces[j];
+            f.mp0 = o->Vertices[f.v0].Map;
+            f.mp1 = o->Vertices[f.v1].Map;
+            f.mp2 = o->Vertices[f.v2].Map;
+        }
+    });
+    return !stopped;
 }
 
 bool asked(bool (*stop)()) { return stop && stop(); }
