@@ -154,6 +154,91 @@ TEST(Cli, EveryCommandHasItsPageAndEveryPageRowIsInTheHelp)
     for (const std::string& row : wrong) ADD_FAILURE() << row << ": not the form kestomar help gives";
 }
 
+// The commands the README and the pages of docs/ quote (`kestomar ...` in their text, the
+// README's `./scripts/run ...` lines): each names a command or command family of the help, each
+// alternative of a command word (`nav build|path`) too, and uses only options its forms take.
+TEST(Cli, TheDocsQuoteOnlyCommandsAndOptionsOfTheHelp)
+{
+    const std::vector<std::vector<std::string>> forms = all_forms();
+    std::vector<std::pair<std::string, std::string>> quotes;  // (file, the words after the program)
+    std::vector<std::string> files = {"README.md", "docs/features.md", "docs/building.md", "docs/not-built.md"};
+    for (const auto& page : std::filesystem::directory_iterator(std::string(KESTOMAR_SOURCE_DIR) + "/docs/commands"))
+        files.push_back("docs/commands/" + page.path().filename().string());
+    for (const std::string& file : files) {
+        std::ifstream in(std::string(KESTOMAR_SOURCE_DIR) + "/" + file);
+        ASSERT_TRUE(in) << file;
+        std::string line;
+        while (std::getline(in, line)) {
+            for (const char* lead : {"`kestomar ", "./scripts/run "}) {
+                for (size_t at = line.find(lead); at != std::string::npos; at = line.find(lead, at + 1)) {
+                    const size_t from = at + std::strlen(lead);
+                    quotes.push_back({file, line.substr(from, line.find('`', from) - from)});
+                }
+            }
+        }
+    }
+    EXPECT_GT(quotes.size(), 80u);
+    auto starts = [](const std::vector<std::string>& a, const std::vector<std::string>& prefix) {
+        return prefix.size() <= a.size() && std::equal(prefix.begin(), prefix.end(), a.begin());
+    };
+    // A form's command words: up to its first argument, option or choice of words (a|b).
+    auto command_of = [](const std::vector<std::string>& form) {
+        std::vector<std::string> words;
+        for (const std::string& w : form) {
+            if (w.find_first_not_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos) break;
+            words.push_back(w);
+        }
+        return words;
+    };
+    for (const auto& q : quotes) {
+        std::istringstream in(q.second);
+        std::vector<std::string> words;
+        for (std::string w; in >> w;) words.push_back(w);
+        if (words.empty() || !std::islower((unsigned char)words[0][0])) continue;  // `kestomar COMMAND --help`
+        // The command words, each alternative of a word in turn (a|b|c).
+        size_t named = 0;
+        while (named < words.size() && std::islower((unsigned char)words[named][0])) named++;
+        bool message = false;  // `kestomar edit: cannot read SCENE`: what a command says
+        for (size_t k = 0; k < named; k++) message = message || words[k].back() == ':';
+        if (message) continue;
+        std::vector<std::vector<std::string>> commands{{}};
+        for (size_t k = 0; k < named; k++) {
+            std::vector<std::vector<std::string>> longer;
+            std::istringstream alternatives(words[k]);
+            for (std::string a; std::getline(alternatives, a, '|');)
+                for (auto c : commands) {
+                    c.push_back(a);
+                    longer.push_back(c);
+                }
+            commands = longer;
+        }
+        for (const std::vector<std::string>& command : commands) {
+            std::string text;  // every form of the command, joined
+            bool family = false;
+            for (const auto& form : forms) {
+                const std::vector<std::string> lead = command_of(form);
+                if (starts(command, lead)) {
+                    for (const std::string& w : form) text += w + " ";
+                } else if (starts(lead, command)) {
+                    family = true;
+                }
+            }
+            EXPECT_TRUE(!text.empty() || family) << q.first << ": `kestomar " << q.second << "` names no command of the help";
+            if (text.empty()) continue;
+            for (const std::string& w : words)
+                for (size_t at = w.find("--"); at != std::string::npos; at = w.find("--", at + 2)) {
+                    const std::string option = w.substr(at, w.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2) - at);
+                    if (option == "--help" || option == "--version") continue;  // every command's
+                    bool taken = false;  // as a whole word of a form: --texture is not --textures
+                    for (size_t f = text.find(option); f != std::string::npos && !taken; f = text.find(option, f + 1))
+                        taken = std::string("abcdefghijklmnopqrstuvwxyz-").find(text[f + option.size()]) == std::string::npos;
+                    EXPECT_TRUE(taken)
+                        << q.first << ": `kestomar " << q.second << "`: " << option << " is no option of its forms";
+                }
+        }
+    }
+}
+
 TEST(Cli, HelpAndVersionFlagsAtEveryLevel)
 {
     std::string top;

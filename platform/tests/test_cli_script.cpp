@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -463,6 +465,17 @@ TEST(CliScript, BuiltinsListsEveryRowAndTheMissingNames) {
             listed.insert(line.substr(a + 1, line.find('`', a + 1) - a - 1));
     }
     EXPECT_EQ(listed, unspecified);
+    // The counts the pages give: the list's, and the README's rows and about how many names.
+    std::ifstream page(std::string(KESTOMAR_SOURCE_DIR) + "/docs/not-built.md");
+    const std::string notBuilt((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    EXPECT_NE(notBuilt.find("names these " + std::to_string(listed.size()) + " built-ins"), std::string::npos);
+    std::ifstream front(std::string(KESTOMAR_SOURCE_DIR) + "/README.md");
+    const std::string readmeText((std::istreambuf_iterator<char>(front)), std::istreambuf_iterator<char>());
+    std::smatch said;
+    ASSERT_TRUE(std::regex_search(readmeText, said, std::regex("Of the scripts' ([0-9]),([0-9]{3}) built-in rows, about ([0-9]+) name")));
+    EXPECT_EQ(std::stoi(said[1].str() + said[2].str()), lines);
+    const int about = std::stoi(said[3]);
+    EXPECT_LE(std::abs(about - count), 10) << "README: about " << about << " of " << count << " names not built";
 
     EXPECT_EQ(cli_test::run({"script", "builtins", "--all"}, &out, &err), 2);
     EXPECT_EQ(cli_test::run({"script", "builtins", "--missing", "x"}, &out, &err), 2);
