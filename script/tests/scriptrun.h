@@ -27,6 +27,8 @@ extern float TEST_SPEED;
 extern Variable TEST_KEPT[VARIADIC_ARGS];
 // The latch of the procedures waitGo() (waits until it is open) and go() (opens it).
 extern std::atomic<int> TEST_LATCH;
+// The count that int tally() adds one to and returns, on any thread.
+extern std::atomic<int> TEST_TALLY;
 // The progress hook that the procedure hook() sets on the function running it.
 extern void (*HOOK)(float);
 

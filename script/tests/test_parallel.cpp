@@ -19,19 +19,20 @@ const char* const ENTRIES = "void OPEN()\n{\n}\nvoid CLOSE()\n{\n}\n";
 
 // The first four hold their slots until go(), which the test gives once all four are taken and
 // the caller sleeps (in the fifth start, waiting for a slot): the fifth starts only after one of
-// the four has ended, and all five run.
+// the four has ended (each counts its end), and all five run.
 GTEST_TEST(Parallel, FiveStartsShareFourSlots) {
-    std::string src = "int d1, d2, d3, d4, d5, sum, seen;\n";
+    std::string src = "int d1, d2, d3, d4, d5, sum, ended;\n";
     for (int k = 1; k <= 5; k++) {
         std::string n = std::to_string(k);
-        src += "parallel j" + n + "()\n{\nint i;\n" + (k < 5 ? "waitGo();\n" : "seen=d1+d2+d3+d4;\n") +
-               "for (i=0;i<=200;i++)\n{\nd" + n + "=d" + n + "+i;\n}\n}\n";
+        src += "parallel j" + n + "()\n{\nint i;\n" + (k < 5 ? "waitGo();\n" : "ended=tally();\n") +
+               "for (i=0;i<=200;i++)\n{\nd" + n + "=d" + n + "+i;\n}\n" + (k < 5 ? "tally();\n" : "") + "}\n";
     }
     src += std::string(ENTRIES) + "void LOOP()\n{\nj1();\nj2();\nj3();\nj4();\nj5();\nsum=1;\n}\n";
     Program p;
     auto m = CompileScript(p, src);
     ASSERT_TRUE(m.empty()) << Joined(m);
     TEST_LATCH = 0;
+    TEST_TALLY = 0;
     const pid_t caller = ThreadId();
     std::thread opener([&] {
         WaitUntil([&] {
@@ -44,13 +45,10 @@ GTEST_TEST(Parallel, FiveStartsShareFourSlots) {
     });
     const std::string out = RunScript(p);
     opener.join();
-    std::smatch seen;
-    ASSERT_TRUE(std::regex_search(out, seen, std::regex("seen = ([0-9]+)\n"))) << out;
-    // At least one of the four had ended when the fifth began (the others may be under way).
-    const int ended = std::stoi(seen[1]);
-    EXPECT_GE(ended, 20100) << out;
-    EXPECT_LE(ended, 80400) << out;
-    EXPECT_EQ(std::regex_replace(out, std::regex("seen = [0-9]+\n"), ""),
+    std::smatch ended;
+    ASSERT_TRUE(std::regex_search(out, ended, std::regex("ended = ([0-9]+)\n"))) << out;
+    EXPECT_GE(std::stoi(ended[1]), 2) << out;  // its own count after one or more of theirs
+    EXPECT_EQ(std::regex_replace(out, std::regex("ended = [0-9]+\n"), ""),
               "d1 = 20100\nd2 = 20100\nd3 = 20100\nd4 = 20100\nd5 = 20100\nsum = 1\n");
     for (auto& s : p.parallelSlots) EXPECT_EQ(s.load(), 0);
 }

@@ -16,6 +16,7 @@ int32_t TEST_COUNTER = 0;
 float TEST_SPEED = 0;
 void (*HOOK)(float) = nullptr;
 std::atomic<int> TEST_LATCH{0};
+std::atomic<int> TEST_TALLY{0};
 Variable TEST_KEPT[VARIADIC_ARGS];
 
 namespace {
@@ -73,6 +74,7 @@ int go(Variable*) {
     TEST_LATCH = 1;
     return 0;
 }
+int tally(Variable*) { return ++TEST_TALLY; }
 
 TranslationVars TABLE[] = {
     {Entier, "", nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -92,6 +94,7 @@ TranslationVars TABLE[] = {
     {Proc, "int waitGo()", nullptr, nullptr, waitGo, nullptr, nullptr},
     {Proc, "float vsum(vector v)", nullptr, nullptr, nullptr, vsum, nullptr},
     {Proc, "int go()", nullptr, nullptr, go, nullptr, nullptr},
+    {Proc, "int tally()", nullptr, nullptr, tally, nullptr, nullptr},
     {-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
