@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 
 namespace {
 
@@ -172,13 +175,28 @@ TEST_F(Http, RefusedHostsAndBadAnswers) {
     };
     NETWORK_SETTINGS.webReadTimeoutMs = 300;
     for (const Case& c : cases) {
-        CannedServer server(c.answer, c.hold);
-        NETWORK_SETTINGS.webPort = server.port;
+        auto server = std::make_unique<CannedServer>(c.answer, c.hold);
+        NETWORK_SETTINGS.webPort = server->port;
         int length = 7;
+        unsigned char* got = nullptr;
+        std::atomic<bool> returned{false};
         const int64_t start = NetNowMs();
-        EXPECT_EQ(DownloadFileWEB("127.0.0.1", "f", &length), nullptr) << c.name;
+        std::thread client([&] {
+            got = DownloadFileWEB("127.0.0.1", "f", &length);
+            returned = true;
+        });
+        // The held connection ends only when the download gives up on it (its read timeout): the
+        // test waits for that state, and a download that would wait on is let go by the server's end.
+        const bool ended = WaitUntil([&] { return returned.load(); });
+        if (!ended) server.reset();
+        client.join();
+        EXPECT_TRUE(ended) << c.name << ": the download did not give up on its own";
+        EXPECT_EQ(got, nullptr) << c.name;
         EXPECT_EQ(length, -1) << c.name;
-        EXPECT_LT(NetNowMs() - start, 10000) << c.name;
+        if (c.hold) {
+            EXPECT_GE(NetNowMs() - start, 300) << c.name;  // it waited its timeout out
+        }
+        std::free(got);
     }
     // Bytes past the announced length are not the body.
     {
@@ -205,12 +223,22 @@ TEST_F(Http, RefusedHostsAndBadAnswers) {
     NETWORK_SETTINGS.webHost[0] = 0;
     dayofthemonth = 0;
     EXPECT_FALSE(isThereANewVersionOfKestomar());
-    // A check on a day already checked sends nothing.
+    // A check on a day already checked sends nothing (the day read again after the check: at
+    // midnight, UTC, the check may have met the next day, and is then made once more).
     NetCopyText(NETWORK_SETTINGS.webHost, sizeof NETWORK_SETTINGS.webHost, "127.0.0.1");
-    const time_t now = time(nullptr);
-    tm utc;
-    gmtime_r(&now, &utc);
-    dayofthemonth = utc.tm_mday;
-    EXPECT_FALSE(isThereANewVersionOfKestomar());
-    EXPECT_EQ(server.requests.load(), 0);
+    auto today = [] {
+        const time_t now = time(nullptr);
+        tm utc;
+        gmtime_r(&now, &utc);
+        return utc.tm_mday;
+    };
+    for (int day = today(), tries = 0;; day = today(), tries++) {
+        const int before = server.requests.load();
+        dayofthemonth = day;
+        const bool newer = isThereANewVersionOfKestomar();
+        if (today() != day && tries == 0) continue;
+        EXPECT_FALSE(newer);
+        EXPECT_EQ(server.requests.load(), before);
+        break;
+    }
 }
