@@ -1139,12 +1139,24 @@ struct TailMask {
 // makes anew) with its corners, in one cache line: read in the sorted order the faces lie apart,
 // and a record spans three lines. The tail is the record's own, masked (TailMask), so that the
 // writer stores it as it is; the coef is the record's (read there when the orders made none).
+// The corners are the record's, or its new ones where the weld by groups of equal bits made
+// them as it copied the fields (-1 or -2 first, as faceFields leaves them).
 struct alignas(64) FaceFields {
     __m128i tail[3];
     int v0, v1, v2;
     int tag;
 };
 static_assert(sizeof(FaceFields) == 64, "a face's fields fill one cache line");
+
+// Face record f's fields with corners v0, v1 and v2 into `to`, in whole units stored past the
+// caches (the writer reads them much later).
+inline void storeFields(FaceFields* to, const CFace& f, int v0, int v1, int v2, const TailMask& mask)
+{
+    const __m128i* tail = reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(&f) + FACE_TAIL);
+    __m128i* d = reinterpret_cast<__m128i*>(to);
+    for (int u = 0; u < 3; u++) _mm_stream_si128(d + u, _mm_and_si128(_mm_loadu_si128(tail + u), mask.unit[u]));
+    _mm_stream_si128(d + 3, _mm_setr_epi32(v0, v1, v2, f.tag));
+}
 
 // Each input face's corners, copied once with whether any face is selected (tag2), for the passes
 // that need no more of the face records; ranks: room for the corners as sorted positions, three
@@ -1175,12 +1187,7 @@ struct FaceCorners {
                 // fetching the rest: three a face held the misses' buffers it could have used.
                 for (int k = 0; k < 2; k++) __builtin_prefetch(reinterpret_cast<const char*>(&f) + 3 * READ_AHEAD + 64 * k);
                 input[j] = TriangleCorners{f.v0, f.v1, f.v2};
-                if (fields) {
-                    const __m128i* tail = reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(&f) + FACE_TAIL);
-                    __m128i* to = reinterpret_cast<__m128i*>(&fields[j]);
-                    for (int u = 0; u < 3; u++) _mm_stream_si128(to + u, _mm_and_si128(_mm_loadu_si128(tail + u), mask.unit[u]));
-                    _mm_stream_si128(to + 3, _mm_setr_epi32(f.v0, f.v1, f.v2, f.tag));
-                }
+                if (fields) storeFields(&fields[j], f, f.v0, f.v1, f.v2, mask);
                 any = any || f.tag2 != 0;
             }
             if (any) selected.store(true, std::memory_order_relaxed);
@@ -1364,17 +1371,19 @@ public:
     Room<int> index;      // by input vertex: its new index
     Room<int> survivors;  // the survivors' input vertices, in order
     Room<CVector> positions;  // the survivors' positions, in order
-    // By input face, when made: its new corners, -1 first when it collapses (the face writer then
-    // takes them from here rather than from the new indices).
-    const TriangleCorners* faceCorners = nullptr;
+    // By input face, when byBits made them: its fields with its new corners, -1 first when it
+    // collapses (the face writer then takes them from here rather than from the new indices).
+    FaceFields* fields = nullptr;
     int kept = 0;
 
-    // False (nothing made) when the tolerance gives no useful grid for the positions: the passes
-    // of the threads' weld then take it.
+    // Whether tolerances a and b take the weld by groups of equal bits (byBits).
+    static bool byBitsTolerances(float a, float b) { return a * a > 0.0f && (b < 0.0f || b * b > 0.0f) && std::isfinite(a); }
+
+    // The weld by vertices in the sorted order, of an input with a selection or at tolerances that
+    // byBits does not take. False (nothing made) when the tolerance gives no useful grid for the
+    // positions: the passes of the threads' weld then take it.
     bool run(const CObject3D* o, const FaceCorners& corners, float a, float b, SortedView& s, Team& team, Scratch& room)
     {
-        if (corners.fields && !corners.anySelected && a * a > 0.0f && (b < 0.0f || b * b > 0.0f) && std::isfinite(a))
-            return byBits(o, corners, a, b, s, team, room);
         // The survivors' pass reads each survivor's input record again, after the copies, orders and
         // faces have passed over more than the last-level cache holds: fetched as each survivor is
         // kept, the records are still there then. Not for a few MB of records, which stay cached
@@ -2084,17 +2093,20 @@ private:
         }
     }
 
+public:
     // The weld of an input without a selection at tolerances above 0, from its groups of equal
     // bits (all members of a group stand in one slice, so its head, the member first in the
     // input, is the one first in the sorted order, and within the window of each later member):
     // the records grouped in one pass in the input's order, then only the groups are sorted, linked
     // to the groups within the tolerances and numbered. A group linked to none merges all its
     // members into its head; the members of linked groups are merged by the windowed search over
-    // them alone, in the sorted order. The face writer takes the faces' new corners (faceCorners)
-    // and no new index by vertex is made. False, as from run(), when the tolerance gives no useful
-    // grid for the positions.
-    bool byBits(const CObject3D* o, const FaceCorners& corners, float a, float b, SortedView& s, Team& team,
-                Scratch& room)
+    // them alone, in the sorted order. The face records are read once, after the numbering: each
+    // face's fields go out with its new corners (fields) as its centroid is made, and no new index
+    // by vertex is made. At tolerances byBitsTolerances takes, on one thread (the room taken after
+    // the caller's mark is the caller's to give back). Returns 1 when made, 0 when the tolerance
+    // gives no useful grid for the positions (as run()'s false), -1 when a face is selected (tag2),
+    // found as the faces are read: nothing of use is made then.
+    int byBits(const CObject3D* o, float a, float b, SortedView& s, Team& team, Scratch& room)
     {
         const int nv = o->nVertices, nf = o->nFaces;
         a2 = a * a;
@@ -2149,7 +2161,7 @@ private:
         }
         team.check();
         if (finite > 0) {
-            if (!grid(a, lo, hi, finite)) return false;
+            if (!grid(a, lo, hi, finite)) return 0;
             linkGroups(room, team);
         }
         team.check();
@@ -2165,11 +2177,13 @@ private:
         number[made] = -1;
         survivors = Room<int>(room, (size_t)made);
         positions = Room<CVector>(room, (size_t)made + 1);  // one more: TriangleFaceNormals reads past the last
-        TriangleCorners* const newTri = room.take<TriangleCorners>((size_t)nf);
+        fields = room.take<FaceFields>((size_t)nf);
+        std::vector<int> byMember;  // the faces with a corner numbered by member (-2 first)
+        const TailMask mask;
         // The orders are made when the faces' centroids spread along the axis (never below 256
         // vertices): the survivors are numbered as if they were, and again in the input's order when
-        // the centroids show that they are not.
-        for (bool ordered = slice != nullptr;; ordered = false) {
+        // the centroids show that they are not (the centroids stay: they come from the positions).
+        for (bool ordered = slice != nullptr, first = true;; ordered = false, first = false) {
             if (dropped) {
                 std::memset(dropped, 0, (size_t)made);
                 met.clear();
@@ -2183,26 +2197,37 @@ private:
                 for (size_t k = 0; k < met.size(); k++) linkedNew[met[k].second] = number[metRep[k]];
                 for (const auto& m : met) number[gid[m.second]] = -2;
             }
-            // Each face's new corners (-1 first when it collapses) and its centroid on the axis.
+            // Each face's fields with its new corners (-1 first when it collapses), and its centroid
+            // on the axis in the first round.
             float least = 10000000.0f, greatest = -10000000.0f;
+            byMember.clear();
             for (int j0 = 0; j0 < nf; j0 += Team::POLL) {
                 if (team.stopAt((size_t)j0)) throw WeldCancelled{};
-                faceCentroids(corners.input, j0, std::min(nf, j0 + Team::POLL), nv, gid, along, number, newTri, faceCoef,
-                              least, greatest);
-            }
-            if (dropped)  // the linked groups' members' new indices
-                for (int j = 0; j < nf; j++) {
-                    TriangleCorners& n = newTri[j];
-                    if (n.v0 != -2) continue;
-                    const TriangleCorners& t = corners.input[j];
-                    int c[3] = {t.v0, t.v1, t.v2};
-                    for (int& v : c) {
-                        const int n = (unsigned)v < (unsigned)nv ? number[gid[v]] : -1;
-                        v = n == -2 ? linkedNew[v] : n;
-                    }
-                    if (c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) c[0] = -1;
-                    n = TriangleCorners{c[0], c[1], c[2]};
+                const int j1 = std::min(nf, j0 + Team::POLL);
+                if (!first) {
+                    faceFields<false>(o->Faces, j0, j1, nv, gid, along, number, fields, faceCoef, least, greatest, mask,
+                                      byMember);
+                } else if (!faceFields<true>(o->Faces, j0, j1, nv, gid, along, number, fields, faceCoef, least, greatest,
+                                             mask, byMember)) {
+                    _mm_sfence();
+                    return -1;
                 }
+            }
+            // The stores past the caches are seen by the stores and reads after.
+            _mm_sfence();
+            for (int j : byMember) {  // the linked groups' members' new indices
+                const CFace& t = o->Faces[j];
+                int c[3] = {t.v0, t.v1, t.v2};
+                for (int& v : c) {
+                    const int n = (unsigned)v < (unsigned)nv ? number[gid[v]] : -1;
+                    v = n == -2 ? linkedNew[v] : n;
+                }
+                if (c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) c[0] = -1;
+                FaceFields& n = fields[j];
+                n.v0 = c[0];
+                n.v1 = c[1];
+                n.v2 = c[2];
+            }
             team.check();
             if (!ordered) break;
             const size_t sliceRoom = room.mark();
@@ -2216,31 +2241,48 @@ private:
             }
         }
         if (slice) s.fCoef = faceCoef;  // the centroids are the coefs from 256 vertices on
-        faceCorners = newTri;
-        return true;
+        return 1;
     }
 
-    // Faces [j0, j1) of corners t: each one's new corners from its corners' groups (gid, nv + 1
-    // entries: a corner out of range takes the last) and their numbers (-1 first when it
-    // collapses; -2 first when a corner is numbered -2, left for the caller) into made, and its
-    // centroid on the axis (from the groups' coordinates along) into coef, which least and
-    // greatest bound. A function of its own, the stop asked between calls: with the stop's call in
-    // the loop, its values did not stay in registers.
-    static __attribute__((noinline)) void faceCentroids(const TriangleCorners* t, int j0, int j1, int nv, const int* gid,
-                                                        const float* along, const int* number, TriangleCorners* made,
-                                                        float* coef, float& least, float& greatest)
+private:
+    // Faces [j0, j1) of F: each one's new corners from its corners' groups (gid, nv + 1 entries: a
+    // corner out of range takes the last) and their numbers (-1 first when it collapses; -2 first
+    // when a corner is numbered -2, the face then listed in byMember for the caller). In the first
+    // round (FIRST) they go into each face's fields, made from its record and stored past the
+    // caches, and its centroid on the axis (from the groups' coordinates along) into coef, which
+    // least and greatest bound; false at once for a face that is selected (tag2). In a later round
+    // only the corners in the fields are stored again. A function of its own, the stop asked
+    // between calls: with the stop's call in the loop, its values did not stay in registers.
+    template <bool FIRST>
+    static __attribute__((noinline)) bool faceFields(const CFace* F, int j0, int j1, int nv, const int* gid,
+                                                     const float* along, const int* number, FaceFields* fields,
+                                                     float* coef, float& least, float& greatest, const TailMask& mask,
+                                                     std::vector<int>& byMember)
     {
         float l = least, g = greatest;
         const unsigned last = (unsigned)nv;
         for (int j = j0; j < j1; j++) {
-            const unsigned v0 = std::min((unsigned)t[j].v0, last), v1 = std::min((unsigned)t[j].v1, last),
-                           v2 = std::min((unsigned)t[j].v2, last);
+            const CFace& f = F[j];
+            if (FIRST) {
+                // As FaceCorners fetches the records: two lines a face, three times READ_AHEAD ahead.
+                for (int k = 0; k < 2; k++) __builtin_prefetch(reinterpret_cast<const char*>(&f) + 3 * READ_AHEAD + 64 * k);
+                if (f.tag2 != 0) return false;
+            }
+            const unsigned v0 = std::min((unsigned)f.v0, last), v1 = std::min((unsigned)f.v1, last),
+                           v2 = std::min((unsigned)f.v2, last);
             const int g0 = gid[v0], g1 = gid[v1], g2 = gid[v2];
             int n0 = number[g0];
             const int n1 = number[g1], n2 = number[g2];
             if (((n0 | n1 | n2) < 0) | (n0 == n1) | (n1 == n2) | (n0 == n2))
                 n0 = (n0 == -2) | (n1 == -2) | (n2 == -2) ? -2 : -1;
-            made[j] = TriangleCorners{n0, n1, n2};
+            if (__builtin_expect(n0 == -2, 0)) byMember.push_back(j);
+            if (!FIRST) {
+                fields[j].v0 = n0;
+                fields[j].v1 = n1;
+                fields[j].v2 = n2;
+                continue;
+            }
+            storeFields(&fields[j], f, n0, n1, n2, mask);
             const float c = (along[g0] + along[g1] + along[g2]) * 0.33333334f;
             coef[j] = c;
             if (c < l) l = c;
@@ -2248,6 +2290,7 @@ private:
         }
         least = l;
         greatest = g;
+        return true;
     }
 
     // Pass over the groups in the order made: each one of finite values into the cells, linked to
@@ -2514,22 +2557,19 @@ __attribute__((noinline)) int listKept(const SortedView& s, int& j, int nf0, int
     return byFaceOrder(s, apart, run);
 }
 
-// listKept's listing from the faces' new corners made (by input face, -1 first when the face
-// collapses) rather than from the new indices of their fields' corners.
+// listKept's listing from fields that hold the faces' new corners (-1 first when the face
+// collapses) rather than from the new indices of their corners.
 __attribute__((noinline)) int listMade(const SortedView& s, int& j, int nf0, int most, bool apart,
-                                       const TriangleCorners* made, const FaceFields* fields, const CVector* positions,
-                                       const float* sums, TriangleCorners* tri, int* from)
+                                       const FaceFields* fields, const CVector* positions, const float* sums,
+                                       TriangleCorners* tri, int* from)
 {
     const auto run = [&](auto face, auto fetch) {
         constexpr int ahead = fetch ? RECORDS_AHEAD_APART : RECORDS_AHEAD;
         int k = 0, at = j;
         for (; at < nf0 && k < most; at++) {
-            if (at + ahead < nf0) {
-                const int f = face(at + ahead);
-                __builtin_prefetch(&fields[f]);
-                __builtin_prefetch(&made[f]);
-            }
-            const TriangleCorners t = made[face(at)];
+            if (at + ahead < nf0) __builtin_prefetch(&fields[face(at + ahead)]);
+            const FaceFields& f = fields[face(at)];
+            const TriangleCorners t{f.v0, f.v1, f.v2};
             if (t.v0 < 0) continue;
             if (fetch) {
                 const int last = std::max(t.v0, std::max(t.v1, t.v2));
@@ -2549,7 +2589,7 @@ __attribute__((noinline)) int listMade(const SortedView& s, int& j, int nf0, int
 // new indices and survivors, then lie apart too): more than one in eight of some pairs of faces
 // next to each other in the sorted order, spread over them, have first corners further apart than
 // a few lines of new indices.
-bool cornersApart(const SortedView& s, const TriangleCorners* input, int nf0)
+bool cornersApart(const SortedView& s, const CFace* input, int nf0)
 {
     const int pairs = std::min(256, nf0 - 1);
     int far = 0;
@@ -2695,9 +2735,10 @@ __attribute__((target("avx2"))) void wideBlock(const TriangleCorners* tri, const
 // (TriangleNormals' sums, in its order) and writes the faces, then one over the survivors that
 // makes each normal from its sum as it writes the record: no list of the kept faces, arrays of
 // normals or passes over them of their own. Each face and vertex record is written once, whole,
-// past the caches (a plain store first reads in the line it fills). Returns the faces written (0:
-// none is left).
-int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const FaceCorners& corners, const InOrderWeld& w,
+// past the caches (a plain store first reads in the line it fills). fields: each input face's,
+// with its new corners when the weld made them there (w.fields), else with its own. Returns the
+// faces written (0: none is left).
+int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const FaceFields* fields, const InOrderWeld& w,
                  int mode, bool vertexMapping, const Team& team, Scratch& room)
 {
     const int nv = o->nVertices, nf0 = o->nFaces, kept = w.kept;
@@ -2709,8 +2750,7 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
 
     CFace* const F = r->Faces;
     CVertex* const V = r->Vertices;
-    const FaceFields* const fields = corners.fields;
-    const bool apart = cornersApart(s, corners.input, nf0);
+    const bool apart = cornersApart(s, o->Faces, nf0);
     const bool facesStreamed = ((uintptr_t)F & 15) == 0;
     const bool wide = AVX2_PROCESSOR && WELD_WIDE_WRITER;
     // A block of RECORDS kept faces at a time.
@@ -2725,7 +2765,7 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
     const int* const order = s.fOrder;
     const float* const coefSorted = s.fCoefSorted;
     auto list = [&](TriangleCorners* tri, int* from) {
-        if (w.faceCorners) return listMade(s, j, nf0, RECORDS, apart, w.faceCorners, fields, positions, sums, tri, from);
+        if (w.fields) return listMade(s, j, nf0, RECORDS, apart, fields, positions, sums, tri, from);
         return listKept(s, j, nf0, RECORDS, apart, newIndex, nv, fields, positions, sums, tri, from);
     };
     // Face record to from its sorted position at and its first four units h (head: the corners and
@@ -2750,10 +2790,11 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
         u[4] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(f.tag), _mm_castps_si128(_mm_set_ss(coef)));
         u[5] = _mm_setzero_si128();
         for (int k = 0; k < 3; k++) u[6 + k] = _mm_load_si128(&f.tail[k]);
-        if (byInput) {  // by the input's corners
+        if (byInput) {  // by the input's corners (the fields may hold the new ones)
+            const CFace& in = o->Faces[fi];
             auto map = [o](int v) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&o->Vertices[v].Map)); };
-            u[6] = _mm_unpacklo_epi64(map(f.v0), map(f.v1));
-            u[7] = _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(u[7]), _mm_castsi128_pd(map(f.v2))));
+            u[6] = _mm_unpacklo_epi64(map(in.v0), map(in.v1));
+            u[7] = _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(u[7]), _mm_castsi128_pd(map(in.v2))));
         }
         if (numbered) u[8] = _mm_castps_si128(_mm_move_ss(_mm_castsi128_ps(u[8]), _mm_castsi128_ps(_mm_cvtsi32_si128(at))));
         __m128i* d = reinterpret_cast<__m128i*>(to);
@@ -2900,6 +2941,17 @@ struct ReleasedObject {
 };
 using MadeObject = std::unique_ptr<CObject3D, ReleasedObject>;
 
+// Whether one of 16 faces spread over o (its first and last among them) is selected (tag2): the
+// weld by groups of equal bits, which finds a selection only once it has grouped the records, is
+// then not tried (a selection of few faces costs it that grouping).
+bool someSelected(const CObject3D* o)
+{
+    const int n = o->nFaces;
+    for (int k = 0; k < 16; k++)
+        if (o->Faces[(int64_t)(n - 1) * k / 15].tag2 != 0) return true;
+    return false;
+}
+
 // The core weld; with vertexMapping each face's corner mappings are taken from its vertices'
 // (those SetMappingFacesFromVertices would give a copy of the input), the input left unchanged.
 // Throws WeldCancelled once the stop answered true.
@@ -2915,6 +2967,29 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
     // Without morph keys the normals are made as the faces are written (CalculateNormals(-1)'s
     // steps, each vertex's sum in face order).
     const bool normalsHere = nk == 0;
+    // The weld by groups of equal bits, which reads the face records after the grouping; given up
+    // for the weld by vertices (its room given back) when a face is selected, or for the threads'
+    // weld when the tolerance gives no useful grid.
+    bool gridUsable = true;
+    if (workers == 1 && normalsHere && InOrderWeld::byBitsTolerances(a, b) && !someSelected(o)) {
+        const size_t before = room.mark();
+        InOrderWeld bits;
+        const int made = bits.byBits(o, a, b, s, team, room);
+        if (made > 0) {
+            MadeObject result(new CObject3D);
+            CObject3D* r = result.get();
+            r->InitUncleared(bits.kept, nf0);
+            r->nKeys = 0;
+            const int nf = writeInOrder(r, o, s, bits.fields, bits, mode, vertexMapping, team, room);
+            if (nf == 0) return nullptr;
+            r->nFaces = nf;
+            carryObjectValues(r, o);
+            return result.release();
+        }
+        room.rewind(before);
+        s = SortedView();
+        gridUsable = made < 0;
+    }
     // One range writes the faces from their fields (the normal is made anew), which it reads in
     // the sorted order.
     const FaceCorners corners(o, team, room, workers == 1 && normalsHere);
@@ -2928,7 +3003,7 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
     InOrderWeld inOrder;
     // The new indices go by input vertex: the face writer takes each face's corners from its record.
     bool ownCorners = false;
-    if (workers == 1 && inOrder.run(o, corners, a, b, s, team, room)) {
+    if (workers == 1 && gridUsable && inOrder.run(o, corners, a, b, s, team, room)) {
         index = inOrder.index;
         survivors = inOrder.survivors;
         kept = inOrder.kept;
@@ -2999,7 +3074,7 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
     for (int k = 0; k < nk; k++) r->Keys[k] = new float[(size_t)kept * 6];
     r->nKeys = nk;
     if (ownCorners && normalsHere) {
-        const int nf = writeInOrder(r, o, s, corners, inOrder, mode, vertexMapping, team, room);
+        const int nf = writeInOrder(r, o, s, corners.fields, inOrder, mode, vertexMapping, team, room);
         if (nf == 0) return nullptr;
         r->nFaces = nf;
         carryObjectValues(r, o);

@@ -933,8 +933,10 @@ TEST_P(WeldAskingItsStop, GivesThePlainWeldOrNothing)
     expectSameWeld(asked, plain, what);
     release(asked);
     release(plain);
+    // Every pass asks a few times (the one-thread weld of this soup, which reads the face records
+    // once, 17 times).
     const int calls = weldStops;
-    EXPECT_GE(calls, 20) << what;
+    EXPECT_GE(calls, 16) << what;
     for (int at : mfix::stopCalls(calls)) {
         weldStops = 0;
         weldStopAt = at;
