@@ -85,19 +85,24 @@ TEST(CliFx, Refusals) {
 }
 
 // A run that passes a few seconds says how far it is on stderr, a line a second, and its
-// results are as a quick run's; a quick run says nothing. The clock here moves half a second a
-// reading, so the 40 steps take about twenty seconds of it (runs of an hour said nothing).
+// results are as a quick run's; a quick run says nothing. The clocks here: one that moves half a
+// second a reading, so the 40 steps take about twenty seconds of it (runs of an hour said
+// nothing), and one that stands still, the quick run however long the machine takes.
 namespace {
 double fakeNow = 0;
 double fakeClock() { return fakeNow += 0.5; }
+double stillClock() { return 7.0; }
 }  // namespace
 
 TEST(CliFx, ProgressLinesOnLongRuns) {
+    double (*steady)() = CLI_PROGRESS_CLOCK;
     for (const char* effect : {"fire", "thunder", "balls"}) {
         std::string quick, quickErr, slow, slowErr;
-        ASSERT_EQ(run({"fx", "shot", effect, "200", "40", "3", "quick.png"}, &quick, &quickErr), 0) << quickErr;
+        CLI_PROGRESS_CLOCK = stillClock;
+        const int quickStatus = run({"fx", "shot", effect, "200", "40", "3", "quick.png"}, &quick, &quickErr);
+        CLI_PROGRESS_CLOCK = steady;
+        ASSERT_EQ(quickStatus, 0) << quickErr;
         EXPECT_EQ(quickErr.find("step"), std::string::npos) << quickErr;
-        double (*steady)() = CLI_PROGRESS_CLOCK;
         CLI_PROGRESS_CLOCK = fakeClock;
         fakeNow = 0;
         const int status = run({"fx", "shot", effect, "200", "40", "3", "slow.png"}, &slow, &slowErr);
