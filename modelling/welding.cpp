@@ -1462,6 +1462,7 @@ public:
         while (slots < (size_t)finite / 2) slots *= 2;
         cells.init(room.take<uint64_t>(slots), slots);
         // Last: only the groups made are touched.
+        windows = room.take<Window>((size_t)finite);
         groups = room.take<Group>((size_t)finite);
         const int64_t window = 2 * (int64_t)std::min(s.w, nv);
         if (may) mergePass<true, false>(Vs, nv, window, may, fetched, team);
@@ -1547,14 +1548,14 @@ private:
                 const int own = earliest(g, from);
                 if (own >= 0) {
                     best = own;
-                    bestNew = groups[g].headNew;
+                    bestNew = windows[g].headNew;
                 }
                 for (int k = groups[g].near; k >= 0; k = links[(size_t)k].next) {
                     const int q = links[(size_t)k].group;
                     const int e = earliest(q, from);
                     if (e >= 0 && e < best) {
                         best = e;
-                        bestNew = groups[q].headNew;
+                        bestNew = windows[q].headNew;
                     }
                 }
             }
@@ -1562,12 +1563,13 @@ private:
             if (best < l) newIndex[(size_t)v.index] = number = bestNew;
             else keepHere(v.index, v.p);
             Group& x = groups[g];
-            chainOf[l] = x.last;
+            Window& w = windows[g];
+            chainOf[l] = w.last;
             if (x.head < 0) {
                 x.head = l;
-                x.headNew = number;
+                w.headNew = number;
             }
-            x.last = l;
+            w.last = l;
         }
         kept = count;
     }
@@ -1593,14 +1595,22 @@ private:
         return true;
     }
 
-    // A group of equal bits: its values, the earliest member not yet left behind by the window's
-    // start and the latest member (sorted positions, -1 none; members chained by `chain`), the
-    // first of its links to the groups within the tolerances, the next group of its cell, and
-    // the new index of that earliest member.
+    // A group of equal bits: its values, its head (the earliest member not yet left behind by the
+    // window's start in mergePass, a sorted position; its first record in byBits; -1 none), the
+    // first of its links to the groups within the tolerances and the next group of its cell. In
+    // 32 bytes, so that the 20 bytes a look-up compares never lie across two cache lines (with
+    // 40-byte records one in four did, and a look-up of a group made long before waited on two
+    // lines): what only mergePass reads goes in a Window beside it.
     struct Group {
         CVector p;
         CVector2 m;
-        int head, last, near, inCell, headNew;
+        int head, near, inCell;
+    };
+    static_assert(sizeof(Group) == 32, "a group is 32 bytes");
+    // mergePass's rest of a group: its latest member (members chained by `chain`) and the new
+    // index of its head.
+    struct Window {
+        int last, headNew;
     };
     struct Link {
         int group, next;
@@ -1672,6 +1682,7 @@ private:
     alignas(16) double inv[2] = {1, 1};
     alignas(16) double origin[3] = {0, 0, 0};
     Group* groups = nullptr;
+    Window* windows = nullptr;  // mergePass's, by group
     int made = 0;
     // By sorted position: the member of its group before it (-1 none) as the pass writes it, or
     // the next member once advance() has passed that way (a later position: the two tell apart).
@@ -1744,7 +1755,8 @@ private:
     __attribute__((noinline)) int newGroup(const SortedVertex& v, uint32_t tag, size_t h, int first)
     {
         const int g = made++;
-        groups[g] = Group{v.p, v.m, -1, -1, -1, first, -1};
+        groups[g] = Group{v.p, v.m, -1, -1, first};
+        windows[g] = Window{-1, -1};
         if (first >= 0 || !inOneCell(v.p)) linkNear(g, v, tag, first);
         // At the head of its cell's list.
         if (first >= 0) cells.set(h, tag, g);
@@ -1823,22 +1835,24 @@ private:
     // Group g's earliest member at or after `from` among those met so far, or -1.
     int earliest(int g, int64_t from)
     {
-        Group& x = groups[g];
+        const Group& x = groups[g];
         if (x.head < 0 || x.head >= from) return x.head;
-        return advance(x, from);
+        return advance(g, from);
     }
-    // The same once x's earliest member fell behind `from`. Where the chain still gives the member
+    // The same once g's earliest member fell behind `from`. Where the chain still gives the member
     // before, the members after are walked from the latest back and each given its next: every
     // member is walked once.
-    __attribute__((noinline)) int advance(Group& x, int64_t from)
+    __attribute__((noinline)) int advance(int g, int64_t from)
     {
+        Group& x = groups[g];
+        Window& w = windows[g];
         do {
-            if (x.head == x.last) {
+            if (x.head == w.last) {
                 x.head = -1;
                 break;
             }
             if (chain[x.head] < x.head)
-                for (int at = x.last, before = chain[at];;) {
+                for (int at = w.last, before = chain[at];;) {
                     const int earlier = chain[before];
                     chain[before] = at;
                     if (before == x.head) break;
@@ -1847,7 +1861,7 @@ private:
                 }
             x.head = chain[x.head];
         } while (x.head < from);
-        if (x.head >= 0) x.headNew = index[(size_t)view->vertex(x.head)];
+        if (x.head >= 0) w.headNew = index[(size_t)view->vertex(x.head)];
         return x.head;
     }
 
@@ -2035,7 +2049,7 @@ private:
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(&q.p), key.head);
                     std::memcpy(&q.m.y, &key.second, sizeof key.second);
                     q.head = b0 + k;
-                    q.last = q.near = q.inCell = q.headNew = -1;
+                    q.near = q.inCell = -1;
                     // c < low ? c : low, c > high ? c : high: a NaN leaves the bound.
                     const __m128 c = _mm_and_ps(_mm_castsi128_ps(key.head), three);
                     bounds.boxLo = _mm_min_ps(c, bounds.boxLo);
