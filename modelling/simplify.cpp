@@ -202,6 +202,7 @@ void Simplifyier::load(CObject3D* object, int mode)
         find_open_corners();
         if (halted()) return;
         for (size_t i = 0; i < triangles.size(); i++) triangles[i].locked = open[3 * i] | open[3 * i + 1] | open[3 * i + 2];
+        for (SimplifyierRef& r : refs) r.locked = triangles[(size_t)r.tid].locked;  // made before the locks
         loadedRefs = true;
     }
     mark.assign(vertices.size(), 0);
@@ -557,7 +558,10 @@ void Simplifyier::build_refs()
     for (size_t i = 0; i < triangles.size(); i++) {
         if (i % STRETCH == 0 && halted()) return;
         const SimplifyierTriangle& t = triangles[i];
-        for (int j = 0; j < 3; j++) refs[(size_t)at[(size_t)t.v[j]]++] = SimplifyierRef{(int)i, j};
+        const int c[3] = {t.deleted ? -1 : t.v[0], t.deleted ? -1 : t.v[1], t.deleted ? -1 : t.v[2]};
+        refs[(size_t)at[(size_t)t.v[0]]++] = SimplifyierRef{(int)i, c[1], c[2], 0, t.locked};
+        refs[(size_t)at[(size_t)t.v[1]]++] = SimplifyierRef{(int)i, c[2], c[0], 1, t.locked};
+        refs[(size_t)at[(size_t)t.v[2]]++] = SimplifyierRef{(int)i, c[0], c[1], 2, t.locked};
     }
 }
 
@@ -583,9 +587,8 @@ void Simplifyier::find_open_corners()
             }
             for (size_t k = 0; k < n; k++) {
                 const SimplifyierRef& r = refs[(size_t)v.tstart + k];
-                const SimplifyierTriangle& t = triangles[(size_t)r.tid];
-                next[k] = t.deleted ? -1 : t.v[r.tvertex == 2 ? 0 : r.tvertex + 1];
-                prev[k] = t.deleted ? -1 : t.v[r.tvertex == 0 ? 2 : r.tvertex - 1];
+                next[k] = r.next;
+                prev[k] = r.prev;
             }
             for (size_t k = 0; k < n; k++) {
                 const int b = next[k];
@@ -782,7 +785,9 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
     std::vector<float> sample;
     std::vector<unsigned char> group;
     ReserveLarge(candidates, triangles.size() * 3 / 2 + 16);
-    ReserveLarge(ordered, triangles.size() * 3 / 2 + 16);
+    // Listed in parts, the candidates are placed from the parts' lists into `candidates`; a single
+    // list is `candidates` itself, placed into `ordered`.
+    if (partsFor(triangles.size()) == 1) ReserveLarge(ordered, triangles.size() * 3 / 2 + 16);
     std::vector<std::vector<SimplifyierCandidate>> listed;
     std::vector<std::vector<uint32_t>> sectionLists(8);
     std::vector<unsigned char> inner;
@@ -858,12 +863,12 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
                     prev = next + n;
                     free = reinterpret_cast<unsigned char*>(prev + n);
                 }
+                // From the references alone: the pass has changed no triangle yet.
                 for (size_t k = 0; k < n; k++) {
                     const SimplifyierRef& r = refs[(size_t)va.tstart + k];
-                    const SimplifyierTriangle& t = triangles[(size_t)r.tid];
-                    next[k] = t.v[r.tvertex == 2 ? 0 : r.tvertex + 1];
-                    prev[k] = t.v[r.tvertex == 0 ? 2 : r.tvertex - 1];
-                    free[k] = !t.locked;
+                    next[k] = r.next;
+                    prev[k] = r.prev;
+                    free[k] = !r.locked;
                 }
                 if (sections > 1) {
                     while ((int)i >= first[section + 1]) section++;
@@ -939,8 +944,9 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
             const size_t middle = std::min(sample.size() - 1, goal / step);
             std::nth_element(sample.begin(), sample.begin() + (long)middle, sample.end());
             limit = (float)(reach * sample[middle]);
-            if (!grow(ordered, listedCount, [this] { return halted(); })) return;
-            ordered.resize(listedCount);  // a longer list of an earlier pass leaves no stale tail
+            std::vector<SimplifyierCandidate>& into = parts == 1 ? ordered : candidates;
+            if (!grow(into, listedCount, [this] { return halted(); })) return;
+            into.resize(listedCount);  // a longer list of an earlier pass leaves no stale tail
             // Those within reach by groups of error, in list order within a group; then the rest.
             // Each part's list counts its groups and places its candidates on its own thread: a
             // group's candidates of part k come after those of the parts before it, as in the
@@ -973,9 +979,9 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
                 size_t* to = count[k];
                 const std::vector<SimplifyierCandidate>& list = listOf(k);
                 const unsigned char* g = &group[at[k]];
-                for (size_t c = 0; c < list.size(); c++) ordered[to[g[c]]++] = list[c];
+                for (size_t c = 0; c < list.size(); c++) into[to[g[c]]++] = list[c];
             });
-            candidates.swap(ordered);
+            if (parts == 1) candidates.swap(ordered);
         } else {
             if (parts > 1) {
                 candidates.clear();

@@ -54,9 +54,14 @@ struct SimplifyierCorners {
     unsigned char reflection;
 };
 
+// A vertex's reference to one of its triangles, with the triangle's two other corners and its lock
+// as they stood when the references were made (the listing reads its fans from them alone; the
+// collapses change the triangles and read those).
 struct SimplifyierRef {
     int tid;
-    int tvertex;
+    int next, prev;  // the corners after and before the vertex's own; -1 for a deleted triangle
+    unsigned char tvertex;
+    unsigned char locked;
 };
 
 // An edge that may collapse, with the quadric error of its collapse and the point it goes to.
