@@ -2955,14 +2955,15 @@ struct ReleasedObject {
 };
 using MadeObject = std::unique_ptr<CObject3D, ReleasedObject>;
 
-// Whether one of 16 faces spread over o (its first and last among them) is selected (tag2): the
-// weld by groups of equal bits, which finds a selection only once it has grouped the records, is
-// then not tried (a selection of few faces costs it that grouping).
+// Whether one of some faces spread over o (its first and last among them; 16, and 64 from 4,096
+// faces, where their reads cost nothing beside the weld) is selected (tag2): the weld by groups of
+// equal bits, which finds a selection only once it has grouped the records, is then not tried (a
+// selection that none of them meets costs it that grouping, about a third of the weld).
 bool someSelected(const CObject3D* o)
 {
-    const int n = o->nFaces;
-    for (int k = 0; k < 16; k++)
-        if (o->Faces[(int64_t)(n - 1) * k / 15].tag2 != 0) return true;
+    const int n = o->nFaces, looks = n >= 4096 ? 64 : 16;
+    for (int k = 0; k < looks; k++)
+        if (o->Faces[(int64_t)(n - 1) * k / (looks - 1)].tag2 != 0) return true;
     return false;
 }
 
