@@ -2,110 +2,196 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <sched.h>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
 constexpr int MOST_WORKERS = 7;
 
+// How long a worker that has run its part, and a caller that has run its own, watch for the next
+// loop (or for the other parts' ends) before they sleep. A sleeping thread on a virtual machine
+// takes 20-30 us to wake, a tenth of a short loop's part; the reduction's loops follow each other
+// within a few tens of microseconds. Bounded, so an idle program stays idle.
+constexpr auto WATCH = std::chrono::microseconds(100);
+
 // Set once the pool is gone at the process's end: later loops run on their callers.
 std::atomic<bool> poolGone{false};
-thread_local bool inWorker = false;
+// Set on a worker, and on a caller while it runs its parts.
+thread_local bool inLoop = false;
+
+void pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+// Watches until ready() holds or the watch is over; true if it held.
+template <class F>
+bool watch(const F& ready)
+{
+    const auto end = std::chrono::steady_clock::now() + WATCH;
+    for (;;) {
+        for (int k = 0; k < 64; k++) {
+            if (ready()) return true;
+            pause();
+        }
+        if (std::chrono::steady_clock::now() >= end) return ready();
+    }
+}
+
+// A thread that sleeps until another one hands it something: the handing side stores its word,
+// then calls rouse(); the sleeping side calls sleepUntil() with a test of that word. The flag tells
+// the handing side whether it must take the lock at all (most hand-overs find the thread watching).
+struct Sleeper {
+    std::mutex m;
+    std::condition_variable cv;
+    std::atomic<bool> asleep{false};
+
+    template <class F>
+    void sleepUntil(const F& ready)
+    {
+        if (watch(ready)) return;
+        std::unique_lock<std::mutex> g(m);
+        asleep.store(true);  // before the test: a hand-over after it sees the flag
+        while (!ready()) cv.wait(g);
+        asleep.store(false);
+    }
+    void rouse()
+    {
+        if (!asleep.load()) return;  // its test, after the flag, sees the word stored before this
+        { std::lock_guard<std::mutex> g(m); }
+        cv.notify_one();
+    }
+};
+
+// One worker's slot, on its own cache lines: the loop it is handed is a number the caller writes
+// and the worker watches.
+struct alignas(64) Worker {
+    std::atomic<uint64_t> ticket{0};  // the loop handed to this worker
+    Sleeper sleeper;
+    std::thread thread;
+};
 
 struct Pool {
     std::mutex calls;  // held by the loop the pool serves
-    std::mutex lock;   // the job's fields below
-    std::condition_variable wake, finished;
-    std::vector<std::thread> workers;
-    bool started = false, stop = false;
+    std::vector<std::unique_ptr<Worker>> workers;
+    bool started = false;
+    std::atomic<bool> stop{false};
     uint64_t generation = 0;  // one more for every loop handed to the workers
-    const std::function<void(size_t, size_t)>* part = nullptr;
-    size_t n = 0, chunk = 0, parts = 0;
-    std::atomic<size_t> next{0};  // the next part to claim
-    size_t done = 0;              // parts run
+
+    // The current loop. `claims` holds the loop's generation above bit 12, its count of parts in
+    // bits 8-11 and the parts claimed in the low 8 bits, in one word: a worker woken for a loop that
+    // has ended finds another generation there (or every part claimed) and leaves without reading
+    // the loop's fields, which the next loop may be writing.
+    alignas(64) std::atomic<uint64_t> claims{0};
+    std::atomic<const std::function<void(size_t, size_t)>*> part{nullptr};
+    std::atomic<size_t> n{0}, chunk{0};
+    alignas(64) std::atomic<size_t> left{0};  // parts not yet ended
+    Sleeper caller;                            // the calling thread, waiting for `left` to reach 0
     // The first exception a part of the current loop threw; once one has, the parts still to
     // claim are passed over (the call throws it when every part has ended).
+    std::mutex failureLock;
     std::exception_ptr failure;
     std::atomic<bool> failed{false};
-    int active = 0;               // workers inside the current loop
 
-    ~Pool() {
+    ~Pool()
+    {
         poolGone.store(true);
-        {
-            std::lock_guard<std::mutex> g(lock);
-            stop = true;
-        }
-        wake.notify_all();
-        for (std::thread& t : workers) t.join();
+        stop.store(true);
+        for (auto& w : workers) w->sleeper.rouse();
+        for (auto& w : workers) w->thread.join();
     }
 
-    // Claims and runs parts of the current loop until none is left.
-    void work(const std::function<void(size_t, size_t)>& f, size_t count, size_t size, size_t total) {
+    // Claims part `want` of loop `g`, or failing that the first part not yet claimed; false once
+    // none is left or the loop has ended.
+    bool claim(uint64_t g, size_t want, size_t& k)
+    {
+        uint64_t c = claims.load(std::memory_order_acquire);
         for (;;) {
-            const size_t k = next.fetch_add(1);
-            if (k >= count) return;
-            const size_t b = k * size, e = std::min(total, b + size);
-            if (!failed.load(std::memory_order_relaxed)) {
-                try {
-                    f(b, e);
-                } catch (...) {
-                    std::lock_guard<std::mutex> g(lock);
-                    if (!failure) failure = std::current_exception();
-                    failed.store(true, std::memory_order_relaxed);
-                }
+            if (c >> 12 != g) return false;
+            const uint64_t taken = c & 0xff, count = c >> 8 & 0xf;
+            if (taken == ((uint64_t)1 << count) - 1) return false;
+            k = want < count && !(taken >> want & 1) ? want : 0;
+            while (taken >> k & 1) k++;
+            if (claims.compare_exchange_weak(c, c | (uint64_t)1 << k, std::memory_order_acq_rel)) return true;
+        }
+    }
+
+    // Runs the claimed part k of the current loop; true if it was the last to end.
+    bool run(size_t k)
+    {
+        const size_t size = chunk.load(std::memory_order_relaxed), total = n.load(std::memory_order_relaxed);
+        const size_t b = k * size, e = std::min(total, b + size);
+        if (!failed.load(std::memory_order_relaxed)) {
+            try {
+                (*part.load(std::memory_order_relaxed))(b, e);
+            } catch (...) {
+                std::lock_guard<std::mutex> g(failureLock);
+                if (!failure) failure = std::current_exception();
+                failed.store(true, std::memory_order_relaxed);
             }
-            std::lock_guard<std::mutex> g(lock);
-            if (++done == count) finished.notify_all();
         }
+        return left.fetch_sub(1) == 1;  // ordered before the look at the caller's flag (rouse)
     }
 
-    void worker() {
-        inWorker = true;
+    // Part i + 1 of each loop is this worker's own, taken first, so that loop after loop the same
+    // part's records stay in the same processor's cache.
+    void worker(Worker& self, size_t i)
+    {
+        inLoop = true;
         uint64_t seen = 0;
-        std::unique_lock<std::mutex> g(lock);
         for (;;) {
-            wake.wait(g, [&] { return stop || generation != seen; });
-            if (stop) return;
-            seen = generation;
-            if (!part) continue;  // that loop ended before this worker woke
-            const std::function<void(size_t, size_t)>& f = *part;
-            const size_t count = parts, size = chunk, total = n;
-            active++;
-            g.unlock();
-            work(f, count, size, total);
-            g.lock();
-            if (--active == 0) finished.notify_all();
+            self.sleeper.sleepUntil([&] { return stop.load() || self.ticket.load() != seen; });
+            if (stop.load()) return;
+            seen = self.ticket.load();
+            size_t k;
+            bool last = false;
+            while (claim(seen, i + 1, k)) last = run(k) || last;
+            if (last) caller.rouse();
         }
     }
 
-    void start() {
+    void start()
+    {
         started = true;
         const int count = std::min(MOST_WORKERS, AllowedProcessors() - 1);
         for (int i = 0; i < count; i++) {
+            workers.push_back(std::make_unique<Worker>());
+            Worker* w = workers.back().get();  // the vector may move as it grows; the slot does not
             try {
-                workers.emplace_back([this] { worker(); });
+                w->thread = std::thread([this, w, i] { worker(*w, (size_t)i); });
             } catch (const std::system_error&) {
+                workers.pop_back();
                 break;  // the loops share over those that started
             }
         }
     }
 };
 
-Pool& pool() {
+Pool& pool()
+{
     static Pool p;
     return p;
 }
 
 }  // namespace
 
-int AllowedProcessors() {
+int AllowedProcessors()
+{
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
     return std::max(1, (int)std::thread::hardware_concurrency());
@@ -113,10 +199,11 @@ int AllowedProcessors() {
 
 int ParallelWorkers() { return std::min(MOST_WORKERS, AllowedProcessors() - 1); }
 
-void ParallelFor(size_t n, size_t grain, const std::function<void(size_t, size_t)>& part) {
+void ParallelFor(size_t n, size_t grain, const std::function<void(size_t, size_t)>& part)
+{
     if (n == 0) return;
     grain = std::max<size_t>(grain, 1);
-    if (n <= grain || inWorker || poolGone.load() || ParallelWorkers() < 1) {
+    if (n <= grain || inLoop || poolGone.load() || ParallelWorkers() < 1) {
         part(0, n);
         return;
     }
@@ -128,32 +215,33 @@ void ParallelFor(size_t n, size_t grain, const std::function<void(size_t, size_t
     }
     if (!p.started) p.start();
     const size_t threads = p.workers.size() + 1;
-    const size_t parts = std::min(threads, (n + grain - 1) / grain);
-    if (parts < 2) {
+    const size_t most = std::min(threads, (n + grain - 1) / grain);
+    if (most < 2) {
         part(0, n);
         return;
     }
-    const size_t chunk = (n + parts - 1) / parts;
-    {
-        std::lock_guard<std::mutex> g(p.lock);
-        p.part = &part;
-        p.n = n;
-        p.chunk = chunk;
-        p.parts = (n + chunk - 1) / chunk;
-        p.next.store(0);
-        p.done = 0;
-        p.failure = nullptr;
-        p.failed.store(false);
-        p.generation++;
+    const size_t chunk = (n + most - 1) / most, parts = (n + chunk - 1) / chunk;
+    const uint64_t g = ++p.generation;
+    p.part.store(&part, std::memory_order_relaxed);
+    p.n.store(n, std::memory_order_relaxed);
+    p.chunk.store(chunk, std::memory_order_relaxed);
+    p.left.store(parts, std::memory_order_relaxed);
+    p.failure = nullptr;
+    p.failed.store(false, std::memory_order_relaxed);
+    p.claims.store(g << 12 | parts << 8, std::memory_order_release);
+    // Only as many workers as there are parts beside the caller's, each to its own part.
+    for (size_t k = 0; k + 1 < parts; k++) {
+        p.workers[k]->ticket.store(g);
+        p.workers[k]->sleeper.rouse();
     }
-    // Only as many workers as there are parts beside the caller's: a loop of two parts that woke
-    // all seven waited for each to take the lock and find nothing to claim.
-    for (size_t k = 1; k < p.parts; k++) p.wake.notify_one();
-    p.work(part, (n + chunk - 1) / chunk, chunk, n);
-    std::unique_lock<std::mutex> g(p.lock);
-    // Every part run, and no worker still inside the loop (one that claims nothing more leaves it
-    // before the next loop resets the claims).
-    p.finished.wait(g, [&] { return p.done == p.parts && p.active == 0; });
-    p.part = nullptr;
-    if (p.failure) std::rethrow_exception(std::exchange(p.failure, nullptr));
+    // The caller runs part 0, then any part whose worker has not come yet.
+    size_t k;
+    inLoop = true;  // a loop inside one of its parts runs on this thread
+    while (p.claim(g, 0, k)) p.run(k);
+    inLoop = false;
+    p.caller.sleepUntil([&] { return p.left.load() == 0; });
+    if (p.failed.load(std::memory_order_relaxed)) {
+        std::lock_guard<std::mutex> f(p.failureLock);
+        std::rethrow_exception(std::exchange(p.failure, nullptr));
+    }
 }

@@ -11,7 +11,10 @@
 // Threads: any thread may call. The pool serves one loop at a time: a call made while another one
 // runs (from a second thread, or from inside a part) runs all its parts on its own thread, as does
 // a call with a single part. The workers (one fewer than the processors the process may run on, at
-// most seven) start at the first loop that shares and are joined at the process's end.
+// most seven) start at the first loop that shares and are joined at the process's end. Part k of a
+// loop goes to worker k (the caller takes part 0 and any part whose worker has not yet come), so
+// loop after loop a part runs where its records were; a worker and a caller that have run their
+// parts watch for a tenth of a millisecond before they sleep.
 #pragma once
 
 #include <cstddef>

@@ -1,14 +1,21 @@
 // The shared loops (core/parallel.h): every item runs once whatever the sizes and grains, in no
 // more parts than threads and than grains in the loop, a loop from inside a part and loops from several threads
 // at once run whole, one loop after another reuses the pool, and a part that throws (on a worker or
-// on the caller) makes the call throw once no part is left running.
+// on the caller) makes the call throw once no part is left running. Loop after loop a part goes to
+// the same worker (or the caller, when that worker comes late), and once the loops stop the
+// workers sleep.
 #include "core/parallel.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <dirent.h>
+#include <fstream>
 #include <mutex>
+#include <set>
+#include <string>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -101,6 +108,57 @@ TEST(ParallelFor, APartThatThrowsMakesTheCallThrowOnceNoPartRuns) {
         for (size_t i = b; i < e; i++) seen[i].fetch_add(1);
     });
     for (size_t i = 0; i < seen.size(); i++) ASSERT_EQ(seen[i].load(), 1) << i;
+}
+
+TEST(ParallelFor, APartGoesToTheSameWorkerLoopAfterLoop) {
+    if (ParallelWorkers() < 2) GTEST_SKIP() << "one worker: nothing to choose";
+    // Loops of two parts on a pool of two or more workers: a worker woken in turn took the second
+    // part on one processor and then another, and its records had to follow it there.
+    std::set<std::thread::id> second;
+    for (int loop = 0; loop < 100; loop++)
+        ParallelFor(2, 1, [&](size_t b, size_t) {
+            volatile size_t sum = 0;  // long enough for the worker to come before the caller ends
+            for (size_t i = 0; i < 200000; i++) sum = sum + i;
+            if (b == 1) second.insert(std::this_thread::get_id());  // one part 1 a loop: no lock
+        });
+    second.erase(std::this_thread::get_id());
+    EXPECT_LE(second.size(), 1u);
+}
+
+// The state letters of the process's threads other than the calling one (R running, S sleeping).
+std::string otherThreadStates() {
+    std::string states;
+    const std::string self = std::to_string(gettid());
+    DIR* d = opendir("/proc/self/task");
+    if (!d) return "?";
+    while (dirent* e = readdir(d)) {
+        const std::string tid = e->d_name;
+        if (tid == "." || tid == ".." || tid == self) continue;
+        std::ifstream in("/proc/self/task/" + tid + "/stat");
+        std::string line;
+        std::getline(in, line);
+        const size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size()) states += line[close + 2];
+    }
+    closedir(d);
+    return states;
+}
+
+TEST(ParallelFor, TheWorkersSleepOnceTheLoopsStop) {
+    if (ParallelWorkers() < 1) GTEST_SKIP() << "no workers";
+    std::vector<std::atomic<int>> seen(100000);
+    for (int loop = 0; loop < 20; loop++)
+        ParallelFor(seen.size(), 1, [&](size_t b, size_t e) {
+            for (size_t i = b; i < e; i++) seen[i].fetch_add(1);
+        });
+    // Workers that watched for the next loop without end would never be seen asleep.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string states = otherThreadStates();
+    while (states.find_first_not_of("SDI") != std::string::npos && std::chrono::steady_clock::now() < end) {
+        std::this_thread::yield();
+        states = otherThreadStates();
+    }
+    EXPECT_EQ(states.find_first_not_of("SDI"), std::string::npos) << states;
 }
 
 }  // namespace
