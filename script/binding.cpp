@@ -102,9 +102,10 @@ Variable* argumentVariable(Fonction* caller, OpNode* node) {
 }  // namespace
 
 void RSScript::AffecteValeursParametresFonctionTree(Fonction* caller, Fonction* callee, OpNode* list) {
+    Variable* records = callee->CallRecords(list);
     int i = 0;
     for (OpNode* node = list; node && i < FONCTION_MAX_PARAMS; node = node->sub, i++) {
-        Variable& P = callee->params[i];
+        Variable& P = records[i];
         switch (P.type) {
             case VAR_INT:
                 P.intValue = ScriptTrunc(caller->FloatNodeRecursEvalueSymbolicExpression(node->right));
@@ -225,9 +226,10 @@ void RSScript::AffecteValeursParametresFonctionTreeREC(Fonction* caller, Fonctio
 }
 
 void AffecteValeursParametresFonctionTreeReturn(Fonction* caller, Fonction* callee, OpNode* list) {
+    Variable* records = callee->CallRecords(list);
     int i = 0;
     for (OpNode* node = list; node && i < FONCTION_MAX_PARAMS; node = node->sub, i++) {
-        Variable& P = callee->params[i];
+        Variable& P = records[i];
         if (P.type != VAR_STRING) continue;
         Variable* v = nullptr;
         if (node->value >= 0 && node->text && (node->text[0] == 'V' || node->text[0] == 'G')) v = OperandVariable(caller, node->text);
@@ -240,7 +242,7 @@ void AffecteValeursParametresFonctionTreeReturn(Fonction* caller, Fonction* call
         }
         P.text = nullptr;
     }
-    for (int k = 0; k < callee->nbParams && k < FONCTION_MAX_PARAMS; k++) callee->params[k].text = nullptr;
+    for (int k = 0; k < callee->nbParams && k < FONCTION_MAX_PARAMS; k++) records[k].text = nullptr;
 }
 
 namespace {
@@ -267,15 +269,16 @@ std::vector<std::string> splitArguments(RSScript* rs, const char* arguments) {
 
 }  // namespace
 
-void RSScript::AffecteValeursParametresFonction(Fonction* caller, Fonction* callee, const char* arguments) {
+void RSScript::AffecteValeursParametresFonction(Fonction* caller, Fonction* callee, const char* arguments, Variable* records) {
+    if (!records) records = callee->params;
     for (int k = 0; k < FONCTION_MAX_PARAMS; k++) {
-        callee->params[k].text = nullptr;
-        callee->params[k].intValue = 0;
-        callee->params[k].floatValue = 0;
+        records[k].text = nullptr;
+        records[k].intValue = 0;
+        records[k].floatValue = 0;
     }
     std::vector<std::string> parts = splitArguments(this, arguments);
     for (size_t i = 0; i < parts.size() && i < FONCTION_MAX_PARAMS; i++) {
-        Variable& P = callee->params[i];
+        Variable& P = records[i];
         const std::string& a = parts[i];
         switch (P.type) {
             case VAR_INT: P.intValue = caller->IntRecursEvalueSymbolicExpression(a.c_str(), 0, (int)a.size()); break;
@@ -316,10 +319,12 @@ void RSScript::AffecteValeursParametresFonction(Fonction* caller, Fonction* call
     }
 }
 
-void RSScript::AffecteValeursParametresFonctionReturn(Fonction* caller, Fonction* callee, const char* arguments) {
+void RSScript::AffecteValeursParametresFonctionReturn(Fonction* caller, Fonction* callee, const char* arguments,
+                                                      Variable* records) {
+    if (!records) records = callee->params;
     std::vector<std::string> parts = splitArguments(this, arguments);
     for (size_t i = 0; i < parts.size() && i < FONCTION_MAX_PARAMS; i++) {
-        Variable& P = callee->params[i];
+        Variable& P = records[i];
         if (P.type != VAR_STRING || !P.text) continue;
         const std::string& a = parts[i];
         Variable* v = a.find('"') == std::string::npos ? OperandVariable(caller, a.c_str()) : nullptr;
@@ -336,7 +341,7 @@ void RSScript::AffecteValeursParametresFonctionReturn(Fonction* caller, Fonction
         free(P.text);
         P.text = nullptr;
     }
-    for (int k = 0; k < callee->nbParams && k < FONCTION_MAX_PARAMS; k++) callee->params[k].text = nullptr;
+    for (int k = 0; k < callee->nbParams && k < FONCTION_MAX_PARAMS; k++) records[k].text = nullptr;
 }
 
 int RSScript::MethodesParametresFonction(Fonction* f, float* values, const char* arguments, int max) {

@@ -586,9 +586,10 @@ int ByteCodeBlock::CodeOpTreeBoolean(OpNode* n) {
 
 void ByteCodeBlock::genArguments(Fonction* callee, OpNode* args) {
     Fonction* f = owner;
+    Variable* records = callee->CallRecords(args);
     int j = 0;
     for (OpNode* a = args; a && j < FONCTION_MAX_PARAMS; a = a->sub, j++) {
-        Variable& P = callee->params[j];
+        Variable& P = records[j];
         int top = f->codeFloatCellCount;
         OpNode* e = a->right;
         if (P.type == VAR_INT) {
@@ -665,22 +666,22 @@ int ByteCodeBlock::BasicFloatCompileNodeParamsFonctions(Fonction*, Fonction* cal
 
 int ByteCodeBlock::CodeFloatCompileNodeParamsFonctions(float* r, Fonction*, Fonction* callee, OpNode* args) {
     genArguments(callee, args);
-    if (callee->builtinKind == 1) CodeAddInstructionFunction(BC_CALL_FI, r, (void*)callee->intEntry, callee->params);
-    else if (callee->builtinKind == 2) CodeAddInstructionFunction(BC_CALL_FF, r, (void*)callee->floatEntry, callee->params);
+    if (callee->builtinKind == 1) CodeAddInstructionFunction(BC_CALL_FI, r, (void*)callee->intEntry, callee->CallRecords(args));
+    else if (callee->builtinKind == 2) CodeAddInstructionFunction(BC_CALL_FF, r, (void*)callee->floatEntry, callee->CallRecords(args));
     return 0;
 }
 
 int ByteCodeBlock::CodeIntCompileNodeParamsFonctions(int* r, Fonction*, Fonction* callee, OpNode* args) {
     genArguments(callee, args);
-    if (callee->builtinKind == 1) CodeAddInstructionFunction(BC_CALL_II, r, (void*)callee->intEntry, callee->params);
-    else if (callee->builtinKind == 2) CodeAddInstructionFunction(BC_CALL_IF, r, (void*)callee->floatEntry, callee->params);
+    if (callee->builtinKind == 1) CodeAddInstructionFunction(BC_CALL_II, r, (void*)callee->intEntry, callee->CallRecords(args));
+    else if (callee->builtinKind == 2) CodeAddInstructionFunction(BC_CALL_IF, r, (void*)callee->floatEntry, callee->CallRecords(args));
     return 0;
 }
 
 int ByteCodeBlock::CodeVoidCompileNodeParamsFonctions(Fonction*, Fonction* callee, OpNode* args) {
     genArguments(callee, args);
-    if (callee->builtinKind == 1) CodeAddInstructionFunction(BC_CALL_VI, nullptr, (void*)callee->intEntry, callee->params);
-    else if (callee->builtinKind == 2) CodeAddInstructionFunction(BC_CALL_VF, nullptr, (void*)callee->floatEntry, callee->params);
+    if (callee->builtinKind == 1) CodeAddInstructionFunction(BC_CALL_VI, nullptr, (void*)callee->intEntry, callee->CallRecords(args));
+    else if (callee->builtinKind == 2) CodeAddInstructionFunction(BC_CALL_VF, nullptr, (void*)callee->floatEntry, callee->CallRecords(args));
     return 0;
 }
 

@@ -116,6 +116,20 @@ int matchingEnd(Fonction* f, int i, std::initializer_list<int> opens, std::initi
 
 }  // namespace
 
+void Fonction::variadicArguments(OpNode* n) {
+    for (; n; n = n->sub) {
+        variadicArguments(n->left);
+        variadicArguments(n->right);
+        variadicArguments(n->sub2);
+        if (n->kind != NODE_CALL || n->sub || !n->text) continue;
+        Fonction* g = CalleeOf(this, n->value);
+        if (!g || !g->variadic) continue;
+        char buf[1024];
+        snprintf(buf, sizeof(buf), "%s", n->text);
+        n->sub = CompileNodeParamsFonctionsArgs(this, g, buf);  // the loop goes on into its arguments
+    }
+}
+
 void Fonction::Compile() {
     if (builtinKind != 0) return;
     mergeLast = mergeHead = -666;
@@ -177,6 +191,22 @@ void Fonction::Compile() {
         }
     }
     FreeTabStrings();
+    // The argument lists of variadic calls, made now on the compiling thread: made at their first
+    // run they would be parsed in the program's work buffers, which functions running at once on
+    // other threads share.
+    for (int i = 0; i < nbStatements; i++) {
+        OperationScaned& s = statements[i];
+        OpNode* call = s.tree1;
+        Fonction* g = s.statementKind == TYPE_ACTION && call && call->kind == NODE_CALL && !call->sub && s.textB
+                          ? CalleeOf(this, call->value) : nullptr;
+        if (g && g->variadic) {
+            char buf[STATEMENT_TEXT_SIZE + 1];
+            const char* inner = rs_str_parentheses_return_str2(s.textB);
+            snprintf(buf, sizeof(buf), "%s", inner ? inner : "");
+            call->sub = CompileNodeParamsFonctionsArgs(this, g, buf);
+        }
+        for (OpNode* t : {s.tree1, s.tree2, s.tree3}) variadicArguments(t);
+    }
 
     // text locals without storage must be assigned as a whole somewhere
     for (int l = 0; l < nbLocals; l++) {

@@ -16,6 +16,14 @@
 
 namespace {
 
+// The records a call from text passes its arguments in: a built-in's in `own`, a copy of its
+// declared ones (calls on other threads write theirs), a script function's its parameters.
+Variable* callRecords(Fonction* callee, Variable* own) {
+    if (callee->builtinKind == 0) return callee->params;
+    for (int k = 0; k < FONCTION_PARAM_RECORDS; k++) own[k] = callee->params[k];
+    return own;
+}
+
 // An inline string operation in a range: its number byte and the text from its '(' on.
 int xCall(Fonction* f, const char* t, int start, int length) {
     if (length < 2) return 0;
@@ -280,9 +288,11 @@ int Fonction::IntRecursEvalueSymbolicExpression(const char* t, int start, int le
         if (n0 > 1023) n0 = 1023;
         memcpy(args, t + open + 1, (size_t)n0);
         args[n0] = 0;
-        AffecteValeursParametresFonction(this, callee, args);
-        int r = callee->intExecute(callArgs, nullptr);
-        AffecteValeursParametresFonctionReturn(this, callee, args);
+        Variable own[FONCTION_PARAM_RECORDS];
+        Variable* records = callRecords(callee, own);
+        AffecteValeursParametresFonction(this, callee, args, records);
+        int r = callee->walk<int>(callArgs, records);
+        AffecteValeursParametresFonctionReturn(this, callee, args, records);
         return r;
     }
     if (c == 'X') return xCall(this, t, start, length);
@@ -392,9 +402,11 @@ float Fonction::FloatRecursEvalueSymbolicExpression(const char* t, int start, in
         if (n0 > 1023) n0 = 1023;
         memcpy(args, t + open + 1, (size_t)n0);
         args[n0] = 0;
-        AffecteValeursParametresFonction(this, callee, args);
-        float r = callee->floatExecute(callArgs, nullptr);
-        AffecteValeursParametresFonctionReturn(this, callee, args);
+        Variable own[FONCTION_PARAM_RECORDS];
+        Variable* records = callRecords(callee, own);
+        AffecteValeursParametresFonction(this, callee, args, records);
+        float r = callee->walk<float>(callArgs, records);
+        AffecteValeursParametresFonctionReturn(this, callee, args, records);
         return r;
     }
     if (c == 'X') return (float)xCall(this, t, start, length);

@@ -246,20 +246,15 @@ R Fonction::runCall(OpNode* node, bool recursive) {
         POP();
         return r;
     }
-    if (!node->sub) {
-        if (!c->variadic) return run();
-        char buf[1024];
-        snprintf(buf, sizeof(buf), "%s", node->text ? node->text : "");
-        node->sub = CompileNodeParamsFonctionsArgs(this, c, buf);
-        if (!node->sub) return run();
-    }
+    if (!node->sub) return run();  // a variadic call's arguments were made at the compile
+    Variable* records = c->CallRecords(node->sub);
     if (c->variadic && node->sub->args)
         for (int k = 0; k < FONCTION_MAX_PARAMS; k++) {
-            c->params[k].type = node->sub->args[k].type;
-            c->params[k].textByReference = 1;
+            records[k].type = node->sub->args[k].type;
+            records[k].textByReference = 1;
         }
     AffecteValeursParametresFonctionTree(this, c, node->sub);
-    R r = run();
+    R r = c->walk<R>(callArgs, records);
     if (c->hasStringParams) AffecteValeursParametresFonctionTreeReturn(this, c, node->sub);
     return r;
 }

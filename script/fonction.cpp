@@ -50,11 +50,22 @@ void FreeOpNode(OpNode* node) {
         FreeOpNode(node->right);
         free(node->text);
         delete[] node->args;
+        delete[] node->callRecords;
         FreeTextCall(node->textCall);
         OpNode* next = node->sub;
         delete node;
         node = next;
     }
+}
+
+Variable* Fonction::CallRecords(OpNode* args) {
+    if (builtinKind == 0 || !args) return params;
+    if (!args->callRecords) {
+        // plain data: the copies share the declared records' names, which stay the built-in's
+        args->callRecords = new Variable[FONCTION_PARAM_RECORDS];
+        for (int k = 0; k < FONCTION_PARAM_RECORDS; k++) args->callRecords[k] = params[k];
+    }
+    return args->callRecords;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -299,8 +299,14 @@ public:
     int flowRedo(int i);
 
     // Run-time helpers shared by the evaluators (element reads and writes with bounds).
+    // `records`: the arguments a built-in is called with (its own `params` when null).
     template <class R>
-    R walk(void* args);
+    R walk(void* args, Variable* records = nullptr);
+    // The argument records of a call of this function whose argument list begins at `args`: a
+    // built-in's call has records of its own (copied from the declared ones at its first use), so
+    // that calls of one built-in running at once on other threads write none of each other's; a
+    // script function's call has the function's parameters.
+    Variable* CallRecords(OpNode* args);
     // What the walk puts back when it leaves: the class values into the host's block, the caller's
     // bookkeeping.
     struct WalkExit {
@@ -330,6 +336,8 @@ public:
     float intTargetValue(OpNode* value, int* exact, bool* isExact);
 
 private:
+    // The argument lists of the variadic calls in tree n (made at the compile).
+    void variadicArguments(OpNode* n);
     std::string compileLeaf(const char* text, bool fromOperators);
     void compileStatement(int i);
     bool compileAssignment(int i);

@@ -681,13 +681,14 @@ public:
     }
 
     // ------------------------------------------------------------------------------------------
-    // Calls of built-ins: each argument computed into free cells and stored into the callee's
-    // parameter record, then the call, then the result into R (as a float or an int).
+    // Calls of built-ins: each argument computed into free cells and stored into the call's own
+    // argument record, then the call, then the result into R (as a float or an int).
 
     void arguments(Fonction* callee, OpNode* args) {
+        Variable* records = callee->CallRecords(args);
         int j = 0;
         for (OpNode* a = args; a && j < FONCTION_MAX_PARAMS; a = a->sub, j++) {
-            Variable& P = callee->params[j];
+            Variable& P = records[j];
             int top = f->codeFloatCellCount;
             OpNode* e = a->right;
             if (P.type == VAR_INT) {
@@ -920,7 +921,7 @@ public:
             failed = true;
             return;
         }
-        pos += code_addcall(f, at(), entry, callee->params);
+        pos += code_addcall(f, at(), entry, callee->CallRecords(args));
         if (!R) return;
         const NativeTemplate& t = asFloat ? (floatEntry ? TPL_float_return_float : TPL_int_return_float)
                                           : (floatEntry ? TPL_float_return_int : TPL_int_return_int);

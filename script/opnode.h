@@ -84,6 +84,7 @@ struct OpNode {
     float* floatPtr = nullptr;
     float (*mathFn)(float) = nullptr;
     Variable* args = nullptr;     // owned (new[]): argument records of a variadic call
+    Variable* callRecords = nullptr;  // owned (new[]): first argument of a built-in's call: the call's records
     int32_t fieldCodeAt = 100000; // argument node: position of the field code in text
     TextCall* textCall = nullptr; // owned: a string operation's argument list, split once
 };

@@ -18,6 +18,7 @@
 
 class Fonction;
 class Program;
+class Variable;
 class VirtualTextFile;
 struct OpNode;
 
@@ -249,8 +250,11 @@ public:
     // encoded text) and the hand-back of text parameters after the call.
     void AffecteValeursParametresFonctionTree(Fonction* caller, Fonction* callee, OpNode* list);
     void AffecteValeursParametresFonctionTreeREC(Fonction* caller, Fonction* callee, OpNode* list);
-    void AffecteValeursParametresFonction(Fonction* caller, Fonction* callee, const char* arguments);
-    void AffecteValeursParametresFonctionReturn(Fonction* caller, Fonction* callee, const char* arguments);
+    // `records`: the records the arguments go to (the callee's parameters when null).
+    void AffecteValeursParametresFonction(Fonction* caller, Fonction* callee, const char* arguments,
+                                          Variable* records = nullptr);
+    void AffecteValeursParametresFonctionReturn(Fonction* caller, Fonction* callee, const char* arguments,
+                                                Variable* records = nullptr);
     // Comma-separated argument text into consecutive floats or ints (at most `max` of them).
     int MethodesParametresFonction(Fonction* f, float* values, const char* arguments, int max = 16);
     int MethodesParametresFonction2(Fonction* f, int* values, const char* arguments, int max = 16);

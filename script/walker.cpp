@@ -154,22 +154,17 @@ void Fonction::plainStatement(OperationScaned& s, void* args) {
                 else RunMethodStatement(s.textB);
                 break;
             }
-            OpNode* node = s.tree1;
-            if (!node->sub && c->variadic && s.textB) {
-                char buf[STATEMENT_TEXT_SIZE + 1];
-                const char* inner = rs_str_parentheses_return_str2(s.textB);
-                snprintf(buf, sizeof(buf), "%s", inner ? inner : "");
-                node->sub = CompileNodeParamsFonctionsArgs(this, c, buf);
-            }
+            OpNode* node = s.tree1;  // a variadic call's arguments were made at the compile
+            Variable* records = c->CallRecords(node->sub);
             if (node->sub) {
                 if (c->variadic && node->sub->args)
                     for (int k = 0; k < FONCTION_MAX_PARAMS; k++) {
-                        c->params[k].type = node->sub->args[k].type;
-                        c->params[k].textByReference = 1;
+                        records[k].type = node->sub->args[k].type;
+                        records[k].textByReference = 1;
                     }
                 AffecteValeursParametresFonctionTree(this, c, node->sub);
             }
-            c->floatExecute(args, nullptr);
+            c->walk<float>(args, records);
             if (node->sub && c->hasStringParams) AffecteValeursParametresFonctionTreeReturn(this, c, node->sub);
             break;
         }
@@ -228,7 +223,7 @@ int Fonction::flowRedo(int i) {
 }
 
 template <class R>
-R Fonction::walk(void* args) {
+R Fonction::walk(void* args, Variable* records) {
     // the bookkeeping globals are read by whoever reports an error: no ordering is needed
     SCRIPT_RUNTIME_ERROR_FN_CALLED.store(name, std::memory_order_relaxed);
     if (program && name && name[0] &&
@@ -236,13 +231,14 @@ R Fonction::walk(void* args) {
         SCRIPT_RUNTIME_ERROR_BOUNDS.store(0, std::memory_order_relaxed);
         SCRIPT_RUNTIME_ERROR_LINE_PREV_BOUNDS.store(-1, std::memory_order_relaxed);
     }
+    Variable* a = records ? records : params;
     switch (builtinKind) {
-        case 1: return intEntry ? (R)intEntry(params) : 0;
+        case 1: return intEntry ? (R)intEntry(a) : 0;
         case 2:
             if (!floatEntry) return 0;
-            if constexpr (std::is_same<R, int>::value) return ScriptTrunc(floatEntry(params));
-            else return floatEntry(params);
-        case 3: return programEntry ? (R)programEntry(params, program) : 0;
+            if constexpr (std::is_same<R, int>::value) return ScriptTrunc(floatEntry(a));
+            else return floatEntry(a);
+        case 3: return programEntry ? (R)programEntry(a, program) : 0;
         default: break;
     }
     if (WalkNesting >= SCRIPT_MAX_NESTING || !WalkStackRoomLeft()) {
@@ -517,8 +513,8 @@ template <class R>
     return 0;
 }
 
-template int Fonction::walk<int>(void*);
-template float Fonction::walk<float>(void*);
+template int Fonction::walk<int>(void*, Variable*);
+template float Fonction::walk<float>(void*, Variable*);
 template int Fonction::steps<int>(const WalkExit&, int, int);
 template float Fonction::steps<float>(const WalkExit&, int, int);
 

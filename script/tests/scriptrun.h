@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ extern Variable TEST_KEPT[VARIADIC_ARGS];
 extern std::atomic<int> TEST_LATCH;
 // The count that int tally() adds one to and returns, on any thread.
 extern std::atomic<int> TEST_TALLY;
+// int same(int v) returns v; int note(int v) adds v, and int noteAll(...) its int arguments, to
+// TEST_NOTED, on any thread.
+extern std::atomic<int64_t> TEST_NOTED;
 // The progress hook that the procedure hook() sets on the function running it.
 extern void (*HOOK)(float);
 

@@ -76,6 +76,44 @@ GTEST_TEST(Parallel, AnErrorStopsEveryWalker) {
     EXPECT_NE(out.find("error: Test failure.\nx = 0\ny = 0\n"), std::string::npos) << out;
 }
 
+// Four functions call the same built-ins side by side, each with its own argument, in every way a
+// call runs (a value of native code or bytecode, a statement of them, a call of the walk by its
+// program entry, a variadic statement, an argument of a text operation): each call sees its own
+// argument.
+GTEST_TEST(Parallel, BuiltinCallsSideBySideSeeTheirOwnArguments) {
+    const int turns = 3000;
+    std::string src = "int bad1, bad2, bad3, bad4;\nchar t1[8], t2[8], t3[8], t4[8];\n";
+    for (int k = 1; k <= 4; k++) {
+        std::string v = std::to_string(k * 1000 + k), bad = "bad" + std::to_string(k), t = "t" + std::to_string(k);
+        src += "parallel j" + std::to_string(k) + "()\n{\nint i, x;\nwaitGo();\nfor (i=0;i<" + std::to_string(turns) +
+               ";i++)\n{\nx=same(" + v + ");\nif (x!=" + v + ") " + bad + "++;\nx=prog(" + v + ");\nif (x!=" + v +
+               ") " + bad + "++;\nnote(" + v + ");\nnoteAll(" + v + ");\nnoteAll();\nsprintf(" + t + ", \"%d\", same(" + v +
+               "));\nx=strcmp(" + t + ", \"" + v + "\");\nif (x!=0) " + bad + "++;\n}\n}\n";
+    }
+    src += std::string(ENTRIES) + "void LOOP()\n{\nj1();\nj2();\nj3();\nj4();\n}\n";
+    for (int native : {0, 1}) {
+        Program p;
+        SCRIPT_PROG_USE_BYTECODE = native ? 0 : 1;
+        auto m = CompileScript(p, src);
+        SCRIPT_PROG_USE_BYTECODE = 1;
+        ASSERT_TRUE(m.empty()) << Joined(m);
+        TEST_LATCH = 0;
+        TEST_NOTED = 0;
+        std::thread opener([&] {
+            WaitUntil([&] {
+                for (auto& s : p.parallelSlots)
+                    if (s.load() == 0) return false;
+                return true;
+            });
+            TEST_LATCH = 1;
+        });
+        const std::string out = RunScript(p);
+        opener.join();
+        EXPECT_EQ(out, "bad1 = 0\nbad2 = 0\nbad3 = 0\nbad4 = 0\nt1 = \"1001\"\nt2 = \"2002\"\nt3 = \"3003\"\nt4 = \"4004\"\n") << native;
+        EXPECT_EQ(TEST_NOTED.load(), (int64_t)2 * turns * (1001 + 2002 + 3003 + 4004)) << native;
+    }
+}
+
 // The function holds on until the caller sleeps in the release, so the release meets it running;
 // it ends by writing the host's COUNTER, which has its count once the release returns.
 GTEST_TEST(Parallel, ReleaseWaitsForRunningFunctions) {

@@ -17,6 +17,7 @@ float TEST_SPEED = 0;
 void (*HOOK)(float) = nullptr;
 std::atomic<int> TEST_LATCH{0};
 std::atomic<int> TEST_TALLY{0};
+std::atomic<int64_t> TEST_NOTED{0};
 Variable TEST_KEPT[VARIADIC_ARGS];
 
 namespace {
@@ -75,6 +76,16 @@ int go(Variable*) {
     return 0;
 }
 int tally(Variable*) { return ++TEST_TALLY; }
+int same(Variable* a) { return a[0].intValue; }
+int note(Variable* a) {
+    TEST_NOTED += a[0].intValue;
+    return 0;
+}
+int noteAll(Variable* a) {
+    for (int k = 0; k < VARIADIC_ARGS; k++)
+        if (a[k].type == VAR_INT || a[k].type == VAR_FLOAT) TEST_NOTED += a[k].intValue;  // a float has its int too
+    return 0;
+}
 
 TranslationVars TABLE[] = {
     {Entier, "", nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -95,6 +106,9 @@ TranslationVars TABLE[] = {
     {Proc, "float vsum(vector v)", nullptr, nullptr, nullptr, vsum, nullptr},
     {Proc, "int go()", nullptr, nullptr, go, nullptr, nullptr},
     {Proc, "int tally()", nullptr, nullptr, tally, nullptr, nullptr},
+    {Proc, "int same(int v)", nullptr, nullptr, same, nullptr, nullptr},
+    {Proc, "int note(int v)", nullptr, nullptr, note, nullptr, nullptr},
+    {Proc, "int noteAll(...)", nullptr, nullptr, noteAll, nullptr, nullptr},
     {-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
