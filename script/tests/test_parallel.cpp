@@ -77,18 +77,28 @@ GTEST_TEST(Parallel, AnErrorStopsEveryWalker) {
 }
 
 // Four functions call the same built-ins side by side, each with its own argument, in every way a
-// call runs (a value of native code or bytecode, a statement of them, a call of the walk by its
-// program entry, a variadic statement, an argument of a text operation): each call sees its own
-// argument.
+// call runs (a value or a condition of native code or bytecode, by int, float and structure
+// arguments, a statement of them, a call of the walk by its program entry or with a text argument,
+// a variadic statement with and without arguments, an argument of a text operation): each call
+// sees its own argument.
 GTEST_TEST(Parallel, BuiltinCallsSideBySideSeeTheirOwnArguments) {
     const int turns = 3000;
-    std::string src = "int bad1, bad2, bad3, bad4;\nchar t1[8], t2[8], t3[8], t4[8];\n";
+    // the loop body of function k: V its value, B its count of wrong answers, T its text, W its vector
+    const char* const body[] = {"x=same(V);", "if (x!=V) B++;", "if (same(V)!=V) B++;", "f=half(V);",
+                                "if (f*2!=V) B++;", "f=vsum(W);", "if (f!=V) B++;", "x=prog(V);", "if (x!=V) B++;",
+                                "note(V);", "noteAll(V);", "noteAll();", "sprintf(T, \"%d\", same(V));",
+                                "x=strcmp(T, \"V\");", "if (x!=0) B++;", "x=textLength(T)+textLength(\"ab\");",
+                                "if (x!=6) B++;"};
+    std::string src = "int bad1, bad2, bad3, bad4;\nchar t1[8], t2[8], t3[8], t4[8];\nvector w1, w2, w3, w4;\n";
     for (int k = 1; k <= 4; k++) {
-        std::string v = std::to_string(k * 1000 + k), bad = "bad" + std::to_string(k), t = "t" + std::to_string(k);
-        src += "parallel j" + std::to_string(k) + "()\n{\nint i, x;\nwaitGo();\nfor (i=0;i<" + std::to_string(turns) +
-               ";i++)\n{\nx=same(" + v + ");\nif (x!=" + v + ") " + bad + "++;\nx=prog(" + v + ");\nif (x!=" + v +
-               ") " + bad + "++;\nnote(" + v + ");\nnoteAll(" + v + ");\nnoteAll();\nsprintf(" + t + ", \"%d\", same(" + v +
-               "));\nx=strcmp(" + t + ", \"" + v + "\");\nif (x!=0) " + bad + "++;\n}\n}\n";
+        const std::string K = std::to_string(k);
+        std::string loop = "W.x=V;\nfor (i=0;i<" + std::to_string(turns) + ";i++)\n{\n";
+        for (const char* line : body) loop += std::string(line) + "\n";
+        loop += "}\n";
+        for (auto [mark, by] : {std::pair<std::string, std::string>{"V", std::to_string(k * 1000 + k)}, {"B", "bad" + K},
+                                {"T", "t" + K}, {"W", "w" + K}})
+            loop = std::regex_replace(loop, std::regex("\\b" + mark + "\\b"), by);
+        src += "parallel j" + K + "()\n{\nint i, x;\nfloat f;\nwaitGo();\n" + loop + "}\n";
     }
     src += std::string(ENTRIES) + "void LOOP()\n{\nj1();\nj2();\nj3();\nj4();\n}\n";
     for (int native : {0, 1}) {
@@ -109,7 +119,9 @@ GTEST_TEST(Parallel, BuiltinCallsSideBySideSeeTheirOwnArguments) {
         });
         const std::string out = RunScript(p);
         opener.join();
-        EXPECT_EQ(out, "bad1 = 0\nbad2 = 0\nbad3 = 0\nbad4 = 0\nt1 = \"1001\"\nt2 = \"2002\"\nt3 = \"3003\"\nt4 = \"4004\"\n") << native;
+        EXPECT_EQ(out.substr(0, out.find("w1 = ")),
+                  "bad1 = 0\nbad2 = 0\nbad3 = 0\nbad4 = 0\nt1 = \"1001\"\nt2 = \"2002\"\nt3 = \"3003\"\nt4 = \"4004\"\n")
+            << native;
         EXPECT_EQ(TEST_NOTED.load(), (int64_t)2 * turns * (1001 + 2002 + 3003 + 4004)) << native;
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -81,6 +82,7 @@ int note(Variable* a) {
     TEST_NOTED += a[0].intValue;
     return 0;
 }
+int textLength(Variable* a) { return a[0].text ? (int)strlen(a[0].text) : -1; }
 int noteAll(Variable* a) {
     for (int k = 0; k < VARIADIC_ARGS; k++)
         if (a[k].type == VAR_INT || a[k].type == VAR_FLOAT) TEST_NOTED += a[k].intValue;  // a float has its int too
@@ -109,6 +111,7 @@ TranslationVars TABLE[] = {
     {Proc, "int same(int v)", nullptr, nullptr, same, nullptr, nullptr},
     {Proc, "int note(int v)", nullptr, nullptr, note, nullptr, nullptr},
     {Proc, "int noteAll(...)", nullptr, nullptr, noteAll, nullptr, nullptr},
+    {Proc, "int textLength(char* s)", nullptr, nullptr, textLength, nullptr, nullptr},
     {-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
