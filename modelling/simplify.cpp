@@ -73,12 +73,13 @@ void inParts(size_t n, int parts, const F& f)
     });
 }
 
-// Sections of a pass's collapses (on threads) for a mesh of n triangles: none below 8,192, then
+// Sections of a pass's collapses (on threads) for a mesh of n triangles: none below 1,024, then
 // two for every 100,000 up to 8. Set by the size alone, so the faces made do not depend on the
-// processors.
+// processors. (From 8,192 only, the last passes of a reduction of 10,000 faces ran on one thread:
+// with the pool waking a part's own worker, two sections gain down to about a thousand faces.)
 int sectionsFor(size_t n)
 {
-    if (n < 8192) return 1;
+    if (n < 1024) return 1;
     return (int)std::min<size_t>(8, 2 * std::max<size_t>(1, n / 100000));
 }
 

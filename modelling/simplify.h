@@ -104,7 +104,7 @@ public:
     // Collapses edges, cheapest first in each pass, until at most target triangles are left or
     // no edge may collapse any more, then compacts the arrays. Aggressiveness (7 or 10) is how far
     // beyond the cheapest collapses a pass reaches before the errors are weighed again. A pass
-    // of 8,192 triangles or more takes its collapses first by sections of the vertex numbers on
+    // of 1,024 triangles or more takes its collapses first by sections of the vertex numbers on
     // the shared pool's threads; the sections are cut by the mesh's size alone, so the faces are
     // the same on any number of processors.
     void simplify_mesh(int target, float aggressiveness);

@@ -301,17 +301,21 @@ TEST(Simplify, SameResultOnOneProcessorAndOnSeveral)
     const bool large = !cgalmesh::SANITIZED;
     CObject3D* grid = bumpedGrid(large ? 317 : 80);
     CObject3D* ball = sphere(1.0f, large ? 317 : 90);
+    // Sections from the first pass at the least size that has them.
+    CObject3D* small = sphere(1.0f, 30);
     CObject3D* scan = cgalmesh::Load(large ? "bunny00" : "ChineseDragon-10kv");
     ASSERT_TRUE(scan);
     const struct {
         const char* what;
         CObject3D* o;
         Front front;
+        int least;  // faces of the source at least
     } cases[] = {
-        {"grid, borders locked", grid, ReduceSimplyfier},
-        {"grid, borders collapsing", grid, ReduceSimplyfierEdges},
-        {"mapped sphere", ball, ReduceSimplyfierAgressive},
-        {"a scan", scan, ReduceSimplyfier},
+        {"grid, borders locked", grid, ReduceSimplyfier, large ? 70000 : 8192},
+        {"grid, borders collapsing", grid, ReduceSimplyfierEdges, large ? 70000 : 8192},
+        {"mapped sphere", ball, ReduceSimplyfierAgressive, large ? 70000 : 8192},
+        {"small mapped sphere", small, ReduceSimplyfier, 1024},
+        {"a scan", scan, ReduceSimplyfier, large ? 70000 : 8192},
     };
     const auto reduced = [](CObject3D* o, Front front, int processors) -> CObject3D* {
         HeldProcessors held(processors);
@@ -325,7 +329,10 @@ TEST(Simplify, SameResultOnOneProcessorAndOnSeveral)
     const int most = AllowedProcessors();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_GE(c.o->nFaces, large ? 70000 : 8192);
+        ASSERT_GE(c.o->nFaces, c.least);
+        if (c.least == 1024) {
+            ASSERT_LT(c.o->nFaces, 2048);
+        }
         CObject3D* one = reduced(c.o, c.front, 1);
         ASSERT_TRUE(one);
         EXPECT_LT(one->nFaces, c.o->nFaces / 5);
@@ -352,6 +359,7 @@ TEST(Simplify, SameResultOnOneProcessorAndOnSeveral)
         release(one);
     }
     cgalmesh::Release(scan);
+    release(small);
     release(ball);
     release(grid);
 }
