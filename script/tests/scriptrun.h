@@ -38,6 +38,8 @@ extern void (*HOOK)(float);
 
 // Reads and links `source` (wrapped in braces) against table; the log's entries.
 std::vector<std::string> CompileScript(Program& p, const std::string& source, TranslationVars* table = TestTable());
+// The same, compiled to native code or to bytecode; the bytecode default is put back after.
+std::vector<std::string> CompileScriptAs(Program& p, const std::string& source, bool native);
 
 // Runs OPEN once, LOOP `frames` times while no run-time error is pending and CLOSE when none is,
 // waits for the parallel functions; the output (printed lines) and, after it, the final globals.

@@ -139,10 +139,8 @@ struct Shapes {
 
 // The value of r after one run of LOOP (r = 0 first, then `loop`), or the compile messages.
 std::string RunR(const std::string& loop, bool native) {
-    SCRIPT_PROG_USE_BYTECODE = native ? 0 : 1;
     Program p;
-    auto m = CompileScript(p, std::string(GLOBALS) + ENTRIES + "void LOOP()\n{\nr = 0;\n" + loop + "}\n");
-    SCRIPT_PROG_USE_BYTECODE = 1;
+    auto m = CompileScriptAs(p, std::string(GLOBALS) + ENTRIES + "void LOOP()\n{\nr = 0;\n" + loop + "}\n", native);
     if (!m.empty()) return "compile: " + Joined(m);
     const std::string out = RunScript(p);
     const size_t at = out.find("\nr = ");

@@ -22,10 +22,8 @@ const char* const ENTRIES = "void OPEN()\n{\n}\nvoid CLOSE()\n{\n}\n";
 
 // The output and final globals of one run of LOOP compiled with bytecode or native code.
 std::string RunFlow(const std::string& source, bool native) {
-    SCRIPT_PROG_USE_BYTECODE = native ? 0 : 1;
     Program p;
-    std::vector<std::string> m = CompileScript(p, source + ENTRIES);
-    SCRIPT_PROG_USE_BYTECODE = 1;
+    std::vector<std::string> m = CompileScriptAs(p, source + ENTRIES, native);
     if (!m.empty()) return "compile:\n" + Joined(m);
     return RunScript(p, 1);
 }
@@ -238,10 +236,8 @@ GTEST_TEST(Flow, SelfCallsInArgumentsGiveTheWalksValues) {
         EXPECT_EQ(RunFlow(src, true), walked) << "native:\n" << r.loop;
     }
     for (bool native : {false, true}) {
-        SCRIPT_PROG_USE_BYTECODE = native ? 0 : 1;
         Program p;
-        std::vector<std::string> m = CompileScript(p, G + F + D + "void LOOP()\n{\n}\n" + ENTRIES);
-        SCRIPT_PROG_USE_BYTECODE = 1;
+        std::vector<std::string> m = CompileScriptAs(p, G + F + D + "void LOOP()\n{\n}\n" + ENTRIES, native);
         ASSERT_TRUE(m.empty()) << Joined(m);
         int returns = 0;
         for (Fonction* f = p.functions; f; f = f->next) {

@@ -103,9 +103,7 @@ GTEST_TEST(Parallel, BuiltinCallsSideBySideSeeTheirOwnArguments) {
     src += std::string(ENTRIES) + "void LOOP()\n{\nj1();\nj2();\nj3();\nj4();\n}\n";
     for (int native : {0, 1}) {
         Program p;
-        SCRIPT_PROG_USE_BYTECODE = native ? 0 : 1;
-        auto m = CompileScript(p, src);
-        SCRIPT_PROG_USE_BYTECODE = 1;
+        auto m = CompileScriptAs(p, src, native);
         ASSERT_TRUE(m.empty()) << Joined(m);
         TEST_LATCH = 0;
         TEST_NOTED = 0;
@@ -191,9 +189,7 @@ GTEST_TEST(Parallel, NativeCallsSideBySide) {
     src += std::string(ENTRIES) + "void LOOP()\n{\nj1();\nj2();\nj3();\nj4();\n}\n";
     for (int native : {0, 1}) {
         Program p;
-        SCRIPT_PROG_USE_BYTECODE = native ? 0 : 1;
-        auto m = CompileScript(p, src);
-        SCRIPT_PROG_USE_BYTECODE = 1;
+        auto m = CompileScriptAs(p, src, native);
         ASSERT_TRUE(m.empty()) << Joined(m);
         EXPECT_EQ(RunScript(p), "d1 = 233\nd2 = 377\nd3 = 610\nd4 = 987\n") << native;
     }
@@ -209,9 +205,7 @@ GTEST_TEST(Parallel, KeptValuesStoredWhenAnErrorStopsTheirLoop) {
                             "void spin()\n{\nfor (j = 0; j < m; j++)\n{\nz = z + 1.0;\n}\n}\n" +
                             ENTRIES + "void LOOP()\n{\nbad();\ngo();\nspin();\n}\n";
     Program p;
-    SCRIPT_PROG_USE_BYTECODE = 0;
-    auto msgs = CompileScript(p, src);
-    SCRIPT_PROG_USE_BYTECODE = 1;
+    auto msgs = CompileScriptAs(p, src, true);
     ASSERT_TRUE(msgs.empty()) << Joined(msgs);
     TEST_LATCH = 0;
     std::string out = RunScript(p, 1);

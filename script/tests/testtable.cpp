@@ -141,6 +141,13 @@ std::vector<std::string> CompileScript(Program& p, const std::string& source, Tr
     return m;
 }
 
+std::vector<std::string> CompileScriptAs(Program& p, const std::string& source, bool native) {
+    SCRIPT_PROG_USE_BYTECODE = native ? 0 : 1;
+    std::vector<std::string> m = CompileScript(p, source);
+    SCRIPT_PROG_USE_BYTECODE = 1;
+    return m;
+}
+
 std::string RunScript(Program& p, int frames) {
     testing::internal::CaptureStdout();
     p.ReInit();
