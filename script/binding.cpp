@@ -29,8 +29,8 @@ char* copyText(const char* text, int64_t size) {
 }
 
 // Element index and field of an argument that names a structure element or field: the element
-// from the ":(" index ")" (compiled into sub2 on first use), the field from the field code
-// (position cached in fieldCodeAt). Returns false when the text names neither.
+// from the ":(" index ")" (its tree in sub2), the field from the field code (its position in
+// fieldCodeAt), both made at the compile (PrepareArgumentElements).
 struct ElementRef {
     int64_t element = 0;
     int field = -1;
@@ -40,18 +40,7 @@ ElementRef elementOf(Fonction* caller, OpNode* node) {
     ElementRef r;
     const char* t = node->text;
     int len = (int)strlen(t);
-    if (len > 2 && t[2] == ':') {
-        if (!node->sub2) {
-            int close = caller->poslenrs_str_char_prths(t, 2, len - 2);
-            if (close > 3) {
-                node->sub2 = caller->NodeRecursEvalueSymbolicExpression(t, 3, close - 3 + 1);
-                if (node->sub2) caller->OptimiseNodeRecursEvalueSymbolicExpression(0, node->sub2);
-            }
-        }
-        if (node->sub2) r.element = caller->IntNodeRecursEvalueSymbolicExpression(node->sub2);
-    }
-    // the field code's position: '~' at p, '@' at p - 10000, -1 for none (cached)
-    if (node->fieldCodeAt == 100000) node->fieldCodeAt = caller->poslenrs_str_char2(t, 2, len - 2, '~', '@');
+    if (node->sub2) r.element = caller->IntNodeRecursEvalueSymbolicExpression(node->sub2);
     int at = node->fieldCodeAt;
     if (at >= 0 && at + 1 < len) r.field = ((unsigned char)t[at + 1] + 128) & 255;
     else if (at < -1 && at + 10000 + 1 < len) r.field = (unsigned char)t[at + 10000 + 1];
@@ -101,8 +90,24 @@ Variable* argumentVariable(Fonction* caller, OpNode* node) {
 
 }  // namespace
 
-void RSScript::AffecteValeursParametresFonctionTree(Fonction* caller, Fonction* callee, OpNode* list) {
-    Variable* records = callee->CallRecords(list);
+void PrepareArgumentElements(Fonction* caller, OpNode* list) {
+    for (OpNode* node = list; node; node = node->sub) {
+        const char* t = node->text;
+        if (!t || node->value == -666 || !(t[0] == 'V' || t[0] == 'G' || t[0] == 'P')) continue;  // no variable
+        int len = (int)strlen(t);
+        if (len > 2 && t[2] == ':' && !node->sub2) {
+            int close = caller->poslenrs_str_char_prths(t, 2, len - 2);
+            if (close > 3) {
+                node->sub2 = caller->NodeRecursEvalueSymbolicExpression(t, 3, close - 3 + 1);
+                if (node->sub2) caller->OptimiseNodeRecursEvalueSymbolicExpression(0, node->sub2);
+            }
+        }
+        // the field code's position: '~' at p, '@' at p - 10000, -1 for none
+        node->fieldCodeAt = caller->poslenrs_str_char2(t, 2, len - 2, '~', '@');
+    }
+}
+
+void RSScript::AffecteValeursParametresFonctionTree(Fonction* caller, Fonction* callee, OpNode* list, Variable* records) {
     int i = 0;
     for (OpNode* node = list; node && i < FONCTION_MAX_PARAMS; node = node->sub, i++) {
         Variable& P = records[i];
@@ -225,8 +230,7 @@ void RSScript::AffecteValeursParametresFonctionTreeREC(Fonction* caller, Fonctio
     }
 }
 
-void AffecteValeursParametresFonctionTreeReturn(Fonction* caller, Fonction* callee, OpNode* list) {
-    Variable* records = callee->CallRecords(list);
+void AffecteValeursParametresFonctionTreeReturn(Fonction* caller, Fonction* callee, OpNode* list, Variable* records) {
     int i = 0;
     for (OpNode* node = list; node && i < FONCTION_MAX_PARAMS; node = node->sub, i++) {
         Variable& P = records[i];
@@ -299,7 +303,8 @@ void RSScript::AffecteValeursParametresFonction(Fonction* caller, Fonction* call
                 if (n > 0) {
                     memcpy(P.text, v->text, (size_t)n);
                 } else if (a.find('"') != std::string::npos) {
-                    char* lit = rs_str_apostrophes_return_str(a.c_str());
+                    char own[RS_RESULT_SIZE];  // the program's work buffer is every function's
+                    char* lit = LiteralText(a.c_str(), own, RS_RESULT_SIZE);
                     if (lit) snprintf(P.text, TEXT_PARAM_BUFFER, "%s", lit);
                 }
                 break;

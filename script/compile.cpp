@@ -116,17 +116,21 @@ int matchingEnd(Fonction* f, int i, std::initializer_list<int> opens, std::initi
 
 }  // namespace
 
-void Fonction::variadicArguments(OpNode* n) {
+void Fonction::callArguments(OpNode* n) {
     for (; n; n = n->sub) {
-        variadicArguments(n->left);
-        variadicArguments(n->right);
-        variadicArguments(n->sub2);
-        if (n->kind != NODE_CALL || n->sub || !n->text) continue;
+        callArguments(n->left);
+        callArguments(n->right);
+        callArguments(n->sub2);
+        if (n->kind != NODE_CALL && n->kind != NODE_RECURSIVE_CALL) continue;
         Fonction* g = CalleeOf(this, n->value);
-        if (!g || !g->variadic) continue;
-        char buf[1024];
-        snprintf(buf, sizeof(buf), "%s", n->text);
-        n->sub = CompileNodeParamsFonctionsArgs(this, g, buf);  // the loop goes on into its arguments
+        if (!g) continue;
+        if (!n->sub && n->text && g->variadic) {
+            char buf[1024];
+            snprintf(buf, sizeof(buf), "%s", n->text);
+            n->sub = CompileNodeParamsFonctionsArgs(this, g, buf);
+        }
+        PrepareArgumentElements(this, n->sub);
+        g->CallRecords(n->sub);  // the loop goes on into its arguments
     }
 }
 
@@ -191,9 +195,9 @@ void Fonction::Compile() {
         }
     }
     FreeTabStrings();
-    // The argument lists of variadic calls, made now on the compiling thread: made at their first
-    // run they would be parsed in the program's work buffers, which functions running at once on
-    // other threads share.
+    // The argument lists of variadic calls and the records of built-in calls, made now on the
+    // compiling thread: made at their first run the lists would be parsed in the program's work
+    // buffers, and the records made, by functions running at once on other threads.
     for (int i = 0; i < nbStatements; i++) {
         OperationScaned& s = statements[i];
         OpNode* call = s.tree1;
@@ -205,7 +209,7 @@ void Fonction::Compile() {
             snprintf(buf, sizeof(buf), "%s", inner ? inner : "");
             call->sub = CompileNodeParamsFonctionsArgs(this, g, buf);
         }
-        for (OpNode* t : {s.tree1, s.tree2, s.tree3}) variadicArguments(t);
+        for (OpNode* t : {s.tree1, s.tree2, s.tree3}) callArguments(t);
     }
 
     // text locals without storage must be assigned as a whole somewhere

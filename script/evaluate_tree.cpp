@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "script/fastmath.h"
 #include "script/fonction.h"
@@ -12,6 +13,7 @@
 #include "script/runtime_error.h"
 #include "script/storage.h"
 #include "script/translation.h"
+#include "script/walk.h"
 
 namespace {
 
@@ -239,7 +241,7 @@ R Fonction::runCall(OpNode* node, bool recursive) {
         if (node->sub) {
             RSScript::AffecteValeursParametresFonctionTreeREC(this, c, node->sub);
             r = run();
-            if (c->hasStringParams) AffecteValeursParametresFonctionTreeReturn(this, c, node->sub);
+            if (c->hasStringParams) AffecteValeursParametresFonctionTreeReturn(this, c, node->sub, c->params);
         } else {
             r = run();
         }
@@ -247,17 +249,74 @@ R Fonction::runCall(OpNode* node, bool recursive) {
         return r;
     }
     if (!node->sub) return run();  // a variadic call's arguments were made at the compile
-    Variable* records = c->CallRecords(node->sub);
-    if (c->variadic && node->sub->args)
+    return callOnTrees<R>(c, node->sub, callArgs);
+}
+
+namespace {
+std::atomic<uint64_t> threadSerials{0};
+__thread uint64_t threadSerial = 0;  // this thread's number, never given to another (0: none yet)
+// The call sites a parallel function's thread owns, given up when its function ends.
+thread_local std::vector<OpNode*> ownedSites;
+__thread bool keepsOwnedSites = false;
+
+uint64_t walkThreadSerial() {
+    if (!threadSerial) threadSerial = threadSerials.fetch_add(1, std::memory_order_relaxed) + 1;
+    return threadSerial;
+}
+}  // namespace
+
+void WalkKeepOwnedCallSites() { keepsOwnedSites = true; }
+
+void WalkGiveUpOwnedCallSites() {
+    // release: the next owner (acquire) sees what this thread's calls wrote in the records
+    for (OpNode* site : ownedSites) site->recordsOwner.store(0, std::memory_order_release);
+    ownedSites.clear();
+    keepsOwnedSites = false;
+}
+
+template <class R>
+R Fonction::callOnTrees(Fonction* c, OpNode* list, void* args) {
+    if (c->builtinKind == 0) return callWithRecords<R>(c, list, args, c->params);
+    // A call site's records are one thread's, taken once: the owner's calls read one word and use
+    // them, without an atomic exchange per call; a call of another thread (the same function
+    // running there) or one that finds them in use on its own thread passes its arguments in a
+    // copy instead of waiting.
+    const uint64_t me = walkThreadSerial();
+    uint64_t owner = list->recordsOwner.load(std::memory_order_relaxed);
+    if (owner != me) {
+        if (owner != 0 || !list->callRecords ||
+            !list->recordsOwner.compare_exchange_strong(owner, me, std::memory_order_acquire, std::memory_order_relaxed))
+            return callOnCopy<R>(c, list, args);
+        if (keepsOwnedSites) ownedSites.push_back(list);
+    }
+    if (list->recordsHeld) return callOnCopy<R>(c, list, args);
+    list->recordsHeld = 1;
+    R r = callWithRecords<R>(c, list, args, list->callRecords);
+    list->recordsHeld = 0;
+    return r;
+}
+
+template <class R>
+R Fonction::callWithRecords(Fonction* c, OpNode* list, void* args, Variable* records) {
+    if (c->variadic && list->args)
         for (int k = 0; k < FONCTION_MAX_PARAMS; k++) {
-            records[k].type = node->sub->args[k].type;
+            records[k].type = list->args[k].type;
             records[k].textByReference = 1;
         }
-    AffecteValeursParametresFonctionTree(this, c, node->sub);
-    R r = c->walk<R>(callArgs, records);
-    if (c->hasStringParams) AffecteValeursParametresFonctionTreeReturn(this, c, node->sub);
+    AffecteValeursParametresFonctionTree(this, c, list, records);
+    R r = c->walk<R>(args, records);
+    if (c->hasStringParams) AffecteValeursParametresFonctionTreeReturn(this, c, list, records);
     return r;
+}
+
+// Out of line, so that the copy's room is taken on the stack only by the calls that need it.
+template <class R>
+__attribute__((noinline)) R Fonction::callOnCopy(Fonction* c, OpNode* list, void* args) {
+    Variable own[FONCTION_PARAM_RECORDS];
+    for (int k = 0; k < FONCTION_PARAM_RECORDS; k++) own[k] = c->params[k];
+    return callWithRecords<R>(c, list, args, own);
 }
 
 template int Fonction::runCall<int>(OpNode*, bool);
 template float Fonction::runCall<float>(OpNode*, bool);
+template float Fonction::callOnTrees<float>(Fonction*, OpNode*, void*);

@@ -303,9 +303,10 @@ public:
     template <class R>
     R walk(void* args, Variable* records = nullptr);
     // The argument records of a call of this function whose argument list begins at `args`: a
-    // built-in's call has records of its own (copied from the declared ones at its first use), so
-    // that calls of one built-in running at once on other threads write none of each other's; a
-    // script function's call has the function's parameters.
+    // built-in's call has records of its own (copied from the declared ones), so that calls of one
+    // built-in running at once on other threads write none of each other's; a script function's
+    // call has the function's parameters. Made on the compiling thread: the compile makes them for
+    // every call of its trees, the code generators for the calls they code; a run only reads them.
     Variable* CallRecords(OpNode* args);
     // What the walk puts back when it leaves: the class values into the host's block, the caller's
     // bookkeeping.
@@ -333,11 +334,22 @@ public:
     void flowAnswer(int r, int* i, int* redo);
     template <class R>
     R runCall(OpNode* node, bool recursive);
+    // The call of c on trees with its argument list `list` (not null): the arguments bound, the
+    // walk, the texts handed back. A built-in's call passes them in its call site's records while
+    // it holds them, else in a copy of its own.
+    template <class R>
+    R callOnTrees(Fonction* c, OpNode* list, void* args);
     float intTargetValue(OpNode* value, int* exact, bool* isExact);
 
 private:
-    // The argument lists of the variadic calls in tree n (made at the compile).
-    void variadicArguments(OpNode* n);
+    // The argument lists of the variadic calls in tree n and the records of its built-in calls
+    // (made at the compile).
+    void callArguments(OpNode* n);
+    // callOnTrees with the records given, and with a copy of the built-in's declared records.
+    template <class R>
+    R callWithRecords(Fonction* c, OpNode* list, void* args, Variable* records);
+    template <class R>
+    R callOnCopy(Fonction* c, OpNode* list, void* args);
     std::string compileLeaf(const char* text, bool fromOperators);
     void compileStatement(int i);
     bool compileAssignment(int i);

@@ -2,6 +2,7 @@
 // tree evaluators and the code generators. A tree belongs to whoever holds its root.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class Variable;
@@ -85,7 +86,12 @@ struct OpNode {
     float (*mathFn)(float) = nullptr;
     Variable* args = nullptr;     // owned (new[]): argument records of a variadic call
     Variable* callRecords = nullptr;  // owned (new[]): first argument of a built-in's call: the call's records
-    int32_t fieldCodeAt = 100000; // argument node: position of the field code in text
+    // First argument of a built-in's call run on trees: the thread whose calls pass their
+    // arguments in callRecords (its number; 0 none yet), and 1 while one of them does. A call
+    // on another thread, or one reached again inside its own arguments, passes them in a copy.
+    std::atomic<uint64_t> recordsOwner{0};
+    uint8_t recordsHeld = 0;  // read and written by the owner only
+    int32_t fieldCodeAt = 100000; // argument node: position of the field code in text (made at the compile)
     TextCall* textCall = nullptr; // owned: a string operation's argument list, split once
 };
 

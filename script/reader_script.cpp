@@ -612,12 +612,14 @@ char* RSScript::rs_str_parentheses_return_str(const char* s) {
     return copyRange(s, o + 1, (int)(e - s), resultText, RS_RESULT_SIZE);
 }
 
-char* RSScript::rs_str_parentheses_return_str2(const char* s) {
+char* RSScript::rs_str_parentheses_return_str2(const char* s) { return ParenthesesText(s, resultText, RS_RESULT_SIZE); }
+
+char* RSScript::ParenthesesText(const char* s, char* out, int cap) {
     int o = firstOutside(s, '(', 1);
     if (o < 0) return nullptr;
     int e = closeParen(s, o, 1);
     if (e < 0) return nullptr;
-    return copyRange(s, o + 1, e, resultText, RS_RESULT_SIZE);
+    return copyRange(s, o + 1, e, out, cap);
 }
 
 char* RSScript::rs_str_parentheses_return_str3(const char* s) {
@@ -636,7 +638,9 @@ int RSScript::rs_str_parentheses_end_return_ptr(const char* s) {
     return closeParen(s, o, 0);
 }
 
-char* RSScript::rs_str_return_guillemet(const char* s) {
+char* RSScript::rs_str_return_guillemet(const char* s) { return QuotedText(s, bigText, RS_BIG_SIZE); }
+
+char* RSScript::QuotedText(const char* s, char* dst, int cap) {
     int o = dquoteFrom(s, 0);
     if (o < 0) return nullptr;
     std::string out;
@@ -652,13 +656,15 @@ char* RSScript::rs_str_return_guillemet(const char* s) {
             i++;
             continue;
         }
-        if (s[i] == '"') return copyRange(out.c_str(), 0, (int)out.size(), bigText, RS_BIG_SIZE);
+        if (s[i] == '"') return copyRange(out.c_str(), 0, (int)out.size(), dst, cap);
         out += s[i];
     }
     return nullptr;
 }
 
-char* RSScript::rs_str_apostrophes_return_str(const char* s) {
+char* RSScript::rs_str_apostrophes_return_str(const char* s) { return LiteralText(s, resultText, RS_RESULT_SIZE); }
+
+char* RSScript::LiteralText(const char* s, char* dst, int cap) {
     int o = dquoteFrom(s, 0);
     if (o < 0) return nullptr;
     std::string out;
@@ -674,7 +680,7 @@ char* RSScript::rs_str_apostrophes_return_str(const char* s) {
             i++;
             continue;
         }
-        if (s[i] == '"') return copyRange(out.c_str(), 0, (int)out.size(), resultText, RS_RESULT_SIZE);
+        if (s[i] == '"') return copyRange(out.c_str(), 0, (int)out.size(), dst, cap);
         out += s[i];
     }
     return nullptr;
@@ -691,20 +697,24 @@ char* RSScript::rs_str_apostrophes_return_string(const char* s) {
     return copyRange(s, (int)(a - s) + 1, end, resultText, RS_RESULT_SIZE);
 }
 
-char* RSScript::rs_str_return_char(const char* s) {
+char* RSScript::rs_str_return_char(const char* s) { return ApostrophesText(s, bigText, RS_BIG_SIZE); }
+
+char* RSScript::ApostrophesText(const char* s, char* out, int cap) {
     const char* a = strchr(s, '\'');
     if (!a) return nullptr;
     const char* b = strchr(a + 1, '\'');
     if (!b) return nullptr;
-    return copyRange(s, (int)(a - s) + 1, (int)(b - s), bigText, RS_BIG_SIZE);
+    return copyRange(s, (int)(a - s) + 1, (int)(b - s), out, cap);
 }
 
-char* RSScript::rs_str_return_crochets(const char* s) {
-    int o = rs_str_char(s, '[');
-    if (o < 0) return nullptr;
-    int e = closeBracket(s, o);
+char* RSScript::rs_str_return_crochets(const char* s) { return BracketsText(s, bigText, RS_BIG_SIZE); }
+
+char* RSScript::BracketsText(const char* s, char* out, int cap) {
+    const char* o = strchr(s, '[');
+    if (!o) return nullptr;
+    int e = closeBracket(s, (int)(o - s));
     if (e < 0) return nullptr;
-    return copyRange(s, o + 1, e, bigText, RS_BIG_SIZE);
+    return copyRange(s, (int)(o - s) + 1, e, out, cap);
 }
 
 char* RSScript::rs_str_return_crochets_dim2(const char* s) {

@@ -136,6 +136,14 @@ public:
     char* rs_str_return_char(const char* s);
     char* rs_str_return_crochets(const char* s);
     char* rs_str_return_crochets_dim2(const char* s);
+    // Five of them (rs_str_parentheses_return_str2, rs_str_return_guillemet, rs_str_return_char,
+    // rs_str_return_crochets, rs_str_apostrophes_return_str) into `out` of `cap` bytes: statements
+    // run them on any thread, and the work buffers are the program's, which its functions share.
+    static char* ParenthesesText(const char* s, char* out, int cap);
+    static char* LiteralText(const char* s, char* out, int cap);
+    static char* QuotedText(const char* s, char* out, int cap);
+    static char* ApostrophesText(const char* s, char* out, int cap);
+    static char* BracketsText(const char* s, char* out, int cap);
     char* rs_str_intervals_return_str(const char* s);
     void rs_str_interval_get(const char* s, int* bracket, int* dot);
     int rs_str_interval_get_end_ptr(const char* s, int i);
@@ -247,8 +255,9 @@ public:
     bool TypeNumberParam(Fonction* f, const char* text);
 
     // Binding of call arguments to the callee's parameters (from trees, for a self-call, from
-    // encoded text) and the hand-back of text parameters after the call.
-    void AffecteValeursParametresFonctionTree(Fonction* caller, Fonction* callee, OpNode* list);
+    // encoded text) and the hand-back of text parameters after the call. From trees, `records` are
+    // the call's (a built-in's call site's own or a copy of them, a script function's parameters).
+    void AffecteValeursParametresFonctionTree(Fonction* caller, Fonction* callee, OpNode* list, Variable* records);
     void AffecteValeursParametresFonctionTreeREC(Fonction* caller, Fonction* callee, OpNode* list);
     // `records`: the records the arguments go to (the callee's parameters when null).
     void AffecteValeursParametresFonction(Fonction* caller, Fonction* callee, const char* arguments,
@@ -295,6 +304,10 @@ float scanfloat(const char* text, int start, int length);
 bool isfloat(const char* text, int start, int length);
 bool Match2(const char* text, int position, int length, const char* pattern);
 
+// The element index trees and field code positions of the arguments of a call that name
+// structure elements or fields (made at the compile, so that runs on other threads only read them).
+void PrepareArgumentElements(Fonction* caller, OpNode* list);
+
 // After a call whose callee has text parameters: hands copied texts to the caller's empty
-// variables, frees the others, and clears the parameters' texts.
-void AffecteValeursParametresFonctionTreeReturn(Fonction* caller, Fonction* callee, OpNode* list);
+// variables, frees the others, and clears the parameters' texts (in `records`, the call's).
+void AffecteValeursParametresFonctionTreeReturn(Fonction* caller, Fonction* callee, OpNode* list, Variable* records);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,8 @@ namespace {
 bool assignedText(Fonction* f, const char* value, std::string& out) {
     const size_t n = strlen(value);
     if (n >= 2 && value[0] == '"' && value[n - 1] == '"') {
-        const char* lit = f->rs_str_apostrophes_return_str(value);
+        char own[RS_RESULT_SIZE];  // the program's work buffer is every function's
+        const char* lit = RSScript::LiteralText(value, own, RS_RESULT_SIZE);
         if (!lit) return false;
         out = lit;
         return true;
@@ -646,10 +648,13 @@ int Fonction::textOperation(int op, const TextCall& arguments) {
             char* d = x.destination(0, &cap);
             if (!d) return 0;
             std::string& t = x.text(1);
-            char* r = op == 12 ? rs_str_parentheses_return_str2(t.c_str())
-                    : op == 13 ? rs_str_return_guillemet(t.c_str())
-                    : op == 14 ? rs_str_return_char(t.c_str())
-                               : rs_str_return_crochets(t.c_str());
+            // a buffer of the call's own, of the size of the work buffer the readers use
+            const int size = op == 12 ? RS_RESULT_SIZE : RS_BIG_SIZE;
+            std::unique_ptr<char[]> out(new char[size]);
+            char* r = op == 12 ? ParenthesesText(t.c_str(), out.get(), size)
+                    : op == 13 ? QuotedText(t.c_str(), out.get(), size)
+                    : op == 14 ? ApostrophesText(t.c_str(), out.get(), size)
+                               : BracketsText(t.c_str(), out.get(), size);
             put(d, cap, fromBuffer(r));
             return 0;
         }

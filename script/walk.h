@@ -18,6 +18,10 @@ extern __thread int32_t WalkNesting;
 // evaluators and the built-ins a statement calls (null until the thread's first walk finds it).
 extern __thread const char* WalkStackFloor;
 bool WalkFindStackFloor(const char* here);
+// A parallel function's thread notes the built-in call sites whose records it takes (on trees),
+// and gives them up when its function has ended, so that the next thread to call there takes them.
+void WalkKeepOwnedCallSites();
+void WalkGiveUpOwnedCallSites();
 
 inline bool WalkStackRoomLeft() {
     const char* here = (const char*)__builtin_frame_address(0);
@@ -32,13 +36,15 @@ inline Fonction::WalkExit Fonction::walkBegin(void* args, int32_t line) {
     SCRIPT_RUNTIME_ERROR_FN_PREV.store(name, std::memory_order_relaxed);
     SCRIPT_RUNTIME_ERROR_LINE_PREV.store(line, std::memory_order_relaxed);
     if (args && classInts && nbClassValues > 0) memcpy(classInts, args, (size_t)nbClassValues * 4);
-    callArgs = args;
+    // Written only when they change: calls of one function from parallel functions at once (all
+    // without class values, none with a hook set) then write nothing to the function they share.
+    if (callArgs != args) callArgs = args;
     for (int l = 0, n = nbLocals; l < n; l++) {
         Variable& v = locals[l];
         v.intValue = v.initialInt;
         v.floatValue = v.initialFloat;
     }
-    progressCallback = nullptr;
+    if (progressCallback) progressCallback = nullptr;
     return exit;
 }
 
@@ -49,7 +55,7 @@ inline void Fonction::firstStatement() {
 }
 
 inline void Fonction::leaveWalk(const WalkExit& e) {
-    progressCallback = nullptr;
+    if (progressCallback) progressCallback = nullptr;
     SCRIPT_RUNTIME_ERROR_FN_PREV.store(e.savedFn, std::memory_order_relaxed);
     SCRIPT_RUNTIME_ERROR_LINE_PREV.store(e.savedLine, std::memory_order_relaxed);
     if (e.args && classInts && nbClassValues > 0) memcpy(e.args, classInts, (size_t)nbClassValues * 4);

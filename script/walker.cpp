@@ -154,18 +154,9 @@ void Fonction::plainStatement(OperationScaned& s, void* args) {
                 else RunMethodStatement(s.textB);
                 break;
             }
-            OpNode* node = s.tree1;  // a variadic call's arguments were made at the compile
-            Variable* records = c->CallRecords(node->sub);
-            if (node->sub) {
-                if (c->variadic && node->sub->args)
-                    for (int k = 0; k < FONCTION_MAX_PARAMS; k++) {
-                        records[k].type = node->sub->args[k].type;
-                        records[k].textByReference = 1;
-                    }
-                AffecteValeursParametresFonctionTree(this, c, node->sub);
-            }
-            c->walk<float>(args, records);
-            if (node->sub && c->hasStringParams) AffecteValeursParametresFonctionTreeReturn(this, c, node->sub);
+            // a variadic call's arguments were made at the compile
+            if (s.tree1->sub) callOnTrees<float>(c, s.tree1->sub, args);
+            else c->walk<float>(args, nullptr);
             break;
         }
         case TYPE_ACTIONCODELINK:
@@ -188,7 +179,7 @@ void Fonction::plainStatement(OperationScaned& s, void* args) {
             if (s.tree1->sub) {
                 AffecteValeursParametresFonctionTreeREC(this, c, s.tree1->sub);
                 c->floatExecute(args, nullptr);
-                if (c->hasStringParams) AffecteValeursParametresFonctionTreeReturn(this, c, s.tree1->sub);
+                if (c->hasStringParams) AffecteValeursParametresFonctionTreeReturn(this, c, s.tree1->sub, c->params);
             } else {
                 c->floatExecute(args, nullptr);
             }
@@ -530,7 +521,9 @@ int Fonction::Execute(void* args, char* text) { return intExecute(args, text); }
 namespace {
 
 void ThreadParallel(Fonction* f, Program* p, int slot) {
+    WalkKeepOwnedCallSites();
     f->floatExecute(nullptr, nullptr);
+    WalkGiveUpOwnedCallSites();  // before the slot is free: a release waits for it
     f->parallelRunning = 0;
     FreeParallelSlot(p, slot);
 }

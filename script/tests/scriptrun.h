@@ -31,7 +31,8 @@ extern std::atomic<int> TEST_LATCH;
 // The count that int tally() adds one to and returns, on any thread.
 extern std::atomic<int> TEST_TALLY;
 // int same(int v) returns v; int note(int v) adds v, and int noteAll(...) its int arguments, to
-// TEST_NOTED, on any thread; int textLength(char* s) is the length of its text (-1 without one).
+// TEST_NOTED, on any thread; int textLength(char* s) is the length of its text (-1 without one);
+// int mine() returns what int setMine(int v) last gave on the calling thread.
 extern std::atomic<int64_t> TEST_NOTED;
 // The progress hook that the procedure hook() sets on the function running it.
 extern void (*HOOK)(float);

@@ -2,12 +2,14 @@
 // not started again, the program waits for them all; errors in them stop every walker.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 #include <string>
 #include <thread>
 
 #include "core/tests/wait.h"
 #include "script/fonction.h"
+#include "script/operationscaned.h"
 #include "script/program.h"
 #include "script/runtime_error.h"
 #include "script/tests/scriptrun.h"
@@ -121,6 +123,53 @@ GTEST_TEST(Parallel, BuiltinCallsSideBySideSeeTheirOwnArguments) {
                   "bad1 = 0\nbad2 = 0\nbad3 = 0\nbad4 = 0\nt1 = \"1001\"\nt2 = \"2002\"\nt3 = \"3003\"\nt4 = \"4004\"\n")
             << native;
         EXPECT_EQ(TEST_NOTED.load(), (int64_t)2 * turns * (1001 + 2002 + 3003 + 4004)) << native;
+    }
+}
+
+// Four parallel functions call one script function side by side, each on its own thread: the
+// built-in calls it makes on its trees (an argument that is a call, of a variadic built-in, of one
+// called by its program entry, of one with a text parameter, of a script function's return, a
+// structure member's element) each see the arguments of their own thread. The functions have no
+// locals and no parameters, which simultaneous calls would share. Each parallel function also
+// gives a text a literal and takes the text inside brackets with a string operation: the texts
+// are its own.
+GTEST_TEST(Parallel, OneFunctionCalledSideBySideGivesEachCallItsArguments) {
+    const int turns = 3000;
+    std::string src = "int bad1, bad2, bad3, bad4;\nchar s1[16], s2[16], s3[16], s4[16], t1[16], t2[16], t3[16], t4[16];\n"
+                      "char u1[16], u2[16], u3[16], u4[16];\nstruct rec\n{\nchar label[8];\nint id;\n}\nstruct rec rs[2];\n"
+                      "int g()\n{\nreturn mine()+textLength(\"ab\");\n}\n"
+                      "void h()\n{\nnote(mine());\nnoteAll(mine());\nnote(prog(mine()));\n"
+                      "note(textLength(\"abcd\")+mine());\nnote(g());\nnoteAll(rs[1].label, mine());\n}\n";
+    for (int k = 1; k <= 4; k++) {
+        const std::string K = std::to_string(k), V = std::to_string(k * 1000 + k);
+        src += "parallel j" + K + "()\n{\nint i, x;\nsetMine(" + V + ");\nsprintf(s" + K + ", \"[%d]\", " + V +
+               ");\nwaitGo();\nfor (i=0;i<" + std::to_string(turns) + ";i++)\n{\nh();\nstrcrochets(t" + K + ", s" + K +
+               ");\nx=strcmp(t" + K + ", \"" + V + "\");\nif (x!=0) bad" + K + "++;\nu" + K + "=\"" + V +
+               "\";\nx=strcmp(u" + K + ", \"" + V + "\");\nif (x!=0) bad" + K + "++;\n}\n}\n";
+    }
+    src += std::string(ENTRIES) + "void LOOP()\n{\nj1();\nj2();\nj3();\nj4();\n}\n";
+    for (int native : {0, 1}) {
+        Program p;
+        auto m = CompileScriptAs(p, src, native);
+        ASSERT_TRUE(m.empty()) << Joined(m);
+        for (Fonction* f = p.functions; f; f = f->next) {
+            if (!f->name || strcmp(f->name, "h") != 0) continue;
+            for (int i = 0; i < f->nbStatements; i++) EXPECT_EQ(f->statements[i].statementKind, TYPE_ACTION) << i;
+        }
+        TEST_LATCH = 0;
+        TEST_NOTED = 0;
+        std::thread opener([&] {
+            WaitUntil([&] {
+                for (auto& s : p.parallelSlots)
+                    if (s.load() == 0) return false;
+                return true;
+            });
+            TEST_LATCH = 1;
+        });
+        const std::string out = RunScript(p);
+        opener.join();
+        EXPECT_EQ(out.substr(0, out.find("s1 = ")), "bad1 = 0\nbad2 = 0\nbad3 = 0\nbad4 = 0\n") << native;
+        EXPECT_EQ(TEST_NOTED.load(), (int64_t)turns * (6 * (1001 + 2002 + 3003 + 4004) + 4 * (4 + 2))) << native;
     }
 }
 

@@ -185,6 +185,9 @@ GTEST_TEST(Run, BuiltInsAndTableRows) {
               "6.5\nv = 3f800000 40000000 40600000\nr = 6.5\nq = 7.5\n");
     // a call of a built-in in an argument of a call of the same built-in has records of its own
     EXPECT_EQ(RunLoop("int a, b;\n", "a=addAll(1,addAll(20,300),4000);\nb=same(same(5)+1)+1;\n"), "a = 4321\nb = 7\n");
+    // and so has the same call reached again inside its own arguments, through a self-call
+    EXPECT_EQ(RunLoop("int a;\n", "a=rsum(4);\n", "int rsum(int n)\n{\nif (n<=0) return 0;\nreturn addAll(n,rsum(n-1));\n}\n"),
+              "a = 10\n");
     // merged runs of built-in calls with coded arguments
     Program p;
     auto m = CompileScript(p, std::string("int a;\n") + ENTRIES + "void LOOP()\n{\nprint(1);\nprint(a+2);\nprint(3);\n}\n");

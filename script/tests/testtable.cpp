@@ -83,6 +83,12 @@ int note(Variable* a) {
     return 0;
 }
 int textLength(Variable* a) { return a[0].text ? (int)strlen(a[0].text) : -1; }
+thread_local int32_t MINE = 0;
+int setMine(Variable* a) {
+    MINE = a[0].intValue;
+    return 0;
+}
+int mine(Variable*) { return MINE; }
 int noteAll(Variable* a) {
     for (int k = 0; k < VARIADIC_ARGS; k++)
         if (a[k].type == VAR_INT || a[k].type == VAR_FLOAT) TEST_NOTED += a[k].intValue;  // a float has its int too
@@ -112,6 +118,8 @@ TranslationVars TABLE[] = {
     {Proc, "int note(int v)", nullptr, nullptr, note, nullptr, nullptr},
     {Proc, "int noteAll(...)", nullptr, nullptr, noteAll, nullptr, nullptr},
     {Proc, "int textLength(char* s)", nullptr, nullptr, textLength, nullptr, nullptr},
+    {Proc, "int setMine(int v)", nullptr, nullptr, setMine, nullptr, nullptr},
+    {Proc, "int mine()", nullptr, nullptr, mine, nullptr, nullptr},
     {-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
