@@ -2,6 +2,7 @@
 // each mesh linking the skeleton XML file written beside it. Read into the import model (the
 // "XML" row after the camera reader) and written as export format 22.
 #include "animation/bones/tree.h"
+#include "core/messages.h"
 #include "io/basic3d.h"
 #include "io/besidefiles.h"
 #include "io/exportfile.h"
@@ -126,6 +127,13 @@ int LOAD_XML(const char* path, BASIC3D* model) {
             } else if (Has(raw, "<submesh ")) {
                 if (CObject3D* o = ReadSubmesh(in)) parts.push_back(o);
             }
+        }
+        // A file cut before the element's end (a copy or download that stopped) would give a
+        // part of the mesh as if it were whole: the element adds nothing, and says why.
+        if (!closed) {
+            for (CObject3D* o : parts) DeleteSceneMesh(o);
+            POK_INFO("The XML mesh file is cut short: its last mesh is left out.");
+            break;
         }
         // A mesh element without a submesh adds nothing.
         if (parts.empty()) continue;

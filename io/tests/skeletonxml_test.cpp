@@ -378,6 +378,33 @@ TEST(XmlMesh, SubmeshesMergeAroundTheirCentre) {
     EXPECT_EQ(std::vector<int>(o->Vertices[1].Bones, o->Vertices[1].Bones + 4), std::vector<int>({4, 8, 12, 16}));
 }
 
+// A file cut before a mesh element's "</mesh>" (a copy or download that stopped) loses that
+// mesh, said in words; the meshes closed before the cut stay. A cut mesh imported as a part.
+TEST(XmlMesh, CutFilesLeaveOutTheirLastMesh) {
+    const std::string whole = "<XML3D>\n<mesh>\n<submeshes>\n" + Submesh(0) + "</submeshes>\n</mesh>\n";
+    const std::string second = "<mesh>\n<submeshes>\n" + Submesh(2);
+    const struct {
+        const char* what;
+        std::string text;
+        int meshes;
+    } cases[] = {
+        {"cut after the submesh", "<XML3D>\n<mesh>\n<submeshes>\n" + Submesh(0), 0},
+        {"cut inside the submesh's vertices", "<XML3D>\n<mesh>\n<submeshes>\n" + Submesh(0).substr(0, 300), 0},
+        {"a whole mesh, then one cut", whole + second.substr(0, second.size() - 40), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("cut.xml", c.text);
+        BASIC3D model;
+        ShowRecorder shown;
+        EXPECT_EQ(LOAD_XML("cut.xml", &model), 0);
+        EXPECT_EQ(model.meshes.count, c.meshes);
+        EXPECT_EQ(ShownLines(), std::vector<std::string>{"The XML mesh file is cut short: its last mesh is left out."});
+        if (c.meshes) EXPECT_EQ(model.GetMeshByKey(0)->object->nVertices, 3);
+        model.Free();
+    }
+}
+
 TEST(XmlMesh, WrongFormat) {
     Write("plain.xml", "<mesh>\n<submeshes>\n" + Submesh(0) + "</submeshes>\n</mesh>\n");
     BASIC3D model;
