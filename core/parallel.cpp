@@ -26,6 +26,11 @@ constexpr int MOST_WORKERS = 7;
 // takes 20-30 us to wake, a tenth of a short loop's part; the reduction's loops follow each other
 // within a few tens of microseconds. Bounded, so an idle program stays idle.
 constexpr auto WATCH = std::chrono::microseconds(100);
+// The watch while a ParallelRun lives: past the reduction's steps between its loops (a pass's
+// references and packing take up to a millisecond or two on a large scan), still bounded.
+constexpr auto RUN_WATCH = std::chrono::microseconds(2000);
+// The ParallelRuns alive.
+std::atomic<int> runs{0};
 
 // Set once the pool is gone at the process's end: later loops run on their callers.
 std::atomic<bool> poolGone{false};
@@ -43,7 +48,7 @@ void pause()
 template <class F>
 bool watch(const F& ready)
 {
-    const auto end = std::chrono::steady_clock::now() + WATCH;
+    const auto end = std::chrono::steady_clock::now() + (runs.load(std::memory_order_relaxed) > 0 ? RUN_WATCH : WATCH);
     for (;;) {
         for (int k = 0; k < 64; k++) {
             if (ready()) return true;
@@ -198,6 +203,9 @@ int AllowedProcessors()
 }
 
 int ParallelWorkers() { return std::min(MOST_WORKERS, AllowedProcessors() - 1); }
+
+ParallelRun::ParallelRun() { runs.fetch_add(1, std::memory_order_relaxed); }
+ParallelRun::~ParallelRun() { runs.fetch_sub(1, std::memory_order_relaxed); }
 
 void ParallelFor(size_t n, size_t grain, const std::function<void(size_t, size_t)>& part)
 {

@@ -14,13 +14,26 @@
 // most seven) start at the first loop that shares and are joined at the process's end. Part k of a
 // loop goes to worker k (the caller takes part 0 and any part whose worker has not yet come), so
 // loop after loop a part runs where its records were; a worker and a caller that have run their
-// parts watch for a tenth of a millisecond before they sleep.
+// parts watch for a tenth of a millisecond before they sleep, for two milliseconds while a
+// ParallelRun lives.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 
 void ParallelFor(size_t n, size_t grain, const std::function<void(size_t begin, size_t end)>& part);
+
+// A run of loops with steps of a few hundred microseconds on the calling thread between them (a
+// mesh reduction's passes): while one lives, on any thread, the pool's threads watch for the next
+// loop for up to two milliseconds before they sleep. Waking a sleeping worker cost the caller about
+// 10 us and the worker 15 us more on a virtual machine, at each loop of such a run.
+class ParallelRun {
+public:
+    ParallelRun();
+    ~ParallelRun();
+    ParallelRun(const ParallelRun&) = delete;
+    ParallelRun& operator=(const ParallelRun&) = delete;
+};
 
 // The processors this process may run on (a process held to a few of the machine's would
 // otherwise keep more threads busy than it has processors).

@@ -1248,6 +1248,8 @@ CObject3D* unlessStopped(CObject3D* o, bool (*stop)())
 // (null: never asked) says so.
 CObject3D* reduce(CObject3D* s, int percent, int mode, float aggressiveness, bool (*stop)() = nullptr)
 {
+    // The passes' loops come a few hundred microseconds apart: their workers watch between them.
+    const ParallelRun run;
     if (!faceMappingFromVertices(s, stop) || asked(stop)) return nullptr;
     CObject3D* W = unlessStopped(ConvertLinear(s, SMALLF, 100.0f, 1, stop), stop);
     if (!W) return nullptr;

@@ -3,7 +3,7 @@
 // at once run whole, one loop after another reuses the pool, and a part that throws (on a worker or
 // on the caller) makes the call throw once no part is left running. Loop after loop a part goes to
 // the same worker (or the caller, when that worker comes late), and once the loops stop the
-// workers sleep.
+// workers sleep; within a run of loops they watch between them, and sleep once it ends.
 #include "core/parallel.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +152,33 @@ TEST(ParallelFor, TheWorkersSleepOnceTheLoopsStop) {
             for (size_t i = b; i < e; i++) seen[i].fetch_add(1);
         });
     // Workers that watched for the next loop without end would never be seen asleep.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string states = otherThreadStates();
+    while (states.find_first_not_of("SDI") != std::string::npos && std::chrono::steady_clock::now() < end) {
+        std::this_thread::yield();
+        states = otherThreadStates();
+    }
+    EXPECT_EQ(states.find_first_not_of("SDI"), std::string::npos) << states;
+}
+
+TEST(ParallelFor, TheWorkersWatchBetweenTheLoopsOfARunAndSleepAfterIt) {
+    if (ParallelWorkers() < 1) GTEST_SKIP() << "no workers";
+    const auto pause = [](std::chrono::microseconds d) {
+        const auto end = std::chrono::steady_clock::now() + d;
+        while (std::chrono::steady_clock::now() < end) {}
+    };
+    {
+        const ParallelRun run;
+        // Four tenths of a millisecond after a loop (four times the watch outside a run), the
+        // worker that ran its second part still watches: it is seen running at one try at least.
+        bool watching = false;
+        for (int attempt = 0; attempt < 20 && !watching; attempt++) {
+            ParallelFor(2, 1, [](size_t, size_t) {});
+            pause(std::chrono::microseconds(400));
+            watching = otherThreadStates().find('R') != std::string::npos;
+        }
+        EXPECT_TRUE(watching) << "the workers slept between the loops of a run";
+    }
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::string states = otherThreadStates();
     while (states.find_first_not_of("SDI") != std::string::npos && std::chrono::steady_clock::now() < end) {
