@@ -400,7 +400,9 @@ TEST(XmlMesh, CutFilesLeaveOutTheirLastMesh) {
         EXPECT_EQ(LOAD_XML("cut.xml", &model), 0);
         EXPECT_EQ(model.meshes.count, c.meshes);
         EXPECT_EQ(ShownLines(), std::vector<std::string>{"The XML mesh file is cut short: its last mesh is left out."});
-        if (c.meshes) EXPECT_EQ(model.GetMeshByKey(0)->object->nVertices, 3);
+        if (c.meshes) {
+            EXPECT_EQ(model.GetMeshByKey(0)->object->nVertices, 3);
+        }
         model.Free();
     }
 }
