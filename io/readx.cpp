@@ -290,7 +290,8 @@ void ReadMesh(XText& x, BASIC3D* model, const CMatrix& placement, int& meshes, i
             if (v[i] < 0 || v[i] >= vertexCount) return false;
         return true;
     };
-    for (int k = 0; k < faces && !x.End(); k++) {
+    int faceLines = 0;
+    for (int k = 0; k < faces && !x.End(); k++, faceLines++) {
         const char* l = x.Line();
         // The face's corner count, then its corners.
         int c[5] = {0, 0, 0, 0, 0};
@@ -351,6 +352,12 @@ void ReadMesh(XText& x, BASIC3D* model, const CMatrix& placement, int& meshes, i
     }
     x.text.position = blockEnd;
     x.text.lineCount = blockEndLine;
+    // The text ended before the vertex or face lines the block states (a file cut short): the
+    // lines read would pass for the whole mesh.
+    if ((int)m.positions.size() < n || faceLines < faces) {
+        POK_INFO("The X file is cut short: its last mesh is left out.");
+        return;
+    }
     if (m.positions.empty() || m.triangles.empty()) return;  // nothing to show
 
     CObject3D* o = new CObject3D;

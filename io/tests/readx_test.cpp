@@ -206,6 +206,31 @@ TEST_F(XRead, RefusalsAndBounds) {
     EXPECT_LT(std::strlen(Meshes(model)[0]->name), 128u);
 }
 
+// A file whose text ends before the vertex or face lines a mesh block states (a copy or download
+// that stopped) loses that mesh, said in words, where its first lines passed for the whole mesh;
+// the meshes before it stay.
+TEST_F(XRead, CutFilesLeaveOutTheirLastMesh) {
+    const std::string head = "xof 0303txt 0032\n";
+    const std::string whole = MeshBlock("Mesh a", {"3;0,1,2;", "3;0,2,3;"});
+    const std::string second = MeshBlock("Mesh b", {"3;0,1,2;", "3;0,2,3;", "4;0,1,2,3;"});
+    const struct {
+        const char* what;
+        std::string text;
+        size_t meshes;
+    } cases[] = {
+        {"cut in the face lines", head + whole + second.substr(0, second.find("3;0,2,3;")), 1},
+        {"cut in the vertex lines", head + second.substr(0, second.find("1;1;0;")), 0},
+        {"a face count past the file's lines", head + "Mesh c {\n4;\n0;0;0;,\n1;0;0;,\n1;1;0;,\n0;1;0;;\n9;\n3;0,1,2;;\n}\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShownLines().clear();
+        Read(c.text);
+        EXPECT_EQ(Meshes(model).size(), c.meshes);
+        EXPECT_EQ(ShownLines(), std::vector<std::string>{"The X file is cut short: its last mesh is left out."});
+    }
+}
+
 // The system's own writer: a root frame, then one frame per mesh whose matrix places it; the
 // Mesh blocks have no name, so the meshes come back as OBJ_0, OBJ_1.
 TEST_F(XRead, OwnWriterRoundTrip) {
