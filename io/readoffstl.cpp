@@ -508,7 +508,7 @@ int LOAD_STL(const char* path, BASIC3D* model) {
     Welder w(text.size() / 400 + 16);
     tri.reserve(text.size() / 240);
     std::vector<float> loop;
-    bool inLoop = false;
+    bool inLoop = false, ended = false;
     while (word()) {
         if (is("outer", 5)) {
             loop.clear();
@@ -541,9 +541,15 @@ int LOAD_STL(const char* path, BASIC3D* model) {
             if (!inLoop || loop.size() < 9) return 1;
             for (size_t c = 3; c + 3 < loop.size(); c += 3) AddTriangle(w, tri, &loop[0], &loop[c], &loop[c + 3]);
             inLoop = false;
+        } else if (is("endsolid", 8) || is("solid", 5)) {
+            // The rest of the line is the solid's name, whatever its words.
+            ended = b - a == 8;
+            while (p < end && *p != '\n') p++;
         }
     }
-    if (inLoop) return 1;
+    // A text cut between facets (a copy or download that stopped) has no endsolid after its
+    // last solid: its facets would pass for the whole model.
+    if (inLoop || !ended) return 1;
     FinishWeld(w, tri);
     return AddMesh(model, name, w.xyz, tri, {}) ? 0 : 1;
 }

@@ -105,6 +105,12 @@ TEST_F(OffStl, BinaryAndAsciiAlikeAndTheFacetNormalKept) {
     ASSERT_EQ(s->nFaces, 2);
     EXPECT_STREQ(Meshes(model)[0]->name, "square");
     for (int j = 0; j < 2; j++) EXPECT_GT(s->Faces[j].Norm.z, 0.99f) << j;
+    // Two solids, named with the format's own words: a name is the rest of its line.
+    const std::string facet = "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n";
+    WriteText("two.stl", "solid outer\n" + facet + "endsolid solid\nsolid vertex\n" +
+                             facet.substr(0, facet.find("vertex 0 1 0")) + "vertex 0 0 1\nendloop\nendfacet\nendsolid vertex\n");
+    ASSERT_EQ(Read("two.stl"), 0);
+    EXPECT_EQ(Only()->nFaces, 2);
 }
 
 // A soup of separate triangles (no corner shared, so the weld's table outgrows its first guess
@@ -308,6 +314,11 @@ TEST_F(OffStl, DamagedFilesAddNothing) {
         {"a loop of two corners", "", "solid x\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nendloop\nendsolid\n"},
         {"only undefined corners", "", nan},
         {"a number at the end of a full page", "", pageEnd},
+        {"a text cut between two facets (no endsolid)", "",
+         "solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n"},
+        {"a second solid cut (no endsolid)", "",
+         "solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n"
+         "endsolid solid\nsolid vertex\nfacet normal 0 0 1\nouter loop\nvertex 0 0 1\nvertex 1 0 1\nvertex 0 1 1\nendloop\n"},
     };
     int n = 0;
     for (const auto& c : cases) {
