@@ -260,6 +260,14 @@ public:
     // document).
     void IndexRoot() { top = Fields(Root()); }
     Range Top(const char* key) const { return Member(top, key); }
+    // Whether the top-level object's closing brace follows its last member: a document cut
+    // short (a copy or download that stopped), or damaged, stops before it.
+    bool RootCloses() const {
+        size_t i = Blank(0, text.size());
+        if (i >= text.size() || text[i] != '{') return false;
+        i = Blank(top.members.empty() ? i + 1 : top.members.back().second.end, text.size());
+        return i < text.size() && text[i] == '}';
+    }
     Object top;
 };
 
@@ -491,6 +499,13 @@ public:
             doc.text.assign(file.data(), file.size());
         }
         doc.IndexRoot();
+        if (const size_t first = doc.Blank(0, doc.text.size()); first < doc.text.size() && doc.text[first] == '{' &&
+                                                                 !doc.RootCloses()) {
+            // Its members before the cut passed for the whole document (a mesh without faces
+            // when the cut fell in its buffer).
+            POK_INFO("This glTF document is cut short or damaged: its top-level object does not close.");
+            return false;
+        }
         if (VersionOne()) {
             LoadVersionOne(binary);
         } else {

@@ -262,6 +262,20 @@ TEST_F(Gltf, DamagedDocuments) {
         GLTF_Load("view.gltf", &model);
         EXPECT_EQ(Full() ? Full()->object->nFaces : 0, c.faces);
     }
+    // Documents cut short (a copy or download that stopped): their members before the cut
+    // passed for the whole document, a mesh without faces when the cut fell in the embedded
+    // buffer, the skin's geometry without its skin and animation. Said in words, nothing added.
+    const std::string embedded = Bytes(GLTF_DIR + "BoxTextured-glTF-Embedded/BoxTextured.gltf");
+    const std::string skinned = Bytes(GLTF_DIR + "simple_skin/simple_skin.gltf");
+    for (const std::string& cut : {embedded.substr(0, embedded.size() * 97 / 100), skinned.substr(0, skinned.size() * 85 / 100),
+                                   tri.substr(0, tri.size() - 1)}) {
+        WriteText("cut.gltf", cut);
+        model.Free();
+        ShowRecorder shown;
+        GLTF_Load("cut.gltf", &model);
+        EXPECT_EQ(Meshes(model).size(), 0u);
+        EXPECT_EQ(ShownLines(), std::vector<std::string>{"This glTF document is cut short or damaged: its top-level object does not close."});
+    }
     // Binary containers whose chunks run past the file, or that do not start with the document,
     // give nothing; a container cut inside its buffer gives no geometry.
     const std::string glb = Read("BoxTextured-glTF-Binary", "BoxTextured.glb");
