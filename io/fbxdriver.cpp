@@ -1266,6 +1266,23 @@ void EmptyLimbChannels(BASIC3D* model) {
             for (auto& take : channel) take.Free();
 }
 
+// Whether every node of a text file closes: braces outside quoted strings and ';' comments
+// balance at the end. A file cut short (a copy or download that stopped) ends inside a node.
+bool TextNodesClose(FILE* f) {
+    long depth = 0;
+    bool quoted = false, comment = false;
+    for (int ch; (ch = std::getc(f)) != EOF;) {
+        if (ch == '\n') quoted = comment = false;  // a string or comment never runs past its line
+        else if (comment) continue;
+        else if (ch == '"') quoted = !quoted;
+        else if (quoted) continue;
+        else if (ch == ';') comment = true;
+        else if (ch == '{') depth++;
+        else if (ch == '}' && --depth < 0) return false;
+    }
+    return depth == 0;
+}
+
 int Load(const char* path, BASIC3D* model) {
     char head[20] = {0};
     FILE* f = std::fopen(path, "rb");
@@ -1279,6 +1296,18 @@ int Load(const char* path, BASIC3D* model) {
     // one's are not read before.
     FBX.remakesNormals = true;
     // An FBX 7 text skin goes through the binary reader as records.
+    if (!binary) {
+        f = std::fopen(path, "rb");
+        if (!f) return 4;
+        const bool closes = TextNodesClose(f);
+        std::fclose(f);
+        if (!closes) {
+            // The nodes before the cut passed for the whole file: without its connections a
+            // model and its geometry gave two meshes, more than the whole file's one.
+            POK_INFO("This FBX document is cut short or damaged: its nodes do not close.");
+            return 4;
+        }
+    }
     std::vector<unsigned char> records;
     if (!binary && FBXTextSkinRecords(path, records)) binary = true;
     Conversion c;

@@ -206,11 +206,62 @@ TEST(FbxLoad, CutAndDamagedFiles) {
     }
 }
 
+// A text file cut short (a copy or download that stopped) ends inside a node: it is refused and
+// said so. Its nodes before the cut, without the connections, gave the model's placeholder box
+// beside the geometry: 2 meshes of 32 vertices, more than the whole file's one. Braces within
+// quoted names and comments do not count.
+TEST(FbxLoad, CutTextFileIsRefused) {
+    std::ifstream in(std::string(ASSIMP_FBX) + "embedded_ascii/box.FBX", std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 600000u);
+    const std::string braces = "; a {comment\nObjects:  {\n"
+                               "\tModel: \"Model::{Tri\", \"Mesh\" { ;}\n"
+                               "\t\tVertices: 0,0,0,1,0,0,1,1,0\n\t\tPolygonVertexIndex: 0,1,-3\n\t}\n}\n";
+    const struct {
+        const char* name;
+        std::string text;
+        int meshes, vertices, faces;  // meshes -1: refused
+    } cases[] = {
+        {"whole", whole, 1, 24, 12},
+        {"cut at 2 %", whole.substr(0, whole.size() * 2 / 100), -1, 0, 0},
+        {"cut at 3 %", whole.substr(0, whole.size() * 3 / 100), -1, 0, 0},
+        {"cut at 50 %", whole.substr(0, whole.size() / 2), -1, 0, 0},
+        {"cut at 99 %", whole.substr(0, whole.size() * 99 / 100), -1, 0, 0},
+        {"cut in the connections", whole.substr(0, whole.size() - 3), -1, 0, 0},
+        {"braces quoted and in comments", braces, 1, 3, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("cut.fbx", c.text);
+        BASIC3D model;
+        ShowRecorder shown;
+        const int result = FBX_Load("cut.fbx", &model);
+        const std::vector<BASIC3D_Mesh*> meshes = Meshes(model);
+        if (c.meshes < 0) {
+            EXPECT_EQ(result, 4);
+            EXPECT_TRUE(meshes.empty());
+            EXPECT_EQ(ShownLines(), std::vector<std::string>{"This FBX document is cut short or damaged: its nodes do not close."});
+            continue;
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(ShownLines().empty());
+        int vertices = 0, faces = 0;
+        for (BASIC3D_Mesh* m : meshes) {
+            vertices += m->object->nVertices;
+            faces += m->object->nFaces;
+        }
+        EXPECT_EQ((int)meshes.size(), c.meshes);
+        EXPECT_EQ(vertices, c.vertices);
+        EXPECT_EQ(faces, c.faces);
+    }
+}
+
 // Embedded files ("Video" records with a "Content") are written, when the import loads textures,
 // into the import's own folder under their plain base name; names that are empty, "." or ".."
 // after the folders are cut off are skipped. Nothing is ever written beside the model (it
 // replaced the user's files of those names).
 TEST(FbxLoad, EmbeddedFilesIntoTheImportsOwnFolder) {
+    RemoveImportScratch();  // the copies earlier imports of this process made
     std::filesystem::remove_all("embed");
     std::filesystem::create_directory("embed");
     auto objects = std::make_unique<fbxnode>("Objects");
