@@ -144,14 +144,10 @@ std::string otherThreadStates() {
     return states;
 }
 
-TEST(ParallelFor, TheWorkersSleepOnceTheLoopsStop) {
-    if (ParallelWorkers() < 1) GTEST_SKIP() << "no workers";
-    std::vector<std::atomic<int>> seen(100000);
-    for (int loop = 0; loop < 20; loop++)
-        ParallelFor(seen.size(), 1, [&](size_t b, size_t e) {
-            for (size_t i = b; i < e; i++) seen[i].fetch_add(1);
-        });
-    // Workers that watched for the next loop without end would never be seen asleep.
+// Waits (20 s at most) for every other thread of the process to sleep, and fails if one does not:
+// workers that watched for the next loop without end would never be seen asleep.
+void ExpectOtherThreadsAsleep()
+{
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::string states = otherThreadStates();
     while (states.find_first_not_of("SDI") != std::string::npos && std::chrono::steady_clock::now() < end) {
@@ -159,6 +155,16 @@ TEST(ParallelFor, TheWorkersSleepOnceTheLoopsStop) {
         states = otherThreadStates();
     }
     EXPECT_EQ(states.find_first_not_of("SDI"), std::string::npos) << states;
+}
+
+TEST(ParallelFor, TheWorkersSleepOnceTheLoopsStop) {
+    if (ParallelWorkers() < 1) GTEST_SKIP() << "no workers";
+    std::vector<std::atomic<int>> seen(100000);
+    for (int loop = 0; loop < 20; loop++)
+        ParallelFor(seen.size(), 1, [&](size_t b, size_t e) {
+            for (size_t i = b; i < e; i++) seen[i].fetch_add(1);
+        });
+    ExpectOtherThreadsAsleep();
 }
 
 TEST(ParallelFor, TheWorkersWatchBetweenTheLoopsOfARunAndSleepAfterIt) {
@@ -179,13 +185,7 @@ TEST(ParallelFor, TheWorkersWatchBetweenTheLoopsOfARunAndSleepAfterIt) {
         }
         EXPECT_TRUE(watching) << "the workers slept between the loops of a run";
     }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::string states = otherThreadStates();
-    while (states.find_first_not_of("SDI") != std::string::npos && std::chrono::steady_clock::now() < end) {
-        std::this_thread::yield();
-        states = otherThreadStates();
-    }
-    EXPECT_EQ(states.find_first_not_of("SDI"), std::string::npos) << states;
+    ExpectOtherThreadsAsleep();
 }
 
 }  // namespace

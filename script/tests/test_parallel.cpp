@@ -17,6 +17,25 @@
 
 namespace {
 const char* const ENTRIES = "void OPEN()\n{\n}\nvoid CLOSE()\n{\n}\n";
+
+// Runs p with the noted total at zero, its parallel functions held at waitGo() until all four
+// slots are taken, so that they then turn side by side.
+std::string RunOnceAllStarted(Program& p)
+{
+    TEST_LATCH = 0;
+    TEST_NOTED = 0;
+    std::thread opener([&] {
+        WaitUntil([&] {
+            for (auto& s : p.parallelSlots)
+                if (s.load() == 0) return false;
+            return true;
+        });
+        TEST_LATCH = 1;
+    });
+    const std::string out = RunScript(p);
+    opener.join();
+    return out;
+}
 }
 
 // The first four hold their slots until go(), which the test gives once all four are taken and
@@ -107,18 +126,7 @@ GTEST_TEST(Parallel, BuiltinCallsSideBySideSeeTheirOwnArguments) {
         Program p;
         auto m = CompileScriptAs(p, src, native);
         ASSERT_TRUE(m.empty()) << Joined(m);
-        TEST_LATCH = 0;
-        TEST_NOTED = 0;
-        std::thread opener([&] {
-            WaitUntil([&] {
-                for (auto& s : p.parallelSlots)
-                    if (s.load() == 0) return false;
-                return true;
-            });
-            TEST_LATCH = 1;
-        });
-        const std::string out = RunScript(p);
-        opener.join();
+        const std::string out = RunOnceAllStarted(p);
         EXPECT_EQ(out.substr(0, out.find("w1 = ")),
                   "bad1 = 0\nbad2 = 0\nbad3 = 0\nbad4 = 0\nt1 = \"1001\"\nt2 = \"2002\"\nt3 = \"3003\"\nt4 = \"4004\"\n")
             << native;
@@ -156,18 +164,7 @@ GTEST_TEST(Parallel, OneFunctionCalledSideBySideGivesEachCallItsArguments) {
             if (!f->name || strcmp(f->name, "h") != 0) continue;
             for (int i = 0; i < f->nbStatements; i++) EXPECT_EQ(f->statements[i].statementKind, TYPE_ACTION) << i;
         }
-        TEST_LATCH = 0;
-        TEST_NOTED = 0;
-        std::thread opener([&] {
-            WaitUntil([&] {
-                for (auto& s : p.parallelSlots)
-                    if (s.load() == 0) return false;
-                return true;
-            });
-            TEST_LATCH = 1;
-        });
-        const std::string out = RunScript(p);
-        opener.join();
+        const std::string out = RunOnceAllStarted(p);
         EXPECT_EQ(out.substr(0, out.find("s1 = ")), "bad1 = 0\nbad2 = 0\nbad3 = 0\nbad4 = 0\n") << native;
         EXPECT_EQ(TEST_NOTED.load(), (int64_t)turns * (6 * (1001 + 2002 + 3003 + 4004) + 4 * (4 + 2))) << native;
     }
