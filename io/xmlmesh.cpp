@@ -63,7 +63,9 @@ CObject3D* ReadSubmesh(TextLines& in) {
             if (maps.size() < (size_t)SUBMESH_LIMIT) maps.push_back(CVector2{x, y});
         } else if (std::sscanf(line.c_str(), "<vertexboneassignmentvertexindex=\"%d\"boneindex=\"%d\"weight=\"%f\"/>", &a, &b,
                                &x) == 3) {
-            if (a < 0 || a >= SUBMESH_LIMIT) continue;
+            // A bone is kept as four times its index in 16 bits: an index past that names no bone
+            // a vertex can hold, and is left out as a vertex past the submesh is.
+            if (a < 0 || a >= SUBMESH_LIMIT || b < 0 || b > 0xFFFF / 4) continue;
             if ((size_t)a >= skin.size()) skin.resize((size_t)a + 1);
             Skin& s = skin[(size_t)a];
             if (s.count >= 4) continue;  // a fifth assignment is dropped

@@ -357,6 +357,9 @@ TEST(XmlMesh, SubmeshesMergeAroundTheirCentre) {
     std::string assign = "\t<boneassignments>\n";
     for (int b = 1; b <= 5; b++)
         assign += "\t\t<vertexboneassignment vertexindex=\"1\" boneindex=\"" + std::to_string(b) + "\" weight=\"0.1\" />\n";
+    // Bone indices no 16-bit bone row holds are left out: vertex 0 keeps bone 3 alone.
+    for (const char* b : {"-1", "2147483647", "16384", "3"})
+        assign += std::string("\t\t<vertexboneassignment vertexindex=\"0\" boneindex=\"") + b + "\" weight=\"0.5\" />\n";
     assign += "\t\t<vertexboneassignment vertexindex=\"100000\" boneindex=\"1\" weight=\"1\" />\n\t</boneassignments>\n";
     Write("two.xml", "<XML3D>\n<mesh>\n<submeshes>\n" + Submesh(0, assign) + Submesh(2) +
                          "</submeshes>\n</mesh>\n<mesh>\n</mesh>\n</XML3D>\n");
@@ -376,6 +379,8 @@ TEST(XmlMesh, SubmeshesMergeAroundTheirCentre) {
     EXPECT_FLOAT_EQ(o->Vertices[0].Map.x, 0.5f);
     EXPECT_EQ(o->Vertices[1].tag, 4);
     EXPECT_EQ(std::vector<int>(o->Vertices[1].Bones, o->Vertices[1].Bones + 4), std::vector<int>({4, 8, 12, 16}));
+    EXPECT_EQ(o->Vertices[0].tag, 1);
+    EXPECT_EQ(o->Vertices[0].Bones[0], 12);
 }
 
 // A file cut before a mesh element's "</mesh>" (a copy or download that stopped) loses that
