@@ -1271,15 +1271,20 @@ void EmptyLimbChannels(BASIC3D* model) {
 bool TextNodesClose(FILE* f) {
     long depth = 0;
     bool quoted = false, comment = false;
-    for (int ch; (ch = std::getc(f)) != EOF;) {
-        if (ch == '\n') quoted = comment = false;  // a string or comment never runs past its line
-        else if (comment) continue;
-        else if (ch == '"') quoted = !quoted;
-        else if (quoted) continue;
-        else if (ch == ';') comment = true;
-        else if (ch == '{') depth++;
-        else if (ch == '}' && --depth < 0) return false;
-    }
+    // By blocks: a getc per byte, locked in a process with threads, cost about 10 ns a byte,
+    // a third of a text file's whole import.
+    std::vector<char> block(1 << 16);
+    for (size_t got; (got = std::fread(block.data(), 1, block.size(), f)) > 0;)
+        for (size_t i = 0; i < got; i++) {
+            const char ch = block[i];
+            if (ch == '\n') quoted = comment = false;  // a string or comment never runs past its line
+            else if (comment) continue;
+            else if (ch == '"') quoted = !quoted;
+            else if (quoted) continue;
+            else if (ch == ';') comment = true;
+            else if (ch == '{') depth++;
+            else if (ch == '}' && --depth < 0) return false;
+        }
     return depth == 0;
 }
 

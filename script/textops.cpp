@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <charconv>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -648,13 +647,14 @@ int Fonction::textOperation(int op, const TextCall& arguments) {
             char* d = x.destination(0, &cap);
             if (!d) return 0;
             std::string& t = x.text(1);
-            // a buffer of the call's own, of the size of the work buffer the readers use
+            // the thread's own buffer, of the size of the work buffer the readers use (the
+            // program's is every function's); used only until the text is put
+            thread_local char out[RS_BIG_SIZE];
             const int size = op == 12 ? RS_RESULT_SIZE : RS_BIG_SIZE;
-            std::unique_ptr<char[]> out(new char[size]);
-            char* r = op == 12 ? ParenthesesText(t.c_str(), out.get(), size)
-                    : op == 13 ? QuotedText(t.c_str(), out.get(), size)
-                    : op == 14 ? ApostrophesText(t.c_str(), out.get(), size)
-                               : BracketsText(t.c_str(), out.get(), size);
+            char* r = op == 12 ? ParenthesesText(t.c_str(), out, size)
+                    : op == 13 ? QuotedText(t.c_str(), out, size)
+                    : op == 14 ? ApostrophesText(t.c_str(), out, size)
+                               : BracketsText(t.c_str(), out, size);
             put(d, cap, fromBuffer(r));
             return 0;
         }
