@@ -45,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace bankrows {
 
@@ -377,9 +378,12 @@ void replaceFaces(int id, int)
     if (!o) return;
     busy();
     tooltip("REPLACE FACE(S)");
-    const int tagged = marksFromSelection(o);
+    // Counted before the selection is copied into the tags, so that a refusal leaves them.
+    int tagged = 0;
+    for (int f = 0; f < o->nFaces; f++) tagged += o->Faces[f].tag2 != 0;
     if (tagged == 0) return message(NO_FACES);
     if (tagged == o->nFaces) return message("Too much faces selected.");
+    marksFromSelection(o);
     // The selected faces' centre, each face the mean of its corners.
     CVector centre = vmake(0, 0, 0);
     for (int f = 0; f < o->nFaces; f++) {
@@ -423,9 +427,16 @@ void junction(int id, int)
     CObject3D* o = current(index);
     if (!o || o == src) return;
     if (!inPlace && !room(TOGGLE_ADDED != 0)) return;
+    // The face tags as they were, given back when the junction is refused.
+    std::vector<int> tags((size_t)o->nFaces);
+    for (int f = 0; f < o->nFaces; f++) tags[(size_t)f] = o->Faces[f].tag;
+    auto refuse = [&](const char* text) {
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = tags[(size_t)f];
+        message(text);
+    };
     marksFromSelection(o);
     CObject3D* S = o->DuplicateSelected2(1);
-    if (!S) return message("You must Select Faces to replace.");
+    if (!S) return refuse("You must Select Faces to replace.");
     // The side is the current object's, read before the object is replaced by its other faces.
     const float s = !TOGGLE_ADDED && o->Status != 0 ? -1.0f : 1.0f;
     CObject3D* P = inPlace ? src : src->Duplicate2();
@@ -440,13 +451,13 @@ void junction(int id, int)
         if (!marked) {
             ReleaseObject(P);
             ReleaseObject(S);
-            return message("No object can be added.");
+            return refuse("No object can be added.");
         }
         M = vscale(M, 1.0f / (float)marked);
     }
+    // The other faces replace the current object once the junction is made: a junction that
+    // cannot be made leaves the scene as it was.
     CObject3D* R = o->DuplicateSelected2(0);
-    if (R) replace(index, R, KEEP_PLACEMENT | KEEP_NAME);
-    o = nullptr;
     S->Calculate();
     CVector C = vmake(0, 0, 0), N = vmake(0, 0, 0);
     for (int f = 0; f < S->nFaces; f++) {
@@ -463,9 +474,12 @@ void junction(int id, int)
     auto done = [&](CObject3D* J) {
         ReleaseObject(S);
         if (!J) {
-            message("No object can be added.");
+            if (R) ReleaseObject(R);
+            if (!inPlace) ReleaseObject(P);
+            refuse("No object can be added.");
             return false;
         }
+        if (R) replace(index, R, KEEP_PLACEMENT | KEEP_NAME);
         return true;
     };
     if (inPlace) {
@@ -481,9 +495,9 @@ void junction(int id, int)
     O.EulersDegrees(&P->Rot.x, &P->Rot.y, &P->Rot.z);
     P->Coo = vsub(C, vscale(vmulPoint(M, O), 1.2f));
     P->Calculate();
-    append(TOGGLE_ADDED != 0, P);
     CObject3D* J = CalulatejonctionReplace(S, P, dir);
     if (!done(J)) return;
+    append(TOGGLE_ADDED != 0, P);
     CloseTagTagged(J, P);
     for (int v = 0; v < P->nVertices; v++) P->Vertices[v].tag2 = 1;
     for (int f = 0; f < P->nFaces; f++) P->Faces[f].tag2 = 0;

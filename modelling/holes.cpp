@@ -421,14 +421,23 @@ CObject3D* CalulatejonctionReplace(CObject3D* a, CObject3D* b, CVector N)
                                        0, 0);
     list.Free();
     if (!ok || nv == 0 || nf == 0) return nullptr;
+    // Where a border runs straight through several points the triangulation can give a triangle
+    // two of whose corners are one point: it has no area, and its other two edges run along each
+    // other, so the band is whole without it.
+    int kept = 0;
+    for (int j = 0; j < nf; j++) {
+        const CShortFace& t = outF[(size_t)j];
+        if (t.v0 != t.v1 && t.v1 != t.v2 && t.v0 != t.v2) outF[(size_t)kept++] = t;
+    }
+    if (kept == 0) return nullptr;
     CObject3D* r = new CObject3D;
-    r->Init(nv, nf);
+    r->Init(nv, kept);
     for (int i = 0; i < nv; i++) {
         r->Vertices[i] = outV[(size_t)i];
         r->Vertices[i].tag = 0;
         r->Vertices[i].tag2 = 1;
     }
-    for (int j = 0; j < nf; j++) {
+    for (int j = 0; j < kept; j++) {
         CFace& f = r->Faces[j];
         std::memset(static_cast<void*>(&f), 0, sizeof f);
         f.Init(outF[(size_t)j].v0, outF[(size_t)j].v1, outF[(size_t)j].v2);

@@ -583,6 +583,66 @@ TEST_F(BankCommandTest, JunctionMessagesAndVertexModeAfterwards)
     EXPECT_NEAR(world(1)->Rot.z, 0.0f, 1e-3f);
 }
 
+// A flat square whose border runs straight through the middle of each side, as the polygons of a
+// COFF file cut it (libcgal-demo's mesh_with_colors), grafted onto itself: the band's
+// triangulation met three border points in a row and gave triangles with two corners on one
+// point. And a junction that cannot be made (one square onto one square) leaves the scene as it
+// was, with no undo record: it cut the faces out and appended the graft before it failed. So
+// does a replacement of every face.
+TEST_F(BankCommandTest, JunctionOntoStraightBordersAndOneThatCannotBeMade)
+{
+    CObject3D* square = new CObject3D;
+    const float xy[8][2] = {{-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}};
+    const int corners[6][3] = {{0, 7, 1}, {1, 3, 2}, {5, 7, 6}, {1, 4, 3}, {1, 5, 4}, {1, 7, 5}};
+    square->Init(8, 6);
+    for (int v = 0; v < 8; v++) {
+        std::memset(static_cast<void*>(&square->Vertices[v]), 0, sizeof(CVertex));
+        square->Vertices[v].Stok = vmake(xy[v][0], xy[v][1], 0);
+    }
+    for (int f = 0; f < 6; f++) {
+        std::memset(static_cast<void*>(&square->Faces[f]), 0, sizeof(CFace));
+        square->Faces[f].Init(corners[f][0], corners[f][1], corners[f][2]);
+    }
+    square->SetFaces();
+    square->CalculateNormals(-1);
+    square->Coo = square->Rot = vmake(0, 0, 0);
+    const struct {
+        CObject3D* target;
+        bool joined;
+    } cases[] = {{square, true}, {memoryscene::MappedGrid(1, 1, 0), false}};
+    for (const auto& c : cases) {
+        clearScene();
+        FreeUndo();
+        InitUndo();
+        emptyBanks();
+        Bank_Object[0] = c.target->Duplicate2();
+        CObject3D* o = c.target == square ? square->Duplicate2() : c.target;
+        Scene.CurrentWorldObject = World(o);
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag2 = 1;
+        const int faces = o->nFaces;
+        Scene.FaceSelectionMode = 1;
+        run(16413);
+        if (c.joined) {
+            ASSERT_EQ(Scene.NbWorldObjects, 2);
+            EXPECT_STREQ(str_Attention, "");
+            EXPECT_TRUE(SoundObject(world(1)));
+            EXPECT_GT(world(1)->nFaces, faces);
+        } else {
+            EXPECT_STREQ(str_Attention, "No object can be added.");
+            ASSERT_EQ(Scene.NbWorldObjects, 1);
+            EXPECT_EQ(world(0), o);
+            EXPECT_EQ(world(0)->nFaces, faces);
+            EXPECT_EQ(UndoRecordCount(), 0);
+            for (int f = 0; f < o->nFaces; f++) EXPECT_EQ(o->Faces[f].tag, 0) << f;
+        }
+    }
+    // Every face selected for a replacement: refused, the tags left as they were.
+    run(15696);
+    EXPECT_STREQ(str_Attention, "Too much faces selected.");
+    for (int f = 0; f < world(0)->nFaces; f++) EXPECT_EQ(world(0)->Faces[f].tag, 0) << f;
+    memoryscene::FreeObject(square);
+}
+
 TEST_F(BankCommandTest, RefusalsOfEmptyBanksAndInvalidIndices)
 {
     struct Case {
