@@ -15,6 +15,7 @@
 #include "core/str.h"
 #include "editor/globals.h"
 #include "io/exportfile.h"
+#include "media/animplace.h"
 #include "editor/contextmenu.h"
 #include "editor/scenefilecommands.h"
 #include "editor/commandline.h"
@@ -200,6 +201,12 @@ void freehandShape() {
 
 // The movie start: the capture file's header, then the animation plays at the fixed step.
 void movieStart() {
+    // The pictures are TRI_screen_x x TRI_screen_y, which the settings and the options file set:
+    // a size no picture can hold is refused before the file is opened.
+    if (!AnimCheckSize(TRI_screen_x, TRI_screen_y)) {
+        SAVE_ANIM_DIRECTX_RENDERING = 0;
+        return;
+    }
     everythingDrawable();
     int s = Anim.speed, f = Anim.nbFrames;
     int k = MovieStepsPerFrame(s);

@@ -178,7 +178,7 @@ void MovieCapture() {
 }
 
 unsigned char* makeRenderingCapture(int width, int height) {
-    if (width <= 0 || height <= 0) return nullptr;
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return nullptr;
     IMAGE_DATAS window = {};
     if (!Render.GetScreenRAW(&window)) return nullptr;
     const int w = std::min(std::max(RENDERX, 1), window.X), h = std::min(std::max(RENDERY, 1), window.Y);

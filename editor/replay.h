@@ -21,5 +21,5 @@ void AnimationUpdateButton();
 // Step 76: while an export runs, the 3D view captured after the frame was presented.
 void MovieCapture();
 // The window's 3D view (RENDERX x RENDERY at the top left) reduced to width x height RGBA pixels,
-// the caller's (free); null when the window cannot be read or a size is not positive.
+// the caller's (free); null when the window cannot be read or a size is outside 1 to 16384.
 unsigned char* makeRenderingCapture(int width, int height);
