@@ -2044,12 +2044,14 @@ bool recordPrint(const Modification& m, uint64_t& out)
         object(objectAt(list, m.index2), false);
         object(objectAt(list, z.CurrentWorldObject), false);
     }
-    if (m.tree.data) treePrint(p, m.index);
+    // A record of a world object keeps its tree, or that it had none: a tree made in an empty slot
+    // (a new skeleton) is a change even where the object itself is as it was.
+    if (m.tree.data || (m.copy && !added)) treePrint(p, m.index);
     Modification& record = const_cast<Modification&>(m);  // the list's walk moves its cursor only
     for (const UndoEntry* e = record.entries.GetFirst(); e; e = record.entries.GetNext()) {
         const bool list = e->kind == WORLD_COPY ? false : e->kind == ADDED_COPY ? true : added;
         object(objectAt(list, e->index), e->copy != nullptr);
-        if (e->tree.data) treePrint(p, e->index);
+        if (e->tree.data || (e->copy && !list)) treePrint(p, e->index);
         if (e->index >= 0 && e->index < UNDO_OBJECTS) p.value(list ? addedTables(e->index) : worldTables(e->index));
     }
     if (const UndoMarks* k = m.marks) {

@@ -494,6 +494,25 @@ TEST_F(UndoHistory, ConversionCommandsPutEveryTableBack)
     Scene.NbLinks = 0;
 }
 
+// A new skeleton on an object with no bone tree changes nothing of the object itself: the record
+// kept its line and took the tree away on undo only when the object's world positions happened to
+// be stale (an import's were; after any command that computed them, the record was dropped as
+// unchanged and the skeleton could not be undone).
+TEST_F(UndoHistory, ANewSkeletonOnAnObjectWithoutATreeIsUndone)
+{
+    for (int id : {550, 40148}) {
+        SetUp();
+        CObject3D* o = Box(vmake(1, 2, 3), 0, "body");
+        o->Calculate();
+        Scene.CurrentWorldObject = World(o);
+        RunCommand(666, id, 0);
+        ASSERT_NE(Scene.WorldTrees[0], nullptr) << id;
+        ASSERT_EQ(UndoRecordCount(), 1) << id;
+        execute_undo();
+        EXPECT_EQ(Scene.WorldTrees[0], nullptr) << id;
+    }
+}
+
 // ------------------------------------------------------------------ the boolean operations
 TEST_F(UndoHistory, BooleanOperationsComeBackByteForByte)
 {
