@@ -313,4 +313,8 @@ float FloatSlider::Get() {
     return value;
 }
 
-void FloatSlider::Move(float v) { Set(std::min(std::max(v, lo), hi)); }
+// A NaN (a macro's answer "nan") passes both bounds: it leaves the slider where it is.
+void FloatSlider::Move(float v) {
+    if (std::isnan(v)) return;
+    Set(std::min(std::max(v, lo), hi));
+}

@@ -177,7 +177,7 @@ struct FloatSlider {
     int shown = 0;  // the control's position when value was set
     void Range(float low, float high, bool wholeSteps = false);
     void Set(float v);
-    void Move(float v);
+    void Move(float v);  // v kept within lo to hi; a NaN changes nothing
     float Get();
 };
 

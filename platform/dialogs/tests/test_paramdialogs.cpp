@@ -999,6 +999,12 @@ TEST_F(ParamDialogs, SettingsApplyAndKeepTheSwitches) {
     EXPECT_EQ(params_icons_family, 0);
     EXPECT_TRUE(fs::exists(root + "/3d_kestomar.cfg"));
     EXPECT_EQ(rebuilt, 2);
+    // A slider answered with no number keeps its place (NaN became the icon family INT_MAX).
+    for (const char* answer : {"icons=nan", "icons=-nan"}) {
+        QueueMacroAnswer(answer);
+        RunCommand(666, 296, 0);
+        EXPECT_EQ(params_icons_family, 0) << answer;
+    }
 
     VEGETAL_REGENERATE = savedRegenerate;
     params_icons_family = savedIcons, TRI_screen_x = savedX, THREADSCALC = savedThreads;
