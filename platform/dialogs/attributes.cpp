@@ -41,6 +41,14 @@ std::string infosOf() {
 }
 
 // Buttons of one group drawn as check boxes: each its own on, the others of `group` off.
+// A macro's value word read whole as a number of 0 to 99; -1 for any other text, which changes
+// nothing (atoi made a word status 0, and 2147483647 + 1 overflowed).
+int smallNumber(const std::string& word) {
+    char* end = nullptr;
+    const long v = std::strtol(word.c_str(), &end, 10);
+    return !word.empty() && !*end && v >= 0 && v <= 99 ? (int)v : -1;
+}
+
 void only(DialogController* c, const std::vector<std::string>& group, const std::string& on) {
     for (const std::string& g : group) c->Outlet(g)->value = g == on;
 }
@@ -216,11 +224,12 @@ public:
                 for (size_t p; (p = t.find('|')) != std::string::npos;) t.replace(p, 1, "\r\n");
                 SetText("script", t);
             }
-            if (key == "status") swbfn(value == "4" ? 4 : std::atoi(value.c_str()) + 1);
+            const int n = smallNumber(value);
+            if (key == "status" && n >= 0) swbfn(n == 4 ? 4 : n + 1);
             if (key == "env") Outlet("swb5")->value = value == "on";
             if (key == "noshadow") Outlet("swb6")->value = value == "on";
             if (key == "smooth") Outlet("swb7")->value = value == "on";
-            if (key == "prop") only(this, propNames(), "prop" + std::to_string(std::atoi(value.c_str()) + 1));
+            if (key == "prop" && n >= 0) only(this, propNames(), "prop" + std::to_string(n + 1));
         });
         Act("doOk");
     }
@@ -280,10 +289,9 @@ public:
         if (a.kind != DialogAnswer::Values) return DialogController::Answer(a);
         EachKeyValue(a, [&](const std::string& key, const std::string& value) {
             if (key == "name") SetText("name", value);
-            if (key == "status") {
-                const int s = std::atoi(value.c_str());
+            const int s = smallNumber(value);
+            if (key == "status" && s >= 0)
                 only(this, {"swb1", "swb2", "swb3", "swb4"}, "swb" + std::to_string(s == 55 ? 4 : s + 1));
-            }
             if (key == "smooth") Outlet("swb5")->value = value == "on";
         });
         Act("doOk");

@@ -678,6 +678,15 @@ TEST_F(ParamDialogs, AttributeDialogsWriteTheObject) {
     MacroRunning = true;
     DialogsKeepOpen = false;
     lines.clear();
+    // A status or shape that is no small number changes nothing (a word made the object empty,
+    // 2147483647 overflowed).
+    Scene.AddedObjects[2]->Status = 2;
+    for (const char* answer : {"status=abc prop=x", "status=2147483647 prop=2147483647", "status=-1 prop=1e3"}) {
+        QueueMacroAnswer(answer);
+        AttributesC(1, 2);
+        EXPECT_EQ(Scene.AddedObjects[2]->Status, 2) << answer;
+    }
+    lines.clear();
     QueueMacroAnswer("env=on noshadow=on");
     AttributesC(1, 2);
     EXPECT_EQ(Scene.AddedObjects[2]->Env, 1);
@@ -706,6 +715,11 @@ TEST_F(ParamDialogs, AttributeDialogsWriteTheObject) {
     TOGGLE_ADDED = 0;
     lines.clear();
     MacroRunning = true;
+    Scene.WorldObjects[0]->Status = 2;
+    QueueMacroAnswer("status=abc");
+    AttributesC(0, 0);
+    EXPECT_EQ(Scene.WorldObjects[0]->Status, 2);  // a word chose status 0
+    lines.clear();
     QueueMacroAnswer("status=1 smooth=off name=floor");
     AttributesC(0, 0);
     EXPECT_EQ(Scene.WorldObjects[0]->Status, 1);
