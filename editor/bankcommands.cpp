@@ -427,11 +427,14 @@ void junction(int id, int)
     CObject3D* o = current(index);
     if (!o || o == src) return;
     if (!inPlace && !room(TOGGLE_ADDED != 0)) return;
-    // The face tags as they were, given back when the junction is refused.
-    std::vector<int> tags((size_t)o->nFaces);
+    // The face tags and the vertex tags the copies of the faces write, as they were: given back
+    // when the junction is refused.
+    std::vector<int> tags((size_t)o->nFaces), vertexTags((size_t)o->nVertices);
     for (int f = 0; f < o->nFaces; f++) tags[(size_t)f] = o->Faces[f].tag;
+    for (int v = 0; v < o->nVertices; v++) vertexTags[(size_t)v] = o->Vertices[v].tag;
     auto refuse = [&](const char* text) {
         for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = tags[(size_t)f];
+        for (int v = 0; v < o->nVertices; v++) o->Vertices[v].tag = vertexTags[(size_t)v];
         message(text);
     };
     marksFromSelection(o);

@@ -606,10 +606,32 @@ TEST_F(BankCommandTest, JunctionOntoStraightBordersAndOneThatCannotBeMade)
     square->SetFaces();
     square->CalculateNormals(-1);
     square->Coo = square->Rot = vmake(0, 0, 0);
+    // Two strips of four squares, the second's top edge on the first's bottom with corners of its
+    // own, the first strip's faces and two of the second's selected: the selection's border is no
+    // single loop (libcgal-demo's quads_to_stitch, its first ten faces).
+    CObject3D* strips = new CObject3D;
+    const int quads[16][3] = {{5, 3, 6},    {5, 4, 3},    {3, 7, 6},    {3, 2, 7},    {1, 7, 2},   {1, 8, 7},
+                              {1, 9, 8},    {1, 0, 9},    {15, 13, 16}, {15, 14, 13}, {13, 17, 16}, {13, 12, 17},
+                              {11, 17, 12}, {11, 18, 17}, {11, 19, 18}, {11, 10, 19}};
+    strips->Init(20, 16);
+    for (int v = 0; v < 20; v++) {
+        std::memset(static_cast<void*>(&strips->Vertices[v]), 0, sizeof(CVertex));
+        const int k = v % 10, row = v / 10;
+        const float x = k < 5 ? 1 - 0.25f * (float)k : 0.25f * (float)(k - 5);
+        strips->Vertices[v].Stok = vmake(x, k < 5 ? -(float)row : -(float)row - 1, 0);
+    }
+    for (int f = 0; f < 16; f++) {
+        std::memset(static_cast<void*>(&strips->Faces[f]), 0, sizeof(CFace));
+        strips->Faces[f].Init(quads[f][0], quads[f][1], quads[f][2]);
+    }
+    strips->SetFaces();
+    strips->CalculateNormals(-1);
+    strips->Coo = strips->Rot = vmake(0, 0, 0);
     const struct {
         CObject3D* target;
+        int selected;
         bool joined;
-    } cases[] = {{square, true}, {memoryscene::MappedGrid(1, 1, 0), false}};
+    } cases[] = {{square, 6, true}, {memoryscene::MappedGrid(1, 1, 0), 2, false}, {strips, 10, false}};
     for (const auto& c : cases) {
         clearScene();
         FreeUndo();
@@ -618,7 +640,8 @@ TEST_F(BankCommandTest, JunctionOntoStraightBordersAndOneThatCannotBeMade)
         Bank_Object[0] = c.target->Duplicate2();
         CObject3D* o = c.target == square ? square->Duplicate2() : c.target;
         Scene.CurrentWorldObject = World(o);
-        for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag2 = 1;
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag2 = f < c.selected;
+        for (int v = 0; v < o->nVertices; v++) o->Vertices[v].tag = 0;
         const int faces = o->nFaces;
         Scene.FaceSelectionMode = 1;
         run(16413);
@@ -634,9 +657,11 @@ TEST_F(BankCommandTest, JunctionOntoStraightBordersAndOneThatCannotBeMade)
             EXPECT_EQ(world(0)->nFaces, faces);
             EXPECT_EQ(UndoRecordCount(), 0);
             for (int f = 0; f < o->nFaces; f++) EXPECT_EQ(o->Faces[f].tag, 0) << f;
+            for (int v = 0; v < o->nVertices; v++) EXPECT_EQ(o->Vertices[v].tag, 0) << v;
         }
     }
     // Every face selected for a replacement: refused, the tags left as they were.
+    for (int f = 0; f < world(0)->nFaces; f++) world(0)->Faces[f].tag2 = 1;
     run(15696);
     EXPECT_STREQ(str_Attention, "Too much faces selected.");
     for (int f = 0; f < world(0)->nFaces; f++) EXPECT_EQ(world(0)->Faces[f].tag, 0) << f;
