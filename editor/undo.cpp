@@ -183,7 +183,7 @@ const KindRange KINDS[] = {
     // a mapping is the user's work as much as the geometry.
     {15620, 15620, OBJECT}, {15684, 15684, OBJECT}, {15692, 15692, OBJECT}, {15772, 15772, OBJECT},
     {15822, 15823, OBJECT}, {16044, 16044, OBJECT}, {16240, 16240, OBJECT}, {16428, 16428, OBJECT},
-    {16433, 16433, OBJECT}, {16442, 16442, OBJECT}, {16467, 16467, OBJECT}, {16489, 16489, OBJECT},
+    {16770, 16771, OBJECT}, {16433, 16433, OBJECT}, {16442, 16442, OBJECT}, {16467, 16467, OBJECT}, {16489, 16489, OBJECT},
     {16779, 16780, OBJECT}, {57172, 57172, OBJECT},
     // The thickness of an object, the smoothing groups and the subdivision of the selected faces
     // rebuild the current object; the exchange moves two objects of the list.

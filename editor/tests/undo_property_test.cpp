@@ -286,6 +286,8 @@ const std::vector<Undoable> UNDOABLE = {
     {"CYLINDRICAL 180 shift", 16382, {329}, WORLD},
     {"DISPATCH +1", 16467, {}, WORLD},
     {"DISPATCH faces", 16433, {}, FACES},
+    {"CYLINDRICAL SAME ELEMENTS faces", 16770, {}, FACES},
+    {"ADJUST SAME ELEMENTS faces", 16771, {}, FACES},
     {"CLAMP MAPPING COORD", 16044, {}, WORLD},
     {"ORGANIZE MAPPING", 15772, {}, WORLD},
     // The tagging rules, the thickness, subdivision, vertex layout and exchange.
