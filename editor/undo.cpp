@@ -243,7 +243,11 @@ const KindRange KINDS[] = {
     {16362, 16362, MARKS}, {16446, 16446, MARKS}, {16451, 16451, MARKS},
     {16466, 16466, MARKS}, {16470, 16472, MARKS}, {16487, 16488, MARKS},
     {16597, 16597, MARKS}, {16633, 16633, MARKS}, {16678, 16678, MARKS}, {16778, 16778, MARKS},
-    {16827, 16827, MARKS},
+    {16827, 16827, MARKS}, {16012, 16012, MARKS}, {16407, 16407, MARKS}, {16769, 16769, MARKS},
+    {16689, 16695, MARKS},
+    // The point-cloud selections: by density, opposite normals, intensity and normal density.
+    {16537, 16538, MARKS}, {16543, 16544, MARKS}, {16547, 16547, MARKS}, {16576, 16579, MARKS},
+    {16625, 16625, MARKS}, {16704, 16705, MARKS},
     // Add to selected merges a copy of the previous object into the current one, Close moves the
     // current one: in either list, whatever the selection mode.
     {285, 285, CURRENT}, {325, 325, CURRENT},
