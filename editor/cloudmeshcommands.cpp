@@ -22,10 +22,12 @@
 #include "pointcloud/meshingfrontends.h"
 #include "pointcloud/occupancy.h"
 #include "pointcloud/projectors.h"
+#include "pointcloud/triangulate.h"
 #include "scene/zor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 namespace cloudmesh {
@@ -186,6 +188,30 @@ CObject3D* remodelAddedPoints(CObject3D* o, int radius)
     return made;
 }
 
+// The vertex and face tags of an object, which the meshing overwrites (CleanNaN marks what it
+// keeps).
+struct Tags {
+    std::vector<int> vertices, faces;
+};
+Tags tagsOf(const CObject3D* o)
+{
+    Tags t{std::vector<int>((size_t)o->nVertices), std::vector<int>((size_t)o->nFaces)};
+    for (int v = 0; v < o->nVertices; v++) t.vertices[(size_t)v] = o->Vertices[v].tag;
+    for (int f = 0; f < o->nFaces; f++) t.faces[(size_t)f] = o->Faces[f].tag;
+    return t;
+}
+
+// A meshing that made nothing ("The Point Cloud is not enough defined.") returns a copy of its
+// object: the copy is dropped and the object gets its tags back, so that the scene is as it was.
+bool keptAfterFailure(CObject3D* o, const Tags& t, CObject3D* made)
+{
+    if (!made || !CloudTriangulationFailed()) return false;
+    releaseBehind(made);
+    for (int v = 0; v < o->nVertices && (size_t)v < t.vertices.size(); v++) o->Vertices[v].tag = t.vertices[(size_t)v];
+    for (int f = 0; f < o->nFaces && (size_t)f < t.faces.size(); f++) o->Faces[f].tag = t.faces[(size_t)f];
+    return true;
+}
+
 // "Remodelize Surfaces" (16539 to 16542, 16613) and the layered re-mesh (16609 to 16612): a world
 // object with faces, or an added splat set, pivoted again; other added objects by their points.
 void remodelSurfaces(int id, int)
@@ -200,10 +226,12 @@ void remodelSurfaces(int id, int)
         if (c < 0 || c >= Scene.NbAddedObjects || c >= SCENE_OBJECTS || !Scene.AddedObjects[c]) return;
         busy();
         CObject3D* o = Scene.AddedObjects[c];
+        const Tags tags = tagsOf(o);
         CObject3D* made = layered || o->Status == SPLATS
                               ? PointCloudMeshingCommand(id, o, TabKeys)
                               : remodelAddedPoints(o, RADIUS[levelOf(id, REMODEL, 5)]);
         if (droppedOnCancel(made)) return;
+        if (keptAfterFailure(o, tags, made)) return;
         // The former object is released here too, whichever branch made the mesh.
         if (made) intoSlot(Scene.AddedObjects, c, made, false);
     } else {
@@ -213,8 +241,9 @@ void remodelSurfaces(int id, int)
         if (o->nFaces == 0) {
             nothingToDo();
         } else {
+            const Tags tags = tagsOf(o);
             CObject3D* made = PointCloudMeshingCommand(id, o, TabKeys);
-            if (!made || droppedOnCancel(made)) return;
+            if (!made || droppedOnCancel(made) || keptAfterFailure(o, tags, made)) return;
             if (made->Status != 0) made->InverseOrientation();
             intoSlot(Scene.WorldObjects, c, made, false);
         }

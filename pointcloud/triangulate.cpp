@@ -162,10 +162,17 @@ CObject3D* pivot(CObject3D* source, CGenerator& builder, const CloudGrid& g, int
 
 }  // namespace
 
+namespace {
+thread_local bool triangulationFailed = false;
+}  // namespace
+
+bool CloudTriangulationFailed() { return triangulationFailed; }
+
 CObject3D* ReModelizeObjectTriangulateOnlyVertices(CObject3D* source, int cells, int colourMode, int method,
                                                    int normalCheck, int keepColours, int refine)
 {
     std::lock_guard<std::recursive_mutex> hold(RemeshLock());
+    triangulationFailed = false;
     if (normalCheck) ICP_COMPUTE_NORMALS(source, 1);
     for (int i = 0; i < source->nVertices; i++) {
         if ((i & 65535) == 0 && CloudCancelled()) return nullptr;
@@ -214,6 +221,7 @@ CObject3D* ReModelizeObjectTriangulateOnlyVertices(CObject3D* source, int cells,
     if (!O || O->nFaces == 0) {
         dispose(O);
         POK_INFO("The Point Cloud is not enough defined.");
+        triangulationFailed = true;
         return source->Duplicate2();
     }
 

@@ -20,6 +20,9 @@ class CObject3D;
 // (RemeshLock, pointcloud/remeshlock.h).
 CObject3D* ReModelizeObjectTriangulateOnlyVertices(CObject3D* source, int cells, int colourMode, int method,
                                                    int normalCheck, int keepColours, int refine);
+// Whether the last call on this thread made no mesh (and returned the source's copy): a command
+// that replaces its object keeps the object then.
+bool CloudTriangulationFailed();
 
 struct BPATriangle;
 

@@ -298,12 +298,24 @@ TEST_F(CloudCommands, RemodelSurfaces)
     EXPECT_EQ(world(0)->nFaces, 0);
 
     SetUp();
-    CObject3D* ball = Ball(1, 12);
+    CObject3D* ball = Ball(1, 24);
     Scene.CurrentWorldObject = World(ball);
     run(16540);
     EXPECT_NE(world(0), ball);
     EXPECT_GT(world(0)->nFaces, 0);
     EXPECT_TRUE(SoundObject(world(0)));
+
+    // Too few points for the finest pivoting: "The Point Cloud is not enough defined.", and the
+    // mesh stays as it was (the copy that the failure returns took its place, its faces marked).
+    SetUp();
+    CObject3D* coarse = Ball(1, 8);
+    const int faces = coarse->nFaces;
+    for (int f = 0; f < faces; f++) coarse->Faces[f].tag = f % 2;
+    Scene.CurrentWorldObject = World(coarse);
+    run(16613);
+    ASSERT_EQ(world(0), coarse);
+    EXPECT_EQ(coarse->nFaces, faces);
+    for (int f = 0; f < faces; f++) EXPECT_EQ(coarse->Faces[f].tag, f % 2) << f;
 
     SetUp();
     CObject3D* splats = BoxCloud(16);
