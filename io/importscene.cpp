@@ -197,13 +197,20 @@ bool CurrentWorldPosition(CVector& p) {
     return true;
 }
 
+// The face tags cleared, and the vertex tags the texture step left as its markers (-1 on every
+// vertex of an untextured mesh, which marked them all).
+void ClearMarks(CObject3D* o) {
+    CleanTags(o);
+    for (int v = 0; v < o->nVertices; v++) o->Vertices[v].tag = 0;
+}
+
 // Settings every object this import creates gets: no morph keys on added objects, the changed
 // flag, the scene's level, cleared tags.
 void Settle(CObject3D* o, bool dropKeys) {
     if (dropKeys) ReleaseKeys(o);
     ResetWO(o);
     o->Group = Scene.SceneId;
-    CleanTags(o);
+    ClearMarks(o);
 }
 
 // The skeleton of world object n, rebuilt from the reader's tree: nodes copied by id through the
@@ -428,7 +435,7 @@ void AsWorld(Run& r, BASIC3D_Mesh& mesh, const char* entry) {
     WorldObjectSelected[n] = 1;
     const bool skinCheck = !(tree && (tree->Flags & TREE_SKIN_CHECKED));
     ResetWO(c);
-    CleanTags(c);
+    ClearMarks(c);
     std::snprintf(c->Name, sizeof c->Name, "%s", entry);
     c->Env = 0;
     c->Group = z.SceneId;

@@ -96,7 +96,11 @@ TEST_F(SceneImport, RealFilesBecomeWorldObjects) {
         EXPECT_EQ(std::count(log.begin(), log.end(), "undo -555 0"), meshes);
         EXPECT_EQ(Import.meshes.count, 0);
         EXPECT_FALSE(Loaded);
-        // Each object is named after its entry and sits at the origin.
+        // Each object is named after its entry and sits at the origin, no vertex tagged (the
+        // texture step marked every vertex).
+        for (int i = 0; i < Scene.NbWorldObjects; i++)
+            for (int v = 0; v < Scene.WorldObjects[i]->nVertices; v++)
+                ASSERT_EQ(Scene.WorldObjects[i]->Vertices[v].tag, 0) << i << " " << v;
         EXPECT_STREQ(Scene.WorldObjects[0]->Name, getSubStringAt(0));
         EXPECT_EQ(Scene.WorldObjects[0]->Coo.Norme(), 0.0f);
         // Two or more selected: selection mode; one: the current object.
