@@ -414,22 +414,35 @@ void Simplifyier::pair_errors(SimplifyierCandidate& c0, SimplifyierCandidate& c1
 void Simplifyier::gather(int i, int other, std::vector<SimplifyierRingFace>& ring)
 {
     const SimplifyierVertex& v = vertices[(size_t)i];
-    ring.resize((size_t)v.tcount);
-    size_t n = 0;
-    for (int k = 0; k < v.tcount; k++) {
-        const SimplifyierRef r = refs[(size_t)(v.tstart + k)];
+    const size_t m = (size_t)v.tcount;
+    ring.resize(m);
+    // The faces that stay from the front, those that go with the edge from the back: the checks
+    // pass over the gone ones, and at random places in the ring that branch missed.
+    size_t n = 0, g = 0;
+    for (size_t k = 0; k < m; k++) {
+        const SimplifyierRef r = refs[(size_t)v.tstart + k];
         const SimplifyierTriangle& t = triangles[(size_t)r.tid];
         if (t.deleted) continue;
-        SimplifyierRingFace& f = ring[n++];
+        // The corners after and before by table: the corner's place is as likely 0, 1 as 2, and
+        // branches on it missed two times in three.
+        static const unsigned char after[3] = {1, 2, 0}, before[3] = {2, 0, 1};
+        const int id1 = t.v[after[r.tvertex]], id2 = t.v[before[r.tvertex]];
+        const bool gone = id1 == other || id2 == other;
+        SimplifyierRingFace& f = ring[gone ? m - 1 - g : n];
+        n += !gone;
+        g += gone;
         f.tid = r.tid;
         f.corner = r.tvertex;
-        f.id1 = t.v[r.tvertex == 2 ? 0 : r.tvertex + 1];
-        f.id2 = t.v[r.tvertex == 0 ? 2 : r.tvertex - 1];
-        f.gone = f.id1 == other || f.id2 == other;
-        f.p1 = vertices[(size_t)f.id1].p;
-        f.p2 = vertices[(size_t)f.id2].p;
+        f.id1 = id1;
+        f.id2 = id2;
+        f.gone = gone;
+        f.p1 = vertices[(size_t)id1].p;
+        f.p2 = vertices[(size_t)id2].p;
     }
-    ring.resize(n);
+    // The gone ones moved to follow the staying ones (no check depends on the ring's order):
+    // those already within [n, n + g) stay.
+    for (size_t to = n, from = std::max(m - g, n + g); from < m; to++, from++) ring[to] = ring[from];
+    ring.resize(n + g);
 }
 
 bool Simplifyier::flipped(const CVector& p, const CVector& from, const std::vector<SimplifyierRingFace>& ring)
@@ -796,15 +809,26 @@ namespace {
 // Errors grouped in quarter octaves below the pass's limit (those far below it share the first
 // group): candidates of one group are taken in the order they were listed (by vertex, so
 // neighbours come together in memory) instead of being sorted one by one.
-unsigned errorGroup(float error, float limit)
-{
-    const float low = limit * (1.0f / 65536.0f);
-    if (!(error > low)) return 0;
-    uint32_t e, l;
-    std::memcpy(&e, &error, 4);
-    std::memcpy(&l, &low, 4);
-    return std::min<unsigned>(1 + ((e - l) >> 21), 65);
-}
+// Group 66: beyond the limit. The errors and the limit are never negative nor NaN, so their bits
+// order them as the numbers do: compared as integers, without branches (about half a pass's errors
+// lie beyond the limit, and a branch on it missed every other time).
+struct ErrorGroups {
+    explicit ErrorGroups(float limit)
+    {
+        const float low = limit * (1.0f / 65536.0f);
+        std::memcpy(&l, &low, 4);
+        std::memcpy(&most, &limit, 4);
+    }
+    unsigned operator()(float error) const
+    {
+        uint32_t e;
+        std::memcpy(&e, &error, 4);
+        const uint32_t above = 1 + ((e - l) >> 21);
+        const uint32_t group = (e > l) * (above < 65 ? above : 65);
+        return e > most ? 66 : group;
+    }
+    uint32_t l, most;
+};
 
 }  // namespace
 
@@ -987,11 +1011,12 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
             inParts((size_t)parts, parts, [&](size_t, size_t, int k) {
                 size_t* n = count[k];
                 std::fill(n, n + 67, (size_t)0);
-                const std::vector<SimplifyierCandidate>& list = listOf(k);
+                const SimplifyierCandidate* list = listOf(k).data();
+                const size_t listed = listOf(k).size();
                 unsigned char* g = &group[at[k]];
-                for (size_t c = 0; c < list.size(); c++) {
-                    const float e = list[c].error;
-                    const unsigned to = e <= limit ? errorGroup(e, limit) : 66;
+                const ErrorGroups groupOf(limit);
+                for (size_t c = 0; c < listed; c++) {
+                    const unsigned to = groupOf(list[c].error);
                     g[c] = (unsigned char)to;
                     n[to]++;
                 }

@@ -129,7 +129,7 @@ private:
     // Per corner of every triangle, 1 when the edge from that corner to the next is held by no
     // other triangle (from the references).
     void find_open_corners();
-    // Vertex i's live triangles into ring, `gone` on those that also hold `other`.
+    // Vertex i's live triangles into ring, `gone` on those that also hold `other`, which come last.
     void gather(int i, int other, std::vector<SimplifyierRingFace>& ring);
     // Whether the collapse of a and b (rings ra and rb) keeps the surface a manifold: the edge
     // borders one or two triangles, the vertices both ends see are only the corners facing the
