@@ -21,6 +21,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -409,6 +412,108 @@ void Simplifyier::pair_errors(SimplifyierCandidate& c0, SimplifyierCandidate& c1
     c0.error = (float)calculate_error(c0.a, c0.b, c0.p);
     c1.error = (float)calculate_error(c1.a, c1.b, c1.p);
 #endif
+}
+
+#if defined(__x86_64__)
+namespace {
+
+__attribute__((target("avx"), always_inline)) inline __m256d mul(__m256d x, __m256d y) { return _mm256_mul_pd(x, y); }
+__attribute__((target("avx"), always_inline)) inline __m256d add(__m256d x, __m256d y) { return _mm256_add_pd(x, y); }
+__attribute__((target("avx"), always_inline)) inline __m256d sub(__m256d x, __m256d y) { return _mm256_sub_pd(x, y); }
+
+// pair_errors's steps four candidates wide (AVX): the same operations in the same order on each
+// lane, so to the same bits. Bit k of the result is set when candidate k takes the quadric's own
+// best point; its error and point are then written.
+__attribute__((target("avx"))) int bestPointsFour(const SimplifyierVertex* vertices, const SimplifyierQuadric* quadrics,
+                                                  SimplifyierCandidate* c)
+{
+    __m256d q[10];
+    for (int k = 0; k < 10; k += 2) {
+        __m128d s[4];
+        for (int j = 0; j < 4; j++)
+            s[j] = _mm_add_pd(_mm_loadu_pd(quadrics[(size_t)c[j].a].q + k), _mm_loadu_pd(quadrics[(size_t)c[j].b].q + k));
+        q[k] = _mm256_set_m128d(_mm_unpacklo_pd(s[2], s[3]), _mm_unpacklo_pd(s[0], s[1]));
+        q[k + 1] = _mm256_set_m128d(_mm_unpackhi_pd(s[2], s[3]), _mm_unpackhi_pd(s[0], s[1]));
+    }
+    const __m256d zero = _mm256_setzero_pd(), two = _mm256_set1_pd(2.0);
+    const __m256d c00 = sub(mul(q[4], q[7]), mul(q[5], q[5])), c01 = sub(mul(q[2], q[5]), mul(q[1], q[7])),
+                  c02 = sub(mul(q[1], q[5]), mul(q[2], q[4]));
+    const __m256d det = add(add(mul(q[0], c00), mul(q[1], c01)), mul(q[2], c02));
+    const __m256d trace = add(add(q[0], q[4]), q[7]);
+    const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), det);
+    __m256d take = _mm256_and_pd(_mm256_cmp_pd(trace, zero, _CMP_GT_OQ),
+                                 _mm256_cmp_pd(magnitude, mul(mul(mul(_mm256_set1_pd(1e-12), trace), trace), trace), _CMP_GT_OQ));
+    const __m256d c11 = sub(mul(q[0], q[7]), mul(q[2], q[2])), c12 = sub(mul(q[1], q[2]), mul(q[0], q[5])),
+                  c22 = sub(mul(q[0], q[4]), mul(q[1], q[1]));
+    const __m256d inverse = _mm256_div_pd(_mm256_set1_pd(-1.0), det);
+    const __m256d x = mul(add(add(mul(c00, q[3]), mul(c01, q[6])), mul(c02, q[8])), inverse);
+    const __m256d y = mul(add(add(mul(c01, q[3]), mul(c11, q[6])), mul(c12, q[8])), inverse);
+    const __m256d z = mul(add(add(mul(c02, q[3]), mul(c12, q[6])), mul(c22, q[8])), inverse);
+    const SimplifyierVertex *a[4], *b[4];
+    for (int j = 0; j < 4; j++) {
+        a[j] = &vertices[(size_t)c[j].a];
+        b[j] = &vertices[(size_t)c[j].b];
+    }
+    const __m256d p1x = _mm256_set_pd(a[3]->p.x, a[2]->p.x, a[1]->p.x, a[0]->p.x),
+                  p1y = _mm256_set_pd(a[3]->p.y, a[2]->p.y, a[1]->p.y, a[0]->p.y),
+                  p1z = _mm256_set_pd(a[3]->p.z, a[2]->p.z, a[1]->p.z, a[0]->p.z);
+    const __m256d dx = sub(_mm256_set_pd(b[3]->p.x, b[2]->p.x, b[1]->p.x, b[0]->p.x), p1x),
+                  dy = sub(_mm256_set_pd(b[3]->p.y, b[2]->p.y, b[1]->p.y, b[0]->p.y), p1y),
+                  dz = sub(_mm256_set_pd(b[3]->p.z, b[2]->p.z, b[1]->p.z, b[0]->p.z), p1z);
+    const __m256d l2 = add(add(mul(dx, dx), mul(dy, dy)), mul(dz, dz));
+    const __m256d fx = sub(x, p1x), fy = sub(y, p1y), fz = sub(z, p1z);
+    const __m256d along = add(add(mul(fx, dx), mul(fy, dy)), mul(fz, dz));
+    const __m256d from1 = add(add(mul(fx, fx), mul(fy, fy)), mul(fz, fz));
+    const __m256d before = _mm256_cmp_pd(along, zero, _CMP_LE_OQ),
+                  beyond = _mm256_andnot_pd(before, _mm256_cmp_pd(along, l2, _CMP_GE_OQ));
+    const __m256d nearBefore = _mm256_cmp_pd(from1, l2, _CMP_LE_OQ);
+    const __m256d nearBeyond = _mm256_cmp_pd(add(sub(from1, mul(two, along)), l2), l2, _CMP_LE_OQ);
+    const __m256d nearBeside = _mm256_cmp_pd(sub(mul(from1, l2), mul(along, along)), mul(l2, l2), _CMP_LE_OQ);
+    const __m256d near = _mm256_or_pd(_mm256_and_pd(before, nearBefore),
+                                      _mm256_or_pd(_mm256_and_pd(beyond, nearBeyond), _mm256_andnot_pd(_mm256_or_pd(before, beyond), nearBeside)));
+    const __m256d finite = _mm256_and_pd(_mm256_cmp_pd(sub(x, x), zero, _CMP_EQ_OQ),
+                                         _mm256_and_pd(_mm256_cmp_pd(sub(y, y), zero, _CMP_EQ_OQ), _mm256_cmp_pd(sub(z, z), zero, _CMP_EQ_OQ)));
+    take = _mm256_and_pd(take, _mm256_and_pd(near, finite));
+    const __m128 fpx = _mm256_cvtpd_ps(x), fpy = _mm256_cvtpd_ps(y), fpz = _mm256_cvtpd_ps(z);
+    const __m256d X = _mm256_cvtps_pd(fpx), Y = _mm256_cvtps_pd(fpy), Z = _mm256_cvtps_pd(fpz);
+    const __m256d t1 = mul(X, add(mul(q[0], X), mul(two, add(add(mul(q[1], Y), mul(q[2], Z)), q[3]))));
+    const __m256d t2 = mul(Y, add(mul(q[4], Y), mul(two, add(mul(q[5], Z), q[6]))));
+    const __m256d t3 = mul(Z, add(mul(q[7], Z), mul(two, q[8])));
+    const __m256d e = _mm256_max_pd(add(add(add(t1, t2), t3), q[9]), zero);
+    int taken = _mm256_movemask_pd(take);
+    alignas(32) double errors[4];
+    alignas(16) float px[4], py[4], pz[4];
+    _mm256_store_pd(errors, e);
+    _mm_store_ps(px, fpx);
+    _mm_store_ps(py, fpy);
+    _mm_store_ps(pz, fpz);
+    for (int j = 0; j < 4; j++) {
+        if (!((taken >> j) & 1) || (a[j]->border & b[j]->border)) {
+            taken &= ~(1 << j);
+            continue;
+        }
+        c[j].p = vmake(px[j], py[j], pz[j]);
+        c[j].error = (float)errors[j];
+    }
+    return taken;
+}
+
+}  // namespace
+#endif
+
+void Simplifyier::four_errors(SimplifyierCandidate* c)
+{
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx") != 0;
+    if (wide) {
+        const int taken = bestPointsFour(vertices.data(), quadrics.data(), c);
+        for (int j = 0; j < 4; j++)
+            if (!((taken >> j) & 1)) c[j].error = (float)calculate_error(c[j].a, c[j].b, c[j].p);
+        return;
+    }
+#endif
+    pair_errors(c[0], c[1]);
+    pair_errors(c[2], c[3]);
 }
 
 void Simplifyier::gather(int i, int other, std::vector<SimplifyierRingFace>& ring)
@@ -964,9 +1069,10 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
                     while (m < k && prev[m] != b) m++;
                     if (m == k) take(k, b);
                 }
-                // The errors two by two as the list grows, while the ends' records are near.
-                for (; errorsDone + 1 < list.size(); errorsDone += 2) pair_errors(list[errorsDone], list[errorsDone + 1]);
+                // The errors four by four as the list grows, while the ends' records are near.
+                for (; errorsDone + 3 < list.size(); errorsDone += 4) four_errors(&list[errorsDone]);
             }
+            for (; errorsDone + 1 < list.size(); errorsDone += 2) pair_errors(list[errorsDone], list[errorsDone + 1]);
             if (errorsDone < list.size()) {
                 SimplifyierCandidate& c = list[errorsDone];
                 c.error = (float)calculate_error(c.a, c.b, c.p);

@@ -121,6 +121,9 @@ public:
     double calculate_error(int a, int b, CVector& point);
     // The errors and points of two candidates, as calculate_error gives them (two at once).
     void pair_errors(SimplifyierCandidate& c0, SimplifyierCandidate& c1);
+    // The same for the four candidates from c on, four at once where the processor has AVX (two
+    // pairs elsewhere).
+    void four_errors(SimplifyierCandidate* c);
     void compact_mesh();
 
 private:

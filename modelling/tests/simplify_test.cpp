@@ -402,7 +402,7 @@ TEST(Simplify, BorderPairsCollapseToAnEndOrTheMiddle)
     release(o);
 }
 
-TEST(Simplify, ErrorsTwoAtOnceAreTheSingleOnes)
+TEST(Simplify, ErrorsTwoAndFourAtOnceAreTheSingleOnes)
 {
     // A sphere with its vertices shaken (curved, well posed), a flat grid (no best point; open
     // borders) and a cube (creases); every edge and pairs of distant vertices (best points far
@@ -424,13 +424,19 @@ TEST(Simplify, ErrorsTwoAtOnceAreTheSingleOnes)
             for (int c = 0; c < 3; c++) list.push_back(SimplifyierCandidate{t.v[c], t.v[(c + 1) % 3], 0, {}});
         const int n = (int)s.vertices.size();
         for (int a = 0; a < n; a++) list.push_back(SimplifyierCandidate{a, (a * 7 + 3) % n, 0, {}});
-        std::vector<SimplifyierCandidate> paired = list;
-        for (size_t k = 0; k + 1 < paired.size(); k += 2) s.pair_errors(paired[k], paired[k + 1]);
-        for (size_t k = 0; k < paired.size() / 2 * 2; k++) {
-            CVector p;
-            const float e = (float)s.calculate_error(list[k].a, list[k].b, p);
-            EXPECT_EQ(std::memcmp(&e, &paired[k].error, sizeof e), 0) << list[k].a << " " << list[k].b;
-            EXPECT_EQ(std::memcmp(&p, &paired[k].p, sizeof p), 0) << list[k].a << " " << list[k].b;
+        // Two at once, and four at once (wide where the processor has AVX).
+        for (const size_t width : {2, 4}) {
+            std::vector<SimplifyierCandidate> grouped = list;
+            for (size_t k = 0; k + width <= grouped.size(); k += width) {
+                if (width == 2) s.pair_errors(grouped[k], grouped[k + 1]);
+                else s.four_errors(&grouped[k]);
+            }
+            for (size_t k = 0; k < grouped.size() / width * width; k++) {
+                CVector p;
+                const float e = (float)s.calculate_error(list[k].a, list[k].b, p);
+                EXPECT_EQ(std::memcmp(&e, &grouped[k].error, sizeof e), 0) << width << ": " << list[k].a << " " << list[k].b;
+                EXPECT_EQ(std::memcmp(&p, &grouped[k].p, sizeof p), 0) << width << ": " << list[k].a << " " << list[k].b;
+            }
         }
         release(o);
     }
