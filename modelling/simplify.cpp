@@ -608,22 +608,116 @@ bool Simplifyier::keeps_manifold(int a, int b, const std::vector<SimplifyierRing
     return (int)ra.size() + (int)rb.size() - 2 * shared > 0;
 }
 
+namespace {
+
+// Whether one of the faces (p, f.p1, f.p2) of the count from f on comes within `enough` (a squared
+// distance) of `end`, by vclosest.
+bool nearOneOf(const CVector& end, const CVector& p, double enough, const SimplifyierRingFace* f, size_t count)
+{
+#if defined(__SSE2__)
+    // vclosest's steps four faces at once, every region's point made and the first region that
+    // holds chosen as its branches choose: the same bits, without the branches, which missed
+    // about once a face.
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 Ax = _mm_set1_ps(p.x), Ay = _mm_set1_ps(p.y), Az = _mm_set1_ps(p.z);
+    const __m128 Px = _mm_set1_ps(end.x), Py = _mm_set1_ps(end.y), Pz = _mm_set1_ps(end.z);
+    const __m128d limit = _mm_set1_pd(enough);
+    const auto pick = [](__m128 m, __m128 x, __m128 y) { return _mm_or_ps(_mm_and_ps(m, x), _mm_andnot_ps(m, y)); };
+    const auto dot = [](__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz));
+    };
+    const __m128 apx = _mm_sub_ps(Px, Ax), apy = _mm_sub_ps(Py, Ay), apz = _mm_sub_ps(Pz, Az);
+    for (size_t j = 0; j < count; j += 4) {
+        // A last block of fewer than four faces repeats its first.
+        const SimplifyierRingFace* g[4];
+        for (size_t l = 0; l < 4; l++) g[l] = &f[j + l < count ? j + l : j];
+        const __m128 Bx = _mm_set_ps(g[3]->p1.x, g[2]->p1.x, g[1]->p1.x, g[0]->p1.x),
+                     By = _mm_set_ps(g[3]->p1.y, g[2]->p1.y, g[1]->p1.y, g[0]->p1.y),
+                     Bz = _mm_set_ps(g[3]->p1.z, g[2]->p1.z, g[1]->p1.z, g[0]->p1.z);
+        const __m128 Cx = _mm_set_ps(g[3]->p2.x, g[2]->p2.x, g[1]->p2.x, g[0]->p2.x),
+                     Cy = _mm_set_ps(g[3]->p2.y, g[2]->p2.y, g[1]->p2.y, g[0]->p2.y),
+                     Cz = _mm_set_ps(g[3]->p2.z, g[2]->p2.z, g[1]->p2.z, g[0]->p2.z);
+        const __m128 abx = _mm_sub_ps(Bx, Ax), aby = _mm_sub_ps(By, Ay), abz = _mm_sub_ps(Bz, Az);
+        const __m128 acx = _mm_sub_ps(Cx, Ax), acy = _mm_sub_ps(Cy, Ay), acz = _mm_sub_ps(Cz, Az);
+        const __m128 d1 = dot(abx, aby, abz, apx, apy, apz), d2 = dot(acx, acy, acz, apx, apy, apz);
+        const __m128 bpx = _mm_sub_ps(Px, Bx), bpy = _mm_sub_ps(Py, By), bpz = _mm_sub_ps(Pz, Bz);
+        const __m128 d3 = dot(abx, aby, abz, bpx, bpy, bpz), d4 = dot(acx, acy, acz, bpx, bpy, bpz);
+        const __m128 vc = _mm_sub_ps(_mm_mul_ps(d1, d4), _mm_mul_ps(d3, d2));
+        const __m128 cpx = _mm_sub_ps(Px, Cx), cpy = _mm_sub_ps(Py, Cy), cpz = _mm_sub_ps(Pz, Cz);
+        const __m128 d5 = dot(abx, aby, abz, cpx, cpy, cpz), d6 = dot(acx, acy, acz, cpx, cpy, cpz);
+        const __m128 vb = _mm_sub_ps(_mm_mul_ps(d5, d2), _mm_mul_ps(d1, d6));
+        const __m128 va = _mm_sub_ps(_mm_mul_ps(d3, d6), _mm_mul_ps(d5, d4));
+        const __m128 d43 = _mm_sub_ps(d4, d3), d56 = _mm_sub_ps(d5, d6);
+        const __m128 atA = _mm_and_ps(_mm_cmple_ps(d1, zero), _mm_cmple_ps(d2, zero));
+        const __m128 atB = _mm_and_ps(_mm_cmpge_ps(d3, zero), _mm_cmple_ps(d4, d3));
+        const __m128 onAB = _mm_and_ps(_mm_cmple_ps(vc, zero), _mm_and_ps(_mm_cmpge_ps(d1, zero), _mm_cmple_ps(d3, zero)));
+        const __m128 atC = _mm_and_ps(_mm_cmpge_ps(d6, zero), _mm_cmple_ps(d5, d6));
+        const __m128 onAC = _mm_and_ps(_mm_cmple_ps(vb, zero), _mm_and_ps(_mm_cmpge_ps(d2, zero), _mm_cmple_ps(d6, zero)));
+        const __m128 onBC = _mm_and_ps(_mm_cmple_ps(va, zero), _mm_and_ps(_mm_cmpge_ps(d43, zero), _mm_cmpge_ps(d56, zero)));
+        const __m128 den = _mm_add_ps(_mm_add_ps(va, vb), vc);
+        const __m128 flat = _mm_cmpngt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), den), zero);
+        // Inside, then from the last region to the first, each overriding what follows it.
+        const __m128 v = _mm_div_ps(vb, den), w = _mm_div_ps(vc, den);
+        __m128 Qx = _mm_add_ps(Ax, _mm_add_ps(_mm_mul_ps(abx, v), _mm_mul_ps(acx, w)));
+        __m128 Qy = _mm_add_ps(Ay, _mm_add_ps(_mm_mul_ps(aby, v), _mm_mul_ps(acy, w)));
+        __m128 Qz = _mm_add_ps(Az, _mm_add_ps(_mm_mul_ps(abz, v), _mm_mul_ps(acz, w)));
+        Qx = pick(flat, Ax, Qx);
+        Qy = pick(flat, Ay, Qy);
+        Qz = pick(flat, Az, Qz);
+        const __m128 tBC = _mm_div_ps(d43, _mm_add_ps(d43, d56));
+        Qx = pick(onBC, _mm_add_ps(Bx, _mm_mul_ps(_mm_sub_ps(Cx, Bx), tBC)), Qx);
+        Qy = pick(onBC, _mm_add_ps(By, _mm_mul_ps(_mm_sub_ps(Cy, By), tBC)), Qy);
+        Qz = pick(onBC, _mm_add_ps(Bz, _mm_mul_ps(_mm_sub_ps(Cz, Bz), tBC)), Qz);
+        const __m128 tAC = _mm_div_ps(d2, _mm_sub_ps(d2, d6));
+        Qx = pick(onAC, _mm_add_ps(Ax, _mm_mul_ps(acx, tAC)), Qx);
+        Qy = pick(onAC, _mm_add_ps(Ay, _mm_mul_ps(acy, tAC)), Qy);
+        Qz = pick(onAC, _mm_add_ps(Az, _mm_mul_ps(acz, tAC)), Qz);
+        Qx = pick(atC, Cx, Qx);
+        Qy = pick(atC, Cy, Qy);
+        Qz = pick(atC, Cz, Qz);
+        const __m128 tAB = _mm_div_ps(d1, _mm_sub_ps(d1, d3));
+        Qx = pick(onAB, _mm_add_ps(Ax, _mm_mul_ps(abx, tAB)), Qx);
+        Qy = pick(onAB, _mm_add_ps(Ay, _mm_mul_ps(aby, tAB)), Qy);
+        Qz = pick(onAB, _mm_add_ps(Az, _mm_mul_ps(abz, tAB)), Qz);
+        Qx = pick(atB, Bx, Qx);
+        Qy = pick(atB, By, Qy);
+        Qz = pick(atB, Bz, Qz);
+        Qx = pick(atA, Ax, Qx);
+        Qy = pick(atA, Ay, Qy);
+        Qz = pick(atA, Az, Qz);
+        const __m128 dx = _mm_sub_ps(Px, Qx), dy = _mm_sub_ps(Py, Qy), dz = _mm_sub_ps(Pz, Qz);
+        const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+        const __m128d lo = _mm_cvtps_pd(d), hi = _mm_cvtps_pd(_mm_movehl_ps(d, d));
+        if (_mm_movemask_pd(_mm_or_pd(_mm_cmple_pd(lo, limit), _mm_cmple_pd(hi, limit)))) return true;
+    }
+    return false;
+#else
+    for (size_t j = 0; j < count; j++)
+        if (vdist2(end, vclosest(end, p, f[j].p1, f[j].p2)) <= enough) return true;
+    return false;
+#endif
+}
+
+// The faces of a ring that stay: all before the gone ones, which gather puts last.
+size_t staying(const std::vector<SimplifyierRingFace>& ring)
+{
+    size_t n = ring.size();
+    while (n > 0 && ring[n - 1].gone) n--;
+    return n;
+}
+
+}  // namespace
+
 bool Simplifyier::deviates(const CVector& end0, const CVector& end1, const CVector& p, double enough,
                            const std::vector<SimplifyierRingFace>& r0, const std::vector<SimplifyierRingFace>& r1)
 {
-    // Each end looks first among the faces around itself, where it stood.
+    // Each end looks first among the faces around itself, where it stood (those that go with the
+    // edge left out).
     const CVector ends[2] = {end0, end1};
     const std::vector<SimplifyierRingFace>* rings[2][2] = {{&r0, &r1}, {&r1, &r0}};
     for (int e = 0; e < 2; e++) {
         bool near = vdist2(ends[e], p) <= enough;
-        for (int k = 0; k < 2 && !near; k++)
-            for (const SimplifyierRingFace& f : *rings[e][k]) {
-                if (f.gone) continue;  // goes with the edge
-                if (vdist2(ends[e], vclosest(ends[e], p, f.p1, f.p2)) <= enough) {
-                    near = true;
-                    break;
-                }
-            }
+        for (int k = 0; k < 2 && !near; k++) near = nearOneOf(ends[e], p, enough, rings[e][k]->data(), staying(*rings[e][k]));
         if (!near) return true;
     }
     return false;

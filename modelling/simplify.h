@@ -125,6 +125,12 @@ public:
     // pairs elsewhere).
     void four_errors(SimplifyierCandidate* c);
     void compact_mesh();
+    // Whether the collapse takes the surface away from where an end stood: no face around the
+    // two ends, once both are at p, comes within `enough` (a squared distance) of it, by
+    // vclosest. The planes of the error miss that at a thin tip (they nearly hold the tip's axis).
+    // The rings as gather makes them: the gone faces last.
+    static bool deviates(const CVector& end0, const CVector& end1, const CVector& p, double enough,
+                         const std::vector<SimplifyierRingFace>& r0, const std::vector<SimplifyierRingFace>& r1);
 
 private:
     // The references of every vertex to its triangles, in triangle order.
@@ -143,11 +149,6 @@ private:
     // Whether moving the vertex at `from` to p folds, flattens or degenerates one of the ring's
     // triangles that stay.
     static bool flipped(const CVector& p, const CVector& from, const std::vector<SimplifyierRingFace>& ring);
-    // Whether the collapse takes the surface away from where an end stood: no face around the
-    // two ends, once both are at p, comes within `enough` (a squared distance) of it. The planes
-    // of the error miss that at a thin tip (they nearly hold the tip's axis).
-    static bool deviates(const CVector& end0, const CVector& end1, const CVector& p, double enough,
-                         const std::vector<SimplifyierRingFace>& r0, const std::vector<SimplifyierRingFace>& r1);
     // Whether i1 may collapse into i0 at p: gathers both ends' rings (into r0, r1), then the
     // manifold check (stamped `now`), the fold check and, when `measured`, the deviation against
     // `limit`.

@@ -442,6 +442,66 @@ TEST(Simplify, ErrorsTwoAndFourAtOnceAreTheSingleOnes)
     }
 }
 
+TEST(Simplify, DeviationFourFacesAtOnceIsOneAtATime)
+{
+    // Rings of random faces around two ends (some flat, some with coincident corners, the gone
+    // ones last), and limits at the exact squared distance of one face, a float step either side,
+    // less than a float step below and random: the same answer as vclosest face by face.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> at(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> faces(0, 9), kind(0, 5);
+    const auto point = [&] { return vmake(at(random), at(random), at(random)); };
+    int nears = 0, fars = 0;
+    for (int round = 0; round < 4000; round++) {
+        const CVector end0 = point(), end1 = point(), p = vscale(vadd(end0, end1), 0.5f);
+        std::vector<SimplifyierRingFace> rings[2];
+        for (std::vector<SimplifyierRingFace>& ring : rings) {
+            const int n = faces(random), gone = std::min(n, faces(random) % 3);
+            for (int k = 0; k < n; k++) {
+                SimplifyierRingFace f;
+                f.tid = k;
+                f.corner = 0;
+                f.id1 = f.id2 = 0;
+                f.p1 = point();
+                f.p2 = point();
+                const int shape = kind(random);
+                if (shape == 0) f.p2 = f.p1;                                         // a line to p
+                if (shape == 1) f.p2 = vadd(p, vscale(vsub(f.p1, p), 0.5f));         // flat: on p's line
+                if (shape == 2) f.p1 = p;                                            // a corner on p
+                f.gone = k >= n - gone;
+                ring.push_back(f);
+            }
+        }
+        const auto reference = [&](double enough) {
+            const CVector ends[2] = {end0, end1};
+            for (int e = 0; e < 2; e++) {
+                bool near = vdist2(ends[e], p) <= enough;
+                for (const std::vector<SimplifyierRingFace>& ring : rings)
+                    for (const SimplifyierRingFace& f : ring)
+                        near = near || (!f.gone && vdist2(ends[e], vclosest(ends[e], p, f.p1, f.p2)) <= enough);
+                if (!near) return true;
+            }
+            return false;
+        };
+        std::vector<double> limits = {std::fabs(at(random)) * 0.3, 0.0};
+        for (int e = 0; e < 2; e++)
+            for (const std::vector<SimplifyierRingFace>& ring : rings)
+                if (!ring.empty() && !ring[0].gone) {
+                    const CVector end = e ? end1 : end0;
+                    const float d = vdist2(end, vclosest(end, p, ring[0].p1, ring[0].p2));
+                    limits.insert(limits.end(), {(double)d, (double)std::nextafter(d, 0.0f), (double)std::nextafter(d, 1.0f),
+                                                 d * (1 - 1e-12)});  // below d by less than a float step
+                }
+        for (const double enough : limits) {
+            const bool expected = reference(enough);
+            (expected ? fars : nears)++;
+            ASSERT_EQ(Simplifyier::deviates(end0, end1, p, enough, rings[0], rings[1]), expected) << round << " " << enough;
+        }
+    }
+    EXPECT_GT(nears, 1000);
+    EXPECT_GT(fars, 1000);
+}
+
 TEST(Simplify, MappingReweld)
 {
     // Two triangles meeting on an edge whose copies differ in mapping by 0.01.
