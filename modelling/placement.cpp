@@ -51,8 +51,15 @@ long long roomAfterTaking(bool fromBank)
     return (long long)SCENE_OBJECTS - Scene.NbWorldObjects + (!fromBank && TOGGLE_ADDED != 1 ? 1 : 0);
 }
 
-bool refusedForRoom(long long copies, bool fromBank)
+// Refused before the source is taken: settings that place no copy (a negative count, too few
+// lattice points, depth 0, an outline shorter than one step), since taking the source deletes the
+// current object and nothing would replace it; or copies past the room.
+bool refusedCopies(long long copies, bool fromBank)
 {
+    if (copies <= 0) {
+        POK_INFO("You cannot apply those parameters.");
+        return true;
+    }
     if (copies <= roomAfterTaking(fromBank)) return false;
     POK_INFO("The copies would not fit in the 8192 world objects: nothing is created.");
     return true;
@@ -127,7 +134,7 @@ void GRID(int nx, int ny, int nz, int pc)
     CObject3D* candidate = candidateSource(fromBank);
     if (!candidate) return;
     const long long copies = nx < 0 || ny < 0 || nz < 0 ? 0 : (2LL * nx + 1) * (2LL * ny + 1) * (2LL * nz + 1);
-    if (refusedForRoom(copies, fromBank)) return;
+    if (refusedCopies(copies, fromBank)) return;
     CObject3D* src = takeSource(candidate, fromBank);
     const CVector P = ProcessGenerateParameters();
     if (copies > 0) {
@@ -166,7 +173,7 @@ void POPULATED()
     // Never more copies than lattice points (a density over 100 % would read past them).
     const long long cd = (long long)c * POPULATED_density;
     const int m = cd < 100 ? 0 : (int)std::min<long long>(c, cd / 100);
-    if (refusedForRoom(m, fromBank)) return;
+    if (refusedCopies(m, fromBank)) return;
     CObject3D* src = takeSource(candidate, fromBank);
     const CVector P = ProcessGenerateParameters();
     for (int k = 0; k < POPULATED_seed; k++) staticrandom();
@@ -258,7 +265,7 @@ void FRACTALIZED(int wide)
         POK_INFO("You cannot apply those parameters.");
         return;
     }
-    if (refusedForRoom(fractalNodes(FRACTAL_DEPTH, std::max(FRACTAL_NUMBERS, 0)), fromBank)) return;
+    if (refusedCopies(fractalNodes(FRACTAL_DEPTH, std::max(FRACTAL_NUMBERS, 0)), fromBank)) return;
     CObject3D* src = takeSource(candidate, fromBank);
     const CVector P = ProcessGenerateParameters();
     for (int k = 0; k < FRACTAL_SEED; k++) staticrandom();
@@ -295,7 +302,7 @@ void SHAPED(int mode, int pc)
     // The count in real arithmetic first: a step of 0 (pc = -100) asks for endless copies.
     const double want = (double)L / (double)step;
     const long long copies = std::isnan(want) || want <= 0 ? 0 : want >= 1e9 ? (long long)1e9 : (long long)want;
-    if (refusedForRoom(copies, fromBank)) return;
+    if (refusedCopies(copies, fromBank)) return;
     CObject3D* src = takeSource(candidate, fromBank);
     ProcessGenerateParameters();  // its dialog and bounds refresh; the copies sit on the outline itself
     const int n = (int)copies;

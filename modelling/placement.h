@@ -32,8 +32,11 @@ struct node {
     node* child[128];
 };
 
+// The four placements replace the current object by their copies, or copy the bank's object.
+// Settings that place no copy are refused ("You cannot apply those parameters.") with the current
+// object kept, as are copies past the 8,192 world objects.
 // (2 nx + 1) (2 ny + 1) (2 nz + 1) copies named "GRID" on a lattice whose step per axis is the
-// source's extent times (pc + 100) %; none when a count is negative.
+// source's extent times (pc + 100) %; a negative count places none.
 void GRID(int nx, int ny, int nz, int pc);
 // POPULATED_density % of an n x n x n lattice (n = POPULATED_numbers) after a shuffle of n^3 passes,
 // each copy scaled by 1 to 1.495 and turned at random, named "POPULATED". Lattices over 10 points

@@ -94,6 +94,12 @@ TEST_F(PlacementScene, GridReplacesTheCurrentObject)
         clearWorld();
         currentCube();
         GRID(c.nx, c.ny, c.nz, c.pc);
+        if (c.copies == 0) {
+            // No copy to place: refused, the current object kept (it was deleted for nothing).
+            ASSERT_EQ(Scene.NbWorldObjects, 1);
+            EXPECT_STREQ(Scene.WorldObjects[0]->Name, "SOURCE");
+            continue;
+        }
         expectCopies(c.copies, "GRID");  // the source went in every case
         const float step = 2.0f * ((float)c.pc + 100) * 0.01f;
         int q = 0;
@@ -211,14 +217,16 @@ TEST_F(PlacementScene, PopulatedScatter)
     }
     EXPECT_EQ(points.size(), 51u);
 
-    // Too few points for one copy; the source still went.
+    // Too few points for one copy: refused, the source kept.
     clearWorld();
     currentCube();
     POPULATED_numbers = 3;
     POPULATED_density = 3;
     POPULATED();
-    EXPECT_EQ(Scene.NbWorldObjects, 0);
+    ASSERT_EQ(Scene.NbWorldObjects, 1);
+    EXPECT_STREQ(Scene.WorldObjects[0]->Name, "SOURCE");
     // A density over 100 % places one copy per lattice point, no more.
+    clearWorld();
     currentCube();
     POPULATED_numbers = 2;
     POPULATED_density = 500;
@@ -283,9 +291,10 @@ TEST_F(PlacementScene, FractalCluster)
     EXPECT_NEAR(Scene.WorldObjects[0]->CalculateRadius(), R, 1e-4f);
     clearWorld();
     currentCube();
-    FRACTAL_DEPTH = 0;
+    FRACTAL_DEPTH = 0;  // no node: refused, the source kept
     FRACTALIZED(0);
-    EXPECT_EQ(Scene.NbWorldObjects, 0);
+    ASSERT_EQ(Scene.NbWorldObjects, 1);
+    EXPECT_STREQ(Scene.WorldObjects[0]->Name, "SOURCE");
 }
 
 TEST_F(PlacementScene, ShapedRowAlongTheOutline)
@@ -315,12 +324,13 @@ TEST_F(PlacementScene, ShapedRowAlongTheOutline)
             EXPECT_NEAR(Scene.WorldObjects[i]->CalculateRadius(), R, 1e-3f) << "turned, not scaled";
         }
     }
-    // An outline shorter than one step, or of one point: nothing placed, the source gone.
+    // An outline shorter than one step, or of one point: refused, the source kept.
     clearWorld();
     currentCube();
     SHAPING.Free();
     SHAPING.Add(vmake(0, 0, 0));
     SHAPING.Add(vmake(0.5f, 0, 0));
     SHAPED(0, 0);
-    EXPECT_EQ(Scene.NbWorldObjects, 0);
+    ASSERT_EQ(Scene.NbWorldObjects, 1);
+    EXPECT_STREQ(Scene.WorldObjects[0]->Name, "SOURCE");
 }
