@@ -293,6 +293,17 @@ TEST_F(BankCommandTest, SelectedFacesReplacedAndRefused)
     EXPECT_TRUE(SoundObject(world(0)));
     run(16200);
     EXPECT_STREQ(str_Attention, "You must insert a valid Replicate.");
+    // By the replicate, as by a bank: the replacement is undone (it took no record).
+    ReplicateAdded = cube(0.5f);
+    const int before = world(0)->nFaces;
+    for (int f = 0; f < world(0)->nFaces; f++) world(0)->Faces[f].tag2 = f < 2;
+    FreeUndo();
+    InitUndo();
+    run(16200);
+    EXPECT_EQ(world(0)->nFaces, before - 2 + ReplicateAdded->nFaces);
+    ASSERT_EQ(UndoRecordCount(), 1);
+    execute_undo();
+    EXPECT_EQ(world(0)->nFaces, before);
 }
 
 TEST_F(BankCommandTest, LevelsOfDetailFromBanksAndReductions)
