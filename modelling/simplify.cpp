@@ -417,9 +417,9 @@ void Simplifyier::pair_errors(SimplifyierCandidate& c0, SimplifyierCandidate& c1
 #if defined(__x86_64__)
 namespace {
 
-__attribute__((target("avx"), always_inline)) inline __m256d mul(__m256d x, __m256d y) { return _mm256_mul_pd(x, y); }
-__attribute__((target("avx"), always_inline)) inline __m256d add(__m256d x, __m256d y) { return _mm256_add_pd(x, y); }
-__attribute__((target("avx"), always_inline)) inline __m256d sub(__m256d x, __m256d y) { return _mm256_sub_pd(x, y); }
+__attribute__((target("avx"), always_inline)) inline __m256d wideMul(__m256d x, __m256d y) { return _mm256_mul_pd(x, y); }
+__attribute__((target("avx"), always_inline)) inline __m256d wideAdd(__m256d x, __m256d y) { return _mm256_add_pd(x, y); }
+__attribute__((target("avx"), always_inline)) inline __m256d wideSub(__m256d x, __m256d y) { return _mm256_sub_pd(x, y); }
 
 // pair_errors's steps four candidates wide (AVX): the same operations in the same order on each
 // lane, so to the same bits. Bit k of the result is set when candidate k takes the quadric's own
@@ -436,19 +436,19 @@ __attribute__((target("avx"))) int bestPointsFour(const SimplifyierVertex* verti
         q[k + 1] = _mm256_set_m128d(_mm_unpackhi_pd(s[2], s[3]), _mm_unpackhi_pd(s[0], s[1]));
     }
     const __m256d zero = _mm256_setzero_pd(), two = _mm256_set1_pd(2.0);
-    const __m256d c00 = sub(mul(q[4], q[7]), mul(q[5], q[5])), c01 = sub(mul(q[2], q[5]), mul(q[1], q[7])),
-                  c02 = sub(mul(q[1], q[5]), mul(q[2], q[4]));
-    const __m256d det = add(add(mul(q[0], c00), mul(q[1], c01)), mul(q[2], c02));
-    const __m256d trace = add(add(q[0], q[4]), q[7]);
+    const __m256d c00 = wideSub(wideMul(q[4], q[7]), wideMul(q[5], q[5])), c01 = wideSub(wideMul(q[2], q[5]), wideMul(q[1], q[7])),
+                  c02 = wideSub(wideMul(q[1], q[5]), wideMul(q[2], q[4]));
+    const __m256d det = wideAdd(wideAdd(wideMul(q[0], c00), wideMul(q[1], c01)), wideMul(q[2], c02));
+    const __m256d trace = wideAdd(wideAdd(q[0], q[4]), q[7]);
     const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), det);
     __m256d take = _mm256_and_pd(_mm256_cmp_pd(trace, zero, _CMP_GT_OQ),
-                                 _mm256_cmp_pd(magnitude, mul(mul(mul(_mm256_set1_pd(1e-12), trace), trace), trace), _CMP_GT_OQ));
-    const __m256d c11 = sub(mul(q[0], q[7]), mul(q[2], q[2])), c12 = sub(mul(q[1], q[2]), mul(q[0], q[5])),
-                  c22 = sub(mul(q[0], q[4]), mul(q[1], q[1]));
+                                 _mm256_cmp_pd(magnitude, wideMul(wideMul(wideMul(_mm256_set1_pd(1e-12), trace), trace), trace), _CMP_GT_OQ));
+    const __m256d c11 = wideSub(wideMul(q[0], q[7]), wideMul(q[2], q[2])), c12 = wideSub(wideMul(q[1], q[2]), wideMul(q[0], q[5])),
+                  c22 = wideSub(wideMul(q[0], q[4]), wideMul(q[1], q[1]));
     const __m256d inverse = _mm256_div_pd(_mm256_set1_pd(-1.0), det);
-    const __m256d x = mul(add(add(mul(c00, q[3]), mul(c01, q[6])), mul(c02, q[8])), inverse);
-    const __m256d y = mul(add(add(mul(c01, q[3]), mul(c11, q[6])), mul(c12, q[8])), inverse);
-    const __m256d z = mul(add(add(mul(c02, q[3]), mul(c12, q[6])), mul(c22, q[8])), inverse);
+    const __m256d x = wideMul(wideAdd(wideAdd(wideMul(c00, q[3]), wideMul(c01, q[6])), wideMul(c02, q[8])), inverse);
+    const __m256d y = wideMul(wideAdd(wideAdd(wideMul(c01, q[3]), wideMul(c11, q[6])), wideMul(c12, q[8])), inverse);
+    const __m256d z = wideMul(wideAdd(wideAdd(wideMul(c02, q[3]), wideMul(c12, q[6])), wideMul(c22, q[8])), inverse);
     const SimplifyierVertex *a[4], *b[4];
     for (int j = 0; j < 4; j++) {
         a[j] = &vertices[(size_t)c[j].a];
@@ -457,29 +457,29 @@ __attribute__((target("avx"))) int bestPointsFour(const SimplifyierVertex* verti
     const __m256d p1x = _mm256_set_pd(a[3]->p.x, a[2]->p.x, a[1]->p.x, a[0]->p.x),
                   p1y = _mm256_set_pd(a[3]->p.y, a[2]->p.y, a[1]->p.y, a[0]->p.y),
                   p1z = _mm256_set_pd(a[3]->p.z, a[2]->p.z, a[1]->p.z, a[0]->p.z);
-    const __m256d dx = sub(_mm256_set_pd(b[3]->p.x, b[2]->p.x, b[1]->p.x, b[0]->p.x), p1x),
-                  dy = sub(_mm256_set_pd(b[3]->p.y, b[2]->p.y, b[1]->p.y, b[0]->p.y), p1y),
-                  dz = sub(_mm256_set_pd(b[3]->p.z, b[2]->p.z, b[1]->p.z, b[0]->p.z), p1z);
-    const __m256d l2 = add(add(mul(dx, dx), mul(dy, dy)), mul(dz, dz));
-    const __m256d fx = sub(x, p1x), fy = sub(y, p1y), fz = sub(z, p1z);
-    const __m256d along = add(add(mul(fx, dx), mul(fy, dy)), mul(fz, dz));
-    const __m256d from1 = add(add(mul(fx, fx), mul(fy, fy)), mul(fz, fz));
+    const __m256d dx = wideSub(_mm256_set_pd(b[3]->p.x, b[2]->p.x, b[1]->p.x, b[0]->p.x), p1x),
+                  dy = wideSub(_mm256_set_pd(b[3]->p.y, b[2]->p.y, b[1]->p.y, b[0]->p.y), p1y),
+                  dz = wideSub(_mm256_set_pd(b[3]->p.z, b[2]->p.z, b[1]->p.z, b[0]->p.z), p1z);
+    const __m256d l2 = wideAdd(wideAdd(wideMul(dx, dx), wideMul(dy, dy)), wideMul(dz, dz));
+    const __m256d fx = wideSub(x, p1x), fy = wideSub(y, p1y), fz = wideSub(z, p1z);
+    const __m256d along = wideAdd(wideAdd(wideMul(fx, dx), wideMul(fy, dy)), wideMul(fz, dz));
+    const __m256d from1 = wideAdd(wideAdd(wideMul(fx, fx), wideMul(fy, fy)), wideMul(fz, fz));
     const __m256d before = _mm256_cmp_pd(along, zero, _CMP_LE_OQ),
                   beyond = _mm256_andnot_pd(before, _mm256_cmp_pd(along, l2, _CMP_GE_OQ));
     const __m256d nearBefore = _mm256_cmp_pd(from1, l2, _CMP_LE_OQ);
-    const __m256d nearBeyond = _mm256_cmp_pd(add(sub(from1, mul(two, along)), l2), l2, _CMP_LE_OQ);
-    const __m256d nearBeside = _mm256_cmp_pd(sub(mul(from1, l2), mul(along, along)), mul(l2, l2), _CMP_LE_OQ);
+    const __m256d nearBeyond = _mm256_cmp_pd(wideAdd(wideSub(from1, wideMul(two, along)), l2), l2, _CMP_LE_OQ);
+    const __m256d nearBeside = _mm256_cmp_pd(wideSub(wideMul(from1, l2), wideMul(along, along)), wideMul(l2, l2), _CMP_LE_OQ);
     const __m256d near = _mm256_or_pd(_mm256_and_pd(before, nearBefore),
                                       _mm256_or_pd(_mm256_and_pd(beyond, nearBeyond), _mm256_andnot_pd(_mm256_or_pd(before, beyond), nearBeside)));
-    const __m256d finite = _mm256_and_pd(_mm256_cmp_pd(sub(x, x), zero, _CMP_EQ_OQ),
-                                         _mm256_and_pd(_mm256_cmp_pd(sub(y, y), zero, _CMP_EQ_OQ), _mm256_cmp_pd(sub(z, z), zero, _CMP_EQ_OQ)));
+    const __m256d finite = _mm256_and_pd(_mm256_cmp_pd(wideSub(x, x), zero, _CMP_EQ_OQ),
+                                         _mm256_and_pd(_mm256_cmp_pd(wideSub(y, y), zero, _CMP_EQ_OQ), _mm256_cmp_pd(wideSub(z, z), zero, _CMP_EQ_OQ)));
     take = _mm256_and_pd(take, _mm256_and_pd(near, finite));
     const __m128 fpx = _mm256_cvtpd_ps(x), fpy = _mm256_cvtpd_ps(y), fpz = _mm256_cvtpd_ps(z);
     const __m256d X = _mm256_cvtps_pd(fpx), Y = _mm256_cvtps_pd(fpy), Z = _mm256_cvtps_pd(fpz);
-    const __m256d t1 = mul(X, add(mul(q[0], X), mul(two, add(add(mul(q[1], Y), mul(q[2], Z)), q[3]))));
-    const __m256d t2 = mul(Y, add(mul(q[4], Y), mul(two, add(mul(q[5], Z), q[6]))));
-    const __m256d t3 = mul(Z, add(mul(q[7], Z), mul(two, q[8])));
-    const __m256d e = _mm256_max_pd(add(add(add(t1, t2), t3), q[9]), zero);
+    const __m256d t1 = wideMul(X, wideAdd(wideMul(q[0], X), wideMul(two, wideAdd(wideAdd(wideMul(q[1], Y), wideMul(q[2], Z)), q[3]))));
+    const __m256d t2 = wideMul(Y, wideAdd(wideMul(q[4], Y), wideMul(two, wideAdd(wideMul(q[5], Z), q[6]))));
+    const __m256d t3 = wideMul(Z, wideAdd(wideMul(q[7], Z), wideMul(two, q[8])));
+    const __m256d e = _mm256_max_pd(wideAdd(wideAdd(wideAdd(t1, t2), t3), q[9]), zero);
     int taken = _mm256_movemask_pd(take);
     alignas(32) double errors[4];
     alignas(16) float px[4], py[4], pz[4];
@@ -699,7 +699,7 @@ bool nearOneOf(const CVector& end, const CVector& p, double enough, const Simpli
 }
 
 // The faces of a ring that stay: all before the gone ones, which gather puts last.
-size_t staying(const std::vector<SimplifyierRingFace>& ring)
+size_t stayingFaces(const std::vector<SimplifyierRingFace>& ring)
 {
     size_t n = ring.size();
     while (n > 0 && ring[n - 1].gone) n--;
@@ -717,7 +717,7 @@ bool Simplifyier::deviates(const CVector& end0, const CVector& end1, const CVect
     const std::vector<SimplifyierRingFace>* rings[2][2] = {{&r0, &r1}, {&r1, &r0}};
     for (int e = 0; e < 2; e++) {
         bool near = vdist2(ends[e], p) <= enough;
-        for (int k = 0; k < 2 && !near; k++) near = nearOneOf(ends[e], p, enough, rings[e][k]->data(), staying(*rings[e][k]));
+        for (int k = 0; k < 2 && !near; k++) near = nearOneOf(ends[e], p, enough, rings[e][k]->data(), stayingFaces(*rings[e][k]));
         if (!near) return true;
     }
     return false;
