@@ -135,8 +135,13 @@ void populate(CObject3D* r1, CObject3D* r2, CObject3D* r3, CObject3D* r4, int fa
             mark(vscale(vadd(vadd(a, b), c), 1.0f / 3.0f));
             continue;
         }
-        const int k = (int)(A / T);
+        // The samples of a large face: A / T steps along its edges, but never finer than a
+        // sixth of the smallest cell side over its longest edge. A / T grows with the square of
+        // the face's size, and on a thin object (a scanned slab, its cells as thin as it is) it
+        // asked for billions of samples a face.
         const CVector ab = vsub(b, a), bc = vsub(c, b);
+        const float longest = std::max(ab.Norme(), std::max(bc.Norme(), vsub(a, c).Norme()));
+        const int k = (int)std::min(A / T, std::ceil(6.0f * longest / r));
         for (int i = 0; i <= k; i++)
             for (int jj = 0; jj <= k; jj++) {
                 const float s = (float)i / (float)k, t = (float)jj / (float)k;

@@ -141,6 +141,20 @@ GTEST_TEST(Voxelate, ScaledVariantEndsWhenNoEntryFits)
     release(small);
 }
 
+// A thin slab (the proportions of libcgal-demo's patch-23, a scanned patch) covered by itself:
+// one cell, one copy. Its faces asked for about 10^11 samples each (the area over the square of
+// a third of the thinnest cell side, as steps along each edge): the command ran for hours.
+GTEST_TEST(Voxelate, AThinSlabIsCoveredWithoutSamplingPastItsCells)
+{
+    CObject3D* slab = cube(100, 0.14f, 33);
+    SceneWith scene(slab);
+    CObject3D* r = cube(100, 0.14f, 33);
+    std::srand(5);
+    CreatePopulateVoxel(r, nullptr, nullptr, nullptr, 1);
+    EXPECT_EQ(Scene.NbAddedObjects, 1);
+    release(r);
+}
+
 GTEST_TEST(Voxelate, RefusalsLeaveTheSceneUnchanged)
 {
     CObject3D* plane = cube(4, 4, 4);
