@@ -289,6 +289,13 @@ int CleanNaNCoo(CObject3D* o) {
 
 void FullSceneScaling(float sizeFactor, float sx, float sy, float sz, int keepAddedMeshes, int keepPlants,
                       unsigned rules) {
+    // A factor of 0 flattens every object for good (the scaling takes no undo record), and one
+    // that is no finite number makes every position NaN: refused, the scene as it was.
+    for (const float f : {sizeFactor, sx, sy, sz})
+        if (f == 0.0f || !std::isfinite(f)) {
+            POK_INFO("You cannot apply those parameters.");
+            return;
+        }
     ZOR& z = Scene;
     CVector s;
     s.Init(sx, sy, sz);

@@ -39,7 +39,8 @@ extern void (*VEGETAL_REGENERATE)(ZOR* scene, int p, float sizeFactor, CVector s
 constexpr unsigned SCALING_SCENE_AXES = 1, SCALING_ANIMATED_ONLY = 2;
 // Scales Scene by s = (sx, sy, sz); m, their mean, scales distances and plant sizes, sizeFactor the
 // regenerated plants once more. keepAddedMeshes: added objects only move; keepPlants: plants only
-// move. Repairs NaN transforms of the changed objects and says so once.
+// move. Repairs NaN transforms of the changed objects and says so once. A factor of 0 or one
+// that is not finite is refused ("You cannot apply those parameters."), nothing changed.
 void FullSceneScaling(float sizeFactor, float sx, float sy, float sz, int keepAddedMeshes, int keepPlants,
                       unsigned rules = 0);
 // Moves the positions of the selected world (added) objects away from or towards their centre by f.

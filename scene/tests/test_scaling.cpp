@@ -324,6 +324,26 @@ TEST_F(Scaling, NaNRepairedAndSaidOnce) {
     EXPECT_EQ(messages[0], "Selected Object has incorrect vertex data (NaN)...has been corrected.");
 }
 
+// A factor of 0 (the dialog's sliders start at 0) or one that is no finite number: refused with
+// a message, every object as it was (0 flattened the whole scene, with no undo record).
+TEST_F(Scaling, ZeroOrNoNumberIsRefused) {
+    CObject3D* a = Mesh(rng);
+    AddWorld(a);
+    CObject3D before = a->Duplicate();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float m, x, y, z;
+    } cases[] = {{0, 0, 0, 0}, {1, 1, 0, 1}, {1, 1, 1, std::nanf("")}, {1, inf, 1, 1}, {0, 1, 1, 1}};
+    for (const auto& c : cases) {
+        messages.clear();
+        FullSceneScaling(c.m, c.x, c.y, c.z, 0, 0);
+        EXPECT_EQ(messages, (std::vector<std::string>{"You cannot apply those parameters."})) << c.x << " " << c.y;
+        for (int v = 0; v < a->nVertices; v++) ExpectNear(a->Vertices[v].Stok, before.Vertices[v].Stok.x,
+                                                          before.Vertices[v].Stok.y, before.Vertices[v].Stok.z);
+    }
+    before.Free();
+}
+
 TEST_F(Scaling, Plants) {
     // Stand-in plants: their position is all there is of them.
     for (int p = 0; p < 2; p++) {
