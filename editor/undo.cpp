@@ -239,7 +239,7 @@ const KindRange KINDS[] = {
     {40096, 40096, MARKS}, {40202, 40202, MARKS}, {40120, 40120, MARKS_ALL}, {359, 359, MARKS_ALL},
     {15646, 15646, MARKS}, {15648, 15648, MARKS}, {15650, 15653, MARKS}, {15655, 15655, MARKS},
     {15677, 15679, MARKS}, {15681, 15681, MARKS}, {15694, 15694, MARKS}, {15766, 15766, MARKS},
-    {15768, 15768, MARKS}, {15774, 15774, MARKS}, {15882, 15883, MARKS}, {16007, 16007, MARKS},
+    {15768, 15768, MARKS}, {15774, 15774, MARKS}, {15882, 15883, MARKS},
     {16025, 16025, MARKS}, {16027, 16027, MARKS}, {16030, 16030, MARKS}, {16227, 16228, MARKS},
     {16362, 16362, MARKS}, {16446, 16446, MARKS}, {16451, 16451, MARKS},
     {16466, 16466, MARKS}, {16470, 16472, MARKS}, {16487, 16488, MARKS},
@@ -327,7 +327,7 @@ const KindRange KINDS[] = {
     {15812, 15812, LIGHTING}, {15817, 15818, ALL_SLOTS}, {614, 614, EVERY_OBJECT}, {40088, 40088, WORLD_OBJECTS},
     {16100, 16103, LIGHTING}, {16375, 16376, LIGHTING},
     // The selections that sort the vertices first (by height) or move them: the object is kept.
-    {16229, 16229, OBJECT}, {16365, 16365, OBJECT}, {16478, 16479, OBJECT}, {16535, 16535, OBJECT},
+    {16229, 16229, OBJECT}, {16007, 16007, OBJECT}, {16365, 16365, OBJECT}, {16478, 16479, OBJECT}, {16535, 16535, OBJECT},
     // All Exterior and All Interior select the world objects of that kind.
     {639, 640, SELECTED_FLAGS},
     // The snapshots of the selected objects, taken by the next frame into new texture slots.

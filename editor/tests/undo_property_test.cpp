@@ -8,6 +8,10 @@
 #include "cmake/test_paths.h"
 #include "editor/undo.h"
 
+#include "io/basic3d.h"
+#include "io/import.h"
+#include "mesh/tests/cgalmeshes.h"
+
 #include "animation/bones/tree.h"
 #include "core/editorhooks.h"
 #include "core/framestate.h"
@@ -775,6 +779,35 @@ TEST_F(UndoProperty, SmoothBytesOtherThanTheDefaultAreGivenBack)
             EXPECT_EQ(firstDifference(sceneBytes(), before), "same") << name << " on fixture " << kind;
         }
     std::fill(Scene.WorldSmoothing, Scene.WorldSmoothing + SCENE_OBJECTS, (unsigned char)1);
+}
+
+// Commands on a mesh imported as the editor imports it (libcgal-demo's nefertiti, its vertices
+// in the file's order and its normals the import's), ten faces selected, then undone: the
+// selection of double faces sorts the vertices by height and recomputes the normals first, and
+// its undo, which kept the marks alone, left them so.
+TEST_F(UndoProperty, CommandsOnAnImportedMeshAreUndone)
+{
+    const std::string path = cgalmesh::Folder() + "nefertiti.off";
+    Import.Free();
+    Loaded = false;
+    initLisBox();
+    IMPORT_TO_ADDED = IMPORT_MERGEALL = 0;
+    Scene.CurrentWorldObject = -1;
+    ASSERT_TRUE(PreLoadImport(path.c_str()));
+    for (int i = 0; i < getNumberSub(); i++) selectSub(i, 1);
+    ImportSubClassFile(path.c_str());
+    Import.Free();
+    ASSERT_EQ(Scene.NbWorldObjects, 1);
+    CObject3D* o = Scene.WorldObjects[0];
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag2 = f < 10;
+    FreeUndo();
+    InitUndo();
+    startLog();
+    const std::string before = sceneBytes();
+    run({"SELECT DOUBLES faces", 16007, {}, FACES}, 0);
+    ASSERT_GT(UndoRecordCount(), 0);
+    undoAll();
+    EXPECT_EQ(firstDifference(sceneBytes(), before), "same");
 }
 
 // Every command run alone on fixture `kind`, then undone: the commands of [first, first + count)
