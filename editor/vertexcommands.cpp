@@ -15,6 +15,7 @@
 #include "editor/hooks.h"
 #include "editor/meshediting.h"
 #include "editor/objectcopies.h"
+#include "editor/undo.h"
 #include "mesh/generator.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -511,7 +512,13 @@ void separate(int, int)
     if (!o) return;
     meshedit::busy();
     if (!TOGGLE_SELECTION) {
-        separationMessage(SeparateTexturesObject(o, 1), true);
+        // The vertices and faces are sorted along the longest axis before the islands are looked
+        // for: when none is found, the command's own record puts the object back, so that the
+        // error changes nothing and leaves no record.
+        const uint32_t record = UndoSerial();
+        const int r = SeparateTexturesObject(o, 1);
+        if (r > 0) UndoOwnRecord(record - 1);
+        separationMessage(r, true);
         return;
     }
     bool same = true;

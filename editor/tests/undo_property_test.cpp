@@ -782,32 +782,46 @@ TEST_F(UndoProperty, SmoothBytesOtherThanTheDefaultAreGivenBack)
 }
 
 // Commands on a mesh imported as the editor imports it (libcgal-demo's nefertiti, its vertices
-// in the file's order and its normals the import's), ten faces selected, then undone: the
-// selection of double faces sorts the vertices by height and recomputes the normals first, and
-// its undo, which kept the marks alone, left them so.
-TEST_F(UndoProperty, CommandsOnAnImportedMeshAreUndone)
+// in the file's order and its normals the import's), ten faces selected. The selection of double
+// faces sorts the vertices by height and recomputes the normals first, and its undo, which kept
+// the marks alone, left them so. The texture separation sorts them too, then finds no island of
+// texture: it said "An error has occured." and left them sorted, with a record.
+TEST_F(UndoProperty, CommandsOnAnImportedMeshAreUndoneOrChangeNothing)
 {
     const std::string path = cgalmesh::Folder() + "nefertiti.off";
-    Import.Free();
-    Loaded = false;
-    initLisBox();
-    IMPORT_TO_ADDED = IMPORT_MERGEALL = 0;
-    Scene.CurrentWorldObject = -1;
-    ASSERT_TRUE(PreLoadImport(path.c_str()));
-    for (int i = 0; i < getNumberSub(); i++) selectSub(i, 1);
-    ImportSubClassFile(path.c_str());
-    Import.Free();
-    ASSERT_EQ(Scene.NbWorldObjects, 1);
-    CObject3D* o = Scene.WorldObjects[0];
-    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag2 = f < 10;
-    FreeUndo();
-    InitUndo();
-    startLog();
-    const std::string before = sceneBytes();
-    run({"SELECT DOUBLES faces", 16007, {}, FACES}, 0);
-    ASSERT_GT(UndoRecordCount(), 0);
-    undoAll();
-    EXPECT_EQ(firstDifference(sceneBytes(), before), "same");
+    const struct {
+        Undoable command;
+        bool refused;
+    } cases[] = {{{"SELECT DOUBLES faces", 16007, {}, FACES}, false}, {{"SEPARATE TEXTURES", 15839, {}, WORLD}, true}};
+    for (const auto& c : cases) {
+        Clear();
+        Import.Free();
+        Loaded = false;
+        initLisBox();
+        IMPORT_TO_ADDED = IMPORT_MERGEALL = 0;
+        Scene.CurrentWorldObject = -1;
+        ASSERT_TRUE(PreLoadImport(path.c_str()));
+        for (int i = 0; i < getNumberSub(); i++) selectSub(i, 1);
+        ImportSubClassFile(path.c_str());
+        Import.Free();
+        ASSERT_EQ(Scene.NbWorldObjects, 1);
+        CObject3D* o = Scene.WorldObjects[0];
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag2 = f < 10;
+        FreeUndo();
+        InitUndo();
+        startLog();
+        const std::string before = sceneBytes();
+        str_Attention[0] = 0;
+        run(c.command, 0);
+        if (c.refused) {
+            EXPECT_STREQ(str_Attention, "An error has occured.");
+            EXPECT_EQ(UndoRecordCount(), 0) << c.command.name;
+        } else {
+            EXPECT_GT(UndoRecordCount(), 0) << c.command.name;
+        }
+        undoAll();
+        EXPECT_EQ(firstDifference(sceneBytes(), before), "same") << c.command.name;
+    }
 }
 
 // Every command run alone on fixture `kind`, then undone: the commands of [first, first + count)
