@@ -253,7 +253,7 @@ int getIntFromTextField(const bwTextCtrl* field) {
 
 float getFloatFromTextField(const bwTextCtrl* field) {
     float v = 0;
-    if (!field || std::sscanf(field->edited, "%f", &v) != 1) return 0;
+    if (!field || std::sscanf(field->edited, "%f", &v) != 1 || !std::isfinite(v)) return 0;
     return v;
 }
 

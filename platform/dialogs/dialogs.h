@@ -299,7 +299,8 @@ public:
     void showCheck(const char* check, int on);
     bwTextCtrl* Edit(const std::string& name) const { return static_cast<bwTextCtrl*>(Outlet(name)); }
     // A field read as getIntFromTextField reads it into *global, only when its text begins with
-    // a number (else the global keeps its value); returns whether it did.
+    // a number, a finite one for readFloat (else the global keeps its value); returns whether it
+    // did.
     bool readInt(const char* name, int* global) const;
     bool readFloat(const char* name, float* global) const;
     void Answer(const DialogAnswer& answer) override;
@@ -582,7 +583,8 @@ extern int table_view_WOADD, init_list_box_strings, init_list_box_stringsSelecte
 const char* convertss(const char* text);
 
 // ---------------------------------------------------------------- field readers
-// The number a field's text begins with ("%d", "%f"); 0 for a text without one.
+// The number a field's text begins with ("%d", "%f"); 0 for a text without one (and for "nan" or
+// "inf").
 int getIntFromTextField(const bwTextCtrl* field);
 float getFloatFromTextField(const bwTextCtrl* field);
 

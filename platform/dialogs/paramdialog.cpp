@@ -105,8 +105,9 @@ bool ParamDialog::readInt(const char* name, int* global) const {
 bool ParamDialog::readFloat(const char* name, float* global) const {
     float v = 0;
     const bwTextCtrl* f = Edit(name);
-    if (!f || std::sscanf(f->edited, "%f", &v) != 1) return false;
-    *global = getFloatFromTextField(f);
+    // "nan" and "inf" read as numbers, and made every position they reached NaN.
+    if (!f || std::sscanf(f->edited, "%f", &v) != 1 || !std::isfinite(v)) return false;
+    *global = v;
     return true;
 }
 

@@ -377,6 +377,13 @@ TEST_F(GeneratorDialogs, PlacementAndScalingDialogs) {
     EXPECT_FLOAT_EQ(hi, 4);
     EXPECT_FLOAT_EQ(zlo, -1);
     EXPECT_FLOAT_EQ(zhi, 1);
+    // Fields answered "nan" and "inf" keep the extents (every x became NaN).
+    QueueMacroAnswer("nan inf");
+    DimensionsC();
+    for (int v = 0; v < 4; v++) {
+        EXPECT_NEAR(std::fabs(o->Vertices[v].Stok.x), 4.0f, 1e-5f) << v;
+        EXPECT_NEAR(std::fabs(o->Vertices[v].Stok.z), 1.0f, 1e-5f) << v;
+    }
     keepOpen();
     DimensionsC();
     EXPECT_EQ(dialog("dim")->Text("textX"), "8.0000");  // the extent shown when it opens
