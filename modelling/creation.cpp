@@ -15,6 +15,7 @@
 #include "scene/banks.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -72,6 +73,24 @@ void dropCollapsedFaces(CObject3D* o)
 
 CObject3D* bevelled(CObject3D* o, int kind) { return BevelledObject(o, 0.4f, kind); }
 
+// The most segments a primitive takes (a sphere of 1,024 has about a million vertices): a line or
+// the generation dialog asking for 2147483647 overflowed and ended the program.
+constexpr int PRIMITIVE_SEGMENTS = 1024;
+
+// Whether the numbers can make a primitive: finite sizes, counts within PRIMITIVE_SEGMENTS.
+bool buildable(const PrimitiveArguments& a)
+{
+    for (const float f : a.f)
+        if (!std::isfinite(f)) return false;
+    for (const int n : a.n)
+        if (n < -PRIMITIVE_SEGMENTS || n > PRIMITIVE_SEGMENTS) return false;
+    return true;
+}
+
+// A count of the generation parameters kept just past the bound, so that the products below do
+// not overflow and buildable still refuses them.
+int bounded(int n) { return std::max(-PRIMITIVE_SEGMENTS - 1, std::min(n, PRIMITIVE_SEGMENTS + 1)); }
+
 // The primitive of a macro line's arguments (index: the line's key in script_strings, 1 to 16);
 // bevelled when bevel is set and the primitive bevels.
 CObject3D* buildPrimitive(int index, const PrimitiveArguments& a, bool bevel)
@@ -80,6 +99,10 @@ CObject3D* buildPrimitive(int index, const PrimitiveArguments& a, bool bevel)
     const int* k = a.n;
     int kind = 0, bevelKind = -1;  // -1: the primitive is never bevelled
     bool invert = false, invertAfterPlacing = false;
+    if (index >= 1 && index <= 16 && !buildable(a)) {
+        POK_INFO("You cannot apply those parameters.");
+        return nullptr;
+    }
     CObject3D* o = new CObject3D;
     switch (index) {
     case 1: o->Cube2i(f[0], f[1], f[2]); bevelKind = 0; break;
@@ -136,7 +159,15 @@ CObject3D* buildPrimitive(int index, const PrimitiveArguments& a, bool bevel)
     default: ReleaseObject(o); return nullptr;
     }
     if (!o) return nullptr;
+    const int built = o->nFaces;
     dropCollapsedFaces(o);
+    if (o->nFaces == 0) {
+        // Sizes of 0 collapse every face: no object (an empty one was added, its faces leaked).
+        o->nFaces = built;  // the array is released by its size
+        ReleaseObject(o);
+        POK_INFO("You cannot apply those parameters.");
+        return nullptr;
+    }
     if (invert) o->InverseOrientation();
     o->SetRefTexture();
     o->Rot.Init(0, 0, 0);
@@ -175,7 +206,8 @@ CObject3D* CreatePrimitiveObject(int id) { return primitive(id, nullptr); }
 
 PrimitiveArguments PrimitiveArgumentsOf(int index)
 {
-    const ParamGen& g = PGActif;
+    ParamGen g = PGActif;
+    g.num = bounded(g.num);
     const float dx = (float)g.dx, dy = (float)g.dy, dz = (float)g.dz, p = (float)g.p, num = (float)g.num;
     PrimitiveArguments a{};
     switch (index) {
@@ -191,7 +223,7 @@ PrimitiveArguments PrimitiveArgumentsOf(int index)
     case 9: a = {{dx, p != 0 ? dx / p : 0.0f}, {g.num}}; break;
     case 13: a = {{dx, dy}, {g.num}}; break;
     case 14: a = {{dx, dz * 0.5f}, {g.num * 3 / 2}}; break;
-    case 15: a = {{dx}, {g.dx * g.num, g.num}}; break;
+    case 15: a = {{dx}, {bounded(g.dx) * g.num, g.num}}; break;
     default: break;
     }
     return a;

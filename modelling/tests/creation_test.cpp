@@ -82,11 +82,10 @@ TEST(Creation, DefaultCounts)
         release(o);
     }
     PGActif = PGDefault;
-    // Zero depth divisor: the arc is still made.
+    // Zero depth divisor: an arc of no depth, every face collapsed; no object (it was one without
+    // faces, its face array leaked).
     PGActif.p = 0;
-    CObject3D* a = CreatePrimitiveObject(40212);
-    EXPECT_TRUE(a);
-    release(a);
+    EXPECT_EQ(CreatePrimitiveObject(40212), nullptr);
     PGActif = PGDefault;
 }
 
