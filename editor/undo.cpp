@@ -375,6 +375,79 @@ struct CopiedPrints {
 };
 thread_local CopiedPrints copiedPrints;
 
+// The marks of a kept copy that its sleep image cannot hold: the object record keeps the vertex
+// tags and the face tags in 16 bits, read back zero-extended, so a tag of -1 would wake as 65535.
+// Kept beside the sleeping copy (for it and its attached objects) only when some mark does not
+// fit, and put back when the copy wakes. A copy is made, woken and released one at a time.
+struct WidePart {
+    int nVertices = 0, nFaces = 0;
+    std::vector<int32_t> vertexTag, vertexTag2, faceTag;
+};
+std::unordered_map<const CObject3D*, std::vector<WidePart>> wideMarks;
+
+// Read from the end: the arrays were just copied, the faces last, and their tail is still cached.
+bool marksFit(const CObject3D* o)
+{
+    unsigned high = 0;
+    for (int f = o->nFaces - 1; f >= 0; f--) high |= (unsigned)o->Faces[f].tag;
+    for (int v = o->nVertices - 1; v >= 0; v--) high |= (unsigned)o->Vertices[v].tag | (unsigned)o->Vertices[v].tag2;
+    return high <= 0xFFFFu;
+}
+
+// The parts a sleep image holds, in its order.
+std::vector<CObject3D*> imageParts(CObject3D* c) { return {c, c->Child, c->Child2, c->SubObject}; }
+
+// Called on a copy about to sleep.
+void keepWideMarks(CObject3D* c)
+{
+    wideMarks.erase(c);
+    bool fit = true;
+    for (CObject3D* o : imageParts(c))
+        if (o && o->Vertices && o->Faces) fit = fit && marksFit(o);
+    if (fit) return;
+    std::vector<WidePart>& parts = wideMarks[c];
+    for (CObject3D* o : imageParts(c)) {
+        WidePart w;
+        if (o && o->Vertices && o->Faces) {
+            w.nVertices = o->nVertices;
+            w.nFaces = o->nFaces;
+            for (int v = 0; v < o->nVertices; v++) {
+                w.vertexTag.push_back(o->Vertices[v].tag);
+                w.vertexTag2.push_back(o->Vertices[v].tag2);
+            }
+            for (int f = 0; f < o->nFaces; f++) w.faceTag.push_back(o->Faces[f].tag);
+        }
+        parts.push_back(std::move(w));
+    }
+}
+
+// A kept copy woken, with the marks its image could not hold.
+void wakeCopy(CObject3D* c)
+{
+    c->awake();
+    auto it = wideMarks.find(c);
+    if (it == wideMarks.end()) return;
+    const std::vector<CObject3D*> parts = imageParts(c);
+    for (size_t k = 0; k < parts.size() && k < it->second.size(); k++) {
+        CObject3D* o = parts[k];
+        const WidePart& w = it->second[k];
+        if (!o || !o->Vertices || !o->Faces || o->nVertices != w.nVertices || o->nFaces != w.nFaces) continue;
+        for (int v = 0; v < o->nVertices; v++) {
+            o->Vertices[v].tag = w.vertexTag[(size_t)v];
+            o->Vertices[v].tag2 = w.vertexTag2[(size_t)v];
+        }
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = w.faceTag[(size_t)f];
+    }
+    wideMarks.erase(it);
+}
+
+// A kept copy released (null: nothing).
+void releaseCopy(CObject3D* c)
+{
+    if (c) wideMarks.erase(c);
+    ReleaseObject(c);
+}
+
 // stored: the copy is put to sleep at once, its faces' corner pointers are not set (savedCopy).
 CObject3D* recordCopy(CObject3D* o, bool (*stop)() = nullptr, bool stored = false)
 {
@@ -402,6 +475,7 @@ CObject3D* recordCopy(CObject3D* o, bool (*stop)() = nullptr, bool stored = fals
 CObject3D* savedCopy(CObject3D* o)
 {
     CObject3D* c = recordCopy(o, nullptr, true);
+    keepWideMarks(c);
     if (c->sleepLater() < 0) c->SetFaces();  // not stored: it stays awake, whole
     return c;
 }
@@ -414,6 +488,7 @@ bool workerCancelled() { return COMMAND_CANCEL.load(std::memory_order_acquire); 
 CObject3D* cancellableSavedCopy(CObject3D* o)
 {
     CObject3D* c = recordCopy(o, workerCancelled, true);
+    if (c) keepWideMarks(c);
     if (c && c->sleepLater() < 0) c->SetFaces();
     return c;
 }
@@ -468,7 +543,7 @@ void freeEntries(Modification& m, bool copies)
 {
     if (copies)
         for (UndoEntry* e = m.entries.GetFirst(); e; e = m.entries.GetNext()) {
-            if (e->kind == 0 || e->copy) ReleaseObject(e->copy);
+            if (e->kind == 0 || e->copy) releaseCopy(e->copy);
             e->copy = nullptr;
             releaseTree(e->tree);
         }
@@ -589,7 +664,7 @@ void freeConversion(UndoConversion* c)
 {
     if (!c) return;
     for (UndoConverted& e : c->moved) {
-        ReleaseObject(e.copy);
+        releaseCopy(e.copy);
         releaseTree(e.tree);
     }
     delete c;
@@ -598,8 +673,8 @@ void freeConversion(UndoConversion* c)
 // Everything a record owns released.
 void freeRecord(Modification& m)
 {
-    ReleaseObject(m.copy);
-    ReleaseObject(m.copy2);
+    releaseCopy(m.copy);
+    releaseCopy(m.copy2);
     m.copy = m.copy2 = nullptr;
     freeEntries(m, true);
     releaseTree(m.tree);
@@ -921,7 +996,7 @@ void putConverted(bool added, UndoConverted& e)
     if (!(added ? InsertAddedAt(i) : InsertWorldAt(i))) return;
     CObject3D* o = e.copy;
     e.copy = nullptr;
-    o->awake();
+    wakeCopy(o);
     o->Modified = 1;
     o->Env = e.env;
     anim_class* a = keyTracks();
@@ -1049,6 +1124,7 @@ CObject3D* operandCopy(CObject3D* o)
 {
     CObject3D* c = recordCopy(o);
     if (o->Child) c->Child = o->Child->Duplicate2();
+    keepWideMarks(c);
     c->sleepLater();
     return c;
 }
@@ -1090,6 +1166,7 @@ CObject3D* deletedCopy(CObject3D* o)
     if (!c) return nullptr;
     c->SubObject = o->SubObject;
     o->SubObject = nullptr;
+    keepWideMarks(c);
     c->sleepLater();
     return c;
 }
@@ -2109,11 +2186,11 @@ void putBack(bool added, int i, CObject3D*& copy)
 {
     if (!copy) return;
     if (i < 0 || i >= countOf(added) || i >= UNDO_OBJECTS) {
-        ReleaseObject(copy);
+        releaseCopy(copy);
         copy = nullptr;
         return;
     }
-    copy->awake();
+    wakeCopy(copy);
     CObject3D*& slot = table(added)[i];
     if (slot != copy) ReleaseObject(slot);
     slot = copy;
@@ -2148,12 +2225,12 @@ void insertBack(bool added, int i, CObject3D*& copy, UndoTree& tree, uint8_t fla
 {
     if (!copy) return;
     if (!(added ? InsertAddedAt(i) : InsertWorldAt(i))) {
-        ReleaseObject(copy);
+        releaseCopy(copy);
         copy = nullptr;
         releaseTree(tree);
         return;
     }
-    copy->awake();
+    wakeCopy(copy);
     copy->Modified = 1;
     ZOR& z = Scene;
     if (added) {

@@ -719,4 +719,82 @@ TEST_F(UndoHistory, AThreadedCommandCancelledOrNotIsUndoneToTheSavedBytes)
     CommandWaitEvents = nullptr;
 }
 
+// ------------------------------------------------------------------ marks past 16 bits
+// The kept copies sleep as object records, whose tag fields are 16 bits: a tag of -1, or one past
+// 65535, still comes back from an undo as it was, for every way a record keeps its copies.
+struct KeptMarks {
+    std::vector<int> vertex, vertex2, face;
+    std::vector<short> face2;
+};
+KeptMarks marksOf(const CObject3D* o)
+{
+    KeptMarks k;
+    for (int v = 0; v < o->nVertices; v++) {
+        k.vertex.push_back(o->Vertices[v].tag);
+        k.vertex2.push_back(o->Vertices[v].tag2);
+    }
+    for (int f = 0; f < o->nFaces; f++) {
+        k.face.push_back(o->Faces[f].tag);
+        k.face2.push_back(o->Faces[f].tag2);
+    }
+    return k;
+}
+bool operator==(const KeptMarks& a, const KeptMarks& b)
+{
+    return a.vertex == b.vertex && a.vertex2 == b.vertex2 && a.face == b.face && a.face2 == b.face2;
+}
+
+TEST_F(UndoHistory, MarksOutsideSixteenBitsComeBackFromAnUndo)
+{
+    struct Case {
+        const char* what;
+        int id;
+        bool wide;  // the objects' marks hold values a 16-bit field cannot
+        int kept;   // the objects the record keeps (from object 0)
+    };
+    const Case cases[] = {
+        {"a copy of the current object", 513, true, 1},
+        {"the copies of a whole list", 57278, true, 2},
+        {"the two operands of a subtraction", 111555, true, 2},
+        {"a deleted object", 40110, true, 1},
+        {"marks that fit 16 bits", 513, false, 1},
+    };
+    const int wide[] = {-1, 65535, 65536, 70000, -65536, 2147483647, 0, 1, 2, -2};
+    for (const Case& c : cases) {
+        SetUp();
+        boxes(2);
+        std::vector<KeptMarks> before;
+        for (int i = 0; i < 2; i++) {
+            CObject3D* o = Scene.WorldObjects[i];
+            for (int v = 0; v < o->nVertices; v++) {
+                o->Vertices[v].tag = c.wide ? wide[(v + i) % 10] : v + i;
+                o->Vertices[v].tag2 = c.wide ? wide[(v + 3) % 10] : 65535 - v;
+            }
+            for (int f = 0; f < o->nFaces; f++) {
+                o->Faces[f].tag = c.wide ? wide[(f + 5 + i) % 10] : f;
+                o->Faces[f].tag2 = (short)(c.wide ? -1 - f : f);
+            }
+            before.push_back(marksOf(o));
+        }
+        Scene.CurrentWorldObject = 0;
+        Scene.SecondSelectedObject = 1;
+        backup_undo_editor(c.id, 0);
+        ASSERT_EQ(nb_Undo, 1) << c.what;
+        // What the command would do to the marks (a deletion takes the object away).
+        if (c.id == 40110) {
+            DeleteWorld();
+            ASSERT_EQ(Scene.NbWorldObjects, 1) << c.what;
+        } else {
+            for (int i = 0; i < c.kept; i++) {
+                CObject3D* o = Scene.WorldObjects[i];
+                for (int v = 0; v < o->nVertices; v++) o->Vertices[v].tag = o->Vertices[v].tag2 = 0;
+                for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = o->Faces[f].tag2 = 0;
+            }
+        }
+        execute_undo();
+        ASSERT_EQ(Scene.NbWorldObjects, 2) << c.what;
+        for (int i = 0; i < 2; i++) EXPECT_TRUE(marksOf(Scene.WorldObjects[i]) == before[(size_t)i]) << c.what << ", object " << i;
+    }
+}
+
 }  // namespace
