@@ -22,7 +22,8 @@
 // Goals: angle within 2x of CGAL's; for voxel and mesh1 on the million points, within 2x of
 // CGAL's time.
 // Scan clean-up: the density selection (7 and 25 per cell) on the million points, and the
-// removal of unseen faces from 256 views (2048 raster) on bunny00.off with a shrunken copy inside.
+// removal of unseen faces from 256 views (2048 raster) on bunny00.off with a shrunken copy inside,
+// and the seven multi-view passes (4096 raster) of the "around" removal on a cube.
 // Textures from a reference: the patch bake of a 100,000-face sphere from a 20,000-face textured
 // one (a 1024 x 512 picture) on 1 job slot and on 2 per processor, the bake by face groups at 512,
 // the empty-texel fill of a 4096 x 4096 atlas on four workers and on one, and the rasteriser's
@@ -623,6 +624,35 @@ void BM_Unseen360(benchmark::State& state)
     state.counters["inner_left"] = inner;
 }
 
+// A 12-face cube through the six tilted multi-view passes and the upright one (command 16244):
+// every face shows in the first view of each pass.
+void BM_UnseenAroundCube(benchmark::State& state)
+{
+    static const float P[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                  {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    static const int F[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                                 {2, 3, 7}, {2, 7, 6}, {1, 2, 6}, {1, 6, 5}, {0, 4, 7}, {0, 7, 3}};
+    int faces = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CObject3D* o = new CObject3D();
+        o->Init(8, 12);
+        for (int i = 0; i < 8; i++) {
+            o->Vertices[i] = CVertex{};
+            o->Vertices[i].Stok.Init(P[i][0], P[i][1], P[i][2]);
+        }
+        for (int j = 0; j < 12; j++) o->Faces[j].Init(F[j][0], F[j][1], F[j][2]);
+        o->SetFaces();
+        state.ResumeTiming();
+        OptimizeVerticalUpperAround(o, 1.0f);
+        state.PauseTiming();
+        faces = o->nFaces;
+        dispose(o);
+        state.ResumeTiming();
+    }
+    state.counters["faces"] = faces;
+}
+
 }  // namespace
 
 // Four pieces of libcgal-demo's bunny00 cut across its longest axis, overlapping by a quarter of a
@@ -1194,6 +1224,7 @@ BENCHMARK(BM_CloudNormals)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3}})->
 BENCHMARK(BM_CloudNormalsCgal)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DensitySelection)->Arg(7)->Arg(25)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Unseen360)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UnseenAroundCube)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ColorRefBake)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_FaceGroupBake512)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ShadingTexture4096)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

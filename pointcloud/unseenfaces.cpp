@@ -70,12 +70,23 @@ bool faceValid(const CObject3D* o, const CFace& f)
     return f.v0 >= 0 && f.v1 >= 0 && f.v2 >= 0 && f.v0 < o->nVertices && f.v1 < o->nVertices && f.v2 < o->nVertices;
 }
 
+// The valid faces no view has shown yet (tag 1). Tags only go from 1 to 0, so once this is 0 the
+// views left change nothing that outlives the pass: the reduced copy keeps neither the world nor
+// the second positions they would write.
+int unseenFaces(const CObject3D* o)
+{
+    int n = 0;
+    for (int j = 0; j < o->nFaces; j++) n += o->Faces[j].tag == 1 && faceValid(o, o->Faces[j]);
+    return n;
+}
+
 // One view of the pass looking along y: draw every face, then untag those that show. keepAway:
-// view 0's rule, a face turned away stays. second: write the screen corners into Stok2.
-void lookAlongY(CObject3D* o, const CMatrix& V, float cull, float* raster, int width, bool keepAway, bool second)
+// view 0's rule, a face turned away stays. second: write the screen corners into Stok2. Returns
+// the faces still unseen.
+int lookAlongY(CObject3D* o, const CMatrix& V, float cull, float* raster, int width, bool keepAway, bool second)
 {
     CVector lo, hi;
-    if (!transform(o, V, 0, 2, lo, hi)) return;
+    if (!transform(o, V, 0, 2, lo, hi)) return unseenFaces(o);
     std::fill(raster, raster + (size_t)width * (size_t)width, hi.y);
     const float S = (float)(width - 1);
     std::vector<CVector> corners((size_t)o->nFaces * 3);
@@ -90,13 +101,17 @@ void lookAlongY(CObject3D* o, const CMatrix& V, float cull, float* raster, int w
         }
         TriZ(corners[(size_t)j * 3], corners[(size_t)j * 3 + 1], corners[(size_t)j * 3 + 2], raster, width, 0, cull);
     }
+    // A face already seen stays seen: only the unseen ones are tested.
+    int unseen = 0;
     for (int j = 0; j < o->nFaces; j++) {
         CFace& f = o->Faces[j];
-        if (!faceValid(o, f)) continue;
+        if (f.tag != 1 || !faceValid(o, f)) continue;
         CVector &a = corners[(size_t)j * 3], &b = corners[(size_t)j * 3 + 1], &c = corners[(size_t)j * 3 + 2];
         if (!TriZ(a, b, c, raster, width, 1, cull)) f.tag = 0;
         else if (keepAway && !TriZCull(a, b, c, cull)) f.tag = 0;
+        else unseen++;
     }
+    return unseen;
 }
 
 // Keeps only the faces of tag 0; false (object unchanged) when there is none.
@@ -133,10 +148,13 @@ CObject3D* OptimizeUnseenProjRaster(CObject3D* object, CMatrix base, float cull,
     std::unique_ptr<float[]> raster = allocRaster(width);
     if (!raster) return nullptr;
     for (int j = 0; j < object->nFaces; j++) object->Faces[j].tag = 1;
+    // Without a valid face nothing is reduced and the last view's positions stay: no early end.
+    const bool reducible = unseenFaces(object) > 0;
     for (int i = 0; i < views; i++) {
         CMatrix V = base;
         if (i >= 1 && i <= 36) V.RotationDegre(TILTS[i - 1][0], TILTS[i - 1][1], TILTS[i - 1][2]);
-        lookAlongY(object, V, cull, raster.get(), width, i == 0, true);
+        // Every face seen: the views left would only redraw (5 s on a cube in a 4096 raster).
+        if (lookAlongY(object, V, cull, raster.get(), width, i == 0, true) == 0 && reducible) break;
     }
     raster.reset();
     return reduce(object) ? object : nullptr;
@@ -228,9 +246,12 @@ void OptimizeVerticalUpper360Raster(CObject3D* object, int width, int steps)
     const float S = (float)(width - 1);
     const float elevation = 3.14159265f / (float)steps, azimuth = 6.2831853f / (float)steps;
     std::vector<CVector> corners((size_t)object->nFaces * 3);
+    int unseen = unseenFaces(object);
+    const bool reducible = unseen > 0;
     for (int b = -steps / 2; b < steps - steps / 2; b++) {
         if (SetValueProgressBar) SetValueProgressBar((float)(b + steps / 2) * (0.99f / (float)steps));
-        for (int c = -steps / 2; c < steps - steps / 2; c++) {
+        // Every face seen: the views left would change no tag (the progress still runs its course).
+        for (int c = -steps / 2; c < steps - steps / 2 && (unseen > 0 || !reducible); c++) {
             const float e = (float)b * elevation, a = (float)c * azimuth;
             CVector eye, dir;
             eye.Init(std::cos(a) * std::cos(e), std::sin(e), std::cos(e) * std::sin(a));
@@ -252,10 +273,12 @@ void OptimizeVerticalUpper360Raster(CObject3D* object, int width, int steps)
             }
             for (int j = 0; j < object->nFaces; j++) {
                 CFace& f = object->Faces[j];
-                if (!faceValid(object, f)) continue;
+                if (f.tag != 1 || !faceValid(object, f)) continue;
                 if (!TriZ(corners[(size_t)j * 3], corners[(size_t)j * 3 + 1], corners[(size_t)j * 3 + 2], raster.get(),
-                          width, 1, 0))
+                          width, 1, 0)) {
                     f.tag = 0;
+                    unseen--;
+                }
             }
         }
     }
