@@ -249,6 +249,13 @@ const KindRange KINDS[] = {
     // The point-cloud selections: by density, opposite normals, intensity and normal density.
     {16537, 16538, MARKS}, {16543, 16544, MARKS}, {16547, 16547, MARKS}, {16576, 16579, MARKS},
     {16625, 16625, MARKS}, {16704, 16705, MARKS},
+    // The selections of vertices at the place of others, of those on edges and of the plane
+    // grown from the selected ones.
+    {16013, 16013, MARKS}, {16248, 16248, MARKS}, {16214, 16214, MARKS}, {16706, 16706, MARKS},
+    // The denser clouds add vertices to the current object; the planar figure (which marks the
+    // current object's points) and the boxes over the selected points (which take those points
+    // out) are new objects.
+    {16793, 16794, OBJECT}, {16736, 16736, GROWTH}, {16685, 16687, GROWTH},
     // Add to selected merges a copy of the previous object into the current one, Close moves the
     // current one: in either list, whatever the selection mode.
     {285, 285, CURRENT}, {325, 325, CURRENT},

@@ -244,8 +244,14 @@ void closeHole(int, int)
     CObject3D* o = meshedit::current();
     if (!o) return;
     const float side = !TOGGLE_ADDED && o->Status != 0 ? -1.0f : 1.0f;
-    if (CloseObjectSelectedVertex(o, side, meshedit::held(KEY_LEFT_SHIFT)) != 0)
+    // A failed triangulation has already rewritten marks: the command's own record puts them
+    // back, and the selection mode stays.
+    const uint32_t record = UndoSerial();
+    if (CloseObjectSelectedVertex(o, side, meshedit::held(KEY_LEFT_SHIFT)) != 0) {
+        UndoOwnRecord(record - 1);
         meshedit::message("Triangulation failed, try to 'flatten', or 'remove artefacts'.");
+        return;
+    }
     o->Modified = 1;
     Scene.FaceCreationMode = 0;
     Scene.VertexSelection = 0;

@@ -404,6 +404,19 @@ const std::vector<Undoable> UNDOABLE = {
     // The spray tool's face marks (its dialog cancelled: the tool stays off).
     {"SPRAY FUNCTION", 40230, {}, WORLD},
     {"SPRAY FUNCTION faces", 40230, {}, FACES},
+    // Commands on the selected vertices: the selections of vertices at the place of others and of
+    // those on edges, the plane grown from them, the denser clouds, the planar figure and the
+    // boxes that replace them.
+    {"JUST CLOSE VERTICES vertices", 16013, {}, VERTICES},
+    {"JUST ONLY CLOSE VERTICES vertices", 16248, {}, VERTICES},
+    {"ONLY EDGES vertices", 16214, {}, VERTICES},
+    {"PLANE FROM SELECTED cloud", 16706, {}, VERTICES | CLOUD},
+    {"ADD VERTS X1 vertices", 16793, {}, VERTICES},
+    {"ADD VERTS X2 cloud", 16794, {}, VERTICES | CLOUD},
+    {"PASTE FIGURE vertices", 16736, {}, VERTICES},
+    {"PASTE BOX cloud", 16685, {}, VERTICES | CLOUD},
+    {"PASTE BOX ORIENTED vertices", 16686, {}, VERTICES},
+    {"PASTE BOX ORIENTED HORIZONTAL cloud", 16687, {}, VERTICES | CLOUD},
 };
 
 // What the scene file leaves out of the objects' state: the vertices' selection and working tags,
@@ -781,19 +794,32 @@ TEST_F(UndoProperty, SmoothBytesOtherThanTheDefaultAreGivenBack)
     std::fill(Scene.WorldSmoothing, Scene.WorldSmoothing + SCENE_OBJECTS, (unsigned char)1);
 }
 
-// Commands on a mesh imported as the editor imports it (libcgal-demo's nefertiti, its vertices
-// in the file's order and its normals the import's), ten faces selected. The selection of double
-// faces sorts the vertices by height and recomputes the normals first, and its undo, which kept
-// the marks alone, left them so. The texture separation sorts them too, then finds no island of
-// texture: it said "An error has occured." and left them sorted, with a record.
+// Commands on meshes imported as the editor imports them (libcgal-demo's, their vertices in the
+// file's order and their normals the import's). On nefertiti with ten faces selected: the
+// selection of double faces sorts the vertices by height and recomputes the normals first, and
+// its undo, which kept the marks alone, left them so; the texture separation sorts them too, then
+// finds no island of texture: it said "An error has occured." and left them sorted, with a
+// record. In vertex mode: the plane grown from every tenth vertex of quads_to_stitch changed the
+// marks with no record; the hole closing over the corners of corner_with_hole's first ten faces
+// (with its last seven faces marked) failed, yet left 5 vertex and 2 face marks changed, the
+// face mode on and a record.
 TEST_F(UndoProperty, CommandsOnAnImportedMeshAreUndoneOrChangeNothing)
 {
-    const std::string path = cgalmesh::Folder() + "nefertiti.off";
+    enum Marks { TEN_FACES, TENTH_VERTICES, CORNERS_OF_TEN_FACES };
     const struct {
+        const char* mesh;
+        Marks marks;
         Undoable command;
-        bool refused;
-    } cases[] = {{{"SELECT DOUBLES faces", 16007, {}, FACES}, false}, {{"SEPARATE TEXTURES", 15839, {}, WORLD}, true}};
+        const char* refusal;  // null: the command is done
+    } cases[] = {
+        {"nefertiti", TEN_FACES, {"SELECT DOUBLES faces", 16007, {}, FACES}, nullptr},
+        {"nefertiti", TEN_FACES, {"SEPARATE TEXTURES", 15839, {}, WORLD}, "An error has occured."},
+        {"quads_to_stitch", TENTH_VERTICES, {"PLANE FROM SELECTED vertices", 16706, {}, VERTICES}, nullptr},
+        {"corner_with_hole", CORNERS_OF_TEN_FACES, {"CLOSE HOLE vertices", 16039, {}, VERTICES},
+         "Triangulation failed, try to 'flatten', or 'remove artefacts'."},
+    };
     for (const auto& c : cases) {
+        const std::string path = cgalmesh::Folder() + c.mesh + ".off";
         Clear();
         Import.Free();
         Loaded = false;
@@ -806,16 +832,29 @@ TEST_F(UndoProperty, CommandsOnAnImportedMeshAreUndoneOrChangeNothing)
         Import.Free();
         ASSERT_EQ(Scene.NbWorldObjects, 1);
         CObject3D* o = Scene.WorldObjects[0];
-        for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag2 = f < 10;
+        switch (c.marks) {
+        case TEN_FACES:
+            for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag2 = f < 10;
+            break;
+        case TENTH_VERTICES:
+            for (int k = 0; k < 10; k++) o->Vertices[(size_t)k * o->nVertices / 10].tag2 = 1;
+            break;
+        case CORNERS_OF_TEN_FACES:
+            for (int f = 0; f < std::min(10, o->nFaces); f++)
+                for (int v : {o->Faces[f].v0, o->Faces[f].v1, o->Faces[f].v2}) o->Vertices[v].tag2 = 1;
+            for (int f = o->nFaces / 2; f < o->nFaces; f++) o->Faces[f].tag2 = 1;
+            break;
+        }
         FreeUndo();
         InitUndo();
         startLog();
         const std::string before = sceneBytes();
         str_Attention[0] = 0;
         run(c.command, 0);
-        if (c.refused) {
-            EXPECT_STREQ(str_Attention, "An error has occured.");
+        if (c.refusal) {
+            EXPECT_STREQ(str_Attention, c.refusal) << c.command.name;
             EXPECT_EQ(UndoRecordCount(), 0) << c.command.name;
+            EXPECT_EQ(firstDifference(sceneBytes(), before), "same") << c.command.name;
         } else {
             EXPECT_GT(UndoRecordCount(), 0) << c.command.name;
         }
