@@ -706,6 +706,100 @@ size_t stayingFaces(const std::vector<SimplifyierRingFace>& ring)
     return n;
 }
 
+#if defined(__x86_64__)
+__attribute__((target("avx"), always_inline)) inline __m256 eightPick(__m256 m, __m256 x, __m256 y)
+{
+    return _mm256_or_ps(_mm256_and_ps(m, x), _mm256_andnot_ps(m, y));
+}
+__attribute__((target("avx"), always_inline)) inline __m256 eightDot(__m256 ax, __m256 ay, __m256 az, __m256 bx, __m256 by, __m256 bz)
+{
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ax, bx), _mm256_mul_ps(ay, by)), _mm256_mul_ps(az, bz));
+}
+
+// nearOneOf's steps for both ends at once, eight lanes (AVX): lanes 0-3 end0 against the faces
+// f0[0..n0), lanes 4-7 end1 against f1[0..n1) (1 to 4 faces each; a short side repeats its first
+// face), with the same operations in the same order on each lane, so to the same bits. Bit e of the
+// result is set when end e comes within `enough` of one of its faces.
+__attribute__((target("avx"))) int nearBothEnds(const CVector& end0, const CVector& end1, const CVector& p, double enough,
+                                                const SimplifyierRingFace* f0, size_t n0, const SimplifyierRingFace* f1,
+                                                size_t n1)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 Ax = _mm256_set1_ps(p.x), Ay = _mm256_set1_ps(p.y), Az = _mm256_set1_ps(p.z);
+    const __m256 Px = _mm256_setr_ps(end0.x, end0.x, end0.x, end0.x, end1.x, end1.x, end1.x, end1.x);
+    const __m256 Py = _mm256_setr_ps(end0.y, end0.y, end0.y, end0.y, end1.y, end1.y, end1.y, end1.y);
+    const __m256 Pz = _mm256_setr_ps(end0.z, end0.z, end0.z, end0.z, end1.z, end1.z, end1.z, end1.z);
+    const SimplifyierRingFace* g[8];
+    for (size_t l = 0; l < 4; l++) {
+        g[l] = &f0[l < n0 ? l : 0];
+        g[4 + l] = &f1[l < n1 ? l : 0];
+    }
+#define KESTOMAR_LANES(field) \
+    _mm256_setr_ps(g[0]->field, g[1]->field, g[2]->field, g[3]->field, g[4]->field, g[5]->field, g[6]->field, g[7]->field)
+    const __m256 Bx = KESTOMAR_LANES(p1.x), By = KESTOMAR_LANES(p1.y), Bz = KESTOMAR_LANES(p1.z);
+    const __m256 Cx = KESTOMAR_LANES(p2.x), Cy = KESTOMAR_LANES(p2.y), Cz = KESTOMAR_LANES(p2.z);
+#undef KESTOMAR_LANES
+    const __m256 apx = _mm256_sub_ps(Px, Ax), apy = _mm256_sub_ps(Py, Ay), apz = _mm256_sub_ps(Pz, Az);
+    const __m256 abx = _mm256_sub_ps(Bx, Ax), aby = _mm256_sub_ps(By, Ay), abz = _mm256_sub_ps(Bz, Az);
+    const __m256 acx = _mm256_sub_ps(Cx, Ax), acy = _mm256_sub_ps(Cy, Ay), acz = _mm256_sub_ps(Cz, Az);
+    const __m256 d1 = eightDot(abx, aby, abz, apx, apy, apz), d2 = eightDot(acx, acy, acz, apx, apy, apz);
+    const __m256 bpx = _mm256_sub_ps(Px, Bx), bpy = _mm256_sub_ps(Py, By), bpz = _mm256_sub_ps(Pz, Bz);
+    const __m256 d3 = eightDot(abx, aby, abz, bpx, bpy, bpz), d4 = eightDot(acx, acy, acz, bpx, bpy, bpz);
+    const __m256 vc = _mm256_sub_ps(_mm256_mul_ps(d1, d4), _mm256_mul_ps(d3, d2));
+    const __m256 cpx = _mm256_sub_ps(Px, Cx), cpy = _mm256_sub_ps(Py, Cy), cpz = _mm256_sub_ps(Pz, Cz);
+    const __m256 d5 = eightDot(abx, aby, abz, cpx, cpy, cpz), d6 = eightDot(acx, acy, acz, cpx, cpy, cpz);
+    const __m256 vb = _mm256_sub_ps(_mm256_mul_ps(d5, d2), _mm256_mul_ps(d1, d6));
+    const __m256 va = _mm256_sub_ps(_mm256_mul_ps(d3, d6), _mm256_mul_ps(d5, d4));
+    const __m256 d43 = _mm256_sub_ps(d4, d3), d56 = _mm256_sub_ps(d5, d6);
+    const __m256 atA = _mm256_and_ps(_mm256_cmp_ps(d1, zero, _CMP_LE_OS), _mm256_cmp_ps(d2, zero, _CMP_LE_OS));
+    const __m256 atB = _mm256_and_ps(_mm256_cmp_ps(d3, zero, _CMP_GE_OS), _mm256_cmp_ps(d4, d3, _CMP_LE_OS));
+    const __m256 onAB = _mm256_and_ps(_mm256_cmp_ps(vc, zero, _CMP_LE_OS),
+                                      _mm256_and_ps(_mm256_cmp_ps(d1, zero, _CMP_GE_OS), _mm256_cmp_ps(d3, zero, _CMP_LE_OS)));
+    const __m256 atC = _mm256_and_ps(_mm256_cmp_ps(d6, zero, _CMP_GE_OS), _mm256_cmp_ps(d5, d6, _CMP_LE_OS));
+    const __m256 onAC = _mm256_and_ps(_mm256_cmp_ps(vb, zero, _CMP_LE_OS),
+                                      _mm256_and_ps(_mm256_cmp_ps(d2, zero, _CMP_GE_OS), _mm256_cmp_ps(d6, zero, _CMP_LE_OS)));
+    const __m256 onBC = _mm256_and_ps(_mm256_cmp_ps(va, zero, _CMP_LE_OS),
+                                      _mm256_and_ps(_mm256_cmp_ps(d43, zero, _CMP_GE_OS), _mm256_cmp_ps(d56, zero, _CMP_GE_OS)));
+    const __m256 den = _mm256_add_ps(_mm256_add_ps(va, vb), vc);
+    const __m256 flat = _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), den), zero, _CMP_NGT_US);
+    // Inside, then from the last region to the first, each overriding what follows it.
+    const __m256 v = _mm256_div_ps(vb, den), w = _mm256_div_ps(vc, den);
+    __m256 Qx = _mm256_add_ps(Ax, _mm256_add_ps(_mm256_mul_ps(abx, v), _mm256_mul_ps(acx, w)));
+    __m256 Qy = _mm256_add_ps(Ay, _mm256_add_ps(_mm256_mul_ps(aby, v), _mm256_mul_ps(acy, w)));
+    __m256 Qz = _mm256_add_ps(Az, _mm256_add_ps(_mm256_mul_ps(abz, v), _mm256_mul_ps(acz, w)));
+    Qx = eightPick(flat, Ax, Qx);
+    Qy = eightPick(flat, Ay, Qy);
+    Qz = eightPick(flat, Az, Qz);
+    const __m256 tBC = _mm256_div_ps(d43, _mm256_add_ps(d43, d56));
+    Qx = eightPick(onBC, _mm256_add_ps(Bx, _mm256_mul_ps(_mm256_sub_ps(Cx, Bx), tBC)), Qx);
+    Qy = eightPick(onBC, _mm256_add_ps(By, _mm256_mul_ps(_mm256_sub_ps(Cy, By), tBC)), Qy);
+    Qz = eightPick(onBC, _mm256_add_ps(Bz, _mm256_mul_ps(_mm256_sub_ps(Cz, Bz), tBC)), Qz);
+    const __m256 tAC = _mm256_div_ps(d2, _mm256_sub_ps(d2, d6));
+    Qx = eightPick(onAC, _mm256_add_ps(Ax, _mm256_mul_ps(acx, tAC)), Qx);
+    Qy = eightPick(onAC, _mm256_add_ps(Ay, _mm256_mul_ps(acy, tAC)), Qy);
+    Qz = eightPick(onAC, _mm256_add_ps(Az, _mm256_mul_ps(acz, tAC)), Qz);
+    Qx = eightPick(atC, Cx, Qx);
+    Qy = eightPick(atC, Cy, Qy);
+    Qz = eightPick(atC, Cz, Qz);
+    const __m256 tAB = _mm256_div_ps(d1, _mm256_sub_ps(d1, d3));
+    Qx = eightPick(onAB, _mm256_add_ps(Ax, _mm256_mul_ps(abx, tAB)), Qx);
+    Qy = eightPick(onAB, _mm256_add_ps(Ay, _mm256_mul_ps(aby, tAB)), Qy);
+    Qz = eightPick(onAB, _mm256_add_ps(Az, _mm256_mul_ps(abz, tAB)), Qz);
+    Qx = eightPick(atB, Bx, Qx);
+    Qy = eightPick(atB, By, Qy);
+    Qz = eightPick(atB, Bz, Qz);
+    Qx = eightPick(atA, Ax, Qx);
+    Qy = eightPick(atA, Ay, Qy);
+    Qz = eightPick(atA, Az, Qz);
+    const __m256 dx = _mm256_sub_ps(Px, Qx), dy = _mm256_sub_ps(Py, Qy), dz = _mm256_sub_ps(Pz, Qz);
+    const __m256 d = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz));
+    const __m256d limit = _mm256_set1_pd(enough);
+    const int lo = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(d)), limit, _CMP_LE_OS));
+    const int hi = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(d, 1)), limit, _CMP_LE_OS));
+    return (lo != 0) | (hi != 0) << 1;
+}
+#endif
+
 }  // namespace
 
 bool Simplifyier::deviates(const CVector& end0, const CVector& end1, const CVector& p, double enough,
@@ -715,10 +809,26 @@ bool Simplifyier::deviates(const CVector& end0, const CVector& end1, const CVect
     // edge left out).
     const CVector ends[2] = {end0, end1};
     const std::vector<SimplifyierRingFace>* rings[2][2] = {{&r0, &r1}, {&r1, &r0}};
+    const size_t staying[2] = {stayingFaces(r0), stayingFaces(r1)};
+    bool near[2] = {vdist2(end0, p) <= enough, vdist2(end1, p) <= enough};
+    // Where both ends have to look, each at its first four faces in one step: one end is
+    // mostly found near one of them.
+    size_t from[2] = {0, 0};
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx") != 0;
+    if (wide && !near[0] && !near[1] && staying[0] > 0 && staying[1] > 0) {
+        const int found = nearBothEnds(end0, end1, p, enough, r0.data(), std::min<size_t>(staying[0], 4), r1.data(),
+                                       std::min<size_t>(staying[1], 4));
+        for (int e = 0; e < 2; e++) {
+            near[e] = (found >> e) & 1;
+            from[e] = std::min<size_t>(staying[e], 4);
+        }
+    }
+#endif
     for (int e = 0; e < 2; e++) {
-        bool near = vdist2(ends[e], p) <= enough;
-        for (int k = 0; k < 2 && !near; k++) near = nearOneOf(ends[e], p, enough, rings[e][k]->data(), stayingFaces(*rings[e][k]));
-        if (!near) return true;
+        if (!near[e]) near[e] = nearOneOf(ends[e], p, enough, rings[e][0]->data() + from[e], staying[e] - from[e]);
+        if (!near[e]) near[e] = nearOneOf(ends[e], p, enough, rings[e][1]->data(), staying[1 - e]);
+        if (!near[e]) return true;
     }
     return false;
 }
@@ -1024,7 +1134,9 @@ struct ErrorGroups {
         std::memcpy(&e, &error, 4);
         const uint32_t above = 1 + ((e - l) >> 21);
         const uint32_t group = (e > l) * (above < 65 ? above : 65);
-        return e > most ? 66 : group;
+        // By a product: the compiler made the choice of group 66 a branch.
+        const uint32_t beyond = e > most;
+        return group + beyond * (66 - group);
     }
     uint32_t l, most;
 };

@@ -445,8 +445,9 @@ TEST(Simplify, ErrorsTwoAndFourAtOnceAreTheSingleOnes)
 TEST(Simplify, DeviationFourFacesAtOnceIsOneAtATime)
 {
     // Rings of random faces around two ends (some flat, some with coincident corners, the gone
-    // ones last), and limits at the exact squared distance of one face, a float step either side,
-    // less than a float step below and random: the same answer as vclosest face by face.
+    // ones last), and limits at the exact squared distance of a face (the first, and those either
+    // side of the first four, which both ends test at once), a float step either side, less than a
+    // float step below and random: the same answer as vclosest face by face.
     std::mt19937 random(11);
     std::uniform_real_distribution<float> at(-1.0f, 1.0f);
     std::uniform_int_distribution<int> faces(0, 9), kind(0, 5);
@@ -486,9 +487,10 @@ TEST(Simplify, DeviationFourFacesAtOnceIsOneAtATime)
         std::vector<double> limits = {std::fabs(at(random)) * 0.3, 0.0};
         for (int e = 0; e < 2; e++)
             for (const std::vector<SimplifyierRingFace>& ring : rings)
-                if (!ring.empty() && !ring[0].gone) {
+                for (const size_t k : {0, 3, 4}) {
+                    if (k >= ring.size() || ring[k].gone) continue;
                     const CVector end = e ? end1 : end0;
-                    const float d = vdist2(end, vclosest(end, p, ring[0].p1, ring[0].p2));
+                    const float d = vdist2(end, vclosest(end, p, ring[k].p1, ring[k].p2));
                     limits.insert(limits.end(), {(double)d, (double)std::nextafter(d, 0.0f), (double)std::nextafter(d, 1.0f),
                                                  d * (1 - 1e-12)});  // below d by less than a float step
                 }
