@@ -1,7 +1,9 @@
 // Mesh tools on spheres of about 100,000 and 1,000,000 faces: the face selection by texture
 // colour over the whole object on three workers and on one, the skin weights from the biped
 // tree, the face groups through shared vertices, the seams with their packed texture, the vertex
-// ring, and the trimming of one sphere by another (against CGAL's split of the same pair).
+// ring, and the trimming of one sphere by another (against CGAL's split of the same pair); the
+// painting charts ("Mapping for Painting") on bumpy spheres of 20,000 and 100,000 faces, where
+// every face is a chart of its own.
 #include "animation/bones/tree.h"
 #include "collision/bspvolumic.h"
 #include "mesh/object3d.h"
@@ -18,6 +20,7 @@
 #include "peer_cgal.h"
 #include "peersoup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -217,8 +220,31 @@ void BM_CgalSplit(benchmark::State& state)
     CgalSplit(state, pa, pb);
 }
 
+void BM_PaintingCharts(benchmark::State& state)
+{
+    // Each radius moved by up to 1 % (a fixed sequence): no two faces are coplanar, so every
+    // face is a chart of its own, as on a scan.
+    CObject3D* o = sphere((int)state.range(0));
+    for (int v = 0; v < o->nVertices; v++)
+        o->Vertices[v].Stok = vscale(o->Vertices[v].Stok, 1.0f + 0.01f * (float)((v * 7919) % 101) / 101.0f);
+    int charts = 0;
+    for (auto _ : state) {
+        o->PlanarMappingBoundPainting(-1, -1);
+        state.PauseTiming();
+        charts = 0;
+        CVector* frames = o->CalculateLightmapCoordinates(1);
+        for (int i = 0; i < o->nFaces; i++) charts = std::max(charts, o->Faces[i].tag);
+        delete[] frames;
+        state.ResumeTiming();
+    }
+    state.counters["faces"] = o->nFaces;
+    state.counters["charts"] = charts;
+    ReleaseObject(o);
+}
+
 }  // namespace
 
+BENCHMARK(BM_PaintingCharts)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SelectColouredThreads)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SelectColouredOneThread)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CalculateWeightsTree)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);

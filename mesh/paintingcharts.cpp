@@ -31,16 +31,27 @@ void setTEX(unsigned char* grid, int x, int y, int size, int, int stride)
 namespace {
 
 // The first free lattice cell whose whole block lies inside the grid; a block that cannot be
-// placed falls back to the next smaller size. False when not even a single cell is free.
-bool place(unsigned char* grid, int n, int& z, int& r, int& c)
-{
-    for (; z >= 1; z /= 2) {
-        for (r = 0; r + z <= n; r += z)
-            for (c = 0; c + z <= n; c += z)
-                if (grid[r * n + c] == 0) return true;
+// placed falls back to the next smaller size. False when not even a single cell is free. Cells
+// are only ever filled, so the search for each size goes on from where its last one stopped
+// (from the grid's start each time, the searches cost the square of the charts on a curved
+// mesh, where each face is a chart of its own).
+struct Lattice {
+    unsigned char* grid;
+    int n;
+    long long next[5] = {0, 0, 0, 0, 0};  // by block size 1, 2, 4: the first lattice cell not yet known filled
+    bool place(int& z, int& r, int& c)
+    {
+        for (; z >= 1; z /= 2) {
+            const long long side = n >= z ? (n - z) / z + 1 : 0;
+            for (long long& k = next[z]; k < side * side; k++) {
+                r = (int)(k / side) * z;
+                c = (int)(k % side) * z;
+                if (grid[(size_t)r * n + c] == 0) return true;
+            }
+        }
+        return false;
     }
-    return false;
-}
+};
 
 unsigned char* paint(CObject3D* o, int width, int height, bool smooth)
 {
@@ -79,23 +90,34 @@ unsigned char* paint(CObject3D* o, int width, int height, bool smooth)
             n = q % 2 == 1 ? q + 1 : q + 2;
         }
         std::vector<unsigned char> grid((size_t)n * n, 0);
+        Lattice lattice{grid.data(), n};
+        // Each chart's vertices once: the faces by chart, then their corners marked with the
+        // chart's number (a pass over every vertex and face for each chart cost
+        // the square of the faces).
+        std::vector<int> start((size_t)G + 2, 0), faces((size_t)o->nFaces);
+        for (int i = 0; i < o->nFaces; i++) start[(size_t)o->Faces[i].tag + 1]++;
+        for (int g = 0; g <= G; g++) start[(size_t)g + 1] += start[(size_t)g];
+        {
+            std::vector<int> fill(start.begin(), start.end() - 1);
+            for (int i = 0; i < o->nFaces; i++) faces[(size_t)fill[(size_t)o->Faces[i].tag]++] = i;
+        }
+        std::vector<int> mark((size_t)o->nVertices, 0), chart;
         for (int k = 1; k <= G; k++) {
             int z = size[(size_t)k], r = 0, c = 0;
-            bool placed = place(grid.data(), n, z, r, c);
+            bool placed = lattice.place(z, r, c);
             if (placed) setTEX(grid.data(), c, r, z, 0, n);
-            for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag = 0;
-            for (int i = 0; i < o->nFaces; i++) {
-                CFace& f = o->Faces[i];
-                if (f.tag != k) continue;
-                f.vp[0]->tag = 1;
-                f.vp[1]->tag = 1;
-                f.vp[2]->tag = 1;
-            }
+            chart.clear();
+            for (int j = start[(size_t)k]; j < start[(size_t)k + 1]; j++)
+                for (CVertex* p : o->Faces[faces[(size_t)j]].vp) {
+                    int& seen = mark[(size_t)(p - o->Vertices)];
+                    if (seen == k) continue;
+                    seen = k;
+                    chart.push_back((int)(p - o->Vertices));
+                }
             if (placed) {
                 const float e = (float)z / (float)n;
-                for (int i = 0; i < o->nVertices; i++) {
+                for (int i : chart) {
                     CVertex& v = o->Vertices[i];
-                    if (v.tag == 0) continue;
                     float u = width > 0 ? (float)c / n + 1.0f / width + v.Map2.x * (e - 2.0f / width)
                                         : (float)c / n + v.Map2.x * e;
                     float w = height > 0 ? (float)r / n + 1.0f / height + v.Map2.y * (e - 2.0f / height)
@@ -105,9 +127,8 @@ unsigned char* paint(CObject3D* o, int width, int height, bool smooth)
             }
             if (!smooth) continue;
             float umin = 10000000.0f, vmin = 10000000.0f, umax = -10000000.0f, vmax = -10000000.0f;
-            for (int i = 0; i < o->nVertices; i++) {
+            for (int i : chart) {
                 const CVertex& v = o->Vertices[i];
-                if (v.tag == 0) continue;
                 if (v.Map.x < umin) umin = v.Map.x;
                 if (v.Map.y < vmin) vmin = v.Map.y;
                 if (v.Map.x > umax) umax = v.Map.x;

@@ -1,10 +1,15 @@
 #include "mesh/object3d.h"
 #include "mesh/paintingcharts.h"
+#include "mesh/vecops.h"
+#include "mesh/tests/cgalmeshes.h"
 #include "mesh_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -83,4 +88,74 @@ TEST(PaintingCharts, SmoothFormWithPreview)
     }
     delete[] img;
     c.Free();
+}
+
+// The painting's maps on real meshes, where a curved surface makes a chart of nearly every face,
+// against the rule taken one chart at a time: the chart's block at the first free cell of the
+// grid scanned from its start (a smaller block when none is free), then every vertex of the
+// chart's faces mapped into it. The same maps to the bit, with and without a texture size.
+TEST(PaintingCharts, ManyChartsMapAsOneChartAtATime)
+{
+    for (const char* name : {"elephant", "mushroom", "fandisk-box"})
+        for (int size : {-1, 512}) {
+            CObject3D* o = cgalmesh::Load(name);
+            ASSERT_NE(o, nullptr) << name;
+            CObject3D* r = cgalmesh::Load(name);
+            o->PlanarMappingBoundPainting(size, size);
+            // The reference: the same charts and their frames, then the rule written plainly.
+            r->painting = 1;
+            r->SetFaces();
+            CVector* frames = r->CalculateLightmapCoordinates(1);
+            int G = 0;
+            for (int i = 0; i < r->nFaces; i++) G = std::max(G, r->Faces[i].tag);
+            ASSERT_GT(G, r->nFaces / 3) << name;  // many charts
+            std::vector<int> blocks((size_t)G + 1, 1);
+            float avg = 0.0f;
+            std::vector<float> sides((size_t)G + 1, 0.0f);
+            for (int k = 1; k <= G; k++) {
+                const CVector* F = frames + (size_t)6 * k;
+                sides[(size_t)k] = (vsub(F[1], F[0]).Norme() + vsub(F[2], F[0]).Norme()) / 2;
+                avg += sides[(size_t)k];
+            }
+            avg /= (float)G;
+            int T = 0;
+            for (int k = 1; k <= G; k++) {
+                blocks[(size_t)k] = sides[(size_t)k] > 2 * avg ? 4 : (sides[(size_t)k] > avg ? 2 : 1);
+                T += blocks[(size_t)k] * blocks[(size_t)k];
+            }
+            const int q = (int)std::sqrt((float)T), n = q % 2 == 1 ? q + 1 : q + 2;
+            std::vector<unsigned char> grid((size_t)n * n, 0);
+            for (int k = 1; k <= G; k++) {
+                int z = 0, row = -1, col = -1;
+                for (int b = blocks[(size_t)k]; b >= 1 && row < 0; b /= 2)
+                    for (int y = 0; y + b <= n && row < 0; y += b)
+                        for (int x = 0; x + b <= n; x += b)
+                            if (grid[(size_t)y * n + x] == 0) {
+                                row = y;
+                                col = x;
+                                z = b;
+                                break;
+                            }
+                if (row < 0) continue;
+                setTEX(grid.data(), col, row, z, 0, n);
+                const float e = (float)z / (float)n;
+                for (int i = 0; i < r->nFaces; i++)
+                    if (r->Faces[i].tag == k)
+                        for (CVertex* v : r->Faces[i].vp) {
+                            const float u = size > 0 ? (float)col / n + 1.0f / size + v->Map2.x * (e - 2.0f / size)
+                                                     : (float)col / n + v->Map2.x * e;
+                            const float w = size > 0 ? (float)row / n + 1.0f / size + v->Map2.y * (e - 2.0f / size)
+                                                     : (float)row / n + v->Map2.y * e;
+                            v->Map.Init(u, w);
+                        }
+            }
+            delete[] frames;
+            ASSERT_EQ(o->nVertices, r->nVertices);
+            int differ = 0;
+            for (int i = 0; i < o->nVertices; i++)
+                differ += std::memcmp(&o->Vertices[i].Map, &r->Vertices[i].Map, sizeof(CVector2)) != 0;
+            EXPECT_EQ(differ, 0) << name << " size " << size;
+            cgalmesh::Release(o);
+            cgalmesh::Release(r);
+        }
 }
