@@ -237,7 +237,7 @@ int cloud_normals(int argc, char** argv)
 {
     if (argc != 5) {
         std::fprintf(stderr, "kestomar cloud normals: IN OUT.xyz METHOD (voxel, orient, mesh1, mesh2)\n");
-        return 1;
+        return 2;
     }
     const char *in = argv[2], *out = argv[3], *method = argv[4];
     const int level = std::strcmp(method, "mesh1") == 0 ? 1 : std::strcmp(method, "mesh2") == 0 ? 2 : 0;
@@ -311,6 +311,10 @@ int cloud_normals(int argc, char** argv)
 // OUT_PREFIX-K.rec and prints its placement.
 int cloud_align(int argc, char** argv)
 {
+    if (argc < 4) {
+        std::fprintf(stderr, "kestomar cloud align: METHOD and OUT_PREFIX are missing (kestomar cloud align METHOD OUT_PREFIX SCAN...)\n");
+        return 2;
+    }
     if (argc < 6) {
         std::fprintf(stderr, "kestomar cloud align: METHOD OUT_PREFIX SCAN... needs at least two scans\n");
         return 1;

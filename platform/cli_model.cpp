@@ -342,7 +342,7 @@ int ModelConvert(const char* in, const char* out, bool textures) {
 }  // namespace
 
 int cli_model(int argc, char** argv) {
-    if (argc >= 3 && std::strcmp(argv[1], "info") == 0) return ModelInfo(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "info") == 0) return ModelInfo(argv[2]);
     if (argc >= 4 && std::strcmp(argv[1], "convert") == 0) {
         bool textures = false;
         for (int i = 4; i < argc; i++) {

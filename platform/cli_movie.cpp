@@ -154,5 +154,5 @@ int cli_movie(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return cli_movie_info(argv[2]);
     if ((argc == 5 || argc == 7) && std::strcmp(argv[1], "frame") == 0) return cli_movie_frame(argc, argv);
     std::fprintf(stderr, "%s", MOVIE_USAGE);
-    return 1;
+    return 2;
 }

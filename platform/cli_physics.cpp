@@ -145,5 +145,5 @@ int cli_physics(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "drop") == 0) return physics_drop(argv[2], argv[3]);
     std::fputs(PHYSICS_USAGE, stderr);
-    return 1;
+    return 2;
 }

@@ -78,7 +78,7 @@ int SkeletonInfo(const char* path) {
 }  // namespace
 
 int cli_skeleton(int argc, char** argv) {
-    if (argc >= 3 && std::strcmp(argv[1], "info") == 0) return SkeletonInfo(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "info") == 0) return SkeletonInfo(argv[2]);
     std::fprintf(stderr, "usage: kestomar skeleton info FILE\n");
     return 2;
 }

@@ -162,5 +162,5 @@ int cli_sound(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return cli_sound_info(argv[2]);
     if (argc == 5 && std::strcmp(argv[1], "render") == 0) return cli_sound_render(argv[2], argv[3], argv[4]);
     std::fprintf(stderr, "%s", SOUND_USAGE);
-    return 1;
+    return 2;
 }

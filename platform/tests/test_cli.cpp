@@ -308,6 +308,39 @@ TEST(Cli, MissingArgumentsAreNamed)
     }
 }
 
+// A family without its subcommand, an unknown subcommand, a form given one argument too many or
+// too few: wrong usage, exit status 2 with words on stderr, before any file is read (the
+// families whose dispatch fell through to status 1, and forms that ignored an extra argument).
+TEST(Cli, WrongUsageExitsTwo)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"movie"},
+        {"movie", "play", "m.movie"},
+        {"movie", "info", "m.movie", "extra"},
+        {"movie", "frame", "m.movie", "0", "f.png", "8"},
+        {"sound"},
+        {"sound", "play", "song.mod"},
+        {"sound", "info", "song.mod", "extra"},
+        {"sound", "render", "song.mod", "out.wav", "1", "extra"},
+        {"physics"},
+        {"physics", "throw", "sphere", "10"},
+        {"physics", "drop", "sphere", "10", "extra"},
+        {"cloud", "normals", "in.xyz", "out.xyz", "voxel", "extra"},
+        {"cloud", "align"},
+        {"cloud", "align", "greedy"},
+        {"model", "info", "model.obj", "extra"},
+        {"skeleton", "info", "tree.bin", "extra"},
+    };
+    for (const auto& args : cases) {
+        std::string joined;
+        for (const std::string& a : args) joined += " " + a;
+        std::string out, err;
+        EXPECT_EQ(run(args, &out, &err), 2) << "kestomar" << joined;
+        EXPECT_FALSE(err.empty()) << "kestomar" << joined;
+        EXPECT_TRUE(out.empty()) << "kestomar" << joined << ": " << out;
+    }
+}
+
 // Running out of memory inside a command is reported with exit status 1, never an abort: a
 // child process with a small address space builds a primitive that fits the size limit but not
 // the memory.

@@ -67,7 +67,6 @@ TEST(CliMovie, Errors) {
         {{"movie", "frame", "m.movie", "0", "f.png", "16384", "16384"}},  // past the largest texture side
         {{"movie", "frame", "m.movie", "0", "f.png", "8193", "8"}},
         {{"movie", "frame", "a.png", "0", "f.png"}},
-        {{"movie"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(cli_test::run(c.args, &out, &err), 1) << c.args.back();

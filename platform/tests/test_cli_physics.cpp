@@ -56,8 +56,7 @@ TEST(CliPhysics, BadArguments)
                                                            {"physics", "drop", "sphere", "-1"},
                                                            {"physics", "drop", "sphere", "100001"},
                                                            {"physics", "drop", "sphere", "12x"},
-                                                           {"physics", "drop", "sphere", ""},
-                                                           {"physics", "fall"}}) {
+                                                           {"physics", "drop", "sphere", ""}}) {
         std::string out, err;
         EXPECT_EQ(run(args, &out, &err), 1) << args.back();
         EXPECT_FALSE(err.empty());

@@ -60,7 +60,6 @@ TEST(CliSound, Errors) {
         {{"sound", "render", DALI, "x.wav", "2s"}},
         {{"sound", "render", "no such file", "x.wav", "1"}},
         {{"sound", "render", "dali.wav", "x.wav", "1"}},
-        {{"sound"}},
     };
     cli_test::run({"sound", "render", DALI, "dali.wav", "1"});
     for (const Case& c : cases) {
