@@ -481,6 +481,33 @@ TEST(CliScript, BuiltinsListsEveryRowAndTheMissingNames) {
     EXPECT_EQ(cli_test::run({"script", "builtins", "--missing", "x"}, &out, &err), 2);
 }
 
+// The scene script of the README's first session (its indented block after "Save this as
+// `orbit.kss`") compiles and runs: every built-in it calls is built.
+TEST(CliScript, TheReadmeScriptRuns) {
+    std::ifstream in(std::string(KESTOMAR_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(in);
+    std::string line, script;
+    bool found = false, inside = false;
+    while (std::getline(in, line)) {
+        if (line.find("Save this as `orbit.kss`") != std::string::npos) found = true;
+        if (!found) continue;
+        const bool code = line.rfind("    ", 0) == 0;
+        if (code && line.find("./scripts/run") != std::string::npos) break;
+        if (code) inside = true;
+        if (inside) script += (line.size() > 4 ? line.substr(4) : "") + "\n";
+    }
+    ASSERT_TRUE(found);
+    ASSERT_NE(script.find("void LOOP()"), std::string::npos) << script;
+    char folder[] = "/tmp/cliscript-readme-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/orbit.kss";
+    write(file, script);
+    std::string out, err;
+    EXPECT_EQ(cli_test::run({"script", "check", file}, &out, &err), 0) << out << err;
+    EXPECT_EQ(cli_test::run({"script", "run", file, "--frames", "3"}, &out, &err), 0) << out << err;
+    std::filesystem::remove_all(folder);
+}
+
 // A run without a scene loads secondary scenes from its script's folder: each frame ends by
 // making the scenes read on the fly.
 TEST(CliScript, RunLoadsSecondaryScenesOnTheFly) {
