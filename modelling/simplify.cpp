@@ -550,29 +550,6 @@ void Simplifyier::gather(int i, int other, std::vector<SimplifyierRingFace>& rin
     ring.resize(n + g);
 }
 
-bool Simplifyier::flipped(const CVector& p, const CVector& from, const std::vector<SimplifyierRingFace>& ring)
-{
-    for (const SimplifyierRingFace& f : ring) {
-        if (f.gone) continue;
-        const CVector d1 = vsub(f.p1, p), d2 = vsub(f.p2, p);
-        const double l1 = vdot(d1, d1), l2 = vdot(d2, d2), c = vdot(d1, d2);
-        // A corner of a quarter of a degree or less, unless the face had it already: a face about
-        // to vanish into a line. (A bound of a few degrees refused most collapses across the long
-        // thin faces of CAD parts, and the reduction then took their features away instead.)
-        if (c * c > 0.99998 * l1 * l2) {
-            const CVector e1 = vsub(f.p1, from), e2 = vsub(f.p2, from);
-            const double m1 = vdot(e1, e1), m2 = vdot(e2, e2), m = vdot(e1, e2);
-            if (c * c * m1 * m2 > m * m * l1 * l2) return true;
-        }
-        // The face turned by more than about 84 degrees from where it stands: folded, or not a
-        // number.
-        const CVector n = vcross(d1, d2), was = vcross(vsub(f.p1, from), vsub(f.p2, from));
-        const double along = vdot(n, was);
-        if (!(along > 0 && along * along >= 0.01 * (double)vdot(n, n) * (double)vdot(was, was))) return true;
-    }
-    return false;
-}
-
 bool Simplifyier::keeps_manifold(int a, int b, const std::vector<SimplifyierRingFace>& ra, const std::vector<SimplifyierRingFace>& rb,
                                  int now)
 {
@@ -833,6 +810,114 @@ bool Simplifyier::deviates(const CVector& end0, const CVector& end1, const CVect
     return false;
 }
 
+namespace {
+
+// Whether moving the corner at `from` of one of the faces (from, f.p1, f.p2) of the count from f on
+// to p folds, flattens or degenerates it.
+bool foldsOneOf(const CVector& p, const CVector& from, const SimplifyierRingFace* f, size_t count)
+{
+    for (size_t j = 0; j < count; j++) {
+        const CVector d1 = vsub(f[j].p1, p), d2 = vsub(f[j].p2, p);
+        const double l1 = vdot(d1, d1), l2 = vdot(d2, d2), c = vdot(d1, d2);
+        // A corner of a quarter of a degree or less, unless the face had it already: a face about
+        // to vanish into a line. (A bound of a few degrees refused most collapses across the long
+        // thin faces of CAD parts, and the reduction then took their features away instead.)
+        if (c * c > 0.99998 * l1 * l2) {
+            const CVector e1 = vsub(f[j].p1, from), e2 = vsub(f[j].p2, from);
+            const double m1 = vdot(e1, e1), m2 = vdot(e2, e2), m = vdot(e1, e2);
+            if (c * c * m1 * m2 > m * m * l1 * l2) return true;
+        }
+        // The face turned by more than about 84 degrees from where it stands: folded, or not a
+        // number.
+        const CVector n = vcross(d1, d2), was = vcross(vsub(f[j].p1, from), vsub(f[j].p2, from));
+        const double along = vdot(n, was);
+        if (!(along > 0 && along * along >= 0.01 * (double)vdot(n, n) * (double)vdot(was, was))) return true;
+    }
+    return false;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx"), always_inline)) inline __m256d lowHalf(__m256 x) { return _mm256_cvtps_pd(_mm256_castps256_ps128(x)); }
+__attribute__((target("avx"), always_inline)) inline __m256d highHalf(__m256 x) { return _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)); }
+
+// foldsOneOf's rules in double for four lanes, from their float terms: whether one lane folds.
+__attribute__((target("avx"), always_inline)) inline bool foldsFour(__m256d c, __m256d l1, __m256d l2, __m256d m1, __m256d m2, __m256d m,
+                                                                   __m256d along, __m256d nn, __m256d ww)
+{
+    const __m256d cc = _mm256_mul_pd(c, c);
+    const __m256d line = _mm256_cmp_pd(cc, _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.99998), l1), l2), _CMP_GT_OQ);
+    const __m256d was = _mm256_cmp_pd(_mm256_mul_pd(_mm256_mul_pd(cc, m1), m2), _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(m, m), l1), l2),
+                                      _CMP_GT_OQ);
+    const __m256d kept = _mm256_and_pd(_mm256_cmp_pd(along, _mm256_setzero_pd(), _CMP_GT_OQ),
+                                       _mm256_cmp_pd(_mm256_mul_pd(along, along),
+                                                     _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.01), nn), ww), _CMP_GE_OQ));
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
+    return _mm256_movemask_pd(_mm256_or_pd(_mm256_and_pd(line, was), _mm256_andnot_pd(kept, all))) != 0;
+}
+
+// foldsOneOf for both ends at once, eight lanes (AVX): lanes 0-3 the faces f0[0..n0) moved from
+// from0, lanes 4-7 f1[0..n1) moved from from1 (1 to 4 faces each; a short side repeats its first
+// face), the same operations in the same order on each lane, in float and then in double, so to the
+// same answers.
+__attribute__((target("avx"))) bool foldsBothEnds(const CVector& p, const CVector& from0, const CVector& from1,
+                                                  const SimplifyierRingFace* f0, size_t n0, const SimplifyierRingFace* f1, size_t n1)
+{
+    const SimplifyierRingFace* g[8];
+    for (size_t l = 0; l < 4; l++) {
+        g[l] = &f0[l < n0 ? l : 0];
+        g[4 + l] = &f1[l < n1 ? l : 0];
+    }
+#define KESTOMAR_LANES(field) \
+    _mm256_setr_ps(g[0]->field, g[1]->field, g[2]->field, g[3]->field, g[4]->field, g[5]->field, g[6]->field, g[7]->field)
+    const __m256 Bx = KESTOMAR_LANES(p1.x), By = KESTOMAR_LANES(p1.y), Bz = KESTOMAR_LANES(p1.z);
+    const __m256 Cx = KESTOMAR_LANES(p2.x), Cy = KESTOMAR_LANES(p2.y), Cz = KESTOMAR_LANES(p2.z);
+#undef KESTOMAR_LANES
+    const __m256 Px = _mm256_set1_ps(p.x), Py = _mm256_set1_ps(p.y), Pz = _mm256_set1_ps(p.z);
+    const __m256 Fx = _mm256_setr_ps(from0.x, from0.x, from0.x, from0.x, from1.x, from1.x, from1.x, from1.x);
+    const __m256 Fy = _mm256_setr_ps(from0.y, from0.y, from0.y, from0.y, from1.y, from1.y, from1.y, from1.y);
+    const __m256 Fz = _mm256_setr_ps(from0.z, from0.z, from0.z, from0.z, from1.z, from1.z, from1.z, from1.z);
+    const __m256 d1x = _mm256_sub_ps(Bx, Px), d1y = _mm256_sub_ps(By, Py), d1z = _mm256_sub_ps(Bz, Pz);
+    const __m256 d2x = _mm256_sub_ps(Cx, Px), d2y = _mm256_sub_ps(Cy, Py), d2z = _mm256_sub_ps(Cz, Pz);
+    const __m256 e1x = _mm256_sub_ps(Bx, Fx), e1y = _mm256_sub_ps(By, Fy), e1z = _mm256_sub_ps(Bz, Fz);
+    const __m256 e2x = _mm256_sub_ps(Cx, Fx), e2y = _mm256_sub_ps(Cy, Fy), e2z = _mm256_sub_ps(Cz, Fz);
+    const __m256 l1 = eightDot(d1x, d1y, d1z, d1x, d1y, d1z), l2 = eightDot(d2x, d2y, d2z, d2x, d2y, d2z);
+    const __m256 c = eightDot(d1x, d1y, d1z, d2x, d2y, d2z);
+    const __m256 m1 = eightDot(e1x, e1y, e1z, e1x, e1y, e1z), m2 = eightDot(e2x, e2y, e2z, e2x, e2y, e2z);
+    const __m256 m = eightDot(e1x, e1y, e1z, e2x, e2y, e2z);
+    const __m256 nx = _mm256_sub_ps(_mm256_mul_ps(d1y, d2z), _mm256_mul_ps(d1z, d2y));
+    const __m256 ny = _mm256_sub_ps(_mm256_mul_ps(d1z, d2x), _mm256_mul_ps(d1x, d2z));
+    const __m256 nz = _mm256_sub_ps(_mm256_mul_ps(d1x, d2y), _mm256_mul_ps(d1y, d2x));
+    const __m256 wx = _mm256_sub_ps(_mm256_mul_ps(e1y, e2z), _mm256_mul_ps(e1z, e2y));
+    const __m256 wy = _mm256_sub_ps(_mm256_mul_ps(e1z, e2x), _mm256_mul_ps(e1x, e2z));
+    const __m256 wz = _mm256_sub_ps(_mm256_mul_ps(e1x, e2y), _mm256_mul_ps(e1y, e2x));
+    const __m256 along = eightDot(nx, ny, nz, wx, wy, wz);
+    const __m256 nn = eightDot(nx, ny, nz, nx, ny, nz), ww = eightDot(wx, wy, wz, wx, wy, wz);
+    return foldsFour(lowHalf(c), lowHalf(l1), lowHalf(l2), lowHalf(m1), lowHalf(m2), lowHalf(m), lowHalf(along), lowHalf(nn),
+                     lowHalf(ww)) ||
+           foldsFour(highHalf(c), highHalf(l1), highHalf(l2), highHalf(m1), highHalf(m2), highHalf(m), highHalf(along),
+                     highHalf(nn), highHalf(ww));
+}
+#endif
+
+}  // namespace
+
+bool Simplifyier::flipped(const CVector& p, const CVector& end0, const CVector& end1, const std::vector<SimplifyierRingFace>& r0,
+                          const std::vector<SimplifyierRingFace>& r1)
+{
+    const size_t staying[2] = {stayingFaces(r0), stayingFaces(r1)};
+    size_t from[2] = {0, 0};
+#if defined(__x86_64__)
+    // Both ends' first four faces in one step: most rings have about that many that stay.
+    static const bool wide = __builtin_cpu_supports("avx") != 0;
+    if (wide && staying[0] > 0 && staying[1] > 0) {
+        from[0] = std::min<size_t>(staying[0], 4);
+        from[1] = std::min<size_t>(staying[1], 4);
+        if (foldsBothEnds(p, end0, end1, r0.data(), from[0], r1.data(), from[1])) return true;
+    }
+#endif
+    return foldsOneOf(p, end0, r0.data() + from[0], staying[0] - from[0]) || foldsOneOf(p, end1, r1.data() + from[1], staying[1] - from[1]);
+}
+
 void Simplifyier::update_uvs(const CVector& from, const CVector& p, const std::vector<SimplifyierRingFace>& ring)
 {
     for (const SimplifyierRingFace& f : ring) {
@@ -873,7 +958,7 @@ bool Simplifyier::may_collapse(int i0, int i1, const CVector& p, std::vector<Sim
     gather(i1, i0, r1);
     if (!keeps_manifold(i0, i1, r0, r1, now)) return false;
     const CVector p0 = vertices[(size_t)i0].p, p1 = vertices[(size_t)i1].p;
-    if (flipped(p, p0, r0) || flipped(p, p1, r1)) return false;
+    if (flipped(p, p0, p1, r0, r1)) return false;
     return !(measured && deviates(p0, p1, p, limit, r0, r1));
 }
 

@@ -131,6 +131,10 @@ public:
     // The rings as gather makes them: the gone faces last.
     static bool deviates(const CVector& end0, const CVector& end1, const CVector& p, double enough,
                          const std::vector<SimplifyierRingFace>& r0, const std::vector<SimplifyierRingFace>& r1);
+    // Whether moving both ends (standing at end0 and end1, their rings as gather makes them) to p
+    // folds, flattens or degenerates one of the triangles that stay.
+    static bool flipped(const CVector& p, const CVector& end0, const CVector& end1, const std::vector<SimplifyierRingFace>& r0,
+                        const std::vector<SimplifyierRingFace>& r1);
 
 private:
     // The references of every vertex to its triangles, in triangle order.
@@ -146,9 +150,6 @@ private:
     // vertices and the collapse leaves faces around the merged vertex.
     // `now` is the stamp of this check: above every one before it on the vertices it marks.
     bool keeps_manifold(int a, int b, const std::vector<SimplifyierRingFace>& ra, const std::vector<SimplifyierRingFace>& rb, int now);
-    // Whether moving the vertex at `from` to p folds, flattens or degenerates one of the ring's
-    // triangles that stay.
-    static bool flipped(const CVector& p, const CVector& from, const std::vector<SimplifyierRingFace>& ring);
     // Whether i1 may collapse into i0 at p: gathers both ends' rings (into r0, r1), then the
     // manifold check (stamped `now`), the fold check and, when `measured`, the deviation against
     // `limit`.

@@ -504,6 +504,150 @@ TEST(Simplify, DeviationFourFacesAtOnceIsOneAtATime)
     EXPECT_GT(fars, 1000);
 }
 
+// The fold rule of one face, one operation at a time: whether moving its corner at `from` to p
+// flattens it into a line it did not nearly make already, or turns it by more than about 84 degrees.
+bool foldsOneFace(const CVector& p, const CVector& from, const CVector& p1, const CVector& p2)
+{
+    const CVector d1 = vsub(p1, p), d2 = vsub(p2, p);
+    const double l1 = vdot(d1, d1), l2 = vdot(d2, d2), c = vdot(d1, d2);
+    if (c * c > 0.99998 * l1 * l2) {
+        const CVector e1 = vsub(p1, from), e2 = vsub(p2, from);
+        const double m1 = vdot(e1, e1), m2 = vdot(e2, e2), m = vdot(e1, e2);
+        if (c * c * m1 * m2 > m * m * l1 * l2) return true;
+    }
+    const CVector n = vcross(d1, d2), was = vcross(vsub(p1, from), vsub(p2, from));
+    const double along = vdot(n, was);
+    return !(along > 0 && along * along >= 0.01 * (double)vdot(n, n) * (double)vdot(was, was));
+}
+
+TEST(Simplify, FoldOfBothEndsAtOnceIsOneFaceAtATime)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> at(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> faces(0, 9), kind(0, 17);
+    const auto point = [&] { return vmake(at(random), at(random), at(random)); };
+    const auto face = [](const CVector& p1, const CVector& p2, bool gone) {
+        SimplifyierRingFace f;
+        f.tid = 0;
+        f.corner = 0;
+        f.id1 = f.id2 = 0;
+        f.p1 = p1;
+        f.p2 = p2;
+        f.gone = gone;
+        return f;
+    };
+    const auto reference = [](const CVector& p, const CVector (&ends)[2], const std::vector<SimplifyierRingFace> (&rings)[2]) {
+        for (int e = 0; e < 2; e++)
+            for (const SimplifyierRingFace& f : rings[e])
+                if (!f.gone && foldsOneFace(p, ends[e], f.p1, f.p2)) return true;
+        return false;
+    };
+    // Random rings of 0 to 9 faces around ends near each other (some lines, flat on p's line,
+    // with a corner on p; the gone ones last, which may fold).
+    int folds = 0, keeps = 0;
+    for (int round = 0; round < 4000; round++) {
+        const CVector end0 = point(), ends[2] = {end0, vadd(end0, vscale(point(), 0.05f))};
+        const CVector p = vadd(ends[0], vscale(vsub(ends[1], ends[0]), 0.5f * (at(random) + 1.0f)));
+        std::vector<SimplifyierRingFace> rings[2];
+        for (int e = 0; e < 2; e++) {
+            const int n = faces(random), gone = std::min(n, faces(random) % 3);
+            for (int k = 0; k < n; k++) {
+                CVector p1 = vadd(ends[e], vscale(point(), 3.0f)), p2 = vadd(ends[e], vscale(point(), 3.0f));
+                const int shape = kind(random);
+                if (shape == 0) p2 = p1;
+                if (shape == 1) p2 = vadd(p, vscale(vsub(p1, p), -0.5f));
+                if (shape == 2) p1 = p;
+                rings[e].push_back(face(p1, p2, k >= n - gone));
+            }
+        }
+        const bool expected = reference(p, ends, rings);
+        (expected ? folds : keeps)++;
+        ASSERT_EQ(Simplifyier::flipped(p, ends[0], ends[1], rings[0], rings[1]), expected) << round;
+    }
+    EXPECT_GT(folds, 500);
+    EXPECT_GT(keeps, 500);
+
+    // A face on the edge of each rule (turned by about 84 degrees; nearly a line), at the last
+    // float that keeps it, the first that folds it and one step further, in each place of either
+    // ring: among faces that fold not (the first four of each end are tested at once).
+    struct Family {
+        const char* rule;
+        float lo, hi;  // the parameter's range, across the rule's edge
+        // The end, the point it goes to and the face, at parameter t.
+        void (*make)(float t, CVector& end, CVector& p, CVector& p1, CVector& p2);
+    };
+    const Family families[] = {
+        {"turned", 0.1f, 100.0f,
+         [](float t, CVector& end, CVector& p, CVector& p1, CVector& p2) {
+             end = vmake(0.3f, -0.2f, 0.1f);
+             p = vadd(end, vmake(0.25f, 0.25f, t));
+             p1 = vadd(end, vmake(1, 0, 0));
+             p2 = vadd(end, vmake(0, 1, 0));
+         }},
+        {"line", 1e-4f, 0.1f,
+         [](float t, CVector& end, CVector& p, CVector& p1, CVector& p2) {
+             p = vmake(0.3f, -0.2f, 0.1f);
+             end = vadd(p, vmake(0, -0.5f, 0));
+             p1 = vadd(p, vmake(1, 0, 0));
+             p2 = vadd(p, vmake(-1, t, 0));
+         }},
+    };
+    const auto bits = [](float x) {
+        uint32_t b;
+        std::memcpy(&b, &x, 4);
+        return b;
+    };
+    const auto ofBits = [](uint32_t b) {
+        float x;
+        std::memcpy(&x, &b, 4);
+        return x;
+    };
+    for (const Family& family : families) {
+        const auto answer = [&](float t) {
+            CVector end, p, p1, p2;
+            family.make(t, end, p, p1, p2);
+            return foldsOneFace(p, end, p1, p2);
+        };
+        const bool first = answer(family.lo);
+        ASSERT_NE(first, answer(family.hi)) << family.rule;
+        uint32_t lo = bits(family.lo), hi = bits(family.hi);  // positive floats order as their bits
+        while (hi - lo > 1) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            (answer(ofBits(mid)) == first ? lo : hi) = mid;
+        }
+        for (const uint32_t t : {lo, hi, hi + 1}) {
+            CVector end, p, p1, p2;
+            family.make(ofBits(t), end, p, p1, p2);
+            const bool expected = answer(ofBits(t));
+            for (int e = 0; e < 2; e++)
+                for (const size_t place : {0, 3, 4, 5}) {
+                    CVector ends[2];
+                    ends[e] = end;
+                    ends[1 - e] = vadd(p, vmake(0.2f, 0.1f, -0.3f));
+                    std::vector<SimplifyierRingFace> rings[2];
+                    for (int side = 0; side < 2; side++)
+                        for (size_t k = 0; k < (side == e ? 6 : 3); k++) {
+                            if (side == e && k == place) {
+                                rings[side].push_back(face(p1, p2, false));
+                                continue;
+                            }
+                            // A face that folds not: found at random.
+                            CVector q1, q2;
+                            do {
+                                q1 = vadd(ends[side], point());
+                                q2 = vadd(ends[side], point());
+                            } while (foldsOneFace(p, ends[side], q1, q2));
+                            rings[side].push_back(face(q1, q2, false));
+                        }
+                    rings[e].push_back(face(p, p, true));  // gone: never tested
+                    ASSERT_EQ(reference(p, ends, rings), expected) << family.rule;
+                    EXPECT_EQ(Simplifyier::flipped(p, ends[0], ends[1], rings[0], rings[1]), expected)
+                        << family.rule << " t " << ofBits(t) << " end " << e << " place " << place;
+                }
+        }
+    }
+}
+
 TEST(Simplify, MappingReweld)
 {
     // Two triangles meeting on an edge whose copies differ in mapping by 0.01.
