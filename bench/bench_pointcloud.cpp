@@ -25,7 +25,8 @@
 // removal of unseen faces from 256 views (2048 raster) on bunny00.off with a shrunken copy inside,
 // and the seven multi-view passes (4096 raster) of the "around" removal on a cube.
 // Textures from a reference: the patch bake of a 100,000-face sphere from a 20,000-face textured
-// one (a 1024 x 512 picture) on 1 job slot and on 2 per processor, the bake by face groups at 512,
+// one (a 1024 x 512 picture) on 1 job slot and on 2 per processor, and onto the same sphere made
+// bumpy (thousands of small patches) on 1 job slot, the bake by face groups at 512,
 // the empty-texel fill of a 4096 x 4096 atlas on four workers and on one, and the rasteriser's
 // textured fill of 20,000 triangles over 1024 x 1024 against llvmpipe drawing the same triangles
 // (one thread, LP_NUM_THREADS=1 unless set).
@@ -50,6 +51,7 @@
 
 #include "image/image.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "modelling/welding.h"
 #include "pointcloud/cellgrid.h"
 #include "pointcloud/colorref.h"
@@ -923,6 +925,37 @@ void BM_ColorRefBake(benchmark::State& state)
     state.counters["atlas_width"] = side;
 }
 
+// The same bake onto a target like a scan's remesh: the sphere's radii moved by up to 1 % (a fixed
+// sequence), so that its patches are small and many (each of them looked at every reference face
+// for its principal axes).
+void BM_ColorRefBakeBumpy(benchmark::State& state)
+{
+    BakeScene& s = bakeScene();
+    COLREF_NB = 1;
+    CalculateBumpMapColorRef = 0;
+    CObject3D* bumpy = s.target->Duplicate2();
+    for (int v = 0; v < bumpy->nVertices; v++)
+        bumpy->Vertices[v].Stok = vscale(bumpy->Vertices[v].Stok, 1.0f + 0.01f * (float)((v * 7919) % 101) / 101.0f);
+    bumpy->CalculateNormals(-1);
+    int patches = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CObject3D* t = bumpy->Duplicate2();
+        state.ResumeTiming();
+        GenerateTextureFromVerticesColorRef(t, s.reference, 0, 0);
+        state.PauseTiming();
+        patches = COLORREF_PATCHES;
+        t->Free();
+        delete t;
+        freeBakes();
+        state.ResumeTiming();
+    }
+    bumpy->Free();
+    delete bumpy;
+    state.counters["patches"] = patches;
+    state.counters["reference_faces"] = s.reference->nFaces;
+}
+
 void BM_FaceGroupBake512(benchmark::State& state)
 {
     BakeScene& s = bakeScene();
@@ -1226,6 +1259,7 @@ BENCHMARK(BM_DensitySelection)->Arg(7)->Arg(25)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_Unseen360)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_UnseenAroundCube)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ColorRefBake)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ColorRefBakeBumpy)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_FaceGroupBake512)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ShadingTexture4096)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SoftTexturedFill)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 ColorRefJob datacolorref[COLORREF_SLOTS];
@@ -220,6 +221,9 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
         return false;
     };
     for (int v = 0; v < target->nVertices; v++) target->Vertices[v].tag = 0;  // then the patch id of each
+    // The reference's faces by place, made at the first patch that needs its axes (none when the
+    // reference is the target, whose marks the patches use).
+    std::unique_ptr<JacobiRefIndex> axes;
     while (true) {
         while (cursor < target->nFaces && target->Faces[cursor].tag != 0) cursor++;
         if (cursor >= target->nFaces) break;
@@ -310,7 +314,12 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
         CMatrix J;
         J.Id();
         if (mode == 0 && refFaces) {
-            J = JacobiRef(reference, View, vmin, vmax);
+            if (reference != target) {
+                if (!axes) axes.reset(new JacobiRefIndex(reference));
+                J = axes->Axes(View, vmin, vmax);
+            } else {
+                J = JacobiRef(reference, View, vmin, vmax);
+            }
             const CMatrix VJ = View * J;
             CVector amin = vmake(10000, 10000, 10000), amax = vmake(-10000, -10000, -10000);
             for (size_t k = 0; k < verts.size() && !cancelledAt(k); k++) {
@@ -392,6 +401,7 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
         if (refused) break;
         p++;
     }
+    if (axes) axes->Finish();
     WaitThreadColorRef();
     // A cancel after the last patch was handed out still cuts the workers' rays short.
     if (CloudCancelled()) refused = true;

@@ -4,6 +4,7 @@
 
 #include "mesh/object3d.h"
 #include "mesh/pobgenerator.h"
+#include "mesh/tests/cgalmeshes.h"
 #include "mesh/vecops.h"
 
 #include "cloud_fixtures.h"
@@ -121,6 +122,80 @@ TEST(PrincipalAxes, JacobiRefFollowsAnOrientedStrip)
     EXPECT_EQ(J.m[0][0], 1.0f);
     EXPECT_EQ(J.m[0][1], 0.0f);
     destroy(o);
+}
+
+// The axes of the indexed reference against JacobiRef over the same sequence of patch views on
+// real meshes: patches round random faces seen along their normals (small, large, flat, one
+// point), a box that meets nothing, an empty patch's inverted box, a box round the whole mesh;
+// the same mesh moved past 10,000 and with a vertex that is no number (every face tested). The
+// same matrices and Stok2 after each patch, the same marks and view positions at the end, to
+// the bit.
+TEST(PrincipalAxes, IndexedReferenceGivesJacobiRefAxes)
+{
+    auto same = [](const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; };
+    const struct {
+        const char* mesh;
+        float shift;
+        bool nan;
+    } cases[] = {{"elephant", 0, false}, {"fandisk-box", 0, false}, {"mushroom", 0, false},
+                 {"elephant", 12000, false}, {"elephant", 0, true}};
+    for (const auto& c : cases) {
+        CObject3D* a = cgalmesh::Load(c.mesh);
+        CObject3D* b = cgalmesh::Load(c.mesh);
+        ASSERT_TRUE(a && b) << c.mesh;
+        for (CObject3D* o : {a, b}) {
+            for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Stok.x += c.shift;
+            if (c.nan) o->Vertices[o->nVertices / 2].Stok.y = std::nanf("");
+            o->SetFaces();
+            o->CalculateNormals(-1);
+        }
+        JacobiRefIndex index(b);
+        std::mt19937 random(7);
+        const int patches = 40;
+        for (int k = 0; k < patches; k++) {
+            const int f = (int)(random() % (unsigned)a->nFaces);
+            const CFace& F = a->Faces[f];
+            CVector N = F.Norm;
+            if (!(N.Norme() > 0.5f)) N = vmake(0, 0, 1);
+            const CVector C = vscale(vadd(vadd(F.vp[0]->Stok, F.vp[1]->Stok), F.vp[2]->Stok), 1.0f / 3.0f);
+            CMatrix view;
+            view.View(vadd(C, N), vscale(N, -1.0f), 0);
+            // The view box of the faces' corners within a radius of the centre (or one point).
+            const float radius = (k % 4 == 0) ? 0.0f : 0.002f * (float)(1 << (k % 7));
+            CVector mn = vmake(10000, 10000, 10000), mx = vmake(-10000, -10000, -10000);
+            for (int v = 0; v < a->nVertices; v++)
+                if (vdist2(a->Vertices[v].Stok, C) <= radius * radius * 100) {
+                    const CVector q = vmulPoint(a->Vertices[v].Stok, view);
+                    mn.Init(std::min(mn.x, q.x), std::min(mn.y, q.y), std::min(mn.z, q.z));
+                    mx.Init(std::max(mx.x, q.x), std::max(mx.y, q.y), std::max(mx.z, q.z));
+                }
+            const CVector q = vmulPoint(C, view);
+            if (k % 4 == 0) mn = mx = q;                                     // one point
+            if (k == 5) mn.z = mx.z;                                          // flat
+            if (k == 6) mn = vadd(q, vmake(50, 50, 50)), mx = vadd(q, vmake(51, 51, 51));  // nothing near
+            if (k == 7) mn = vmake(10000, 10000, 10000), mx = vmake(-10000, -10000, -10000);  // empty patch
+            if (k == 9) mn = vsub(q, vmake(5, 5, 5)), mx = vadd(q, vmake(5, 5, 5));  // the whole mesh
+            CVector mn2 = mn, mx2 = mx;
+            const CMatrix J = JacobiRef(a, view, mn, mx);
+            const CMatrix K = index.Axes(view, mn2, mx2);
+            ASSERT_TRUE(same(&J, &K, sizeof J)) << c.mesh << " patch " << k;
+            int stok2 = 0;
+            for (int v = 0; v < a->nVertices; v++)
+                stok2 += !same(&a->Vertices[v].Stok2, &b->Vertices[v].Stok2, sizeof(CVector));
+            ASSERT_EQ(stok2, 0) << c.mesh << " patch " << k;
+        }
+        index.Finish();
+        int marks = 0, calc = 0;
+        for (int v = 0; v < a->nVertices; v++) {
+            marks += a->Vertices[v].tag != b->Vertices[v].tag;
+            calc += !same(&a->Vertices[v].Calc, &b->Vertices[v].Calc, sizeof(CVector));
+        }
+        for (int f = 0; f < a->nFaces; f++) marks += a->Faces[f].tag != b->Faces[f].tag;
+        EXPECT_EQ(marks, 0) << c.mesh;
+        EXPECT_EQ(calc, 0) << c.mesh;
+        cgalmesh::Release(a);
+        cgalmesh::Release(b);
+    }
 }
 
 // Two parallel sheets of rows x m vertices 0.001 apart with opposite normals (at height y0 and
