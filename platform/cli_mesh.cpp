@@ -49,7 +49,9 @@ const char* const MESH_USAGE =
     "       kestomar mesh trim FILE CUTTER OUT\n"
     "       kestomar mesh impostors FILE star|vertical|quad LEVEL OUT\n"
     "       kestomar mesh junction A B [C] OUT\n"
-    "       kestomar mesh tile IN OUT [--fit]\n";
+    "       kestomar mesh tile IN OUT [--fit]\n"
+    "       kestomar mesh remesh FILE OUT delaunay|voxel|voxelcolor|voxelplain N\n"
+    "       kestomar mesh bake TARGET REFERENCE IMAGE OUT_PREFIX [RES]\n";
 
 int mesh_info(const char* path) {
     CDataReader r;

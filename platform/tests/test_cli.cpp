@@ -341,6 +341,25 @@ TEST(Cli, WrongUsageExitsTwo)
     }
 }
 
+// A family given no subcommand that answers with a usage list lists every form of the help's for
+// that family (the mesh family's left out remesh and bake).
+TEST(Cli, AFamilysUsageListsAllItsForms)
+{
+    for (const auto& form : all_forms()) {
+        const std::vector<std::string> lead = leading_words(form);
+        if (lead.size() < 2) continue;  // help, version, edit
+        std::string out, err;
+        run({lead[0]}, &out, &err);
+        if (err.rfind("usage: ", 0) != 0) continue;  // a pointer to --help instead of a list
+        std::string said = "kestomar";  // the form's command words, alternatives and all
+        for (size_t k = 0; k < lead.size() && std::islower((unsigned char)form[k][0]); k++) said += " " + form[k];
+        bool listed = false;
+        for (size_t at = err.find(said); at != std::string::npos && !listed; at = err.find(said, at + 1))
+            listed = at + said.size() < err.size() && (err[at + said.size()] == ' ' || err[at + said.size()] == '\n');
+        EXPECT_TRUE(listed) << said << " is not in the usage of kestomar " << lead[0];
+    }
+}
+
 // Running out of memory inside a command is reported with exit status 1, never an abort: a
 // child process with a small address space builds a primitive that fits the size limit but not
 // the memory.
