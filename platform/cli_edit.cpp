@@ -51,6 +51,10 @@ int cli_edit(int argc, char** argv) {
                 return 2;
             }
             sized = true;
+        } else if (std::strcmp(argv[i], "--shot") == 0 || std::strcmp(argv[i], "--menu") == 0 ||
+                   std::strcmp(argv[i], "--module") == 0 || std::strcmp(argv[i], "--size") == 0) {
+            std::fprintf(stderr, "kestomar edit: %s needs a value\n", argv[i]);
+            return 2;
         } else if (argv[i][0] == '-' || run.scene) {
             std::fprintf(stderr, "kestomar edit: unexpected argument '%s' (usage: kestomar edit [SCENE] [--module NAME] [--menu TITLE>TITLE...] [--shot OUT.png] [--size WxH])\n",
                          argv[i]);

@@ -665,6 +665,9 @@ int cli_macro(int argc, char** argv)
                 return 2;
             }
             sized = true;
+        } else if (std::strcmp(argv[i], "--shot") == 0 || std::strcmp(argv[i], "--size") == 0) {
+            std::fprintf(stderr, "kestomar macro run: %s needs a value\n%s", argv[i], USAGE);
+            return 2;
         } else if ((argv[i][0] == '-' && argv[i][1] != 0) || npositional == 3) {
             std::fprintf(stderr, "kestomar macro run: unexpected argument '%s'\n%s", argv[i], USAGE);
             return 2;

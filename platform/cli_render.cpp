@@ -788,6 +788,12 @@ int render_probe(int argc, char** argv) {
             i += 3;
         } else if (std::strcmp(argv[i], "--cross") == 0 && i + 1 < argc) {
             crossPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--reflection") == 0) {
+            std::fprintf(stderr, "kestomar render probe: --reflection takes three numbers DX DY DZ\n");
+            return 2;
+        } else if (std::strcmp(argv[i], "--cross") == 0) {
+            std::fprintf(stderr, "kestomar render probe: --cross needs a value\n");
+            return 2;
         } else {
             std::fprintf(stderr, "kestomar render probe: unexpected argument '%s'\n%s", argv[i], RENDER_USAGE);
             return 2;

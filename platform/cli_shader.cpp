@@ -178,6 +178,9 @@ static int cli_shader_compile(int argc, char** argv) {
                              name, SHADER_USAGE);
                 return 2;
             }
+        } else if (!std::strcmp(argv[i], "--kind") || !std::strcmp(argv[i], "--target")) {
+            std::fprintf(stderr, "kestomar shader: %s needs a value\n%s", argv[i], SHADER_USAGE);
+            return 2;
         } else {
             std::fprintf(stderr, "kestomar shader: unknown option '%s'\n%s", argv[i], SHADER_USAGE);
             return 2;

@@ -341,6 +341,31 @@ TEST(Cli, WrongUsageExitsTwo)
     }
 }
 
+// An option given without its value is named as such, with exit status 2 (it was called unknown
+// or unexpected, as if the command did not take it).
+TEST(Cli, AnOptionWithoutItsValueIsNamed)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {{"shader", "compile", "a.fx", "out", "--kind"}, "kestomar shader: --kind needs a value"},
+        {{"shader", "compile", "a.fx", "out", "--target"}, "kestomar shader: --target needs a value"},
+        {{"edit", "--shot"}, "kestomar edit: --shot needs a value"},
+        {{"edit", "scene.zor", "--module"}, "kestomar edit: --module needs a value"},
+        {{"macro", "run", "-", "m.txt", "--shot"}, "kestomar macro run: --shot needs a value"},
+        {{"macro", "run", "-", "m.txt", "--shot", "s.png", "--size"}, "kestomar macro run: --size needs a value"},
+        {{"render", "probe", "a.zor", "0", "0", "0", "o.png", "--reflection", "1"},
+         "kestomar render probe: --reflection takes three numbers DX DY DZ"},
+        {{"render", "probe", "a.zor", "0", "0", "0", "o.png", "--cross"}, "kestomar render probe: --cross needs a value"},
+    };
+    for (const auto& c : cases) {
+        std::string out, err;
+        EXPECT_EQ(run(c.args, &out, &err), 2) << c.said;
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    }
+}
+
 // A family given no subcommand that answers with a usage list lists every form of the help's for
 // that family (the mesh family's left out remesh and bake).
 TEST(Cli, AFamilysUsageListsAllItsForms)
