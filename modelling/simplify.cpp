@@ -228,16 +228,58 @@ void Simplifyier::load(CObject3D* object, int mode)
         }
     });
     if (halted()) return;
-    one_mapping = true;
-    for (size_t j = 0; j < corners.size() && one_mapping; j++)
-        for (const CVector2& uv : corners[j].uvs) one_mapping = one_mapping && uv.x == corners[0].uvs[0].x && uv.y == corners[0].uvs[0].y;
-    if (mode != 0) {
+    loaded(mode);
+}
+
+void Simplifyier::loaded(int mode)
+{
+    refs.clear();
+    open.clear();
+    loadedRefs = loadedSums = false;
+    const auto sameMapping = [this] {
+        bool same = true;
+        for (size_t j = 0; j < corners.size() && same; j++)
+            for (const CVector2& uv : corners[j].uvs) same = same && uv.x == corners[0].uvs[0].x && uv.y == corners[0].uvs[0].y;
+        return same;
+    };
+    if (mode == 0) {
+        one_mapping = sameMapping();
+    } else if (sumsAlone()) {
+        // The first pass's sums need no references: the calling thread makes the sums while the
+        // pool's other thread makes the references. The vertices' ranges are set after: written
+        // beside the sums' reads of the positions, each line of the records went back and forth.
+        std::vector<int> starts;
+        ParallelFor(2, 1, [&](size_t first, size_t last) {
+            for (size_t k = first; k < last; k++) {
+                if (k == 0) {
+                    plane_sums();
+                    continue;
+                }
+                one_mapping = sameMapping();
+                build_refs(&starts);
+            }
+        });
+        if (halted()) return;
+        set_ranges(starts);
+        loadedSums = true;
+    } else {
+        one_mapping = sameMapping();
         build_refs();
+    }
+    if (mode != 0) {
         if (halted()) return;
         find_open_corners();
         if (halted()) return;
-        for (size_t i = 0; i < triangles.size(); i++) triangles[i].locked = open[3 * i] | open[3 * i + 1] | open[3 * i + 2];
-        for (SimplifyierRef& r : refs) r.locked = triangles[(size_t)r.tid].locked;  // made before the locks
+        // Each part its triangles' locks and their references' (taken from the marks, which the
+        // locks are made of).
+        inParts(triangles.size(), partsFor(triangles.size()), [&](size_t begin, size_t end, int) {
+            for (size_t i = begin; i < end; i++) triangles[i].locked = open[3 * i] | open[3 * i + 1] | open[3 * i + 2];
+            for (size_t k = 3 * begin; k < 3 * end; k++) {
+                SimplifyierRef& r = refs[k];
+                const size_t t = 3 * (size_t)r.tid;
+                r.locked = open[t] | open[t + 1] | open[t + 2];
+            }
+        });
         loadedRefs = true;
     }
     mark.assign(vertices.size(), 0);
@@ -978,20 +1020,21 @@ void Simplifyier::collapse(int i0, int i1, const CVector& p, const std::vector<S
     update_triangles(i0, ring1, deleted_triangles);
 }
 
-void Simplifyier::build_refs()
+void Simplifyier::build_refs(std::vector<int>* starts)
 {
     // Counted and placed in compact arrays of their own: the counts scattered into the vertex
     // records cost a miss a corner.
     const size_t nv = vertices.size();
-    std::vector<int> at(nv + 1, 0);
+    std::vector<int> own, cursor;
+    std::vector<int>& first = starts ? *starts : own;
+    first.assign(nv + 1, 0);
     for (const SimplifyierTriangle& t : triangles)
-        for (int j = 0; j < 3; j++) at[(size_t)t.v[j] + 1]++;
+        for (int j = 0; j < 3; j++) first[(size_t)t.v[j] + 1]++;
     if (halted()) return;
-    for (size_t i = 0; i < nv; i++) at[i + 1] += at[i];
-    for (size_t i = 0; i < nv; i++) {
-        vertices[i].tstart = at[i];
-        vertices[i].tcount = at[i + 1] - at[i];
-    }
+    for (size_t i = 0; i < nv; i++) first[i + 1] += first[i];
+    if (starts) cursor = first;
+    else set_ranges(first);
+    std::vector<int>& at = starts ? cursor : first;  // each vertex's next reference
     if (refs.size() > triangles.size() * 3) refs.resize(triangles.size() * 3);
     if (!grow(refs, triangles.size() * 3, [this] { return halted(); })) return;
     for (size_t i = 0; i < triangles.size(); i++) {
@@ -1001,6 +1044,14 @@ void Simplifyier::build_refs()
         refs[(size_t)at[(size_t)t.v[0]]++] = SimplifyierRef{(int)i, c[1], c[2], 0, t.locked};
         refs[(size_t)at[(size_t)t.v[1]]++] = SimplifyierRef{(int)i, c[2], c[0], 1, t.locked};
         refs[(size_t)at[(size_t)t.v[2]]++] = SimplifyierRef{(int)i, c[0], c[1], 2, t.locked};
+    }
+}
+
+void Simplifyier::set_ranges(const std::vector<int>& first)
+{
+    for (size_t i = 0; i < vertices.size(); i++) {
+        vertices[i].tstart = first[i];
+        vertices[i].tcount = first[i + 1] - first[i];
     }
 }
 
@@ -1046,6 +1097,59 @@ void Simplifyier::find_open_corners()
     });
 }
 
+bool Simplifyier::sumsAlone() const { return partsFor(triangles.size()) <= 2; }
+
+// Quadrics in double: the planes of a dense smooth mesh differ in the last bits of a float, and a
+// single-precision solve put collapsed vertices far off the surface. Each face's plane counts once,
+// whatever its area (weighed by area, small faces at thin features were cheap to take away).
+bool Simplifyier::plane_of(size_t i, double* plane) const
+{
+    const SimplifyierTriangle& t = triangles[i];
+    const CVector &p0 = vertices[(size_t)t.v[0]].p, &p1 = vertices[(size_t)t.v[1]].p, &p2 = vertices[(size_t)t.v[2]].p;
+    double n[3];
+    normalOf(p0, p1, p2, n);
+    const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(l > 0)) {
+        plane[0] = plane[1] = plane[2] = plane[3] = 0;
+        return false;
+    }
+    for (int k = 0; k < 3; k++) plane[k] = n[k] / l;
+    plane[3] = -(plane[0] * p0.x + plane[1] * p0.y + plane[2] * p0.z);
+    return true;
+}
+
+void Simplifyier::plane_sums()
+{
+    const bool zeroed = quadrics.empty();  // grown from nothing: value-initialised
+    if (!grow(quadrics, vertices.size(), [this] { return halted(); })) return;
+    // Each triangle's plane goes straight to its corners' sums, in triangle order: the order (and
+    // so the bits) of the sums over the references on threads.
+    if (!zeroed) std::memset(static_cast<void*>(quadrics.data()), 0, sizeof(SimplifyierQuadric) * quadrics.size());
+    // The planes of a block of triangles first, apart from the sums: their square roots and
+    // divisions overlap instead of waiting on each other through the sums.
+    constexpr size_t BLOCK = 32;
+    double planes[BLOCK][4];
+    bool made[BLOCK];
+    for (size_t start = 0; start < triangles.size(); start += BLOCK) {
+        if (start % STRETCH == 0 && halted()) return;
+        const size_t n = std::min(BLOCK, triangles.size() - start);
+        for (size_t b = 0; b < n; b++) made[b] = plane_of(start + b, planes[b]);
+        for (size_t b = 0; b < n; b++) {
+            if (!made[b]) continue;
+            const double* plane = planes[b];
+            // The plane's products once for its three corners (as addPlane's at weight 1).
+            double products[10];
+            int k = 0;
+            for (int r = 0; r < 4; r++)
+                for (int c = r; c < 4; c++) products[k++] = plane[r] * plane[c];
+            for (int j = 0; j < 3; j++) {
+                double* q = quadrics[(size_t)triangles[start + b].v[j]].q;
+                for (k = 0; k < 10; k++) q[k] += products[k];
+            }
+        }
+    }
+}
+
 void Simplifyier::update_mesh(int pass)
 {
     if (pass > 0) {
@@ -1059,63 +1163,32 @@ void Simplifyier::update_mesh(int pass)
         corners.resize(dst);
     }
     if (halted()) return;
-    // The references load made serve pass 0 (nothing moved since).
-    if (!(pass == 0 && loadedRefs)) build_refs();
-    loadedRefs = false;
-    if (pass != 0 || halted()) return;
-    // Quadrics in double: the planes of a dense smooth mesh differ in the last bits of a float,
-    // and a single-precision solve put collapsed vertices far off the surface. Each face's plane
-    // counts once, whatever its area (weighed by area, small faces at thin features were cheap to
-    // take away).
-    // Triangle i's unit plane; false (and zeros) when it has no area.
-    const auto planeOf = [this](size_t i, double* plane) {
-        const SimplifyierTriangle& t = triangles[i];
-        const CVector &p0 = vertices[(size_t)t.v[0]].p, &p1 = vertices[(size_t)t.v[1]].p, &p2 = vertices[(size_t)t.v[2]].p;
-        double n[3];
-        normalOf(p0, p1, p2, n);
-        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        if (!(l > 0)) {
-            plane[0] = plane[1] = plane[2] = plane[3] = 0;
-            return false;
-        }
-        for (int k = 0; k < 3; k++) plane[k] = n[k] / l;
-        plane[3] = -(plane[0] * p0.x + plane[1] * p0.y + plane[2] * p0.z);
-        return true;
-    };
-    const bool zeroed = quadrics.empty();  // grown from nothing: value-initialised
-    if (!grow(quadrics, vertices.size(), [this] { return halted(); })) return;
-    // Two parts took longer than the one thread: the second part's sums fetch the references
-    // and planes from the other processor's cache.
-    const int parts = partsFor(triangles.size()) > 2 ? partsFor(triangles.size()) : 1;
-    if (parts == 1) {
-        // On one thread each triangle's plane goes straight to its corners' sums, in triangle
-        // order: the order (and so the bits) of the sums over the references below.
-        if (!zeroed) std::memset(static_cast<void*>(quadrics.data()), 0, sizeof(SimplifyierQuadric) * quadrics.size());
-        for (SimplifyierVertex& v : vertices) v.border = 0;
-        // The planes of a block of triangles first, apart from the sums: their square roots and
-        // divisions overlap instead of waiting on each other through the sums.
-        constexpr size_t BLOCK = 32;
-        double planes[BLOCK][4];
-        bool made[BLOCK];
-        for (size_t start = 0; start < triangles.size(); start += BLOCK) {
-            if (start % STRETCH == 0 && halted()) return;
-            const size_t n = std::min(BLOCK, triangles.size() - start);
-            for (size_t b = 0; b < n; b++) made[b] = planeOf(start + b, planes[b]);
-            for (size_t b = 0; b < n; b++) {
-                if (!made[b]) continue;
-                const double* plane = planes[b];
-                // The plane's products once for its three corners (as addPlane's at weight 1).
-                double products[10];
-                int k = 0;
-                for (int r = 0; r < 4; r++)
-                    for (int c = r; c < 4; c++) products[k++] = plane[r] * plane[c];
-                for (int j = 0; j < 3; j++) {
-                    double* q = quadrics[(size_t)triangles[start + b].v[j]].q;
-                    for (k = 0; k < 10; k++) q[k] += products[k];
-                }
-            }
-        }
+    // The references load made serve pass 0 (nothing moved since), and the sums it made beside them.
+    if (pass == 0 && !loadedRefs && sumsAlone()) {
+        std::vector<int> starts;  // as loaded() makes them
+        ParallelFor(2, 1, [&](size_t first, size_t last) {
+            for (size_t k = first; k < last; k++) k == 1 ? build_refs(&starts) : plane_sums();
+        });
+        if (halted()) return;
+        set_ranges(starts);
+        loadedSums = true;
+    } else if (!(pass == 0 && loadedRefs)) {
+        build_refs();
     }
+    loadedRefs = false;
+    const bool summed = loadedSums;
+    loadedSums = false;
+    if (pass != 0 || halted()) return;
+    // Two parts took longer than the one thread (sumsAlone): the second part's sums fetch the
+    // references and planes from the other processor's cache.
+    const int parts = sumsAlone() ? 1 : partsFor(triangles.size());
+    if (parts == 1) {
+        if (!summed) plane_sums();
+        if (halted()) return;
+        for (SimplifyierVertex& v : vertices) v.border = 0;
+    }
+    const auto planeOf = [this](size_t i, double* plane) { return plane_of(i, plane); };
+    if (parts > 1 && !grow(quadrics, vertices.size(), [this] { return halted(); })) return;
     // On threads: each triangle's plane, then each vertex's sum over its triangles in their order.
     std::vector<double> planes;
     LeftoversIfStopped later([this] { return stopped.load(std::memory_order_relaxed); }, [&planes] { FreeLargeLater(planes); });
@@ -1666,6 +1739,63 @@ CObject3D* unlessStopped(CObject3D* o, bool (*stop)())
     return nullptr;
 }
 
+// The weld's vertices and faces straight into the simplifier's arrays, as load reads them from
+// the welded object's records: the weld writes no 108- and 144-byte records to be read back.
+class IntoSimplifier final : public WeldReceiver {
+public:
+    explicit IntoSimplifier(Simplifyier& z) : z(z) {}
+    // Room for every input face (the faces kept are known at the end: finish) and the vertices.
+    bool room(int vertices, int faces) override
+    {
+        ReserveLarge(z.triangles, (size_t)faces);
+        ReserveLarge(z.corners, (size_t)faces);
+        ReserveLarge(z.vertices, (size_t)vertices);
+        ReserveLarge(z.attributes, (size_t)vertices);
+        ReserveLarge(z.refs, (size_t)faces * 3);
+        const auto asked = [this] { return z.halted(); };
+        return grow(z.vertices, (size_t)vertices, asked) && grow(z.attributes, (size_t)vertices, asked) &&
+               grow(z.triangles, (size_t)faces, asked) && grow(z.corners, (size_t)faces, asked);
+    }
+    void faces(int first, const WeldedFace* f, int n) override
+    {
+        SimplifyierTriangle* const t = z.triangles.data() + first;
+        SimplifyierCorners* const c = z.corners.data() + first;
+        for (int k = 0; k < n; k++) {
+            for (int j = 0; j < 3; j++) t[k].v[j] = f[k].v[j];
+            for (int j = 0; j < 3; j++) c[k].uvs[j] = f[k].mp[j];
+            c[k].texture = f[k].nT;
+            c[k].texture2 = f[k].nT2;
+            c[k].reflection = f[k].flag;
+        }
+    }
+    void vertices(int first, const CObject3D* o, const int* input, int n) override
+    {
+        // The records lie apart (in the input's order): asked for some survivors ahead.
+        constexpr int AHEAD = 16;
+        for (int k = 0; k < n; k++) {
+            if (k + AHEAD < n) {
+                const char* r = reinterpret_cast<const char*>(&o->Vertices[input[k + AHEAD]]);
+                __builtin_prefetch(r);
+                __builtin_prefetch(r + sizeof(CVertex) - 1);
+            }
+            const CVertex& cv = o->Vertices[input[k]];
+            z.vertices[(size_t)first + (size_t)k].p = cv.Stok;
+            SimplifyierAttributes& a = z.attributes[(size_t)first + (size_t)k];
+            std::memcpy(a.bones, cv.Index, sizeof a.bones);
+            for (int c = 0; c < 4; c++) a.colour[c] = cv.Weights[c];
+        }
+    }
+    // The faces kept, once the weld handed them on.
+    void finish(int faces)
+    {
+        z.triangles.resize((size_t)faces);
+        z.corners.resize((size_t)faces);
+    }
+
+private:
+    Simplifyier& z;
+};
+
 // Weld, load, reduce to percent % and rebuild; null when the weld leaves no face, or once `stop`
 // (null: never asked) says so.
 CObject3D* reduce(CObject3D* s, int percent, int mode, float aggressiveness, bool (*stop)() = nullptr)
@@ -1673,14 +1803,27 @@ CObject3D* reduce(CObject3D* s, int percent, int mode, float aggressiveness, boo
     // The passes' loops come a few hundred microseconds apart: their workers watch between them.
     const ParallelRun run;
     if (!faceMappingFromVertices(s, stop) || asked(stop)) return nullptr;
-    CObject3D* W = unlessStopped(ConvertLinear(s, SMALLF, 100.0f, 1, stop), stop);
-    if (!W) return nullptr;
     if (percent < 0) percent = 0;
     if (percent > 100) percent = 100;
     Simplifyier simplifier;
     simplifier.stop = stop;
-    simplifier.load(W, mode);
-    const int target = (int)((long long)percent * W->nFaces / 100);
+    IntoSimplifier into(simplifier);
+    const int welded = ConvertLinearInto(s, SMALLF, 100.0f, stop, into);
+    CObject3D* W = nullptr;
+    if (welded < 0) {
+        W = unlessStopped(ConvertLinear(s, SMALLF, 100.0f, 1, stop), stop);
+        if (!W) return nullptr;
+        simplifier.load(W, mode);
+    } else {
+        if (welded == 0 || asked(stop)) {
+            FreeLargeLater(simplifier.triangles);
+            FreeLargeLater(simplifier.vertices);
+            return nullptr;
+        }
+        into.finish(welded);
+        simplifier.loaded(mode);
+    }
+    const int target = (int)((long long)percent * (long long)simplifier.triangles.size() / 100);
     if (!simplifier.halted()) simplifier.simplify_mesh(target, aggressiveness);
     CObject3D* R = simplifier.halted() ? nullptr : simplifier.get();
     if (!R && simplifier.halted()) {
@@ -1688,11 +1831,13 @@ CObject3D* reduce(CObject3D* s, int percent, int mode, float aggressiveness, boo
         FreeLargeLater(simplifier.triangles);
         FreeLargeLater(simplifier.vertices);
         FreeLargeLater(simplifier.refs);
-        FreeObjectLater(W);
-        delete W;
+        if (W) {
+            FreeObjectLater(W);
+            delete W;
+        }
         return nullptr;
     }
-    ReleaseObject(W);
+    if (W) ReleaseObject(W);
     return unlessStopped(R, stop);
 }
 

@@ -101,6 +101,10 @@ public:
 
     // Fills the arrays from the object; mode 1 locks the faces with an open edge.
     void load(CObject3D* object, int mode);
+    // The rest of load, once the caller filled the triangles, corners, vertices and attributes as
+    // load fills them (reference ranges, border and triangle marks at 0): the mapping check, and
+    // with mode 1 the references, open corners and locks.
+    void loaded(int mode);
     // Collapses edges, cheapest first in each pass, until at most target triangles are left or
     // no edge may collapse any more, then compacts the arrays. Aggressiveness (7 or 10) is how far
     // beyond the cheapest collapses a pass reaches before the errors are weighed again. A pass
@@ -137,8 +141,11 @@ public:
                         const std::vector<SimplifyierRingFace>& r1);
 
 private:
-    // The references of every vertex to its triangles, in triangle order.
-    void build_refs();
+    // The references of every vertex to its triangles, in triangle order, and each vertex's range
+    // of them; with `starts`, the ranges are left to the caller: each vertex's first reference goes
+    // into (*starts)[i] (one more entry at the end) for set_ranges.
+    void build_refs(std::vector<int>* starts = nullptr);
+    void set_ranges(const std::vector<int>& first);
     // Per corner of every triangle, 1 when the edge from that corner to the next is held by no
     // other triangle (from the references).
     void find_open_corners();
@@ -170,6 +177,13 @@ private:
     bool one_mapping = false;
     std::vector<unsigned char> open;  // find_open_corners's marks, made by load for update_mesh(0)
     bool loadedRefs = false;          // load built the references (mode 1) for update_mesh(0)
+    bool loadedSums = false;          // and the first pass's quadrics beside them (plane_sums)
+    // Whether the first pass sums its quadrics on one thread (plane_sums), beside the references.
+    bool sumsAlone() const;
+    // Triangle i's unit plane; false (and zeros) when it has no area.
+    bool plane_of(size_t i, double* plane) const;
+    // Every quadric from 0, each triangle's plane added to its corners' in triangle order.
+    void plane_sums();
     std::vector<int> mark;            // per vertex, stamps of keeps_manifold's neighbour walks
     int stamp = 0;                    // the last stamp given
 };

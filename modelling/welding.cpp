@@ -2186,7 +2186,10 @@ public:
         char* const dropped = links.empty() ? nullptr : room.take<char>((size_t)made);
         std::vector<std::pair<int, int>> met;  // (sorted position, vertex) of the linked groups' members
         std::vector<int> metRep;               // each one's survivor's group
-        std::unordered_map<int, int> linkedNew;  // a linked group's member's new index
+        // A linked group's member's new index, by vertex: only the members' entries are written
+        // and read (a hash map of them took a fifth of the weld of a reduced mapped sphere, whose
+        // seams' copies are mostly such members).
+        int* const linkedNew = dropped ? room.take<int>((size_t)nv) : nullptr;
         int* const number = room.take<int>((size_t)made + 1);  // each group's new index (-2: by member)
         number[made] = -1;
         survivors = Room<int>(room, (size_t)made);
@@ -2207,7 +2210,6 @@ public:
             numberSurvivors(ordered ? slice : nullptr, dropped, number);
             team.check();
             if (dropped) {
-                linkedNew.clear();
                 for (size_t k = 0; k < met.size(); k++) linkedNew[met[k].second] = number[metRep[k]];
                 for (const auto& m : met) number[gid[m.second]] = -2;
             }
@@ -2560,7 +2562,7 @@ __attribute__((noinline)) int listKept(const SortedView& s, int& j, int nf0, int
                 // lesser corners are mostly those of the faces just before, already fetched.
                 const int last = std::max(c0, std::max(c1, c2));
                 __builtin_prefetch(&positions[last]);
-                __builtin_prefetch(sums + 4 * (size_t)last);
+                if (sums) __builtin_prefetch(sums + 4 * (size_t)last);
             }
             tri[k] = TriangleCorners{c0, c1, c2};
             from[k++] = at;
@@ -2588,7 +2590,7 @@ __attribute__((noinline)) int listMade(const SortedView& s, int& j, int nf0, int
             if (fetch) {
                 const int last = std::max(t.v0, std::max(t.v1, t.v2));
                 __builtin_prefetch(&positions[last]);
-                __builtin_prefetch(sums + 4 * (size_t)last);
+                if (sums) __builtin_prefetch(sums + 4 * (size_t)last);
             }
             tri[k] = t;
             from[k++] = at;
@@ -3304,6 +3306,45 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
     }
 }
 
+// The reduction's writer after the weld by groups of equal bits: the kept faces in writeInOrder's
+// order, a block at a time, then the survivors; no normals, no records. Returns the faces handed on.
+int handOn(const CObject3D* o, const SortedView& s, const InOrderWeld& w, const Team& team, WeldReceiver& to)
+{
+    const int nv = o->nVertices, nf0 = o->nFaces, kept = w.kept;
+    const bool apart = cornersApart(s, o->Faces, nf0);
+    constexpr int RECORDS = 16;
+    TriangleCorners tri[RECORDS];
+    int sorted[RECORDS];
+    WeldedFace out[RECORDS];
+    int nf = 0, j = 0;
+    for (;;) {
+        if (team.stopAt((size_t)nf)) throw WeldCancelled{};
+        const int n = w.fields ? listMade(s, j, nf0, RECORDS, apart, w.fields, w.positions.p, nullptr, tri, sorted)
+                               : listKept(s, j, nf0, RECORDS, apart, w.index.p, nv, w.fields, w.positions.p, nullptr, tri, sorted);
+        if (n == 0) break;
+        for (int q = 0; q < n; q++) {
+            const int fi = s.fOrder ? s.fOrder[(size_t)sorted[q]] : sorted[q];
+            const char* tail = reinterpret_cast<const char*>(w.fields[fi].tail);
+            WeldedFace& f = out[q];
+            f.v[0] = tri[q].v0;
+            f.v[1] = tri[q].v1;
+            f.v[2] = tri[q].v2;
+            std::memcpy(f.mp, tail + (offsetof(CFace, mp0) - FACE_TAIL), sizeof f.mp);
+            std::memcpy(&f.nT, tail + (offsetof(CFace, nT) - FACE_TAIL), sizeof f.nT);
+            std::memcpy(&f.nT2, tail + (offsetof(CFace, nT2) - FACE_TAIL), sizeof f.nT2);
+            std::memcpy(&f.flag, tail + (offsetof(CFace, flag) - FACE_TAIL), sizeof f.flag);
+        }
+        to.faces(nf, out, n);
+        nf += n;
+    }
+    if (nf == 0) return 0;
+    for (int v = 0; v < kept; v += Team::POLL) {
+        if (team.stopAt((size_t)v)) throw WeldCancelled{};
+        to.vertices(v, o, w.survivors.p + v, std::min(Team::POLL, kept - v));
+    }
+    return nf;
+}
+
 }  // namespace
 
 CObject3D* ConvertLinear(CObject3D* o, float a, float b, int mode) { return weldCore(o, a, b, mode, false, nullptr); }
@@ -3718,4 +3759,24 @@ void ResetWO(CObject3D* o)
     }
     o->BoxMin = mn;
     o->BoxMax = mx;
+}
+
+int ConvertLinearInto(CObject3D* o, float a, float b, bool (*stop)(), WeldReceiver& to)
+{
+    if (!o || o->nVertices <= 0 || !o->Vertices || o->nFaces <= 0 || !o->Faces) return 0;
+    // The path writeInOrder takes after byBits in weldPasses, and no other.
+    if (weldWorkers((int64_t)o->nVertices + o->nFaces) != 1 || o->nKeys > 0 || !InOrderWeld::byBitsTolerances(a, b) ||
+        someSelected(o))
+        return -1;
+    try {
+        Team team(1, stop);
+        Scratch room;
+        SortedView s;
+        InOrderWeld bits;
+        if (bits.byBits(o, a, b, s, team, room) <= 0) return -1;
+        if (!to.room(bits.kept, o->nFaces)) return 0;
+        return handOn(o, s, bits, team, to);
+    } catch (const WeldCancelled&) {
+        return 0;
+    }
 }

@@ -10,6 +10,8 @@
 // that collapse are dropped; null when no face is left.
 #pragma once
 
+#include "core/vector.h"
+
 class CObject3D;
 
 // The core weld: position tolerance a, mapping tolerance b. Mode 1 keeps each face's group
@@ -24,6 +26,31 @@ CObject3D* ConvertLinear(CObject3D* o, float a, float b);  // mode 1
 CObject3D* ConvertLinearVertexMapping(CObject3D* o, float a, float b);
 CObject3D* ConvertLinearA(CObject3D* o, float a, float b); // mode 1
 CObject3D* ConvertLinear(CObject3D* o);                     // SMALLF, 0.001, mode 1
+// What the mesh reduction keeps of a face of ConvertLinear(o, a, b, 1)'s result.
+struct WeldedFace {
+    int v[3];
+    CVector2 mp[3];
+    short nT, nT2;
+    unsigned char flag;
+};
+// Takes the reduction's weld (ConvertLinearInto) in the result's order: room for its counts first
+// (false: give up), then the faces a block at a time, then the survivors, each as the input
+// vertex whose record the result's vertex would copy (its normal aside).
+class WeldReceiver {
+public:
+    virtual bool room(int vertices, int faces) = 0;
+    virtual void faces(int first, const WeldedFace* f, int n) = 0;
+    virtual void vertices(int first, const CObject3D* o, const int* input, int n) = 0;
+
+protected:
+    ~WeldReceiver() = default;
+};
+// The reduction's weld: what ConvertLinear(o, a, b, 1, stop) makes, handed to `to` instead of
+// written into records and without normals, for the one-thread weld by groups of equal bits.
+// Returns the faces handed on (>= 1), 0 when no face is left or once `stop` answered true (or
+// room() false), -1 when the weld takes another path (nothing handed on: the caller welds as
+// usual).
+int ConvertLinearInto(CObject3D* o, float a, float b, bool (*stop)(), WeldReceiver& to);
 // Threads ConvertLinear runs its passes on (the caller among them): 0 (the default) takes one
 // per WELD_GRAIN vertices and faces of the input, at most the processors and 8, and none below
 // four (an input of fewer than 2,000,000 vertices and faces, or fewer than four processors, starts

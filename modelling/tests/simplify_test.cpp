@@ -364,6 +364,60 @@ TEST(Simplify, SameResultOnOneProcessorAndOnSeveral)
     release(grid);
 }
 
+// The weld hands its vertices and faces straight to the simplifier where its one-thread weld by
+// groups of equal bits runs; elsewhere the simplifier reads the welded object's records. Both
+// give the same reduction, record for record (the face records' vertex addresses aside): a seamed
+// box, a sphere whose vertices and faces carry distinct colours, bones, texture numbers and marks,
+// and a scan, with open borders locked and collapsing.
+TEST(Simplify, WeldHandedOnOrReadFromRecordsReducesAlike)
+{
+    const int workers = WELD_WORKERS;
+    CObject3D* ball = sphere(1.0f, 40);
+    for (int i = 0; i < ball->nVertices; i++)
+        for (int k = 0; k < 4; k++) {
+            ball->Vertices[i].Index[k] = (unsigned short)(3 * i + k);
+            ball->Vertices[i].Weights[k] = 0.25f * (float)k + (float)(i % 5);
+        }
+    for (int j = 0; j < ball->nFaces; j++) {
+        ball->Faces[j].nT = (short)(j % 3);
+        ball->Faces[j].nT2 = (short)(j % 4 + 5);
+        ball->Faces[j].flag = (unsigned char)(j % 2 + 1);
+    }
+    CObject3D* box = seamedBox();
+    CObject3D* scan = cgalmesh::Load("elephant");
+    ASSERT_TRUE(scan);
+    using Front = CObject3D* (*)(CObject3D*, int);
+    for (CObject3D* o : {box, ball, scan})
+        for (Front front : {(Front)ReduceSimplyfier, (Front)ReduceSimplyfierEdges}) {
+            SCOPED_TRACE(std::to_string(o->nFaces) + (front == (Front)ReduceSimplyfier ? " faces, locked" : " faces, collapsing"));
+            CObject3D* r[2];
+            for (int k = 0; k < 2; k++) {
+                WELD_WORKERS = k == 0 ? 0 : 3;  // the weld on threads writes records
+                CObject3D* copy = o->Duplicate2();
+                r[k] = front(copy, 25);
+                ReleaseObject(copy);
+                ASSERT_TRUE(r[k]);
+            }
+            WELD_WORKERS = workers;
+            ASSERT_EQ(r[0]->nVertices, r[1]->nVertices);
+            ASSERT_EQ(r[0]->nFaces, r[1]->nFaces);
+            EXPECT_LT(r[0]->nFaces, o->nFaces / 2);
+            for (int i = 0; i < r[0]->nVertices; i++)
+                ASSERT_EQ(std::memcmp(&r[0]->Vertices[i], &r[1]->Vertices[i], sizeof(CVertex)), 0) << "vertex " << i;
+            for (int j = 0; j < r[0]->nFaces; j++) {
+                CFace a = r[0]->Faces[j], b = r[1]->Faces[j];
+                a.p0 = a.p1 = a.p2 = b.p0 = b.p1 = b.p2 = nullptr;
+                ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "face " << j;
+            }
+            release(r[0]);
+            release(r[1]);
+        }
+    WELD_WORKERS = workers;
+    cgalmesh::Release(scan);
+    release(box);
+    release(ball);
+}
+
 TEST(Simplify, BorderPairsCollapseToAnEndOrTheMiddle)
 {
     // A fan of two triangles; quadrics from the planes, the shared edge's ends both on the border.

@@ -719,6 +719,136 @@ TEST(Welding, RealMeshesWeldAloneAsOnThreads)
     }
 }
 
+namespace {
+
+// What the reduction's weld hands on, kept.
+struct HandedOn final : WeldReceiver {
+    int roomVertices = -1, roomFaces = -1;
+    bool give = true;  // room()'s answer
+    std::vector<WeldedFace> handed;
+    std::vector<const CVertex*> records;
+    bool room(int v, int f) override
+    {
+        roomVertices = v;
+        roomFaces = f;
+        return give;
+    }
+    void faces(int first, const WeldedFace* f, int n) override
+    {
+        EXPECT_EQ((size_t)first, handed.size());
+        handed.insert(handed.end(), f, f + n);
+    }
+    void vertices(int first, const CObject3D* o, const int* input, int n) override
+    {
+        EXPECT_EQ((size_t)first, records.size());
+        for (int k = 0; k < n; k++) records.push_back(&o->Vertices[input[k]]);
+    }
+};
+
+}  // namespace
+
+// The reduction's weld hands on what ConvertLinear's records hold, in their order: each face's
+// corners, mappings, texture numbers and mark, each vertex's input record (the result's but its
+// normal). On real meshes and their soups (split along some faces by their mappings), whose
+// vertices and faces carry distinct values in every field handed on, at the reduction's
+// tolerances and at tighter ones. A selected face or a
+// weld on threads takes the usual weld (-1); no face left, a room refused or a stop give 0.
+TEST(Welding, ReductionWeldHandsOnWhatTheRecordsHold)
+{
+    const WeldSettingsKept restore;
+    for (const char* name : {"elephant", "cube", "fandisk", "holes"}) {
+        SCOPED_TRACE(name);
+        CObject3D* m = cgalmesh::Load(name);
+        ASSERT_NE(m, nullptr);
+        for (int i = 0; i < m->nVertices; i++) {
+            CVertex& v = m->Vertices[i];
+            v.Map.Init(0.001f * (float)(i % 997), 0.01f * (float)(i % 89));
+            for (int k = 0; k < 4; k++) {
+                v.Index[k] = (unsigned short)(i * 4 + k);
+                v.Weights[k] = 0.125f * (float)(k + 1) + (float)(i % 3);
+            }
+        }
+        CObject3D* sp = mfix::soup(m);
+        for (int j = 0; j < sp->nFaces; j += 5)
+            for (int k = 0; k < 3; k++) sp->Vertices[3 * j + k].Map.Init(0.5f, 0.25f);
+        for (CObject3D* o : {m, sp}) {
+            const float tolerances[][2] = {{SMALLF, 100.0f}, {SMALLF, SMALLF2}};
+            for (const auto& t : tolerances) {
+                const std::string what = std::to_string(o->nVertices) + " vertices, " + std::to_string(t[1]);
+                for (int j = 0; j < o->nFaces; j++) {
+                    CFace& f = o->Faces[j];
+                    f.nT = (short)(j % 7);
+                    f.nT2 = (short)(j % 5 + 10);
+                    f.flag = (unsigned char)(j % 3 + 1);
+                    f.mp0 = o->Vertices[f.v0].Map;
+                    f.mp1.Init(-1.0f, (float)j);
+                    f.mp2.Init(-2.0f, (float)(j % 11));
+                }
+                WELD_WORKERS = 0;
+                HandedOn h;
+                const int made = ConvertLinearInto(o, t[0], t[1], nullptr, h);
+                CObject3D* w = ConvertLinear(o, t[0], t[1], 1);
+                ASSERT_NE(w, nullptr) << what;
+                ASSERT_EQ(made, w->nFaces) << what;
+                EXPECT_EQ(h.roomVertices, w->nVertices) << what;
+                EXPECT_EQ(h.roomFaces, o->nFaces) << what;
+                ASSERT_EQ(h.handed.size(), (size_t)w->nFaces) << what;
+                ASSERT_EQ(h.records.size(), (size_t)w->nVertices) << what;
+                for (int j = 0; j < w->nFaces; j++) {
+                    const CFace& f = w->Faces[j];
+                    const WeldedFace& g = h.handed[(size_t)j];
+                    const bool same = g.v[0] == f.v0 && g.v[1] == f.v1 && g.v[2] == f.v2 && g.nT == f.nT && g.nT2 == f.nT2 &&
+                                      g.flag == f.flag && std::memcmp(&g.mp[0], &f.mp0, sizeof(CVector2)) == 0 &&
+                                      std::memcmp(&g.mp[1], &f.mp1, sizeof(CVector2)) == 0 &&
+                                      std::memcmp(&g.mp[2], &f.mp2, sizeof(CVector2)) == 0;
+                    ASSERT_TRUE(same) << what << ", face " << j;
+                }
+                for (int i = 0; i < w->nVertices; i++) {
+                    CVertex a = w->Vertices[i], b = *h.records[(size_t)i];
+                    a.Norm.Init(0, 0, 0);
+                    b.Norm.Init(0, 0, 0);
+                    ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << what << ", vertex " << i;
+                }
+                release(w);
+                // Refused room, a stop at its first ask, threads, a selected face.
+                HandedOn refused;
+                refused.give = false;
+                EXPECT_EQ(ConvertLinearInto(o, t[0], t[1], nullptr, refused), 0) << what;
+                EXPECT_TRUE(refused.handed.empty()) << what;
+                HandedOn stopped;
+                EXPECT_EQ(ConvertLinearInto(o, t[0], t[1], [] { return true; }, stopped), 0) << what;
+                EXPECT_TRUE(stopped.handed.empty() && stopped.records.empty()) << what;
+                WELD_WORKERS = 3;
+                HandedOn threads;
+                EXPECT_EQ(ConvertLinearInto(o, t[0], t[1], nullptr, threads), -1) << what;
+                WELD_WORKERS = 0;
+                o->Faces[o->nFaces / 2].tag2 = 1;
+                HandedOn selected;
+                EXPECT_EQ(ConvertLinearInto(o, t[0], t[1], nullptr, selected), -1) << what;
+                EXPECT_TRUE(selected.handed.empty() && selected.records.empty()) << what;
+                o->Faces[o->nFaces / 2].tag2 = 0;
+            }
+        }
+        release(sp);
+        cgalmesh::Release(m);
+    }
+    // Every face collapsed (two corners of each within the tolerance): none is handed on.
+    CObject3D* flat = new CObject3D;
+    flat->Init(4, 2);
+    std::memset(static_cast<void*>(flat->Vertices), 0, sizeof(CVertex) * 4);
+    std::memset(static_cast<void*>(flat->Faces), 0, sizeof(CFace) * 2);
+    flat->Vertices[1].Stok.Init(1, 0, 0);
+    flat->Vertices[2].Stok.Init(0.1f * SMALLF, 0, 0);
+    flat->Vertices[3].Stok.Init(1, 0.1f * SMALLF, 0);
+    flat->Faces[0].Init(0, 1, 2);
+    flat->Faces[1].Init(1, 3, 0);
+    EXPECT_EQ(ConvertLinear(flat, SMALLF, 100.0f, 1), nullptr);
+    HandedOn none;
+    EXPECT_EQ(ConvertLinearInto(flat, SMALLF, 100.0f, nullptr, none), 0);
+    EXPECT_TRUE(none.handed.empty() && none.records.empty());
+    release(flat);
+}
+
 // A soup's copies of a point lie side by side in the sorted order: copies of points whose position
 // is not a number or whose mapping is infinite among them stay apart (they pass no test) on the
 // calling thread alone as on three threads, in meshes whose soups weld on the calling thread.
