@@ -170,13 +170,23 @@ CMatrix JacobiRefIndex::Axes(CMatrix& view, CVector& viewMin, CVector& viewMax)
     last = view;
     tagged.clear();
     taggedFaces.clear();
-    // The box in world space (the view only turns and moves): its corners taken back, widened by
-    // the largest face's sphere, its diagonal and a margin for the rounding of both ways. The
-    // boxes of faces far beyond 10,000 are not their own (FaceBox starts from there), a number
-    // that is none compares unlike one: those calls test every face.
+    // The box in world space: its corners taken back, widened by the largest face's sphere, its
+    // diagonal and a margin for the rounding of both ways. That holds for a view that only turns
+    // and moves; a patch whose normals cancel out makes one that flattens space, the boxes of
+    // faces far beyond 10,000 are not their own (FaceBox starts from there), a number that is
+    // none compares unlike one: those calls test every face.
+    bool rigid = true;
+    for (int i = 0; i < 3; i++) {
+        for (int j = 0; j < 3; j++) {
+            const float dot = view.m[i][0] * view.m[j][0] + view.m[i][1] * view.m[j][1] + view.m[i][2] * view.m[j][2];
+            if (!(std::fabs(dot - (i == j ? 1.0f : 0.0f)) < 1e-4f)) rigid = false;
+        }
+        if (view.m[i][3] != 0.0f) rigid = false;
+    }
+    if (view.m[3][3] != 1.0f) rigid = false;
     const CVector vc = vmulPoint(centre, view);
     const float reach = 0.5f * extent + radius;
-    bool every = !finite || !always.empty() || !(std::fabs(vc.x) + reach < 9000.0f) ||
+    bool every = !rigid || !finite || !always.empty() || !(std::fabs(vc.x) + reach < 9000.0f) ||
                  !(std::fabs(vc.y) + reach < 9000.0f) || !(std::fabs(vc.z) + reach < 9000.0f);
     CVector wlo = vmake(0, 0, 0), whi = vmake(0, 0, 0);
     if (!every) {

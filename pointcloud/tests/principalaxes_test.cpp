@@ -126,10 +126,10 @@ TEST(PrincipalAxes, JacobiRefFollowsAnOrientedStrip)
 
 // The axes of the indexed reference against JacobiRef over the same sequence of patch views on
 // real meshes: patches round random faces seen along their normals (small, large, flat, one
-// point), a box that meets nothing, an empty patch's inverted box, a box round the whole mesh;
-// the same mesh moved past 10,000 and with a vertex that is no number (every face tested). The
-// same matrices and Stok2 after each patch, the same marks and view positions at the end, to
-// the bit.
+// point), a box that meets nothing, an empty patch's inverted box, a box round the whole mesh,
+// the flattening view of a patch whose normals cancel out; the same mesh moved past 10,000 and
+// with a vertex that is no number (every face tested). The same matrices and Stok2 after each
+// patch, the same marks and view positions at the end, to the bit.
 TEST(PrincipalAxes, IndexedReferenceGivesJacobiRefAxes)
 {
     auto same = [](const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; };
@@ -160,6 +160,7 @@ TEST(PrincipalAxes, IndexedReferenceGivesJacobiRefAxes)
             const CVector C = vscale(vadd(vadd(F.vp[0]->Stok, F.vp[1]->Stok), F.vp[2]->Stok), 1.0f / 3.0f);
             CMatrix view;
             view.View(vadd(C, N), vscale(N, -1.0f), 0);
+            if (k == 11) view.View(C, vmake(0, 0, 0), 0);  // a patch whose normals cancel out
             // The view box of the faces' corners within a radius of the centre (or one point).
             const float radius = (k % 4 == 0) ? 0.0f : 0.002f * (float)(1 << (k % 7));
             CVector mn = vmake(10000, 10000, 10000), mx = vmake(-10000, -10000, -10000);
