@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST(Densify, NewVertexCounts)
 {
     struct Case {
@@ -44,4 +46,35 @@ TEST(Densify, MidpointsColoursNormalsAndRefusal)
     EXPECT_GT(DensifyNewVertexCount(6000, 1), DENSIFY_MAX_NEW_VERTICES);
     EXPECT_FALSE(PopulateAddVerticesPC(big.get(), 1));
     EXPECT_EQ(big->nVertices, 6000);
+}
+
+// On a mesh (the command runs on any current object in vertex mode): the faces' corner pointers
+// follow the vertices into their new array, and each morph key gets the new points, the midpoint
+// of the two keyed positions and the normalised sum of their normals. The faces pointed into the
+// freed array and the keys stayed as short as the old vertex count (read past their end).
+TEST(Densify, AMeshKeepsItsFacesAndKeys)
+{
+    ObjectPtr o(new CObject3D());
+    o->Init(3, 1);
+    for (int i = 0; i < 3; i++) {
+        o->Vertices[i].Stok.Init((float)i, (float)(i * i), 0);
+        o->Vertices[i].Norm.Init(0, 0, 1);
+        o->Vertices[i].tag2 = i != 1;  // 0 and 2
+    }
+    o->Faces[0].Init(0, 1, 2);
+    o->SetFaces();
+    o->Keys[0] = new float[3 * 6];
+    o->nKeys = 1;
+    for (int i = 0; i < 3; i++) {
+        const float key[6] = {(float)i, 1, 2, i == 0 ? 1.0f : 0.0f, i == 0 ? 0.0f : 1.0f, 0};
+        std::copy(key, key + 6, o->Keys[0] + 6 * i);
+    }
+    ASSERT_TRUE(PopulateAddVerticesPC(o.get(), 1));  // the pair (0, 2)
+    ASSERT_EQ(o->nVertices, 4);
+    for (int k = 0; k < 3; k++) EXPECT_EQ(o->Faces[0].vp[k], &o->Vertices[(&o->Faces[0].v0)[k]]) << k;
+    const float* added = o->Keys[0] + 6 * 3;
+    const float half = 0.70710677f;
+    const float want[6] = {1, 1, 2, half, half, 0};
+    for (int k = 0; k < 6; k++) EXPECT_FLOAT_EQ(added[k], want[k]) << k;
+    EXPECT_EQ(o->Keys[0][6 * 1], 1.0f);  // the old points' keys kept
 }
