@@ -11,7 +11,8 @@
 // 200,000 points sampled from libcgal-demo's bunny00.off, against CGAL's advancing-front and
 // scale-space reconstructions of the same points; counter "rms" (the points' distances to the
 // result) besides "faces". Goals: time within 2x and rms within 1.5x of the advancing front
-// (which keeps every input point as a vertex: its rms is 0).
+// (which keeps every input point as a vertex: its rms is 0). "Remodelize Delaunay" of a mesh, the
+// editor's 19,800-face sphere over 40 and 80 cells.
 // Normals: the estimate with its orientation along the surface (voxel), the orientation of
 // given normals (orient) and the remesh orientations (mesh1, mesh2: voxel, then four remesh
 // passes) on kitten.xyz and sphere_20k_normal.xyz (their normals the truth), 20,000 points of a
@@ -53,6 +54,7 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/welding.h"
+#include "pointcloud/retriangulate.h"
 #include "pointcloud/cellgrid.h"
 #include "pointcloud/colorref.h"
 #include "pointcloud/facegroupbake.h"
@@ -427,6 +429,25 @@ void BM_Reconstruct(benchmark::State& state)
     state.counters["rms"] = PointsToMeshRMS(c.points, result);
     dispose(result);
     dispose(source);
+}
+
+// "Remodelize Delaunay" of a mesh (the editor's sphere of 19,800 faces) over a grid of 40 and 80
+// cells across its thinnest extent: the front's tests of the faces made so far.
+void BM_RemodelDelaunayMesh(benchmark::State& state)
+{
+    CObject3D* sphere = new CObject3D();
+    sphere->Sphere(1.0f, 100);
+    sphere->CalculateNormals(-1);
+    int faces = 0;
+    for (auto _ : state) {
+        CObject3D* r = ReModelizeObjectTriangulateMesh(sphere, (int)state.range(0), 0, 0);
+        state.PauseTiming();
+        faces = r ? r->nFaces : 0;
+        dispose(r);
+        state.ResumeTiming();
+    }
+    state.counters["faces"] = faces;
+    dispose(sphere);
 }
 
 void peerCounters(benchmark::State& state, const Cloud& c, const PeerReconMesh& m)
@@ -1248,6 +1269,7 @@ BENCHMARK(BM_IcpPointToPlane)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IcpReference)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sift1024)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reconstruct)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RemodelDelaunayMesh)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReconstructCgalAdvancingFront)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReconstructCgalScaleSpace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AlignBunnyPieces)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -9,8 +9,47 @@
 #include "pointcloud/gridfront.h"
 #include "pointcloud/trianglegeometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
 #include <vector>
+
+namespace {
+
+// The faces by directed edge: each face once for each of its edges, with the vertex after the
+// edge, in face order. The front's tests of the faces made from a slice on (the generator's
+// FaceWithEdges and FacePresent scan them all: the square of the faces on a large front).
+class DirectedEdges {
+public:
+    void add(const CFace& f, int face)
+    {
+        const int v[3] = {f.v0, f.v1, f.v2};
+        for (int k = 0; k < 3; k++) runs[key(v[k], v[(k + 1) % 3])].push_back({face, v[(k + 2) % 3]});
+    }
+    // Whether a face from `first` on runs a to b.
+    bool run(int a, int b, int first) const
+    {
+        auto it = runs.find(key(a, b));
+        return it != runs.end() && it->second.back().first >= first;
+    }
+    // Whether a face from `first` on is a, b, c in turn.
+    bool present(int a, int b, int c, int first) const
+    {
+        auto it = runs.find(key(a, b));
+        if (it == runs.end()) return false;
+        for (auto r = it->second.rbegin(); r != it->second.rend() && r->first >= first; ++r)
+            if (r->second == c) return true;
+        return false;
+    }
+
+private:
+    static uint64_t key(int a, int b) { return (uint64_t)(uint32_t)a << 32 | (uint32_t)b; }
+    std::unordered_map<uint64_t, std::vector<std::pair<int, int>>> runs;
+};
+
+}  // namespace
 
 
 void FaceSearchFrontTriangulate(CGenerator& b, CloudGrid& g, const int* keys)
@@ -23,8 +62,11 @@ void FaceSearchFrontTriangulate(CGenerator& b, CloudGrid& g, const int* keys)
     const float same2 = g.sameSpot2();
     std::vector<int> firstFace(CLOUD_GRID_SLICES + 1, -1);
     std::vector<std::vector<int>> facesOf((size_t)N);
+    DirectedEdges made;
+    for (int k = 0; k < b.nFaces; k++) made.add(b.Faces[k], k);
     // A cancelled front leaves its lists of millions of faces and edges to the background frees.
     LeftoversIfStopped later(CloudCancelled, [&] {
+        DeleteLater(new DirectedEdges(std::move(made)), (size_t)b.nFaces * 3 * 48);
         const size_t bytes = facesOf.size() * sizeof(std::vector<int>) + (size_t)b.nFaces * 3 * sizeof(int);
         DeleteLater(new std::vector<std::vector<int>>(std::move(facesOf)), bytes);
         const size_t edgeBytes = (size_t)edges.size() * 64;
@@ -56,7 +98,8 @@ void FaceSearchFrontTriangulate(CGenerator& b, CloudGrid& g, const int* keys)
                 int ix, iy, iz;
                 g.cellOf(pa, ix, iy, iz);
                 b.FirstFace = firstFace[ix];
-                if (b.FaceWithEdges(a, bb) >= 0) {
+                const int from = std::max(firstFace[ix], 0);
+                if (made.run(a, bb, from)) {
                     i++;
                     continue;
                 }
@@ -71,7 +114,7 @@ void FaceSearchFrontTriangulate(CGenerator& b, CloudGrid& g, const int* keys)
                             const int cell = g.index(X, Y, Z);
                             const int c = g.cells[cell].count;
                             if (c == bb || c < 0 || c == a) continue;
-                            if (b.FacePresent(a, bb, c)) continue;
+                            if (made.present(a, bb, c, from)) continue;
                             CVector pc = g.pos[cell];
                             const float da2 = vdist2(pc, pa), db2 = vdist2(pc, pb);
                             if (!(da2 > same2 && db2 > same2)) continue;
@@ -85,7 +128,7 @@ void FaceSearchFrontTriangulate(CGenerator& b, CloudGrid& g, const int* keys)
                             const CVector cr = vcross(vsub(pb, pa), vsub(pc, pa));
                             const float A = 0.5f * std::sqrt(vdot(cr, cr));
                             if (!(A > 0.25f * std::sqrt(da2) * std::sqrt(db2) && A < 0.35f * diag2)) continue;
-                            if (b.FaceWithEdges(bb, c) >= 0 || b.FaceWithEdges(c, a) >= 0) continue;
+                            if (made.run(bb, c, from) || made.run(c, a, from)) continue;
                             CVector centre;
                             float r2;
                             CVector A0 = pa, B0 = pb;
@@ -107,7 +150,7 @@ void FaceSearchFrontTriangulate(CGenerator& b, CloudGrid& g, const int* keys)
                                         if (folds) break;
                                     }
                                 }
-                                if (folds || b.FaceWithEdges(c, bb) < 0 || b.FaceWithEdges(a, c) < 0) continue;
+                                if (folds || !made.run(c, bb, from) || !made.run(a, c, from)) continue;
                             }
                             best = cell;
                             bestCos = cosC;
@@ -132,6 +175,7 @@ void FaceSearchFrontTriangulate(CGenerator& b, CloudGrid& g, const int* keys)
                 facesOf[bb].push_back(b.nFaces);
                 facesOf[c].push_back(b.nFaces);
                 b.Vertices[a].tag = b.Vertices[bb].tag = b.Vertices[c].tag = 1;
+                made.add(f, b.nFaces);
                 b.nFaces++;
                 progress = true;
                 count = edges.size();
