@@ -642,6 +642,20 @@ void RunCommand(unsigned message, int id, int param)
     TOGGLE_SHOWTEXTURES_DRAW = 1;
 }
 
+namespace {
+// The record of the command that ended with its dialog up, until the dialog has closed.
+bool dialogRecordPending = false;
+uint32_t dialogRecordSince = 0;
+}  // namespace
+
+void SettleDialogUndoRecord()
+{
+    if (!dialogRecordPending || !MainFrame) return;
+    dialogRecordPending = false;
+    FinishUndoRecord(dialogRecordSince);
+    DropUnchangedUndoRecord(dialogRecordSince);
+}
+
 void ExecuteFunc(unsigned message, int id, int param)
 {
     // 1-2.
@@ -683,6 +697,7 @@ void ExecuteFunc(unsigned message, int id, int param)
     }
     const uint32_t since = UndoSerial();
     const int logBefore = ScriptEdit_Log.count;
+    const uint8_t frameBefore = MainFrame;
     if (!element && takesUndoRecord(id)) BackupUndoCompared(id, param);
     // Only this snapshot may be dropped as unchanged: a tool that takes its own record keeps it
     // for the drags that follow.
@@ -710,9 +725,16 @@ void ExecuteFunc(unsigned message, int id, int param)
     // A worker command cancelled inside its case ends here, without the tail.
     CommandCancelled();
     // The record takes the texture slots the command filled; a command that changed nothing
-    // leaves none.
+    // leaves none. A command that ends with its dialog up (the window's dialogs do not answer
+    // inside it) has its change made later by the dialog's OK, whose Cancel deletes the record:
+    // the record waits for the dialog to close.
     FinishUndoRecord(since);
-    if (snapshotted) DropUnchangedUndoRecord(since);
+    if (snapshotted && frameBefore && !MainFrame) {
+        dialogRecordPending = true;
+        dialogRecordSince = since;
+    } else if (snapshotted) {
+        DropUnchangedUndoRecord(since);
+    }
     // A refused command leaves no line either, unless a record of it stands to give the line back.
     if (refused && !(nb_Undo > 0 && Undo[0].serial > since) && ScriptEdit_Log.count > logBefore)
         ScriptEdit_Log.count = logBefore;

@@ -32,6 +32,10 @@
 
 void RunCommand(unsigned message, int id, int param);
 void ExecuteFunc(unsigned message, int id, int param);
+// The record of a command that ended with its dialog up settled once the dialog has closed (the
+// frame programme's first step): kept when the dialog changed the scene, dropped as any unchanged
+// record when it did not, gone already when its Cancel deleted it.
+void SettleDialogUndoRecord();
 
 // The threaded IDs, in their stored order, ended by -666 (the medial axes last: a run may take
 // seconds, with its progress and cancel).

@@ -429,6 +429,8 @@ void EditorSendMessage(int target, int message, int value, int param) {
 
 int GAMES_PROGRAMME_PRINCIPAL_PLAY() {
     ZOR& z = Scene;
+    // Before the frame's commands: the record of the command whose dialog has just closed.
+    SettleDialogUndoRecord();
     // 1: worker results, only while no worker command runs.
     if (exitThreadProc.load(std::memory_order_acquire) != 0) {
         UpdateNewTexture();

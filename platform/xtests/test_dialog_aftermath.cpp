@@ -1,0 +1,102 @@
+// What the window's dialogs (its own X server, xdotool) leave behind once closed. A dialog that a
+// command leaves open makes its change after the command has ended: the command's undo record
+// stays while it is up, so that one undo takes back what its OK did, and a Cancel leaves the
+// history as it was, the record of the command before kept.
+#include "platform/xtests/harness.h"
+
+#include "core/framestate.h"
+#include "editor/editmodes.h"
+#include "editor/prog.h"
+#include "editor/scenefilecommands.h"
+#include "editor/undo.h"
+#include "gui/toolkit.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/shell/events.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+// The scene's bytes as a save writes them.
+std::string savedBytes(const std::string& path) {
+    if (!DoSaveZOR(path.c_str(), false)) return "";
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The left button pressed and released on the dialog's button of that caption, each seen by a
+// frame.
+bool clickButton(EditorHarness& h, const DialogController* c, const std::string& caption) {
+    const DialogItem* button = nullptr;
+    for (int i = 0; i < c->dialog.panel->count; i++) {
+        const DialogItem* item = c->dialog.panel->children[i];
+        if (item->kind == DIALOG_BUTTON && caption == item->text) button = item;
+    }
+    if (!button) return false;
+    const int x = c->dialog.x + button->x + button->w / 2;
+    const int y = c->dialog.y + (int)GI.lineHeight(GI.dialogTextScale) + button->y + button->h / 2;
+    if (!Xdotool(MoveTo(x, y)) || !h.TurnUntil([&] { return xMouse == x && yMouse == y; })) return false;
+    if (!Xdotool("mousedown 1") || !h.TurnUntil([] { return MyUI.buttonLeft == 1; })) return false;
+    h.Turn();
+    return Xdotool("mouseup 1") && h.TurnUntil([] { return MyUI.buttonLeft == 0; });
+}
+
+TEST(DialogAftermath, OkIsUndoneAndCancelKeepsTheHistory) {
+    DialogHooks();
+    EditorHarness h;
+    CObject3D* cube = nullptr;
+    StartWithCube(h, &cube);
+    const std::string scratchScene = h.scratch + "/records.zor";
+    struct Case {
+        int command;
+        const char* outlet;
+        const char* button;
+    };
+    const Case cases[] = {
+        {57132, "warp", "OK"},  // Warp Object With Shaper
+        {57132, "warp", "Cancel"},
+        {57132, "warp", "OK"},  // a second time: the record of the first stays below
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.outlet) + " " + c.button);
+        // A command of the user's before it, with its own record.
+        const int records = UndoRecordCount();
+        ASSERT_TRUE(RunCommandGuarded(40045, 0));  // a step along x
+        h.Turn(2);
+        ASSERT_EQ(UndoRecordCount(), records + 1);
+        const int before = UndoRecordCount();
+        const int newest = NewestUndoType();
+        const std::string bytes = savedBytes(scratchScene);
+        ASSERT_FALSE(bytes.empty());
+
+        // The command as the menu runs it: it ends with its dialog up.
+        ASSERT_TRUE(RunCommandGuarded(c.command, 0));
+        DialogController* d = FindController(c.outlet);
+        ASSERT_TRUE(d && d->shown);
+        h.Turn(2);
+        ASSERT_TRUE(clickButton(h, d, c.button));
+        ASSERT_TRUE(h.TurnUntil([&] { return !d->shown && MainFrame == 1; }));
+        h.Turn(2);
+        if (std::string(c.button) == "Cancel") {
+            EXPECT_TRUE(savedBytes(scratchScene) == bytes) << "the scene's bytes changed";
+            EXPECT_EQ(UndoRecordCount(), before);
+            EXPECT_EQ(NewestUndoType(), newest);
+            continue;
+        }
+        ASSERT_TRUE(savedBytes(scratchScene) != bytes) << "OK changed nothing";
+        EXPECT_EQ(UndoRecordCount(), before + 1);
+        // One undo (the keys through the X server) gives the scene back.
+        ASSERT_TRUE(Xdotool(MoveTo(20, 200)) && Xdotool("key ctrl+z"));
+        ASSERT_TRUE(h.TurnUntil([&] { return UndoRecordCount() == before; }));
+        h.Turn(2);
+        EXPECT_TRUE(savedBytes(scratchScene) == bytes) << "the scene's bytes changed";
+    }
+    h.Stop();
+}
+
+}  // namespace
