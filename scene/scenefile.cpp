@@ -3796,9 +3796,11 @@ bool ZOR::Load(const char* path, const char* data, int size, unsigned int option
 
     // Comment, thumbnail, scripts, smoothing flags, links.
     if (!import) {
-        if (!Comment) Comment = (char*)malloc(COMMENT_SIZE);
-        memset(Comment, 0, COMMENT_SIZE);
-        if (s->comment) memcpy(Comment, s->commentText, COMMENT_SIZE);
+        // A buffer of the file's size: the one the scene holds was made by whoever set the comment
+        // last (the comment dialog keeps the typed text's own length).
+        free(Comment);
+        Comment = (char*)calloc(COMMENT_SIZE, 1);
+        if (Comment && s->comment) memcpy(Comment, s->commentText, COMMENT_SIZE);
     }
     if (s->thumbnail) {
         char* t = (char*)malloc(s->thumbnailBytes.size() ? s->thumbnailBytes.size() : 1);

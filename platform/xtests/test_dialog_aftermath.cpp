@@ -1,13 +1,15 @@
 // What the window's dialogs (its own X server, xdotool) leave behind once closed. A dialog that a
 // command leaves open makes its change after the command has ended: the command's undo record
 // stays while it is up, so that one undo takes back what its OK did, and a Cancel leaves the
-// history as it was, the record of the command before kept.
+// history as it was, the record of the command before kept. A comment typed into the comment
+// dialog and the next scene loaded: the load takes the file's comment.
 #include "platform/xtests/harness.h"
 
 #include "core/framestate.h"
 #include "editor/editmodes.h"
 #include "editor/prog.h"
 #include "editor/scenefilecommands.h"
+#include "editor/sceneload.h"
 #include "editor/undo.h"
 #include "gui/toolkit.h"
 #include "platform/dialogs/dialogs.h"
@@ -16,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -96,6 +100,43 @@ TEST(DialogAftermath, OkIsUndoneAndCancelKeepsTheHistory) {
         h.Turn(2);
         EXPECT_TRUE(savedBytes(scratchScene) == bytes) << "the scene's bytes changed";
     }
+    h.Stop();
+}
+
+// The comment dialog's OK keeps the text typed, of its own length; the scene loaded after it
+// reads its comment into a buffer of the file's size (the address-checked build saw the load
+// write past the typed text's).
+TEST(DialogAftermath, ACommentTypedThenASceneLoaded) {
+    DialogHooks();
+    EditorHarness h;
+    CObject3D* cube = nullptr;
+    StartWithCube(h, &cube);
+    const std::string file = h.scratch + "/commented.zor";
+    std::free(Scene.Comment);
+    Scene.Comment = strdup("the file's comment");
+    ASSERT_TRUE(DoSaveZOR(file.c_str(), false));
+
+    ASSERT_TRUE(RunCommandGuarded(451, 0));  // Scripting > Comment
+    DialogController* d = FindController("comment");
+    ASSERT_TRUE(d && d->shown);
+    h.Turn(2);
+    const DialogItem* field = d->Outlet("text");
+    ASSERT_NE(field, nullptr);
+    d->SetText("text", "");
+    const int th = (int)GI.lineHeight(GI.dialogTextScale);
+    const int x = d->dialog.x + field->x + field->w / 2, y = d->dialog.y + th + field->y + field->h / 2;
+    ASSERT_TRUE(Xdotool(MoveTo(x, y) + " " + Click()));
+    ASSERT_TRUE(h.TurnUntil([&] { return GI.focus == field; }));
+    ASSERT_TRUE(Xdotool("type a"));
+    ASSERT_TRUE(h.TurnUntil([&] { return d->Text("text") == "a"; }));
+    ASSERT_TRUE(clickButton(h, d, "OK"));
+    ASSERT_TRUE(h.TurnUntil([&] { return !d->shown && MainFrame == 1; }));
+    ASSERT_STREQ(Scene.Comment, "a");
+
+    ASSERT_TRUE(LoadSceneAction(file.c_str())) << LoadZORFailed;
+    ASSERT_NE(Scene.Comment, nullptr);
+    EXPECT_STREQ(Scene.Comment, "the file's comment");
+    h.Turn(2);
     h.Stop();
 }
 
