@@ -215,6 +215,9 @@ const KindRange KINDS[] = {
     {15656, 15656, WHOLE_ARRAY}, {15717, 15717, WHOLE_ARRAY}, {16723, 16723, WHOLE_ARRAY},
     {16038, 16038, MARKS}, {57276, 57276, MARKS},
     {327, 327, COUNT}, {534, 537, COUNT}, {680, 683, COUNT}, {692, 695, COUNT}, {57101, 57104, COUNT},
+    // Their copies of the current object, which the placement also changes: without a record
+    // their dialogs' Cancel, which deletes the command's record, took the one before it.
+    {16343, 16344, WHOLE_ARRAY}, {16346, 16347, WHOLE_ARRAY},
     {15670, 15675, REPLICATE}, {57150, 57150, REPLICATE}, {57161, 57164, REPLICATE},
     // The medial axes' markers are appended to the added list, whatever the active list.
     {16640, 16642, REPLICATE},

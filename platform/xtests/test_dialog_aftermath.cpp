@@ -1,8 +1,9 @@
 // What the window's dialogs (its own X server, xdotool) leave behind once closed. A dialog that a
 // command leaves open makes its change after the command has ended: the command's undo record
-// stays while it is up, so that one undo takes back what its OK did, and a Cancel leaves the
-// history as it was, the record of the command before kept. A comment typed into the comment
-// dialog and the next scene loaded: the load takes the file's comment.
+// stays while it is up, so that one undo takes back what its OK did (the warp, the grid of copies
+// of the current object), and a Cancel leaves the history as it was, the record of the command
+// before kept. A comment typed into the comment dialog and the next scene loaded: the load takes
+// the file's comment.
 #include "platform/xtests/harness.h"
 
 #include "core/framestate.h"
@@ -65,6 +66,8 @@ TEST(DialogAftermath, OkIsUndoneAndCancelKeepsTheHistory) {
         {57132, "warp", "OK"},  // Warp Object With Shaper
         {57132, "warp", "Cancel"},
         {57132, "warp", "OK"},  // a second time: the record of the first stays below
+        {16343, "grid", "OK"},  // Create Grid > From Selected: copies of the cube
+        {16343, "grid", "Cancel"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.outlet) + " " + c.button);
@@ -82,6 +85,9 @@ TEST(DialogAftermath, OkIsUndoneAndCancelKeepsTheHistory) {
         ASSERT_TRUE(RunCommandGuarded(c.command, 0));
         DialogController* d = FindController(c.outlet);
         ASSERT_TRUE(d && d->shown);
+        // A small grid (two copies a side).
+        for (const char* count : {"value_x", "value_y", "value_z"})
+            if (d->Outlet(count)) d->SetText(count, "2");
         h.Turn(2);
         ASSERT_TRUE(clickButton(h, d, c.button));
         ASSERT_TRUE(h.TurnUntil([&] { return !d->shown && MainFrame == 1; }));
