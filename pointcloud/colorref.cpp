@@ -60,9 +60,80 @@ int slotsInUse()
 
 }  // namespace
 
+void ListColorRefCells(const CObject3D* copy, ColorRefCells& cells)
+{
+    cells = ColorRefCells();
+    CVector mn = vmake(0, 0, 0), mx = vmake(0, 0, 0);
+    bool any = false;
+    std::vector<char> finite((size_t)copy->nFaces, 0);
+    for (int f = 0; f < copy->nFaces; f++) {
+        const CFace& F = copy->Faces[f];
+        const CVector& c = F.Center;
+        if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) || !std::isfinite(F.coef)) {
+            cells.always.push_back(f);
+            continue;
+        }
+        finite[(size_t)f] = 1;
+        if (!any) mn = mx = c;
+        any = true;
+        mn.Init(std::min(mn.x, c.x), std::min(mn.y, c.y), std::min(mn.z, c.z));
+        mx.Init(std::max(mx.x, c.x), std::max(mx.y, c.y), std::max(mx.z, c.z));
+    }
+    // About 32 faces a cell, at most 32 cells an axis.
+    const CVector size = vsub(mx, mn);
+    const float sz[3] = {size.x, size.y, size.z}, lo[3] = {mn.x, mn.y, mn.z};
+    const double want = std::max(1.0, copy->nFaces / 32.0);
+    const double side = std::cbrt(std::max((double)sz[0], 1e-30) * std::max((double)sz[1], 1e-30) *
+                                  std::max((double)sz[2], 1e-30) / want);
+    int n[3];
+    float step[3];
+    for (int k = 0; k < 3; k++) {
+        n[k] = side > 0 ? (int)std::min(32.0, std::max(1.0, std::ceil(sz[k] / side))) : 1;
+        step[k] = sz[k] > 0 ? sz[k] / (float)n[k] : 1.0f;
+    }
+    const size_t count = (size_t)n[0] * n[1] * n[2];
+    std::vector<int> at((size_t)copy->nFaces, -1);
+    cells.start.assign(count + 1, 0);
+    for (int f = 0; f < copy->nFaces; f++) {
+        if (!finite[(size_t)f]) continue;
+        const CVector& c = copy->Faces[f].Center;
+        const float p[3] = {c.x, c.y, c.z};
+        int q[3];
+        for (int k = 0; k < 3; k++) q[k] = std::min(n[k] - 1, std::max(0, (int)((p[k] - lo[k]) / step[k])));
+        at[(size_t)f] = (q[2] * n[1] + q[1]) * n[0] + q[0];
+        cells.start[(size_t)at[(size_t)f] + 1]++;
+    }
+    for (size_t k = 1; k <= count; k++) cells.start[k] += cells.start[k - 1];
+    cells.faces.resize((size_t)cells.start[count]);
+    std::vector<int> fill(cells.start.begin(), cells.start.end() - 1);
+    for (int f = 0; f < copy->nFaces; f++)
+        if (at[(size_t)f] >= 0) cells.faces[(size_t)fill[(size_t)at[(size_t)f]]++] = f;
+    // Each cell's sphere: the middle of its centres' box, reaching the farthest face sphere.
+    cells.centre.assign(count, vmake(0, 0, 0));
+    cells.radius.assign(count, 0.0f);
+    for (size_t c = 0; c < count; c++) {
+        if (cells.start[c] == cells.start[c + 1]) continue;
+        CVector a = copy->Faces[cells.faces[(size_t)cells.start[c]]].Center, b = a;
+        for (int k = cells.start[c]; k < cells.start[c + 1]; k++) {
+            const CVector& p = copy->Faces[cells.faces[(size_t)k]].Center;
+            a.Init(std::min(a.x, p.x), std::min(a.y, p.y), std::min(a.z, p.z));
+            b.Init(std::max(b.x, p.x), std::max(b.y, p.y), std::max(b.z, p.z));
+        }
+        const CVector m = vscale(vadd(a, b), 0.5f);
+        float r = 0;
+        for (int k = cells.start[c]; k < cells.start[c + 1]; k++) {
+            const CFace& F = copy->Faces[cells.faces[(size_t)k]];
+            r = std::max(r, std::sqrt(vdist2(F.Center, m)) + F.coef);
+        }
+        cells.centre[c] = m;
+        cells.radius[c] = r;
+    }
+}
+
 void UploadThreadColorRef(CObject3D* target, CObject3D* reference, CVector& direction, int patch, Texs* texture,
                           CVector& viewMin, CVector& viewMax, CVector& localMin, CVector& localMax, CMatrix& view,
-                          CMatrix& alignment, int flag, CObject3D* patchFaces, const CObject3D* referenceCopy)
+                          CMatrix& alignment, int flag, CObject3D* patchFaces, const CObject3D* referenceCopy,
+                          const ColorRefCells* referenceCells)
 {
     int expected = -1;
     COLREF_NB.compare_exchange_strong(expected, std::min(2 * getNumCores(), COLORREF_THREADS));
@@ -87,6 +158,7 @@ void UploadThreadColorRef(CObject3D* target, CObject3D* reference, CVector& dire
     job.flag = flag;
     job.patchFaces = patchFaces;
     job.referenceCopy = referenceCopy;
+    job.referenceCells = referenceCells;
     job.done.store(0, std::memory_order_relaxed);
     // Starting the thread publishes the slot's contents to it.
     ths[slot] = std::thread(COLORREF_thread, &job);
@@ -185,6 +257,7 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
     // The compact copy of a mesh reference that every worker reads; the run keeps writing the
     // reference's own view positions and tags (its principal axes) while they paint.
     CObject3D* refCopy = nullptr;
+    ColorRefCells refCells;
     if (reference && !pointCloud && mode == 0) {
         refCopy = QuickDup(reference, bmin, bmax, CloudCancelled);
         if (!refCopy) {  // cancelled; a mesh reference has no grid or point-cloud copy made
@@ -199,6 +272,7 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
             F.Center = vscale(vadd(vadd(F.p0->Stok, F.p1->Stok), F.p2->Stok), 1.0f / 3.0f);
             F.coef = std::sqrt(std::max({vdist2(F.Center, F.p0->Stok), vdist2(F.Center, F.p1->Stok), vdist2(F.Center, F.p2->Stok)}));
         }
+        ListColorRefCells(refCopy, refCells);
     }
 
     const float t1 = mode == 0 && reference && !refFaces ? 0.8f : STRICT_MAPPING_COLORREF ? 0.995f : 0.985f;
@@ -386,7 +460,8 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
             refused = true;
             break;
         }
-        UploadThreadColorRef(target, reference, N, p, &tex, vmin, vmax, lmin, lmax, View, J, flag, own, refCopy);
+        UploadThreadColorRef(target, reference, N, p, &tex, vmin, vmax, lmin, lmax, View, J, flag, own, refCopy,
+                             refCopy ? &refCells : nullptr);
         patches.push_back(tex);
         const float sx = vmax.x - vmin.x, sy = vmax.y - vmin.y;
         for (size_t i = 0; i < faces.size() && !cancelledAt(i); i++) {

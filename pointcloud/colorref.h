@@ -20,6 +20,7 @@
 #include "core/maths.h"
 
 #include <atomic>
+#include <vector>
 #include <thread>
 
 class CObject3D;
@@ -36,6 +37,18 @@ constexpr int COLORREF_SLOTS = 512;   // job slots in the table
 constexpr int COLORREF_THREADS = 64;  // slots that can be in use at once
 
 // One job slot.
+// The compact reference copy's faces by grid cell of their sphere centres, with each cell's
+// sphere round its faces' spheres: a worker passes over a cell whose sphere cannot reach its
+// patch's rectangle (a pass over every face for each patch cost the patches times the faces).
+// The faces whose sphere is no number are in no cell: every worker tests them.
+struct ColorRefCells {
+    std::vector<int> start, faces, always;
+    std::vector<CVector> centre;
+    std::vector<float> radius;
+};
+// The cells of a compact reference copy (each face's sphere in its Center and coef).
+void ListColorRefCells(const CObject3D* referenceCopy, ColorRefCells& cells);
+
 struct ColorRefJob {
     CObject3D* target = nullptr;
     CObject3D* reference = nullptr;  // the caller's reference (its grid serves point clouds), or null
@@ -53,6 +66,7 @@ struct ColorRefJob {
     // in its Center and coef).
     CObject3D* patchFaces = nullptr;
     const CObject3D* referenceCopy = nullptr;
+    const ColorRefCells* referenceCells = nullptr;  // the copy's cells (owned by the run), or null
 };
 
 extern ColorRefJob datacolorref[COLORREF_SLOTS];
@@ -99,7 +113,8 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
 // COLORREF_thread on it.
 void UploadThreadColorRef(CObject3D* target, CObject3D* reference, CVector& direction, int patch, Texs* texture,
                           CVector& viewMin, CVector& viewMax, CVector& localMin, CVector& localMax, CMatrix& view,
-                          CMatrix& alignment, int flag, CObject3D* patchFaces, const CObject3D* referenceCopy);
+                          CMatrix& alignment, int flag, CObject3D* patchFaces, const CObject3D* referenceCopy,
+                          const ColorRefCells* referenceCells = nullptr);
 // Returns once every used slot is done, with their threads joined.
 void WaitThreadColorRef();
 // The patch worker: paints job->texture from the reference seen through the job's view.

@@ -14,6 +14,7 @@
 #include "scene/zor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -102,13 +103,41 @@ void COLORREF_thread(ColorRefJob* job)
         refView.resize((size_t)refCopy->nVertices);
         std::vector<unsigned char> done((size_t)refCopy->nVertices, 0);
         const float sx = 2 * d.x / (float)W, sy = 2 * d.y / (float)H;
-        for (int f = 0; f < refCopy->nFaces; f++) {
+        auto reaches = [&](const CVector& c, float r) {
+            return !(c.x + r < vmin.x - sx || c.x - r > vmax.x + sx || c.y + r < vmin.y - sy || c.y - r > vmax.y + sy);
+        };
+        auto take = [&](int f) {
             const CFace& F = refCopy->Faces[f];
-            if (F.tag == 0) continue;
-            const CVector c = vmulPoint(F.Center, M);
-            const float r = F.coef;
-            if (c.x + r < vmin.x - sx || c.x - r > vmax.x + sx || c.y + r < vmin.y - sy || c.y - r > vmax.y + sy) continue;
+            if (F.tag == 0) return;
+            if (!reaches(vmulPoint(F.Center, M), F.coef)) return;
             near.push_back(f);
+        };
+        const ColorRefCells* cells = job->referenceCells;
+        // The cells' spheres hold in the view when it only turns and moves.
+        bool rigid = cells != nullptr && M.m[3][3] == 1.0f;
+        for (int i = 0; i < 3 && rigid; i++) {
+            if (M.m[i][3] != 0.0f) rigid = false;
+            for (int j = 0; j < 3; j++) {
+                const float dot = M.m[i][0] * M.m[j][0] + M.m[i][1] * M.m[j][1] + M.m[i][2] * M.m[j][2];
+                if (!(std::fabs(dot - (i == j ? 1.0f : 0.0f)) < 1e-4f)) rigid = false;
+            }
+        }
+        if (rigid) {
+            for (size_t c = 0; c + 1 < cells->start.size(); c++) {
+                if (cells->start[c] == cells->start[c + 1]) continue;
+                const CVector q = vmulPoint(cells->centre[c], M);
+                // Widened for the rounding of the two transforms.
+                const float r = cells->radius[c] * 1.001f + 1e-4f * (std::fabs(q.x) + std::fabs(q.y) + std::fabs(q.z)) + 1e-6f;
+                if (!reaches(q, r)) continue;
+                for (int k = cells->start[c]; k < cells->start[c + 1]; k++) take(cells->faces[(size_t)k]);
+            }
+            for (int f : cells->always) take(f);
+            std::sort(near.begin(), near.end());
+        } else {
+            for (int f = 0; f < refCopy->nFaces; f++) take(f);
+        }
+        for (int f : near) {
+            const CFace& F = refCopy->Faces[f];
             for (int v : {F.v0, F.v1, F.v2})
                 if (!done[(size_t)v]) {
                     done[(size_t)v] = 1;

@@ -4,6 +4,7 @@
 
 #include "bake_fixtures.h"
 #include "mesh/tests/cgalmeshes.h"
+#include "mesh/vecops.h"
 #include "modelling/atlastiles.h"
 #include "pointcloud/bakeerror.h"
 #include "pointcloud/facegroupbake.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -439,4 +441,43 @@ TEST_F(ColorRef, PackingPlacesEveryPatchApart)
             for (int x = p.x; x < p.x + p.w; x++) overlaps += used[(size_t)y * W + x]++ != 0;
     }
     EXPECT_EQ(overlaps, 0);
+}
+
+// The cells a worker passes over: every face of the compact copy in exactly one cell, its
+// sphere inside its cell's sphere (so a cell that cannot reach a patch holds no face that
+// could), the faces whose sphere is no number in no cell; on real meshes and on one with a
+// vertex that is no number.
+TEST(ColorRefCells, EveryFaceSphereIsInsideItsCellSphere)
+{
+    for (const char* name : {"elephant", "fandisk", "mushroom"})
+        for (bool nan : {false, true}) {
+            CObject3D* o = cgalmesh::Load(name);
+            ASSERT_NE(o, nullptr) << name;
+            if (nan) o->Vertices[0].Stok.x = std::nanf("");
+            o->SetFaces();
+            for (int f = 0; f < o->nFaces; f++) {
+                CFace& F = o->Faces[f];
+                F.Center = vscale(vadd(vadd(F.p0->Stok, F.p1->Stok), F.p2->Stok), 1.0f / 3.0f);
+                F.coef = std::sqrt(std::max({vdist2(F.Center, F.p0->Stok), vdist2(F.Center, F.p1->Stok),
+                                             vdist2(F.Center, F.p2->Stok)}));
+            }
+            ColorRefCells cells;
+            ListColorRefCells(o, cells);
+            std::vector<int> seen((size_t)o->nFaces, 0);
+            int outside = 0;
+            for (size_t c = 0; c + 1 < cells.start.size(); c++)
+                for (int k = cells.start[c]; k < cells.start[c + 1]; k++) {
+                    const CFace& F = o->Faces[cells.faces[(size_t)k]];
+                    seen[(size_t)cells.faces[(size_t)k]]++;
+                    outside += std::sqrt(vdist2(F.Center, cells.centre[c])) + F.coef > cells.radius[c];
+                }
+            for (int f : cells.always) seen[(size_t)f] += 100;
+            int once = 0, always = 0;
+            for (int s : seen) once += s == 1, always += s == 100;
+            EXPECT_EQ(outside, 0) << name;
+            EXPECT_EQ(once + always, o->nFaces) << name;
+            EXPECT_EQ(always > 0, nan) << name;
+            EXPECT_GT(cells.start.size(), 8u) << name;
+            cgalmesh::Release(o);
+        }
 }
