@@ -495,8 +495,23 @@ bool Fonction::ReadFonctionFromFile(VirtualTextFile* file, const char* paramList
                 int op = rs_str_test_operateur(text);
                 rs_str_clean(text);
                 char* left = rs_str_return_operator_left(text);
+                bool refused = false;
+                const char* at = op == 6 || op == 7 ? strstr(text, sOP[op]) : nullptr;
+                if (at) {
+                    // x++; and ++x; step x alone; a step inside a larger statement (y = x++;)
+                    // would step its target instead, so it is refused
+                    const char* end = strchr(at, ';');
+                    std::string before((const char*)text, at), after(at + 2, end ? end : at + strlen(at));
+                    if (before.empty() && !after.empty() && !strpbrk(after.c_str(), "=+-*/%")) {
+                        free(left);
+                        left = strdup(after.c_str());
+                    } else if (!after.empty() || before != left) {
+                        AddDebug2("increment or decrement inside an expression...", text);
+                        refused = true;
+                    }
+                }
                 char* right = op == 6 || op == 7 ? nullptr : rs_str_return_operator_right(text);
-                if (op >= 0 && op != 13) AddOperation(TYPE_OPERATION, left, sOP[op], right ? right : "");
+                if (op >= 0 && op != 13 && !refused) AddOperation(TYPE_OPERATION, left, sOP[op], right ? right : "");
                 free(left);
                 free(right);
                 r.closeSingles();

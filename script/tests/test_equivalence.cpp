@@ -92,7 +92,12 @@ struct Gen {
             if (pick(3) == 0) c += std::string(pick(2) ? "&&" : "||") + expr(1) + cmp[pick(6)] + expr(1);
             return "if (" + c + ") hit = hit + 1;";
         }
-        return target() + ops[pick(5)] + expr(3) + ";";
+        return apart(target() + ops[pick(5)] + expr(3) + ";");
+    }
+    // A minus before a negated operand keeps a blank: "--" is the decrement.
+    static std::string apart(std::string s) {
+        for (size_t i = s.find("--"); i != std::string::npos; i = s.find("--", i + 2)) s.insert(i + 1, " ");
+        return s;
     }
 };
 

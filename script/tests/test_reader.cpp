@@ -110,6 +110,11 @@ GTEST_TEST(Reader, EveryMessageOfTheReaders) {
         {"void LOOP()\n{\nstring s = \"a\"\nb;\n}", "[missing semi-colon or erronous string content definition]"},
         {"void LOOP()\n{\nx = meanwhile + 1;\n}", "[syntax error...]"},
         {"void LOOP()\n{\nfor (i) x = 1;\n}", "[syntax error...]"},
+        {"int x, y;\nvoid LOOP()\n{\ny = x++;\n}", "\"y=x++;\" -> [increment or decrement inside an expression...]"},
+        {"int x, y;\nvoid LOOP()\n{\ny = --x;\n}", "[increment or decrement inside an expression...]"},
+        {"int x, y;\nvoid LOOP()\n{\ny += x++;\n}", "[increment or decrement inside an expression...]"},
+        {"int i, t[4];\nvoid LOOP()\n{\nt[i++] = 1;\n}", "[increment or decrement inside an expression...]"},
+        {"int x;\nvoid LOOP()\n{\n++x++;\n}", "[increment or decrement inside an expression...]"},
     };
     for (auto& c : cases) {
         Program p;
