@@ -13,40 +13,46 @@
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace {
 
 // The faces by directed edge: each face once for each of its edges, with the vertex after the
-// edge, in face order. The front's tests of the faces made from a slice on (the generator's
+// edge, newest first. The front's tests of the faces made from a slice on (the generator's
 // FaceWithEdges and FacePresent scan them all: the square of the faces on a large front).
 class DirectedEdges {
 public:
     void add(const CFace& f, int face)
     {
         const int v[3] = {f.v0, f.v1, f.v2};
-        for (int k = 0; k < 3; k++) runs[key(v[k], v[(k + 1) % 3])].push_back({face, v[(k + 2) % 3]});
+        for (int k = 0; k < 3; k++) {
+            auto it = newest.emplace(key(v[k], v[(k + 1) % 3]), -1).first;
+            runs.push_back({face, v[(k + 2) % 3], it->second});
+            it->second = (int)runs.size() - 1;
+        }
     }
     // Whether a face from `first` on runs a to b.
     bool run(int a, int b, int first) const
     {
-        auto it = runs.find(key(a, b));
-        return it != runs.end() && it->second.back().first >= first;
+        auto it = newest.find(key(a, b));
+        return it != newest.end() && runs[(size_t)it->second].face >= first;
     }
     // Whether a face from `first` on is a, b, c in turn.
     bool present(int a, int b, int c, int first) const
     {
-        auto it = runs.find(key(a, b));
-        if (it == runs.end()) return false;
-        for (auto r = it->second.rbegin(); r != it->second.rend() && r->first >= first; ++r)
-            if (r->second == c) return true;
+        auto it = newest.find(key(a, b));
+        for (int r = it == newest.end() ? -1 : it->second; r >= 0 && runs[(size_t)r].face >= first; r = runs[(size_t)r].older)
+            if (runs[(size_t)r].after == c) return true;
         return false;
     }
 
 private:
+    struct Run {
+        int face, after, older;  // the face, the vertex after the edge, the edge's previous run (-1)
+    };
     static uint64_t key(int a, int b) { return (uint64_t)(uint32_t)a << 32 | (uint32_t)b; }
-    std::unordered_map<uint64_t, std::vector<std::pair<int, int>>> runs;
+    std::unordered_map<uint64_t, int> newest;  // the newest run of each directed edge
+    std::vector<Run> runs;
 };
 
 }  // namespace
@@ -66,7 +72,7 @@ void FaceSearchFrontTriangulate(CGenerator& b, CloudGrid& g, const int* keys)
     for (int k = 0; k < b.nFaces; k++) made.add(b.Faces[k], k);
     // A cancelled front leaves its lists of millions of faces and edges to the background frees.
     LeftoversIfStopped later(CloudCancelled, [&] {
-        DeleteLater(new DirectedEdges(std::move(made)), (size_t)b.nFaces * 3 * 48);
+        DeleteLater(new DirectedEdges(std::move(made)), (size_t)b.nFaces * 3 * 44);
         const size_t bytes = facesOf.size() * sizeof(std::vector<int>) + (size_t)b.nFaces * 3 * sizeof(int);
         DeleteLater(new std::vector<std::vector<int>>(std::move(facesOf)), bytes);
         const size_t edgeBytes = (size_t)edges.size() * 64;
