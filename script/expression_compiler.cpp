@@ -343,6 +343,9 @@ std::string Fonction::compileLeaf(const char* text, bool fromOperators) {
         }
     }
 
+    // a number written from its point (.5) is no field access
+    if (s.size() > 1 && s[0] == '.' && s.find_first_not_of("0123456789", 1) == std::string::npos) return s;
+
     IndexageTableauDim2(buf);
     s = buf;
 
