@@ -189,6 +189,7 @@ CMatrix JacobiRefIndex::Axes(CMatrix& view, CVector& viewMin, CVector& viewMax)
     bool every = !rigid || !finite || !always.empty() || !(std::fabs(vc.x) + reach < 9000.0f) ||
                  !(std::fabs(vc.y) + reach < 9000.0f) || !(std::fabs(vc.z) + reach < 9000.0f);
     CVector wlo = vmake(0, 0, 0), whi = vmake(0, 0, 0);
+    float tolerance = 0;
     if (!every) {
         const CMatrix back = view.Inverse4x4();
         for (int k = 0; k < 8; k++) {
@@ -198,8 +199,8 @@ CMatrix JacobiRefIndex::Axes(CMatrix& view, CVector& viewMin, CVector& viewMax)
             wlo.Init(std::min(wlo.x, w.x), std::min(wlo.y, w.y), std::min(wlo.z, w.z));
             whi.Init(std::max(whi.x, w.x), std::max(whi.y, w.y), std::max(whi.z, w.z));
         }
-        const float margin = 2.0f * radius + 1e-3f * (extent + std::sqrt(vdist2(blo, bhi)) + std::fabs(vc.x) +
-                                                      std::fabs(vc.y) + std::fabs(vc.z));
+        tolerance = 1e-3f * (extent + std::sqrt(vdist2(blo, bhi)) + std::fabs(vc.x) + std::fabs(vc.y) + std::fabs(vc.z));
+        const float margin = 2.0f * radius + tolerance;
         wlo = vsub(wlo, vmake(margin, margin, margin));
         whi = vadd(whi, vmake(margin, margin, margin));
         every = !std::isfinite(wlo.x) || !std::isfinite(wlo.y) || !std::isfinite(wlo.z) || !std::isfinite(whi.x) ||
@@ -217,13 +218,25 @@ CMatrix JacobiRefIndex::Axes(CMatrix& view, CVector& viewMin, CVector& viewMax)
             q0[k] = (int)std::max(0.0f, std::min((float)(n[k] - 1), std::floor(a[k] / cl[k])));
             q1[k] = (int)std::max(0.0f, std::min((float)(n[k] - 1), std::floor(b[k] / cl[k])));
         }
+        // A cell whose centres' faces cannot reach the box in the view is passed over: its
+        // centre seen through the view, widened by the cell's half diagonal, the largest face's
+        // sphere and the rounding (the world box of a flat patch's turned box is mostly empty).
+        const bool upright = blo.x <= bhi.x && blo.y <= bhi.y && blo.z <= bhi.z;
+        const float reach = 0.5f * std::sqrt(cl[0] * cl[0] + cl[1] * cl[1] + cl[2] * cl[2]) + radius + tolerance;
         for (int z = q0[2]; z <= q1[2]; z++)
             for (int y = q0[1]; y <= q1[1]; y++)
                 for (int x = q0[0]; x <= q1[0]; x++) {
                     const int c = (z * n[1] + y) * n[0] + x;
+                    if (start[(size_t)c] == start[(size_t)c + 1]) continue;
+                    if (upright) {
+                        const CVector m = vmake(lo.x + (x + 0.5f) * cl[0], lo.y + (y + 0.5f) * cl[1], lo.z + (z + 0.5f) * cl[2]);
+                        const CVector q = vmulPoint(m, view);
+                        if (q.x + reach < blo.x || q.x - reach > bhi.x || q.y + reach < blo.y || q.y - reach > bhi.y ||
+                            q.z + reach < blo.z || q.z - reach > bhi.z)
+                            continue;
+                    }
                     near.insert(near.end(), faces.begin() + start[(size_t)c], faces.begin() + start[(size_t)c + 1]);
                 }
-        std::sort(near.begin(), near.end());
     }
     // The test of JacobiRef on the near faces; the others cannot meet the box.
     std::vector<int> kept;
@@ -236,6 +249,8 @@ CMatrix JacobiRefIndex::Axes(CMatrix& view, CVector& viewMin, CVector& viewMax)
         if (!_BoxBox(mn, mx, blo, bhi)) continue;
         kept.push_back(f);
     }
+    // In face order, as JacobiRef sums them.
+    std::sort(kept.begin(), kept.end());
     for (int f : kept) {
         CFace& F = reference->Faces[f];
         F.tag = 1;
