@@ -108,15 +108,22 @@ void PrepareArgumentElements(Fonction* caller, OpNode* list) {
 }
 
 void RSScript::AffecteValeursParametresFonctionTree(Fonction* caller, Fonction* callee, OpNode* list, Variable* records) {
+    // The values are computed before any parameter is written: an argument that calls the same
+    // callee, f(1, f(2, 3)), would otherwise run it over the parameters bound before it.
+    float values[FONCTION_MAX_PARAMS];  // entries are written before they are read
     int i = 0;
+    for (OpNode* node = list; node && i < FONCTION_MAX_PARAMS; node = node->sub, i++)
+        if (records[i].type == VAR_INT || records[i].type == VAR_FLOAT)
+            values[i] = caller->FloatNodeRecursEvalueSymbolicExpression(node->right);
+    i = 0;
     for (OpNode* node = list; node && i < FONCTION_MAX_PARAMS; node = node->sub, i++) {
         Variable& P = records[i];
         switch (P.type) {
             case VAR_INT:
-                P.intValue = ScriptTrunc(caller->FloatNodeRecursEvalueSymbolicExpression(node->right));
+                P.intValue = ScriptTrunc(values[i]);
                 break;
             case VAR_FLOAT:
-                P.floatValue = caller->FloatNodeRecursEvalueSymbolicExpression(node->right);
+                P.floatValue = values[i];
                 if (callee->variadic) P.intValue = ScriptTrunc(P.floatValue);
                 break;
             case VAR_STRING: {
