@@ -15,6 +15,7 @@
 #include "editor/messages.h"
 #include "editor/tests/memoryscene.h"
 #include "editor/tests/meshcommandtests.h"
+#include "mesh/tests/cgalmeshes.h"
 #include "editor/tests/savedhooks.h"
 #include "editor/undo.h"
 #include "mesh/object3d.h"
@@ -691,6 +692,26 @@ TEST_F(ShapeCommands, EveryCommandLeavesSoundObjects)
                 }
             }
         }
+}
+
+}  // namespace shapetests
+
+namespace shapetests {
+
+// The bevel of a real CAD part (libcgal-demo's fandisk, 12,946 faces): the weld after it made a
+// face of two corners on one vertex.
+TEST_F(ShapeCommands, BevelOfACadPartLeavesASoundObject)
+{
+    Clear();
+    CObject3D* o = cgalmesh::Load("fandisk");
+    ASSERT_NE(o, nullptr);
+    o->Coo = vmake(0, 0, 0);
+    o->Rot = vmake(0, 0, 0);
+    o->CalculateNormals(-1);
+    World(o);
+    Scene.CurrentWorldObject = 0;
+    run(519);
+    EXPECT_TRUE(SoundObject(world(0)));
 }
 
 }  // namespace shapetests
