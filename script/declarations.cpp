@@ -92,6 +92,24 @@ int charCode(RSScript& rs, const std::string& v) {
 
 bool numeric(const std::string& v) { return !v.empty() && RSScript::isnumb(v.c_str()); }
 
+// An initial value that is an expression of constants (int n = 3 * 4;) is worked out as an array
+// element's is; a plain number is read as it stands, so that big ints stay exact.
+bool constantExpression(const std::string& v) {
+    return v.find_first_not_of("0123456789.+-*/()") == std::string::npos && v.find_first_of("+-*/", 1) != std::string::npos;
+}
+int initialInt(RSScript& rs, const std::string& v) {
+    int x = 0;
+    if (constantExpression(v)) return (int)rs.evalueexpressionsimplefloat(v.c_str(), 0, (int)v.size());
+    sscanf(v.c_str(), "%d", &x);
+    return x;
+}
+float initialFloat(RSScript& rs, const std::string& v) {
+    float x = 0;
+    if (constantExpression(v)) return rs.evalueexpressionsimplefloat(v.c_str(), 0, (int)v.size());
+    sscanf(v.c_str(), "%f", &x);
+    return x;
+}
+
 // Splits a declaration list at the commas outside literals, braces and parentheses; the last
 // item ends at the first ';' outside literals.
 std::vector<std::string> splitDeclarators(const std::string& line) {
@@ -321,13 +339,9 @@ void RSScript::rs_program_get_def(VirtualTextFile* file, Program* program) {
                     if (v && isFloat) v->initialFloat = v->floatValue = (float)code;
                     else if (v) v->initialInt = v->intValue = code;
                 } else if (isFloat) {
-                    float x = 0;
-                    sscanf(value.c_str(), "%f", &x);
-                    if (v) v->initialFloat = v->floatValue = x;
+                    if (v) v->initialFloat = v->floatValue = initialFloat(*this, value);
                 } else if (isInt) {
-                    int x = 0;
-                    sscanf(value.c_str(), "%d", &x);
-                    if (v) v->initialInt = v->intValue = x;
+                    if (v) v->initialInt = v->intValue = initialInt(*this, value);
                 } else {
                     AddDebug("impossible initialisation of variable", name.c_str());
                     return;
@@ -449,13 +463,9 @@ void RSScript::rs_program_get_def(VirtualTextFile* file, Program* program) {
                     if (isFloat) v->initialFloat = v->floatValue = (float)code;
                     else v->initialInt = v->intValue = code;
                 } else if (isFloat) {
-                    float x = 0;
-                    sscanf(value.c_str(), "%f", &x);
-                    v->initialFloat = v->floatValue = x;
+                    v->initialFloat = v->floatValue = initialFloat(*this, value);
                 } else {
-                    int x = 0;
-                    sscanf(value.c_str(), "%d", &x);
-                    v->initialInt = v->intValue = x;
+                    v->initialInt = v->intValue = initialInt(*this, value);
                 }
                 file->GetS(rest, sizeof(rest));
             } else if (v->type == VAR_STRING && FirstOutsideLiterals(C.c_str(), '{') < 0 && C.find('"') != std::string::npos) {
@@ -649,13 +659,9 @@ void RSScript::rs_function_get_def(VirtualTextFile* file, Fonction* f) {
                 if (v && isFloat) v->initialFloat = v->floatValue = (float)code;
                 else if (v) v->initialInt = v->intValue = code;
             } else if (isFloat) {
-                float x = 0;
-                sscanf(value.c_str(), "%f", &x);
-                if (v) v->initialFloat = v->floatValue = x;
+                if (v) v->initialFloat = v->floatValue = initialFloat(*this, value);
             } else if (isInt) {
-                int x = 0;
-                sscanf(value.c_str(), "%d", &x);
-                if (v) v->initialInt = v->intValue = x;
+                if (v) v->initialInt = v->intValue = initialInt(*this, value);
             } else {
                 AddDebug("impossible initialisation of variable", name.c_str());
                 return;
