@@ -18,6 +18,7 @@
 #include "editor/scriptcompile.h"
 #include "gui/edit.h"
 #include "editor/scriptrun.h"
+#include "editor/undo.h"
 #include "editor/scripttexts.h"
 #include "editor/texturedetail.h"
 #include "editor/toolbarstate.h"
@@ -397,6 +398,12 @@ void LOAD_ZOR(const char* path) {
     const int oldWorld = add ? z.NbWorldObjects : 0, oldAdded = add ? z.NbAddedObjects : 0;
     z.ReflectionSurface = 0;
     const bool ok = z.Load(path, bytes.data(), (int)bytes.size(), options);
+    // An opened scene starts its own history: the records before it keep the objects of the scene
+    // it replaced, which an undo would put into this one (and a save then write over its file).
+    if (ok && !add) {
+        FreeUndo();
+        InitUndo();
+    }
     // A scene loaded, or added to an empty scene, is framed whole when its view (a converted
     // model's is the default distance) leaves it out of view, or puts the view inside it.
     const bool frame = oldWorld == 0 && oldAdded == 0;  // (both 0 when it replaces the scene)

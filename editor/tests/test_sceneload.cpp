@@ -16,6 +16,7 @@
 #include "editor/onglet.h"
 #include "gui/edit.h"
 #include "editor/scriptrun.h"
+#include "editor/undo.h"
 #include "editor/tests/memoryscene.h"
 #include "editor/tests/tabfixture.h"
 #include "editor/vertexbuffers.h"
@@ -221,6 +222,32 @@ TEST_F(SceneLoad, DamagedFileLeavesEverythingAsItWas) {
         EXPECT_EQ(Scene.ImportMode, 0);
     }
     ScriptEditClear();
+}
+
+// An undo after opening a scene put the scene before's objects back into the opened one (whose
+// name a save would then write them over); an added file keeps the history it joins.
+TEST_F(SceneLoad, AnOpenedSceneTakesNoneOfTheUndoRecordsBefore) {
+    World(Box(vmake(0, 0, 0), 1, "opened"));
+    save(dir + "/opened.zor");
+    for (const int add : {0, 1}) {
+        InitUndo();
+        World(Box(vmake(3, 0, 0), 1, "before"));
+        Scene.CurrentWorldObject = 0;
+        backup_undo_editor(16343, 0);
+        ASSERT_EQ(UndoRecordCount(), 1);
+        Scene.ImportMode = add;
+        LOAD_ZOR((dir + "/opened.zor").c_str());
+        ASSERT_TRUE(LoadZORFailed.empty()) << LoadZORFailed;
+        EXPECT_EQ(UndoRecordCount(), add) << add;
+        if (!add) {
+            execute_undo();
+            ASSERT_EQ(Scene.NbWorldObjects, 1);
+            EXPECT_STREQ(Scene.WorldObjects[0]->Name, "opened");
+        }
+        FreeUndo();
+        InitUndo();
+        Clear();
+    }
 }
 
 TEST_F(SceneLoad, AddModeMovesAndSelectsTheNewObjects) {
