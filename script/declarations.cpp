@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/debuglog.h"
+#include "script/fastmath.h"
 #include "script/fonction.h"
 #include "script/operationscaned.h"
 #include "script/program.h"
@@ -99,7 +100,7 @@ bool constantExpression(const std::string& v) {
 }
 int initialInt(RSScript& rs, const std::string& v) {
     int x = 0;
-    if (constantExpression(v)) return (int)rs.evalueexpressionsimplefloat(v.c_str(), 0, (int)v.size());
+    if (constantExpression(v)) return ScriptTrunc(rs.evalueexpressionsimplefloat(v.c_str(), 0, (int)v.size()));
     sscanf(v.c_str(), "%d", &x);
     return x;
 }
