@@ -215,14 +215,8 @@ FlowShape::FlowShape(Fonction* f, bool native) {
             ok = !open.empty() && f->statements[open.back()].statementKind == TYPE_SWITCH;
             if (ok) open.pop_back();
         } else if (k == TYPE_BREAK) {
-            // a break leaves the innermost for loop or switch; while loops do not count
-            for (size_t j = open.size(); j-- > 0;) {
-                int hk = f->statements[open[j]].statementKind;
-                if (hk == TYPE_SWITCH || FlowForHead(hk)) {
-                    breakLoop[(size_t)i] = hk == TYPE_SWITCH ? -2 : open[j];
-                    break;
-                }
-            }
+            // a break leaves the innermost loop or switch
+            if (!open.empty()) breakLoop[(size_t)i] = f->statements[open.back()].statementKind == TYPE_SWITCH ? -2 : open.back();
         }
     }
     if (!open.empty()) ok = false;

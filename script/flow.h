@@ -108,7 +108,7 @@ struct FlowShape {
     std::vector<int> end;        // loop heads: the loop's end statement, else -1
     std::vector<int> head;       // loop ends: the loop's head, else -1
     std::vector<int> outer;      // the head of the innermost loop around the statement, -1 none
-    std::vector<int> breakLoop;  // breaks: the for loop they leave, -1 none around, -2 a switch
+    std::vector<int> breakLoop;  // breaks: the loop they leave, -1 none around, -2 a switch
     std::vector<char> flow;      // loop heads: the loop is flow code
     std::vector<int> slot;       // fixed loop heads that are flow code: their bound's slot
     int slots = 0;

@@ -57,7 +57,6 @@ struct ForEntry {
 };
 
 struct SwitchEntry {
-    int32_t mark;        // for depth + 1 when the matching case was entered
     int32_t exitIndex;   // the statement after the switch's end
     int32_t whileDepth;
 };
@@ -465,7 +464,7 @@ template <class R>
                             SetScriptRuntimeError("Too many nested switches.");
                             break;
                         }
-                        switches[sd++] = SwitchEntry{d + 1, end + 1, wd};
+                        switches[sd++] = SwitchEntry{end + 1, wd};
                         w = j + 1;
                         break;
                     }
@@ -475,11 +474,19 @@ template <class R>
             case TYPE_ENDSWITCH:
                 if (sd > 0 && switches[sd - 1].exitIndex == i + 1) sd--;
                 break;
-            case TYPE_BREAK:
-                if (sd > 0 && switches[sd - 1].mark > d) {
+            case TYPE_BREAK: {
+                // the innermost open for loop, while loop or switch: of those open, the one that
+                // ends first
+                int forExit = d > 0 ? fors[d - 1].exitIndex : nbStatements + 1;
+                int whileExit = wd > 0 ? statements[whileHead[wd]].jumpIndex : nbStatements + 1;
+                int switchExit = sd > 0 ? switches[sd - 1].exitIndex : nbStatements + 1;
+                if (switchExit < forExit && switchExit < whileExit) {
                     SwitchEntry& e = switches[--sd];
                     w = e.exitIndex;
                     wd = e.whileDepth;
+                } else if (whileExit < forExit) {
+                    w = whileExit;
+                    wd--;
                 } else if (d > 0) {
                     ForEntry& e = fors[--d];
                     w = e.exitIndex;
@@ -487,6 +494,7 @@ template <class R>
                     sd = e.switchDepth;
                 }
                 break;
+            }
             case TYPE_OPGENERATED:
                 runCode(s);
                 w = s.jumpIndex;

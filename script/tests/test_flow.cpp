@@ -34,14 +34,13 @@ struct Case {
 };
 
 const Case PROGRAMS[] = {
-    // nested loops with breaks: a break leaves the innermost for loop (a while does not count, so
-    // a break in a while inside a for leaves the for, and one in a lone while does nothing); a fast
-    // loop that ends leaves its variable at the last value it ran with
+    // nested loops with breaks: a break leaves the innermost loop (a break in a while inside a for
+    // leaves the while only); a fast loop that ends leaves its variable at the last value it ran with
     {"int s, t, k, u, i, j, c;\nvoid LOOP()\n{\ns = 0;\nfor (i = 0; i < 10; i++)\n{\nfor (j = 0; j < 10; j++)\n{\n"
      "if (j > i)\n{\nbreak;\n}\ns = s + j;\n}\n}\nt = 0;\nk = 0;\nwhile (k < 100)\n{\nk = k + 7;\nif (k > 50) break;\n"
      "t = t + 1;\n}\nu = 0;\nfor (c = 0; c < 5; c++)\n{\nj = 0;\nwhile (j < 10)\n{\nj++;\nif (j == 3)\n{\nbreak;\n}\n"
      "u = u + 1;\n}\nu = u + 100;\n}\n}\n",
-     "s = 165\nt = 15\nk = 105\nu = 2\ni = 9\nj = 3\nc = 0\n"},
+     "s = 165\nt = 7\nk = 56\nu = 510\ni = 9\nj = 3\nc = 4\n"},
     // early returns from loops and branches, recursion in expressions and as a statement, locals
     // kept across recursive calls, script calls inside if, while and for conditions
     {"int a[10];\nint r1, r2, r3, r4, r5, r6, hits;\nfloat f1;\n"

@@ -102,15 +102,15 @@ GTEST_TEST(Run, BreakLeavesItsOwnLoopOrSwitch) {
     // a break in an inner loop leaves only that loop
     EXPECT_EQ(RunLoop("int i, j, t;\n", "for (i=0;i<=3;i++)\n{\nfor (j=0;j<=3;j++)\n{\nif (j==1) break;\nt++;\n}\n}\n"),
               "i = 4\nj = 1\nt = 4\n");
-    // a break in a while loop that is in no for loop and no switch does nothing
-    EXPECT_EQ(RunLoop("int k, t;\n", "while (k<3)\n{\nk++;\nbreak;\nt++;\n}\n"), "k = 3\nt = 3\n");
-    // inside a while that is inside a for, it leaves the for
+    // a break in a while loop leaves the while loop
+    EXPECT_EQ(RunLoop("int k, t;\n", "while (k<3)\n{\nk++;\nbreak;\nt++;\n}\n"), "k = 1\nt = 0\n");
+    // inside a while that is inside a for, it leaves the while only
     EXPECT_EQ(RunLoop("int i, k, t;\n", "for (i=0;i<=5;i++)\n{\nk=0;\nwhile (k<3)\n{\nk++;\nif (i==1) break;\n}\nt++;\n}\n"),
-              "i = 1\nk = 1\nt = 1\n");
-    // a for left by a break many times keeps no while entries open
+              "i = 6\nk = 3\nt = 6\n");
+    // whiles left by a break many times keep no while entries open
     EXPECT_EQ(RunLoop("int i, j, k, t;\n",
                   "for (i=0;i<=40;i++)\n{\nfor (j=0;j<=1;j++)\n{\nk=0;\nwhile (k<2)\n{\nk++;\nbreak;\n}\n}\nt++;\n}\n"),
-              "i = 41\nj = 0\nk = 1\nt = 41\n");
+              "i = 41\nj = 2\nk = 1\nt = 41\n");
 }
 
 GTEST_TEST(Run, Switches) {
