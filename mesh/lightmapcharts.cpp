@@ -106,13 +106,8 @@ CVector* lightmapCharts(CObject3D* o, int mode, bool smooth, std::vector<ChartPl
     }
     planar.reset();
     // The faces of each chart in index order.
-    std::vector<int> start((size_t)G + 2, 0), faces((size_t)o->nFaces);
-    for (int i = 0; i < o->nFaces; i++) start[(size_t)o->Faces[i].tag + 1]++;
-    for (int g = 0; g <= G; g++) start[(size_t)g + 1] += start[(size_t)g];
-    {
-        std::vector<int> fill(start.begin(), start.end() - 1);
-        for (int i = 0; i < o->nFaces; i++) faces[(size_t)fill[(size_t)o->Faces[i].tag]++] = i;
-    }
+    std::vector<int> start, faces;
+    FacesByTag(o, G, start, faces);
     if (places) places->assign((size_t)G + 2, ChartPlace());
     CVector* frames = new CVector[(size_t)(G + 2) * K];
     std::memset(static_cast<void*>(frames), 0, sizeof(CVector) * (size_t)(G + 2) * K);
@@ -602,4 +597,14 @@ LightmapChartSet WorldLightmapCharts(CObject3D* o)
     }
     for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag = 0;
     return out;
+}
+
+void FacesByTag(const CObject3D* o, int G, std::vector<int>& start, std::vector<int>& faces)
+{
+    start.assign((size_t)G + 2, 0);
+    faces.resize((size_t)o->nFaces);
+    for (int i = 0; i < o->nFaces; i++) start[(size_t)o->Faces[i].tag + 1]++;
+    for (int g = 0; g <= G; g++) start[(size_t)g + 1] += start[(size_t)g];
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (int i = 0; i < o->nFaces; i++) faces[(size_t)fill[(size_t)o->Faces[i].tag]++] = i;
 }

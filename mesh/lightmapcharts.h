@@ -37,3 +37,6 @@ constexpr int LIGHTMAP_SMALL_CHART = 8;  // smooth charts of fewer faces join a 
 constexpr float LIGHTMAP_ABSORB_DEGREES = 70.0f;
 
 LightmapChartSet WorldLightmapCharts(CObject3D* o);
+// The faces of each tag 0 to G in index order, faces[start[g]] to faces[start[g + 1] - 1] (start
+// has G + 2 entries); every face's tag lies within 0 to G.
+void FacesByTag(const CObject3D* o, int G, std::vector<int>& start, std::vector<int>& faces);

@@ -2,6 +2,7 @@
 // texture, each chart's Map rewritten into its own block of cells.
 #include "mesh/paintingcharts.h"
 
+#include "mesh/lightmapcharts.h"
 #include "mesh/object3d.h"
 #include "mesh/refine.h"
 
@@ -94,13 +95,8 @@ unsigned char* paint(CObject3D* o, int width, int height, bool smooth)
         // Each chart's vertices once: the faces by chart, then their corners marked with the
         // chart's number (a pass over every vertex and face for each chart cost
         // the square of the faces).
-        std::vector<int> start((size_t)G + 2, 0), faces((size_t)o->nFaces);
-        for (int i = 0; i < o->nFaces; i++) start[(size_t)o->Faces[i].tag + 1]++;
-        for (int g = 0; g <= G; g++) start[(size_t)g + 1] += start[(size_t)g];
-        {
-            std::vector<int> fill(start.begin(), start.end() - 1);
-            for (int i = 0; i < o->nFaces; i++) faces[(size_t)fill[(size_t)o->Faces[i].tag]++] = i;
-        }
+        std::vector<int> start, faces;
+        FacesByTag(o, G, start, faces);
         std::vector<int> mark((size_t)o->nVertices, 0), chart;
         for (int k = 1; k <= G; k++) {
             int z = size[(size_t)k], r = 0, c = 0;
