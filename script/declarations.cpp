@@ -93,10 +93,11 @@ int charCode(RSScript& rs, const std::string& v) {
 
 bool numeric(const std::string& v) { return !v.empty() && RSScript::isnumb(v.c_str()); }
 
-// An initial value that is an expression of constants (int n = 3 * 4;) is worked out as an array
-// element's is; a plain number is read as it stands, so that big ints stay exact.
+// An initial value that is an expression of constants (int n = 3 * 4;, int n = (5);) is worked
+// out as an array element's is; a plain number is read as it stands, so that big ints stay exact.
 bool constantExpression(const std::string& v) {
-    return v.find_first_not_of("0123456789.+-*/()") == std::string::npos && v.find_first_of("+-*/", 1) != std::string::npos;
+    return v.find_first_not_of("0123456789.+-*/()") == std::string::npos &&
+           (v.find('(') != std::string::npos || v.find_first_of("+-*/", 1) != std::string::npos);
 }
 int initialInt(RSScript& rs, const std::string& v) {
     int x = 0;
@@ -659,6 +660,9 @@ void RSScript::rs_function_get_def(VirtualTextFile* file, Fonction* f) {
                 int code = charCode(*this, value);
                 if (v && isFloat) v->initialFloat = v->floatValue = (float)code;
                 else if (v) v->initialInt = v->intValue = code;
+            } else if ((isFloat || isInt) && !numeric(value)) {
+                // as in the one-declarator form: int w = x + 1, n = (3); assigns w and n in turn
+                if (v) f->AddOperation(TYPE_OPERATION, name.c_str(), "=", cleaned(*this, value).c_str());
             } else if (isFloat) {
                 if (v) v->initialFloat = v->floatValue = initialFloat(*this, value);
             } else if (isInt) {

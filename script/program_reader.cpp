@@ -26,6 +26,13 @@ bool hasDirective(const char* line) {
 
 bool blankChar(char c) { return c == ' ' || c == '\t'; }
 
+// A global declaration whose initial value holds parentheses, int n = (5);, is no function head:
+// its '=' comes before the first '('.
+bool declaresBeforeParenthesis(const char* line) {
+    const int eq = FirstOutsideLiterals(line, '=');
+    return eq >= 0 && eq < FirstOutsideLiterals(line, '(');
+}
+
 // Appends a define or class record (name, value); false when the table is full.
 bool appendDefine(Program* p, const char* name, const char* value) {
     if (p->defineCount >= PROGRAM_MAX_DEFINES) {
@@ -346,7 +353,7 @@ bool Program::ReadProgramFromFile(VirtualTextFile* file) {
             readClass(file, line);
         } else if (strstr(line, "struct ") && !strchr(line, '(') && !strchr(line, ')')) {
             if (!readStructure(file, line)) return false;
-        } else if (FirstOutsideLiterals(line, '(') < 0) {
+        } else if (FirstOutsideLiterals(line, '(') < 0 || declaresBeforeParenthesis(line)) {
             if (Definition(line)) {
                 if (strstr(line, "sizeof")) AddDebug2("you can not use 'sizeof' here...", line);
                 else {
