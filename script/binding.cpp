@@ -282,18 +282,28 @@ std::vector<std::string> splitArguments(RSScript* rs, const char* arguments) {
 
 void RSScript::AffecteValeursParametresFonction(Fonction* caller, Fonction* callee, const char* arguments, Variable* records) {
     if (!records) records = callee->params;
+    std::vector<std::string> parts = splitArguments(this, arguments);
+    // As in the tree binder, the numbers are worked out before any record is written: an argument
+    // that calls the same callee, f(1, f(2, 3)), binds and clears these same records.
+    int32_t ints[FONCTION_MAX_PARAMS];      // entries are written before they are read
+    float floats[FONCTION_MAX_PARAMS];
+    for (size_t i = 0; i < parts.size() && i < FONCTION_MAX_PARAMS; i++) {
+        const std::string& a = parts[i];
+        if (records[i].type == VAR_INT) ints[i] = caller->IntRecursEvalueSymbolicExpression(a.c_str(), 0, (int)a.size());
+        else if (records[i].type == VAR_FLOAT)
+            floats[i] = caller->FloatRecursEvalueSymbolicExpression(a.c_str(), 0, (int)a.size());
+    }
     for (int k = 0; k < FONCTION_MAX_PARAMS; k++) {
         records[k].text = nullptr;
         records[k].intValue = 0;
         records[k].floatValue = 0;
     }
-    std::vector<std::string> parts = splitArguments(this, arguments);
     for (size_t i = 0; i < parts.size() && i < FONCTION_MAX_PARAMS; i++) {
         Variable& P = records[i];
         const std::string& a = parts[i];
         switch (P.type) {
-            case VAR_INT: P.intValue = caller->IntRecursEvalueSymbolicExpression(a.c_str(), 0, (int)a.size()); break;
-            case VAR_FLOAT: P.floatValue = caller->FloatRecursEvalueSymbolicExpression(a.c_str(), 0, (int)a.size()); break;
+            case VAR_INT: P.intValue = ints[i]; break;
+            case VAR_FLOAT: P.floatValue = floats[i]; break;
             case VAR_STRING: {
                 Variable* v = a.find('"') == std::string::npos ? OperandVariable(caller, a.c_str()) : nullptr;
                 if (v && v->text && P.textByReference) {
