@@ -322,10 +322,16 @@ int READ_GIF(const char* path, IMAGE_DATAS* image, int /*flag*/)
         IMAGE_Refuse(error == D_GIF_ERR_DATA_TOO_BIG ? IMAGE_UNSUPPORTED : IMAGE_DAMAGED, "GIF: %s", text ? text : "decoder error");
         return error;
     }
+    // Pixels the frame left transparent (its transparent index, or outside a smaller frame)
+    // make an image with alpha; a fully painted one stays opaque.
+    const size_t count = (size_t)layout.width * (size_t)layout.height;
+    int alpha = 0;
+    for (size_t i = 0; i < count && !alpha; i++)
+        alpha = pixels[4 * i + 3] != 255;
     image->data = pixels;
     image->X = layout.width;
     image->Y = layout.height;
-    image->Alpha = 0;
+    image->Alpha = alpha;
     image->Grey = 0;
     return 0;
 }

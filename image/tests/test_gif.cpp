@@ -127,6 +127,50 @@ TEST(Gif, FirstFrameOnly)
     free(im.data);
 }
 
+// A first frame with transparent pixels (its transparent index, or a frame smaller than the
+// screen) gives an image with alpha, as ImageMagick reads it; a fully painted one stays opaque.
+TEST(Gif, TransparentPixelsSetTheAlphaFlag)
+{
+    struct Case { const char* name; int transparent, frameW, alphaFlag; std::vector<unsigned char> want; };
+    const Case cases[] = {
+        {"opaque", -1, 2, 0, {200, 210, 220, 255, 200, 210, 220, 255}},
+        {"transparent index", 1, 2, 1, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"frame narrower than the screen", -1, 1, 1, {200, 210, 220, 255, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GifBuilder g(2, 1, 2);
+        g.control(0, c.transparent);
+        if (c.frameW == 1) {
+            g.frame(0, 0, 1, 1, 1);
+        } else {  // two pixels of index 1: clear, 1, 1, end in 3-bit codes
+            g.bytes.push_back(0x2C);
+            g.word(0); g.word(0); g.word(2); g.word(1);
+            g.bytes.push_back(0);
+            g.bytes.insert(g.bytes.end(), {2, 2, 0x4C, 0x0A, 0});
+        }
+        g.end();
+        const std::string path = std::string("gif_alpha_") + std::to_string(&c - cases) + ".gif";
+        write_file(path, g.bytes);
+        IMAGE_DATAS im = empty_record();
+        ASSERT_EQ(READ_GIF(path.c_str(), &im, 0), 0);
+        ASSERT_EQ(im.X, 2);
+        ASSERT_EQ(im.Y, 1);
+        EXPECT_EQ(im.Alpha, c.alphaFlag);
+        EXPECT_EQ(pixels(im), c.want);
+        free(im.data);
+    }
+    // ImageMagick's own transparent GIF.
+    ASSERT_TRUE(run("convert -size 3x2 xc:red -fill none -draw 'color 1,1 point' gif_alpha_im.gif"));
+    IMAGE_DATAS im = empty_record();
+    ASSERT_EQ(READ_GIF("gif_alpha_im.gif", &im, 0), 0);
+    EXPECT_EQ(im.Alpha, 1);
+    ASSERT_EQ(im.X * im.Y, 6);
+    EXPECT_EQ(im.data[4 * 4 + 3], 0);
+    EXPECT_EQ(im.data[3], 255);
+    free(im.data);
+}
+
 TEST(Gif, InterlacedRowsComeInPictureOrder)
 {
     IMAGE_DATAS im = empty_record();
