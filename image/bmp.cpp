@@ -255,6 +255,8 @@ void READ_BMP(const char* path, IMAGE_DATAS* image, int)
     image->data = out;
     image->X = (int32_t)width;
     image->Y = (int32_t)height;
-    image->Alpha = 0;
+    // Bit fields that name an alpha channel carry the image's transparency; the fourth byte of
+    // plain 32-bit rows is often left unset by writers, so it does not count.
+    image->Alpha = fields && masks[3] ? 1 : 0;
     image->Grey = 0;
 }

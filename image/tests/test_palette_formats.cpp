@@ -45,11 +45,12 @@ TEST(PaletteFormats, FilesOfOtherPrograms)
         {READ_BMP, "bmp_24_bottom.bmp", "ref_rgb.rgba", 0, false}, {READ_BMP, "bmp_24_top.bmp", "ref_rgb.rgba", 0, false},
         {READ_BMP, "bmp_32_bottom.bmp", "ref_rgba.rgba", 0, false}, {READ_BMP, "bmp_32_top.bmp", "ref_rgba.rgba", 0, false},
         {READ_LBM, "lbm_pal.lbm", "ref_pal.rgba", 1, false},       {READ_PCX, "pcx_pal.pcx", "ref_pal.rgba", 1, false},
-        // the 12-, 108- and 124-byte headers, run-length palettes, bit fields, a gap before the pixels
+        // the 12-, 108- and 124-byte headers, run-length palettes, bit fields, a gap before the pixels;
+        // bit fields with an alpha mask give the alpha flag, as ImageMagick reads them
         {READ_BMP, "bmp2_24.bmp", "ref_rgb.rgba", 0, false},       {READ_BMP, "bmp2_8.bmp", "ref_pal.rgba", 0, false},
         {READ_BMP, "bmp3_8_rle.bmp", "ref_pal.rgba", 0, false},    {READ_BMP, "bmp5_24.bmp", "ref_rgb.rgba", 0, false},
-        {READ_BMP, "bmp5_32.bmp", "ref_rgba.rgba", 0, false},      {READ_BMP, "bmp5_8_rle.bmp", "ref_pal.rgba", 0, false},
-        {READ_BMP, "bmp4_32_fields.bmp", "ref_rgba.rgba", 0, false}, {READ_BMP, "bmp3_4_rle.bmp", "ref_pal16.rgba", 0, false},
+        {READ_BMP, "bmp5_32.bmp", "ref_rgba.rgba", 1, false},      {READ_BMP, "bmp5_8_rle.bmp", "ref_pal.rgba", 0, false},
+        {READ_BMP, "bmp4_32_fields.bmp", "ref_rgba.rgba", 1, false}, {READ_BMP, "bmp3_4_rle.bmp", "ref_pal16.rgba", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -133,6 +134,7 @@ TEST(Bmp, QuantisedLayoutsReadAsImageMagickReadsThem)
         READ_BMP(fixture(c.file).c_str(), &im, 0);
         EXPECT_EQ(im.X, 11);
         EXPECT_EQ(im.Y, 7);
+        EXPECT_EQ(im.Alpha, c.alpha ? 1 : 0);
         EXPECT_EQ(pixels(im), want);
         free(im.data);
     }
