@@ -304,7 +304,8 @@ void sameScale(int id, int)
         return;
     }
     SelectVerticesFromRadiusCLoseAndCompletion(o, o->CalculateRadius() * 0.01f);
-    POK_ERRORMESSAGE("Object Radius x 0.01 Select Vertices");
+    // Not a refusal: the radius taken, in the information window.
+    POK_INFO("Object Radius x 0.01 Select Vertices");
 }
 
 // Vertices at the same place as others: of a cloud by its own selection, of a mesh by its edges.

@@ -4,6 +4,7 @@
 // selection, and the common tail mending invalid coordinates.
 #include "core/editorhooks.h"
 #include "core/framestate.h"
+#include "core/messages.h"
 #include "editor/commands.h"
 #include "editor/macroanswers.h"
 #include "editor/globals.h"
@@ -289,15 +290,20 @@ TEST_F(Commands, CloudCommandsSelectAndEnterVertexSelection) {
     }
 }
 
+// The radius taken is told in the information window (not as a refusal of the selection).
 TEST_F(Commands, SameScaleWithoutSelectionTakesAHundredthOfTheRadius) {
     World(Sheet(vmake(0, 0, 0), 4));
     Scene.CurrentWorldObject = 0;
+    static std::string informed;
+    void (*const savedInfo)(const char*) = POK_INFO;
+    POK_INFO = [](const char* text) { informed = text; };
     for (int id : {15863, 15862}) {
-        str_Attention[0] = 0;
+        informed.clear();
         RunCommand(666, id, 0);
         EXPECT_EQ(SVCCalcFull, id == 15863 ? 1 : 0) << id;
-        EXPECT_STREQ(str_Attention, "Object Radius x 0.01 Select Vertices") << id;
+        EXPECT_EQ(informed, "Object Radius x 0.01 Select Vertices") << id;
     }
+    POK_INFO = savedInfo;
 }
 
 TEST_F(Commands, FigureAppendsAWorldObjectAndSplatCommandsCheckTheKind) {
