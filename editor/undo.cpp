@@ -186,6 +186,8 @@ const KindRange KINDS[] = {
     {15822, 15823, OBJECT}, {16044, 16044, OBJECT}, {16240, 16240, OBJECT}, {16428, 16428, OBJECT},
     {16770, 16771, OBJECT}, {16433, 16433, OBJECT}, {16442, 16442, OBJECT}, {16467, 16467, OBJECT}, {16489, 16489, OBJECT},
     {16779, 16780, OBJECT}, {57172, 57172, OBJECT},
+    // The pose generators key the current (or selected) objects: random poses, the wind's two.
+    {15001, 15001, OBJECT}, {15664, 15664, OBJECT}, {57170, 57170, OBJECT},
     // The thickness of an object, the smoothing groups and the subdivision of the selected faces
     // rebuild the current object; the exchange moves two objects of the list.
     {15884, 15887, OBJECT}, {57204, 57204, OBJECT}, {57009, 57009, OBJECT}, {57278, 57278, WHOLE_ARRAY},
