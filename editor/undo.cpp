@@ -12,6 +12,7 @@
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "editor/globals.h"
+#include "editor/guitextures.h"
 #include "gui/edit.h"
 #include "editor/lightsplants.h"
 #include "editor/macrolog.h"
@@ -338,6 +339,8 @@ const KindRange KINDS[] = {
     // object; the world mapper over every world object; the lighting presets.
     {15812, 15812, LIGHTING}, {15817, 15818, ALL_SLOTS}, {614, 614, EVERY_OBJECT}, {40088, 40088, WORLD_OBJECTS},
     {16100, 16103, LIGHTING}, {16375, 16376, LIGHTING},
+    // The colour dialogs: ambient, interior ambient, the new lights' colour, daylight.
+    {40171, 40171, LIGHTING}, {647, 647, LIGHTING}, {40178, 40178, LIGHTING}, {40207, 40207, LIGHTING},
     // The selections that sort the vertices first (by height) or move them: the object is kept.
     {16229, 16229, OBJECT}, {16007, 16007, OBJECT}, {16365, 16365, OBJECT}, {16478, 16479, OBJECT}, {16535, 16535, OBJECT},
     // All Exterior and All Interior select the world objects of that kind.
@@ -660,6 +663,7 @@ struct UndoValues {
     bool hadScript = false;  // the scene's script text, when it had one
     std::string script;
     LightingValues lighting = {};  // the lighting records
+    CRGBA lightColour = {};        // and the colour given to new lights (LIGHTCOLOR)
     std::vector<int> selected;     // WorldObjectSelected, the selection records
 };
 
@@ -1872,6 +1876,7 @@ void snapshot(int id, int log)
         Modification& m = begin(id, log);
         m.values = new UndoValues;
         m.values->lighting = SceneLightingValues(Scene);
+        m.values->lightColour = LIGHTCOLOR;
         return;
     }
     case GROWTH: {
@@ -2171,7 +2176,10 @@ bool recordPrint(const Modification& m, uint64_t& out)
             if (r) p.value(*r);
         }
         if (z.ScriptTexts[0]) p.bytes(z.ScriptTexts[0], std::strlen(z.ScriptTexts[0]));
-        if (kind == LIGHTING) p.value(SceneLightingValues(z));
+        if (kind == LIGHTING) {
+            p.value(SceneLightingValues(z));
+            p.value(LIGHTCOLOR);
+        }
     }
     for (const auto& o : objects) objectPrint(p, o.first, o.second);
     out = p.h;
@@ -2759,7 +2767,10 @@ void execute_undo()
         break;
     }
     case LIGHTING:
-        if (m.values) ApplyLightingValues(z, m.values->lighting, true);
+        if (m.values) {
+            ApplyLightingValues(z, m.values->lighting, true);
+            LIGHTCOLOR = m.values->lightColour;
+        }
         break;
     case GROWTH:
         if (m.copy || m.mode != 0) undoObjectKind(m, OBJECT);

@@ -16,12 +16,14 @@
 #include "editor/commands.h"
 #include "editor/dialogbridges.h"
 #include "editor/globals.h"
+#include "editor/guitextures.h"
 #include "editor/init.h"
 #include "editor/macrolog.h"
 #include "editor/mirrorfaces.h"
 #include "editor/panels.h"
 #include "editor/prog.h"
 #include "editor/scenefilecommands.h"
+#include "editor/undo.h"
 #include "gui/toolkit.h"
 #include "media/movie.h"
 #include "mesh/object3d.h"
@@ -526,6 +528,39 @@ TEST_F(EditDialogs, FlattenAndReflectionSlidersInTheWindow) {
     EXPECT_EQ(Scene.Textures[slot].opacity, percent);
     EXPECT_EQ(ground->Faces[0].ref, 1);
     EXPECT_EQ(MainFrame, 1);
+    h.Stop();
+}
+
+// The colour of new lights chosen in its window (command 40178): x2 and OK change it with an
+// undo record, whose undo gives the colour and the macro log back.
+TEST_F(EditDialogs, LightColourOfItsWindowIsUndone) {
+    const CRGBA before = LIGHTCOLOR;
+    const int records = nb_Undo, lines = ScriptEdit_Log.count;
+    RunCommand(666, 40178, 0);
+    DialogController* colour = FindController("color");
+    ASSERT_TRUE(colour && colour->shown);
+    h.Turn(2);
+    int x, y;
+    for (const char* caption : {"x2", "OK"}) {
+        DialogItem* b = w.button(colour, caption);
+        ASSERT_NE(b, nullptr) << caption;
+        w.centre(colour, b, &x, &y);
+        ASSERT_TRUE(w.click(x, y)) << caption;
+    }
+    ASSERT_TRUE(h.TurnUntil([&] { return !colour->shown; }));
+    h.Turn(2);
+    EXPECT_FLOAT_EQ(LIGHTCOLOR.r, std::fmin(before.r * 2, 1.0f));
+    EXPECT_FLOAT_EQ(LIGHTCOLOR.g, std::fmin(before.g * 2, 1.0f));
+    EXPECT_FLOAT_EQ(LIGHTCOLOR.b, std::fmin(before.b * 2, 1.0f));
+    ASSERT_EQ(ScriptEdit_Log.count, lines + 1);
+    EXPECT_EQ(std::string(ScriptEdit_Log.lines[lines]).rfind("LIGHTCOLOR ", 0), 0u) << ScriptEdit_Log.lines[lines];
+    ASSERT_EQ(nb_Undo, records + 1);
+    execute_undo();
+    EXPECT_EQ(nb_Undo, records);
+    EXPECT_EQ(ScriptEdit_Log.count, lines);
+    EXPECT_FLOAT_EQ(LIGHTCOLOR.r, before.r);
+    EXPECT_FLOAT_EQ(LIGHTCOLOR.g, before.g);
+    EXPECT_FLOAT_EQ(LIGHTCOLOR.b, before.b);
     h.Stop();
 }
 
