@@ -28,6 +28,7 @@
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
 
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -238,6 +239,16 @@ public:
     template <class O>
     int Int(const O& object, const char* key, int absent = -1) const {
         return Int(Member(object, key), absent);
+    }
+    // A byte offset or stride: 0 when absent; one that is negative, not a number or past int's
+    // range is INT_MAX, which no buffer reaches, so its data is refused rather than read from
+    // the start.
+    template <class O>
+    int Bytes(const O& object, const char* key) const {
+        const Range r = Member(object, key);
+        if (r.empty()) return 0;
+        const int v = Int(r, -1);
+        return v >= 0 ? v : INT_MAX;
     }
     // A string value cut to 1,023 characters ("" when absent).
     template <class O>
@@ -647,7 +658,7 @@ public:
             const Document::Object v = doc.Fields(r.second);
             View w;
             w.buffer = find(bufferOf, doc.Str(v, "buffer"));
-            w.offset = std::max(0, doc.Int(v, "byteOffset", 0));
+            w.offset = doc.Bytes(v, "byteOffset");
             w.length = doc.Int(v, "byteLength", -1);
             fileViews.push_back(w);
         }
@@ -659,11 +670,11 @@ public:
             const int view = find(viewOf, doc.Str(a, "bufferView"));
             if (view >= 0) {
                 View w = fileViews[(size_t)view];
-                w.stride = std::max(0, doc.Int(a, "byteStride", 0));
+                w.stride = doc.Bytes(a, "byteStride");
                 x.view = (int)views.size();
                 views.push_back(w);
             }
-            x.offset = std::max(0, doc.Int(a, "byteOffset", 0));
+            x.offset = doc.Bytes(a, "byteOffset");
             x.type = doc.Int(a, "componentType", 0);
             x.count = std::max(0, doc.Int(a, "count", 0));
             x.comps = Components(doc.Str(a, "type"));
@@ -756,16 +767,16 @@ public:
             const Document::Object v = doc.Fields(r);
             View w;
             w.buffer = doc.Int(v, "buffer", 0);
-            w.offset = std::max(0, doc.Int(v, "byteOffset", 0));
+            w.offset = doc.Bytes(v, "byteOffset");
             w.length = doc.Int(v, "byteLength", -1);
-            w.stride = std::max(0, doc.Int(v, "byteStride", 0));
+            w.stride = doc.Bytes(v, "byteStride");
             views.push_back(w);
         }
         for (const Range& r : doc.Elements(doc.Top("accessors"))) {
             const Document::Object a = doc.Fields(r);
             Accessor x;
             x.view = doc.Int(a, "bufferView");
-            x.offset = std::max(0, doc.Int(a, "byteOffset", 0));
+            x.offset = doc.Bytes(a, "byteOffset");
             x.type = doc.Int(a, "componentType", 0);
             x.count = std::max(0, doc.Int(a, "count", 0));
             x.comps = Components(doc.Str(a, "type"));

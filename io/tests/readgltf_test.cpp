@@ -254,6 +254,14 @@ TEST_F(Gltf, DamagedDocuments) {
         {"whole", tri, 1},
         {"indices past their view", with(R"("byteOffset":36,"byteLength":8)", R"("byteOffset":36,"byteLength":4)"), 0},
         {"positions past their view", with(R"("byteOffset":0,"byteLength":36)", R"("byteOffset":0,"byteLength":24)"), 0},
+        // Offsets and strides that are negative or past int's range name no bytes of the buffer:
+        // refused, not read from its start.
+        {"view offset past int's range", with(R"("byteOffset":0,"byteLength":36)", R"("byteOffset":4294967296,"byteLength":36)"), 0},
+        {"negative view offset", with(R"("byteOffset":36,"byteLength":8)", R"("byteOffset":-36,"byteLength":8)"), 0},
+        {"accessor offset past int's range",
+         with(R"({"bufferView":0,"componentType")", R"({"bufferView":0,"byteOffset":1e30,"componentType")"), 0},
+        {"negative accessor offset", with(R"({"bufferView":1,"componentType")", R"({"bufferView":1,"byteOffset":-2,"componentType")"), 0},
+        {"stride past int's range", with(R"("byteOffset":0,"byteLength":36})", R"("byteOffset":0,"byteLength":36,"byteStride":4294967308})"), 0},
     };
     for (const auto& c : views) {
         SCOPED_TRACE(c.what);
