@@ -192,7 +192,11 @@ private:
         ByteCodeBlock b(f);
         b.scriptCalls = true;
         f->codeByteCellCount = f->codeIntCellCount = f->codeFloatCellCount = 0;
-        if (asFloat) {
+        if (FlowReturnCut(f, asFloat)) {
+            float* R = b.FloatValue(t);
+            b.CodeAddInstruction(BC_MOV_IF, &f->codeIntCells[0], R);
+            if (asFloat) b.CodeAddInstruction(BC_MOV_FI, &f->codeFloatCells[0], &f->codeIntCells[0]);
+        } else if (asFloat) {
             float* R = b.FloatValue(t);
             if (R != &f->codeFloatCells[0]) b.CodeAddInstruction(BC_MOV_FF, &f->codeFloatCells[0], R);
         } else {

@@ -161,6 +161,8 @@ bool valueCodeable(Fonction* f, const OpNode* n, bool* calls) {
 
 }  // namespace
 
+bool FlowReturnCut(const Fonction* f, bool asFloat) { return f->resultType == 1 || (f->resultType == 2 && !asFloat); }
+
 bool FlowReturnCodeable(Fonction* f, const OperationScaned& s) {
     bool calls = false;
     if (!valueCodeable(f, s.tree1, &calls)) return false;

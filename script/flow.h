@@ -231,6 +231,9 @@ private:
 // and floats; a value that calls anything never faults (a fault makes the walk evaluate the
 // statement again, which would call again).
 bool FlowReturnCodeable(Fonction* f, const OperationScaned& s);
+// Whether a return's value in that flavour is worked out in floats and cut toward zero, as the
+// walk does: an int function's in both flavours, a float function's where an int is wanted.
+bool FlowReturnCut(const Fonction* f, bool asFloat);
 // True when a statement's own code may raise an error without a fault of its own code (it calls
 // a built-in or a script function).
 bool FlowStatementCalls(const OperationScaned& s);

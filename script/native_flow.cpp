@@ -422,9 +422,14 @@ private:
     bool value(OpNode* t, bool asFloat) override {
         NativeGenerator g(f);
         g.scriptCalls = true;
-        if (t && t->kind == NODE_RECURSIVE_CALL) g.tailCall = t;
+        const bool cut = FlowReturnCut(f, asFloat);
+        if (t && t->kind == NODE_RECURSIVE_CALL && !cut) g.tailCall = t;
         f->InitGenCode();
-        if (asFloat) {
+        if (cut) {
+            float* R = g.CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, t, nullptr);
+            if (R) g.pos += code_intfloatptr(f, g.at(), &f->codeIntCells[0], R);
+            if (R && asFloat) g.pos += code_floatintptr(f, g.at(), &f->codeFloatCells[0], &f->codeIntCells[0]);
+        } else if (asFloat) {
             float* R = g.CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, t, nullptr);
             if (R != &f->codeFloatCells[0]) g.pos += code_intintptr(f, g.at(), &f->codeFloatCells[0], R);
         } else {

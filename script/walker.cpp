@@ -335,6 +335,13 @@ template <class R>
                 break;
             case TYPE_RETOUR: {
                 leave();
+                // A typed function's value does not depend on the caller's use of it: worked out
+                // in floats, cut toward zero for an int function (int f() { return 1.5; } gives 1).
+                if (resultType == 1 || (resultType == 2 && std::is_same<R, int>::value)) {
+                    const int32_t v = ScriptTrunc(FloatNodeRecursEvalueSymbolicExpression(s.tree1));
+                    if constexpr (std::is_same<R, int>::value) return v;
+                    else return (float)v;
+                }
                 if constexpr (std::is_same<R, int>::value) return IntNodeRecursEvalueSymbolicExpression(s.tree1);
                 else return FloatNodeRecursEvalueSymbolicExpression(s.tree1);
             }
