@@ -664,6 +664,14 @@ struct UndoValues {
     std::string script;
     LightingValues lighting = {};  // the lighting records
     CRGBA lightColour = {};        // and the colour given to new lights (LIGHTCOLOR)
+    // The typed lines' records: the scene's lights as the file stores them (those below the
+    // larger of the two counts: a line's light past them is outside the counts again once the
+    // counts are back), the lighting colours and LIGHTCOLOR.
+    bool keepsLights = false;
+    int nbLights = 0, renderLights = 0;
+    std::vector<CLightAPI> lights;
+    std::vector<float> penumbrae;
+    std::vector<int> shadowOptions;
     std::vector<int> selected;     // WorldObjectSelected, the selection records
 };
 
@@ -1360,6 +1368,39 @@ void duplicateSnapshot(int id, int log)
         }
 }
 
+// The lights below the larger of the scene's and the device's counts.
+int keptLights() { return std::max(0, std::min(NUMBER_OF_LIGHTS, std::max(Scene.NbLights, Render.NumberOfLights))); }
+
+// The scene's lights, lighting colours and LIGHTCOLOR into the record.
+void keepLights(Modification& m)
+{
+    ZOR& z = Scene;
+    if (!m.values) m.values = new UndoValues;
+    UndoValues& v = *m.values;
+    v.keepsLights = true;
+    v.lighting = SceneLightingValues(z);
+    v.lightColour = LIGHTCOLOR;
+    v.nbLights = z.NbLights;
+    v.renderLights = Render.NumberOfLights;
+    const int n = keptLights();
+    v.lights.assign(Render.Lights, Render.Lights + n);
+    if (z.SoftPenumbra) v.penumbrae.assign(z.SoftPenumbra, z.SoftPenumbra + std::min(n, SCENE_LIGHT_OPTIONS));
+    if (z.LightShadowOptions)
+        v.shadowOptions.assign(z.LightShadowOptions, z.LightShadowOptions + std::min(n, SCENE_LIGHT_OPTIONS));
+}
+
+void putLightsBack(const UndoValues& v)
+{
+    ZOR& z = Scene;
+    std::copy(v.lights.begin(), v.lights.end(), Render.Lights);
+    if (z.SoftPenumbra) std::copy(v.penumbrae.begin(), v.penumbrae.end(), z.SoftPenumbra);
+    if (z.LightShadowOptions) std::copy(v.shadowOptions.begin(), v.shadowOptions.end(), z.LightShadowOptions);
+    z.NbLights = v.nbLights;
+    Render.NumberOfLights = v.renderLights;
+    ApplyLightingValues(z, v.lighting, true);
+    LIGHTCOLOR = v.lightColour;
+}
+
 void wholeArraySnapshot(int id, int log)
 {
     const bool added = TOGGLE_ADDED != 0;
@@ -1382,6 +1423,8 @@ void wholeArraySnapshot(int id, int log)
     }
     // The links between added objects name them by index: an order change moves them too.
     if (added) keepLinks(m);
+    // A typed line may set the lights and the lighting colours (ADDLIGHT, AMBIENT, LIGHTCOLOR...).
+    if (id == 99999) keepLights(m);
 }
 
 // The texture slots the faces of o use.
@@ -2176,9 +2219,30 @@ bool recordPrint(const Modification& m, uint64_t& out)
             if (r) p.value(*r);
         }
         if (z.ScriptTexts[0]) p.bytes(z.ScriptTexts[0], std::strlen(z.ScriptTexts[0]));
-        if (kind == LIGHTING) {
+        if (kind == LIGHTING || v->keepsLights) {
             p.value(SceneLightingValues(z));
             p.value(LIGHTCOLOR);
+        }
+        if (v->keepsLights) {
+            p.value(z.NbLights);
+            p.value(Render.NumberOfLights);
+            for (int i = 0; i < keptLights(); i++) {
+                // Field by field: the padding bytes are no part of a light.
+                const CLightAPI& l = Render.Lights[i];
+                p.value(l.Position);
+                p.value(l.Color);
+                p.value(l.Attenuation);
+                p.value(l.Range);
+                p.value(l.Directional);
+                p.value(l.Enabled);
+                p.value(l.Diffuse);
+                p.value(l.BaseDiffuse);
+                p.value(l.Specular);
+                p.value(l.Variable);
+                p.value(l.Shadow);
+                if (i < SCENE_LIGHT_OPTIONS && z.SoftPenumbra) p.value(z.SoftPenumbra[i]);
+                if (i < SCENE_LIGHT_OPTIONS && z.LightShadowOptions) p.value(z.LightShadowOptions[i]);
+            }
         }
     }
     for (const auto& o : objects) objectPrint(p, o.first, o.second);
@@ -2441,6 +2505,7 @@ void undoWholeArray(Modification& m)
             z.WorldAnimated[i] = e->tables.animated;
         }
     }
+    if (m.values && m.values->keepsLights) putLightsBack(*m.values);
     freeEntries(m, true);
 }
 
