@@ -2135,12 +2135,20 @@ public:
         groups = room.take<Group>((size_t)nv);
         const size_t passRoom = room.mark();
         size_t slots = 1024;
-        // A face soup has about a group per six vertices: the table of wide slots is at most a
-        // quarter full then, and that of narrow ones an eighth (a look-up that goes on past its
-        // tag's slot waits on that slot and guesses its branch wrong, which cost more than clearing
-        // twice the slots: the grouping took 1.05 to 1.3 times as long at half full, and 1.08 to
-        // 1.10 at a quarter with narrow slots).
-        while (slots < (size_t)nv / 3 * 2) slots *= 2;
+        // A face soup has about a group per six vertices, a shared mesh a group per vertex (about
+        // one per two faces): the table of wide slots is at most a quarter full then, and that of
+        // narrow ones an eighth (a look-up that goes on past its tag's slot waits on that slot and
+        // guesses its branch wrong, which cost more than clearing twice the slots: the grouping
+        // took 1.05 to 1.3 times as long at half full, and 1.08 to 1.10 at a quarter with narrow
+        // slots). Sized for a soup alone, the table of a shared sphere of 10,000 faces grew twice,
+        // a third of its weld.
+        const size_t shared = std::min((size_t)nv, (size_t)nf / 2);
+        while (slots < (size_t)nv / 3 * 2 || slots < 4 * shared) slots *= 2;
+        // A small input's table holds every vertex as a group of its own (at most 128 KB): a
+        // reduced mesh's corners, split by their mappings, are mostly such groups, and the
+        // table's growth took a tenth of their weld.
+        if (nv <= 2048)
+            while (slots < 2 * (size_t)nv) slots *= 2;
         const __m128 up = _mm_set1_ps(HUGE_VALF), down = _mm_set1_ps(-HUGE_VALF);
         FirstBounds bounds{up, down, up, down};
         int notFinite = 0;  // the records whose positions are not finite
