@@ -122,7 +122,9 @@ bool grow(std::vector<T>& v, size_t n, const H& halted)
 
 // The k-th smallest of the values (the one std::nth_element puts at k; k below their count), found
 // by the order of their bits, 11, 11 and 10 bits a walk: on the scans' errors, many of them alike,
-// nth_element took 140 us a pass where this takes about 30.
+// nth_element took 140 us a pass where this takes about 30. The first walk counts every value,
+// four counts a digit taken in turn (a run of equal digits made each count wait on the one
+// before); the keys of the digit found are kept, and the other two walks read those alone.
 float kthSmallest(const std::vector<float>& values, size_t k)
 {
     // A float's bits as an unsigned number in the floats' order.
@@ -131,18 +133,38 @@ float kthSmallest(const std::vector<float>& values, size_t k)
         std::memcpy(&u, &f, 4);
         return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
     };
-    uint32_t prefix = 0, known = 0;  // the key's bits found so far, and which they are
-    const int shifts[3] = {21, 10, 0}, widths[3] = {11, 11, 10};
-    for (int w = 0; w < 3; w++) {
-        uint32_t count[2048] = {};
+    const size_t n = values.size();
+    uint32_t counts[4][2048] = {};
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int l = 0; l < 4; l++) counts[l][key(values[i + (size_t)l]) >> 21]++;
+    for (; i < n; i++) counts[0][key(values[i]) >> 21]++;
+    uint32_t digit = 0;
+    for (;; digit++) {
+        const uint32_t count = counts[0][digit] + counts[1][digit] + counts[2][digit] + counts[3][digit];
+        if (k < count) break;
+        k -= count;
+    }
+    std::vector<uint32_t> kept(n);
+    size_t m = 0;
+    for (const float f : values) {
+        const uint32_t u = key(f);
+        kept[m] = u;
+        m += (u >> 21) == digit;
+    }
+    uint32_t prefix = digit << 21, known = 0xFFE00000u;  // the key's bits found so far, and which they are
+    const int shifts[2] = {10, 0}, widths[2] = {11, 10};
+    for (int w = 0; w < 2; w++) {
+        uint32_t* const count = counts[0];
+        std::fill(count, count + 2048, 0u);
         const uint32_t mask = (1u << widths[w]) - 1;
-        for (const float f : values) {
-            const uint32_t u = key(f);
+        for (size_t j = 0; j < m; j++) {
+            const uint32_t u = kept[j];
             if ((u & known) == prefix) count[(u >> shifts[w]) & mask]++;
         }
-        uint32_t digit = 0;
-        while (k >= count[digit]) k -= count[digit++];
-        prefix |= digit << shifts[w];
+        uint32_t d = 0;
+        while (k >= count[d]) k -= count[d++];
+        prefix |= d << shifts[w];
         known |= mask << shifts[w];
     }
     const uint32_t u = (prefix & 0x80000000u) ? (prefix & 0x7fffffffu) : ~prefix;
