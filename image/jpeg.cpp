@@ -1,6 +1,9 @@
 #include "image/jpeg.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +49,10 @@ void my_error_exit(jpeg_common_struct* info)
     JpegError* err = reinterpret_cast<JpegError*>(info->err);
     char text[JMSG_LENGTH_MAX];
     (*info->err->format_message)(info, text);
-    IMAGE_Refuse(IMAGE_DAMAGED, "JPEG: %s", text);
+    if (info->err->msg_code == JERR_NO_BACKING_STORE)  // past the memory its data allows (below)
+        IMAGE_Refuse(IMAGE_DAMAGED, "JPEG whose header asks for more memory than its data can fill");
+    else
+        IMAGE_Refuse(IMAGE_DAMAGED, "JPEG: %s", text);
     longjmp(err->setjmp_buffer, 1);
 }
 
@@ -72,9 +78,38 @@ void READ_JPEG(const char* path, IMAGE_DATAS* image, int /*flag*/)
         return;
     }
 
+    long fileBytes = -1;
+    if (fseek(f, 0, SEEK_END) == 0) fileBytes = ftell(f);
+    if (fileBytes < 0 || fseek(f, 0, SEEK_SET) != 0) {
+        IMAGE_Refuse(IMAGE_DAMAGED, "JPEG file unreadable");
+        fclose(f);
+        return;
+    }
     jpeg_create_decompress(&cinfo);
     jpeg_stdio_src(&cinfo, f);
-    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || !jpeg_start_decompress(&cinfo)) {
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+        IMAGE_Refuse(IMAGE_DAMAGED, "JPEG without an image");
+        jpeg_destroy_decompress(&cinfo);
+        fclose(f);
+        return;
+    }
+    // The decoder sizes its buffers by the header (a progressive file's coefficients for the
+    // whole image, zeroed at the start), so a few bytes could make it take gigabytes. Every
+    // block costs at least one bit of Huffman code: a file too short for its blocks is cut
+    // short. And no file may make the decoder take more than its data can fill (a block of
+    // coefficients is 128 bytes); arithmetic coding, with no such bound, is held by this alone.
+    uint64_t blocks = 0;
+    for (int c = 0; c < cinfo.num_components; c++)
+        blocks += (uint64_t)cinfo.comp_info[c].width_in_blocks * cinfo.comp_info[c].height_in_blocks;
+    if (!cinfo.arith_code && (uint64_t)fileBytes * 8 < blocks) {
+        IMAGE_Refuse(IMAGE_DAMAGED, "JPEG data cut short (%ld bytes cannot hold the %llu blocks of a %u x %u image)", fileBytes,
+                     (unsigned long long)blocks, (unsigned)cinfo.image_width, (unsigned)cinfo.image_height);
+        jpeg_destroy_decompress(&cinfo);
+        fclose(f);
+        return;
+    }
+    cinfo.mem->max_memory_to_use = (long)std::min<uint64_t>(((uint64_t)64 << 20) + (uint64_t)fileBytes * 4096, LONG_MAX);
+    if (!jpeg_start_decompress(&cinfo)) {
         IMAGE_Refuse(IMAGE_DAMAGED, "JPEG without an image");
         jpeg_destroy_decompress(&cinfo);
         fclose(f);
@@ -106,7 +141,8 @@ void READ_JPEG(const char* path, IMAGE_DATAS* image, int /*flag*/)
                                                  (JDIMENSION)(width * components), 1);
     while (cinfo.output_scanline < cinfo.output_height) {
         const size_t y = cinfo.output_scanline;
-        if (jpeg_read_scanlines(&cinfo, row, 1) != 1)
+        // Rows past the end of the data would only be filled grey.
+        if (jpeg_read_scanlines(&cinfo, row, 1) != 1 || jerr.cut)
             break;
         unsigned char* dst = pixels + y * (size_t)width * bpp;
         const unsigned char* src = row[0];

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <jpeglib.h>
+
 namespace {
 
 const unsigned char kBlocks[4][3] = {{200, 30, 40}, {20, 180, 60}, {30, 60, 220}, {240, 240, 240}};
@@ -148,6 +153,90 @@ TEST(Jpeg, BadFilesLeaveTheRecordUntouched)
     EXPECT_EQ(im.X, 16);
     EXPECT_EQ(im.Y, 16);
     free(im.data);
+}
+
+namespace {
+
+// The peak resident memory of this process, in megabytes.
+long peak_megabytes()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024;
+}
+
+// The file with the size in its frame header (SOF0, SOF2 or SOF10) replaced.
+std::string resized_copy(const std::string& from, int w, int h, const std::string& name)
+{
+    std::vector<unsigned char> d = read_file(from);
+    for (size_t i = 2; i + 9 < d.size(); i++)
+        if (d[i] == 0xFF && (d[i + 1] == 0xC0 || d[i + 1] == 0xC2 || d[i + 1] == 0xCA)) {
+            d[i + 5] = (unsigned char)(h >> 8); d[i + 6] = (unsigned char)h;
+            d[i + 7] = (unsigned char)(w >> 8); d[i + 8] = (unsigned char)w;
+            break;
+        }
+    write_file(name, d);
+    return name;
+}
+
+// A 16 x 16 grey progressive JPEG with arithmetic coding, which the tools do not write.
+void write_arithmetic_jpeg(const std::string& path)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = cinfo.image_height = 16;
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_simple_progression(&cinfo);
+    cinfo.arith_code = TRUE;
+    jpeg_start_compress(&cinfo, TRUE);
+    unsigned char row[16];
+    for (int y = 0; y < 16; y++) {
+        for (int x = 0; x < 16; x++) row[x] = (unsigned char)(x * 16 + y);
+        JSAMPROW r = row;
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    write_file(path, std::vector<unsigned char>(out, out + size));
+    free(out);
+}
+
+} // namespace
+
+// A small file whose header claims a large image is refused as cut short without the decoder
+// taking the memory the header asks for: a 2 KB progressive file of 16000 x 16000 pixels once
+// took 2.5 GB (its coefficients, zeroed before any data was read), a baseline one 1 GB. An
+// arithmetic-coded file, which has no least size a block, is held to what its data can fill.
+TEST(Jpeg, SmallFilesClaimingLargeImagesTakeLittleMemory)
+{
+    ASSERT_TRUE(run("convert " + fixture("jpeg_colour.jpg") + " -interlace JPEG jpeg_prog.jpg"));
+    ASSERT_TRUE(run("convert " + fixture("jpeg_colour.jpg") + " -colorspace gray jpeg_grey16.jpg"));
+    write_arithmetic_jpeg("jpeg_arith.jpg");
+    for (const char* from : {"jpeg_prog.jpg", "jpeg_grey16.jpg", "jpeg_arith.jpg"}) {
+        SCOPED_TRACE(from);
+        const std::string big = resized_copy(from, 16000, 16000, std::string("big_") + from);
+        const long before = peak_megabytes();
+        IMAGE_ClearReport();
+        IMAGE_DATAS im = sentinel_record();
+        READ_JPEG(big.c_str(), &im, 0);
+        EXPECT_TRUE(is_sentinel(im));
+        EXPECT_EQ(IMAGE_LastReport().kind, IMAGE_DAMAGED) << IMAGE_LastReport().text;
+        EXPECT_LT(peak_megabytes() - before, 200);
+    }
+    // Read whole, the same files are fine.
+    for (const char* from : {"jpeg_prog.jpg", "jpeg_grey16.jpg", "jpeg_arith.jpg"}) {
+        IMAGE_DATAS im = empty_record();
+        READ_JPEG(from, &im, 0);
+        EXPECT_EQ(im.X, 16) << from;
+        free(im.data);
+    }
 }
 
 TEST(Jpeg, WriterRefusesWhatItCannotWrite)
