@@ -298,7 +298,7 @@ const KindRange KINDS[] = {
     // daylight from the view and its backup; the view along the daylight; the linked added objects
     // put down on the ground.
     {303, 303, WORLD_OBJECTS}, {16606, 16606, EVERY_OBJECT}, {46103, 46103, CURRENT_WORLD},
-    {233, 233, OBJECT_NAMES}, {40184, 40187, STORED}, {40228, 40228, DAYLIGHT}, {319, 319, DAYLIGHT},
+    {233, 233, OBJECT_NAMES}, {301, 301, OBJECT_NAMES}, {644, 644, OBJECT_NAMES}, {40184, 40187, STORED}, {40228, 40228, DAYLIGHT}, {319, 319, DAYLIGHT},
     {322, 322, VIEW}, {15721, 15721, SCENE_PLACEMENT},
     // The alpha tessellation of the current object; the empty kind of the added targets.
     {57000, 57000, OBJECT}, {46000, 46000, OBJECT},
@@ -339,6 +339,12 @@ const KindRange KINDS[] = {
     // object; the world mapper over every world object; the lighting presets.
     {15812, 15812, LIGHTING}, {15817, 15818, ALL_SLOTS}, {614, 614, EVERY_OBJECT}, {40088, 40088, WORLD_OBJECTS},
     {16100, 16103, LIGHTING}, {16375, 16376, LIGHTING},
+    // The dialogs whose OK changes the scene: the quick attribute and the attribute line of added
+    // objects, the highlight object, the procedural texture of the current object (its first
+    // free slot), a plant, the transparency mark of a texture's faces in both lists, the
+    // navigation meshes from a texture.
+    {642, 642, OBJECT}, {15004, 15004, OBJECT}, {15630, 15630, CREATED_ADDED}, {16410, 16410, CURRENT},
+    {40206, 40206, PLANT_ADDED}, {46012, 46012, EVERY_OBJECT}, {57006, 57006, GROWTH},
     // The colour dialogs: ambient, interior ambient, the new lights' colour, daylight.
     {40171, 40171, LIGHTING}, {647, 647, LIGHTING}, {40178, 40178, LIGHTING}, {40207, 40207, LIGHTING},
     // The selections that sort the vertices first (by height) or move them: the object is kept.
@@ -651,6 +657,9 @@ struct UndoObjectName {
     bool added = false;
     int index = 0;
     char name[128] = {};
+    // The attribute text, which the names of impostors rewrite beside the name.
+    bool hadText = false;
+    std::string text;
 };
 struct UndoStoredPlacement {
     int index = 0, record = 0;
@@ -1823,6 +1832,8 @@ void namesSnapshot(int id, int log)
                 n.added = added;
                 n.index = i;
                 std::memcpy(n.name, o->Name, sizeof n.name);
+                n.hadText = o->KeyNames != nullptr;
+                if (o->KeyNames) n.text = o->KeyNames;
                 m.values->names.push_back(n);
             }
 }
@@ -2212,7 +2223,11 @@ bool recordPrint(const Modification& m, uint64_t& out)
         if (!v->names.empty())
             for (bool list : {false, true})
                 for (int i = 0; i < countOf(list) && i < UNDO_OBJECTS; i++)
-                    if (const CObject3D* o = table(list)[i]) p.bytes(o->Name, sizeof o->Name);
+                    if (const CObject3D* o = table(list)[i]) {
+                        p.bytes(o->Name, sizeof o->Name);
+                        p.mix(o->KeyNames != nullptr);
+                        if (o->KeyNames) p.bytes(o->KeyNames, std::strlen(o->KeyNames));
+                    }
         for (const UndoStoredPlacement& s : v->stored) {
             const AddedTransform* r = z.AddedTransforms ? z.AddedTransforms[s.index][s.record] : nullptr;
             p.mix(reinterpret_cast<uintptr_t>(r));
@@ -2467,7 +2482,15 @@ void undoValues(Modification& m)
 {
     if (!m.values) return;
     for (const UndoObjectName& n : m.values->names)
-        if (CObject3D* o = objectAt(n.added, n.index)) std::memcpy(o->Name, n.name, sizeof o->Name);
+        if (CObject3D* o = objectAt(n.added, n.index)) {
+            std::memcpy(o->Name, n.name, sizeof o->Name);
+            if (n.hadText == (o->KeyNames != nullptr) && (!o->KeyNames || n.text == o->KeyNames)) continue;
+            char* text = n.hadText ? static_cast<char*>(std::malloc(n.text.size() + 1)) : nullptr;
+            if (n.hadText && !text) continue;
+            if (text) std::memcpy(text, n.text.c_str(), n.text.size() + 1);
+            std::free(o->KeyNames);
+            o->KeyNames = text;
+        }
     for (const UndoStoredPlacement& p : m.values->stored) {
         if (!Scene.AddedTransforms || !objectAt(true, p.index)) continue;
         AddedTransform*& r = Scene.AddedTransforms[p.index][p.record];

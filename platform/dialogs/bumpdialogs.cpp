@@ -4,7 +4,6 @@
 
 #include "editor/commands.h"
 #include "editor/dialogbridges.h"
-#include "editor/undo.h"
 #include "modelling/bumprelief.h"
 #include "modelling/current.h"
 #include "textures/bake.h"
@@ -96,7 +95,8 @@ public:
         const char* actions[4] = {"do512", "do1024", "do2048", "do4096"};
         for (int k = 0; k < 4; k++) choice.add(names[k], Format(sizes[k]).c_str(), actions[k], sizes[k]);
         for (int k = 0; k < 4; k++) showCheck(names[k], sizes[k] == 2048);
-        buttons([this] { ok(); }, [] { DeleteUndo(); });
+        // A Cancel changes nothing: the command's record goes as unchanged when the dialog closes.
+        buttons([this] { ok(); }, nullptr);
     }
     void ok() {
         // The field holds at most TEXTCTRL_MAX characters: the copy always fits.
