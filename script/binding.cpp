@@ -107,6 +107,31 @@ void PrepareArgumentElements(Fonction* caller, OpNode* list) {
     }
 }
 
+bool FloatValuedTree(Fonction* f, const OpNode* n) {
+    if (!n || n->intPtr) return false;
+    if (n->floatPtr) return true;
+    switch (n->kind) {
+        case NODE_ADD: case NODE_MUL: case NODE_DIV: return FloatValuedTree(f, n->left) || FloatValuedTree(f, n->right);
+        case NODE_SUB: {
+            bool r = FloatValuedTree(f, n->left);
+            ForEachChainTerm(n, [&](const OpNode* o, bool) { r = r || FloatValuedTree(f, o); });
+            return r;
+        }
+        case NODE_FUNCTION: return !(n->text && n->text[0] == 'U') || FloatValuedTree(f, n->sub);
+        case NODE_CALL: case NODE_RECURSIVE_CALL: {
+            const Fonction* c = CalleeOf(f, n->value);
+            return c && (c->builtinKind == 0 ? c->resultType == 2 : c->builtinKind == 2);
+        }
+        case NODE_FLOAT_CONST: case NODE_LOCAL_FLOAT: case NODE_GLOBAL_FLOAT: case NODE_BUILTIN_FLOAT:
+        case NODE_PARAM_FLOAT: case NODE_CLASS_FLOAT: case NODE_LOCAL_FLOAT_ELEM: case NODE_GLOBAL_FLOAT_ELEM:
+        case NODE_BUILTIN_FLOAT_ELEM: case NODE_PARAM_FLOAT_ELEM: case NODE_GLOBAL_FIELD_FLOAT:
+        case NODE_GLOBAL_FIELD_FLOAT_ELEM: case NODE_LOCAL_FIELD_FLOAT: case NODE_LOCAL_FIELD_FLOAT_ELEM:
+        case NODE_PARAM_FIELD_FLOAT: case NODE_PARAM_FIELD_FLOAT_ELEM:
+            return true;
+        default: return false;
+    }
+}
+
 void RSScript::AffecteValeursParametresFonctionTree(Fonction* caller, Fonction* callee, OpNode* list, Variable* records) {
     // The values are computed before any parameter is written: an argument that calls the same
     // callee, f(1, f(2, 3)), would otherwise run it over the parameters bound before it.
@@ -182,7 +207,9 @@ void RSScript::AffecteValeursParametresFonctionTreeREC(Fonction* caller, Fonctio
     int i = 0;
     for (OpNode* node = list; node && i < FONCTION_MAX_PARAMS; node = node->sub, i++) {
         uint32_t type = callee->params[i].type;
-        if (type == VAR_INT) values[i].i = caller->IntNodeRecursEvalueSymbolicExpression(node->right);
+        if (type == VAR_INT && FloatValuedTree(caller, node->right))
+            values[i].i = ScriptTrunc(caller->FloatNodeRecursEvalueSymbolicExpression(node->right));
+        else if (type == VAR_INT) values[i].i = caller->IntNodeRecursEvalueSymbolicExpression(node->right);
         else if (type == VAR_FLOAT) values[i].f = caller->FloatNodeRecursEvalueSymbolicExpression(node->right);
     }
     int depth = caller->recursionDepth;
@@ -283,15 +310,14 @@ std::vector<std::string> splitArguments(RSScript* rs, const char* arguments) {
 void RSScript::AffecteValeursParametresFonction(Fonction* caller, Fonction* callee, const char* arguments, Variable* records) {
     if (!records) records = callee->params;
     std::vector<std::string> parts = splitArguments(this, arguments);
-    // As in the tree binder, the numbers are worked out before any record is written: an argument
-    // that calls the same callee, f(1, f(2, 3)), binds and clears these same records.
-    int32_t ints[FONCTION_MAX_PARAMS];      // entries are written before they are read
-    float floats[FONCTION_MAX_PARAMS];
+    // As in the tree binder, the numbers are worked out (in floats, cut for an int parameter)
+    // before any record is written: an argument that calls the same callee, f(1, f(2, 3)), binds
+    // and clears these same records.
+    float values[FONCTION_MAX_PARAMS];  // entries are written before they are read
     for (size_t i = 0; i < parts.size() && i < FONCTION_MAX_PARAMS; i++) {
         const std::string& a = parts[i];
-        if (records[i].type == VAR_INT) ints[i] = caller->IntRecursEvalueSymbolicExpression(a.c_str(), 0, (int)a.size());
-        else if (records[i].type == VAR_FLOAT)
-            floats[i] = caller->FloatRecursEvalueSymbolicExpression(a.c_str(), 0, (int)a.size());
+        if (records[i].type == VAR_INT || records[i].type == VAR_FLOAT)
+            values[i] = caller->FloatRecursEvalueSymbolicExpression(a.c_str(), 0, (int)a.size());
     }
     for (int k = 0; k < FONCTION_MAX_PARAMS; k++) {
         records[k].text = nullptr;
@@ -302,8 +328,8 @@ void RSScript::AffecteValeursParametresFonction(Fonction* caller, Fonction* call
         Variable& P = records[i];
         const std::string& a = parts[i];
         switch (P.type) {
-            case VAR_INT: P.intValue = ints[i]; break;
-            case VAR_FLOAT: P.floatValue = floats[i]; break;
+            case VAR_INT: P.intValue = ScriptTrunc(values[i]); break;
+            case VAR_FLOAT: P.floatValue = values[i]; break;
             case VAR_STRING: {
                 Variable* v = a.find('"') == std::string::npos ? OperandVariable(caller, a.c_str()) : nullptr;
                 if (v && v->text && P.textByReference) {

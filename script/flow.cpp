@@ -611,7 +611,7 @@ bool FlowSiteArguments(FlowCallSite* s, OpNode* n, const std::function<void*(OpN
     int j = 0;
     for (OpNode* a = n->sub; a && j < FONCTION_MAX_PARAMS; a = a->sub, j++) {
         uint32_t t = s->callee->params[j].type;
-        if (t == VAR_INT && s->recursive) s->args[j] = intValue(a->right);
+        if (t == VAR_INT && s->recursive && !FloatValuedTree(f, a->right)) s->args[j] = intValue(a->right);
         else if (t == VAR_INT) s->args[j] = truncated(floatValue(a->right));
         else if (t == VAR_FLOAT) s->args[j] = floatValue(a->right);
         else ok = false;
