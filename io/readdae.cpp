@@ -451,6 +451,25 @@ struct MeshReader {
         }
     }
 
+    // Strips and fans: each <p> list is one, cut into its triangles (every second triangle of a
+    // strip turned back to the winding of the first).
+    void Strips(bool fan) {
+        while (L.t.Word() && !Has(L.t.word, "</mesh>")) {
+            if (Input()) continue;
+            if (!Has(L.t.word, "<p>")) continue;
+            VertexTexels();
+            L.t.Numbers<int>("</p>", list);
+            const std::vector<int>& idx = list;
+            if (stride <= 0) continue;
+            const size_t s = (size_t)stride, n = idx.size() / s;
+            for (size_t k = 0; k + 2 < n; k++) {
+                if (fan) Triangle(idx, 0, (k + 1) * s, (k + 2) * s);
+                else if (k % 2 == 0) Triangle(idx, k * s, (k + 1) * s, (k + 2) * s);
+                else Triangle(idx, (k + 1) * s, k * s, (k + 2) * s);
+            }
+        }
+    }
+
     // Only the first polygons group is read.
     void Polygons() {
         while (L.t.Word() && !Has(L.t.word, "</polygons>") && !Has(L.t.word, "</mesh>")) {
@@ -497,7 +516,7 @@ struct MeshReader {
     }
 
     void Read() {
-        int kind = 0;  // 1 triangles, 2 polygons, 3 polygon lists
+        int kind = 0;  // 1 triangles (strips and fans too), 2 polygons, 3 polygon lists
         while (L.t.Word() && !Has(L.t.word, "</mesh>")) {
             if (Has(L.t.word, "<source")) {
                 Source();
@@ -507,6 +526,10 @@ struct MeshReader {
             } else if (Has(L.t.word, "<triangles")) {
                 kind = 1;
                 Triangles();
+                break;
+            } else if (Has(L.t.word, "<tristrips") || Has(L.t.word, "<trifans")) {
+                kind = 1;
+                Strips(Has(L.t.word, "<trifans"));
                 break;
             } else if (Has(L.t.word, "<polygons")) {
                 kind = 2;

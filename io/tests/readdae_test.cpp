@@ -57,7 +57,7 @@ TEST(DaeReal, TrianglesMatchAssimp) {
         const char* texture;  // of the first face's material
     } files[] = {
         {"duck.dae", 0, "./duckCM.tga"}, {"sphere.dae", 0, "BLENDER"}, {"COLLADA.dae", 0, "BLENDER"},
-        {"teapots.DAE", 0, "BLENDER"},    {"earthCylindrical.DAE", 0, nullptr},
+        {"teapots.DAE", 0, "BLENDER"},    {"earthCylindrical.DAE", 0, nullptr}, {"cube_tristrips.dae", 0, nullptr},
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.file);
@@ -218,6 +218,14 @@ TEST_F(DaeRead, Geometry) {
          "<polylist count=\"2\"><input semantic=\"VERTEX\" source=\"#g-vtx\" offset=\"0\"/><vcount>5 3</vcount>"
          "<p>0 1 2 3 4 4 2 1</p></polylist>",
          {{{0, 2, 1}}, {{0, 3, 2}}, {{0, 4, 3}}, {{4, 1, 2}}}, {0, 0, 0, 0}},
+        // Strips and fans were read as no faces at all ("the file gave no mesh").
+        {"strips: every second triangle turned back, each list on its own",
+         "<tristrips count=\"2\" material=\"red\"><input semantic=\"VERTEX\" source=\"#g-vtx\" offset=\"0\"/>"
+         "<p>0 1 2 3</p><p>1 2 4</p></tristrips>",
+         {{{0, 2, 1}}, {{2, 3, 1}}, {{1, 4, 2}}}, {0, 0, 0}},
+        {"a fan around its first corner",
+         "<trifans count=\"1\"><input semantic=\"VERTEX\" source=\"#g-vtx\" offset=\"0\"/><p>0 1 2 3 4</p></trifans>",
+         {{{0, 2, 1}}, {{0, 3, 2}}, {{0, 4, 3}}}, {0, 0, 0}},
         {"no offset on any input: an empty list",
          "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#g-vtx\"/><p>0 1 2</p></triangles>", {}, {}},
         {"indices past the vertices are dropped",
