@@ -709,6 +709,11 @@ void ExecuteFunc(unsigned message, int id, int param)
     if (CreateObjectWorldFunction(id, param)) {
         if (ExecutorCaseStep) ExecutorCaseStep(id, true);
         if (Anim.nbFrames == 1) FLAG_NEWOBJECT = 888;
+        // A creation that made nothing (an empty bank slot, no replicate, a full world list)
+        // leaves no record and no line.
+        FinishUndoRecord(since);
+        if (snapshotted && DropUnchangedUndoRecord(since) && ScriptEdit_Log.count > logBefore)
+            ScriptEdit_Log.count = logBefore;
         return;
     }
     // 10-11.

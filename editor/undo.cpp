@@ -1298,6 +1298,9 @@ void undoScenePlacement(Modification& m)
 void deleteSnapshot(int id, int log)
 {
     if (TOGGLE_GREEN) return;
+    // The splat builds refuse without added objects, in multi-selection and on the added list:
+    // no record then (its undo would put the current object back beside itself).
+    if ((id == 16684 || id == 16703) && (Scene.NbAddedObjects == 0 || TOGGLE_SELECTION || TOGGLE_ADDED)) return;
     CObject3D* current = currentObject();
     if (!current) return;
     const bool added = TOGGLE_ADDED != 0;
