@@ -1140,6 +1140,56 @@ bool Simplifyier::plane_of(size_t i, double* plane) const
     return true;
 }
 
+#if defined(__x86_64__)
+namespace {
+
+// plane_of's steps for the triangles t[0, 4), four wide (AVX): the same operations in the same
+// order on each lane, so to the same bits. One triangle at a time, the square roots and divisions
+// waited on one divider.
+__attribute__((target("avx"))) void planesFour(const SimplifyierTriangle* t, const SimplifyierVertex* v, double (*plane)[4],
+                                               bool* made)
+{
+    alignas(32) double c[9][4];  // x, y, z of the three corners, lane by lane
+    for (int l = 0; l < 4; l++)
+        for (int j = 0; j < 3; j++) {
+            const CVector& p = v[(size_t)t[l].v[j]].p;
+            c[3 * j][l] = p.x;
+            c[3 * j + 1][l] = p.y;
+            c[3 * j + 2][l] = p.z;
+        }
+    const __m256d x0 = _mm256_load_pd(c[0]), y0 = _mm256_load_pd(c[1]), z0 = _mm256_load_pd(c[2]);
+    const __m256d e1x = _mm256_sub_pd(_mm256_load_pd(c[3]), x0), e1y = _mm256_sub_pd(_mm256_load_pd(c[4]), y0),
+                  e1z = _mm256_sub_pd(_mm256_load_pd(c[5]), z0);
+    const __m256d e2x = _mm256_sub_pd(_mm256_load_pd(c[6]), x0), e2y = _mm256_sub_pd(_mm256_load_pd(c[7]), y0),
+                  e2z = _mm256_sub_pd(_mm256_load_pd(c[8]), z0);
+    const __m256d nx = _mm256_sub_pd(_mm256_mul_pd(e1y, e2z), _mm256_mul_pd(e1z, e2y));
+    const __m256d ny = _mm256_sub_pd(_mm256_mul_pd(e1z, e2x), _mm256_mul_pd(e1x, e2z));
+    const __m256d nz = _mm256_sub_pd(_mm256_mul_pd(e1x, e2y), _mm256_mul_pd(e1y, e2x));
+    const __m256d len =
+        _mm256_sqrt_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(nx, nx), _mm256_mul_pd(ny, ny)), _mm256_mul_pd(nz, nz)));
+    // !(l > 0) (none, or not a number): zeros.
+    const __m256d some = _mm256_cmp_pd(len, _mm256_setzero_pd(), _CMP_GT_OQ);
+    const __m256d px = _mm256_and_pd(some, _mm256_div_pd(nx, len)), py = _mm256_and_pd(some, _mm256_div_pd(ny, len)),
+                  pz = _mm256_and_pd(some, _mm256_div_pd(nz, len));
+    // The sign flipped (as -x: 0 - x would give +0 for +0).
+    const __m256d d = _mm256_and_pd(
+        some, _mm256_xor_pd(_mm256_set1_pd(-0.0),
+                            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(px, x0), _mm256_mul_pd(py, y0)), _mm256_mul_pd(pz, z0))));
+    alignas(32) double out[4][4];
+    _mm256_store_pd(out[0], px);
+    _mm256_store_pd(out[1], py);
+    _mm256_store_pd(out[2], pz);
+    _mm256_store_pd(out[3], d);
+    const int lanes = _mm256_movemask_pd(some);
+    for (int l = 0; l < 4; l++) {
+        for (int k = 0; k < 4; k++) plane[l][k] = out[k][l];
+        made[l] = (lanes >> l) & 1;
+    }
+}
+
+}  // namespace
+#endif
+
 void Simplifyier::plane_sums()
 {
     const bool zeroed = quadrics.empty();  // grown from nothing: value-initialised
@@ -1155,8 +1205,14 @@ void Simplifyier::plane_sums()
     for (size_t start = 0; start < triangles.size(); start += BLOCK) {
         if (start % STRETCH == 0 && halted()) return;
         const size_t n = std::min(BLOCK, triangles.size() - start);
-        for (size_t b = 0; b < n; b++) made[b] = plane_of(start + b, planes[b]);
-        for (size_t b = 0; b < n; b++) {
+        size_t b = 0;
+#if defined(__x86_64__)
+        static const bool wide = __builtin_cpu_supports("avx") != 0;
+        if (wide)
+            for (; b + 4 <= n; b += 4) planesFour(&triangles[start + b], vertices.data(), planes + b, made + b);
+#endif
+        for (; b < n; b++) made[b] = plane_of(start + b, planes[b]);
+        for (b = 0; b < n; b++) {
             if (!made[b]) continue;
             const double* plane = planes[b];
             // The plane's products once for its three corners (as addPlane's at weight 1).
