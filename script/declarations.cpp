@@ -94,20 +94,21 @@ int charCode(RSScript& rs, const std::string& v) {
 bool numeric(const std::string& v) { return !v.empty() && RSScript::isnumb(v.c_str()); }
 
 // An initial value that is an expression of constants (int n = 3 * 4;, int n = (5);) is worked
-// out as an array element's is; a plain number is read as it stands, so that big ints stay exact.
+// out as an array element's is, but with the whole quotient (float q = 1.0 / 2.5; is 0.4); a plain
+// number is read as it stands, so that big ints stay exact.
 bool constantExpression(const std::string& v) {
     return v.find_first_not_of("0123456789.+-*/()") == std::string::npos &&
            (v.find('(') != std::string::npos || v.find_first_of("+-*/", 1) != std::string::npos);
 }
 int initialInt(RSScript& rs, const std::string& v) {
     int x = 0;
-    if (constantExpression(v)) return ScriptTrunc(rs.evalueexpressionsimplefloat(v.c_str(), 0, (int)v.size()));
+    if (constantExpression(v)) return ScriptTrunc(rs.evalueexpressionsimplefloat(v.c_str(), 0, (int)v.size(), true));
     sscanf(v.c_str(), "%d", &x);
     return x;
 }
 float initialFloat(RSScript& rs, const std::string& v) {
     float x = 0;
-    if (constantExpression(v)) return rs.evalueexpressionsimplefloat(v.c_str(), 0, (int)v.size());
+    if (constantExpression(v)) return rs.evalueexpressionsimplefloat(v.c_str(), 0, (int)v.size(), true);
     sscanf(v.c_str(), "%f", &x);
     return x;
 }

@@ -237,7 +237,9 @@ public:
 
     // Constant expressions of plain text.
     int evalueexpressionsimple(const char* text, int start, int length);
-    float evalueexpressionsimplefloat(const char* text, int start, int length);
+    // exactDivision: a quotient as floats give it (a scalar's initial value), not by the divisor's
+    // integer part (an array element's).
+    float evalueexpressionsimplefloat(const char* text, int start, int length, bool exactDivision = false);
     // Constant conditions of plain text ("&&", "||", comparisons; the basic form: '&', '|', '=').
     bool evaluebooleanexpressionsimple(const char* text, int start, int length);
     bool evaluebooleanexpressionsimplebasic(const char* text, int start, int length);

@@ -222,7 +222,7 @@ int32_t ScriptTruncConst(float v) { return (v > -2147483904.0f && v < 2147483648
 
 }  // namespace
 
-float RSScript::evalueexpressionsimplefloat(const char* text, int start, int length) {
+float RSScript::evalueexpressionsimplefloat(const char* text, int start, int length, bool exactDivision) {
     int end = start + length;
     if (length > 0 && text[start] == '-') {
         bool ops = false;
@@ -242,7 +242,7 @@ float RSScript::evalueexpressionsimplefloat(const char* text, int start, int len
         }
         if (close == end - 1) {
             const char* n = text + start;
-            float x = evalueexpressionsimplefloat(text, start + 4, length - 5);
+            float x = evalueexpressionsimplefloat(text, start + 4, length - 5, exactDivision);
             if (strncmp(n, "cos", 3) == 0) return cosf(unitScale * x);
             if (strncmp(n, "sin", 3) == 0) return sinf(unitScale * x);
             if (strncmp(n, "tan", 3) == 0) return tanf(unitScale * x);
@@ -257,28 +257,29 @@ float RSScript::evalueexpressionsimplefloat(const char* text, int start, int len
     if (length <= 0) return 0;
     int p = firstAtDepth0(text, start, end, "+-");
     if (p >= 0) {
-        float v = evalueexpressionsimplefloat(text, start, p - start);
-        if (text[p] == '+') return v + evalueexpressionsimplefloat(text, p + 1, end - p - 1);
+        float v = evalueexpressionsimplefloat(text, start, p - start, exactDivision);
+        if (text[p] == '+') return v + evalueexpressionsimplefloat(text, p + 1, end - p - 1, exactDivision);
         int from = p + 1;
         for (;;) {
             int q = firstAtDepth0(text, from, end, "+-");
-            if (q < 0) return v - evalueexpressionsimplefloat(text, from, end - from);
-            v = v - evalueexpressionsimplefloat(text, from, q - from);
-            if (text[q] == '+') return v + evalueexpressionsimplefloat(text, q + 1, end - q - 1);
+            if (q < 0) return v - evalueexpressionsimplefloat(text, from, end - from, exactDivision);
+            v = v - evalueexpressionsimplefloat(text, from, q - from, exactDivision);
+            if (text[q] == '+') return v + evalueexpressionsimplefloat(text, q + 1, end - q - 1, exactDivision);
             from = q + 1;
         }
     }
     p = firstAtDepth0(text, start, end, "*/");
     if (p >= 0) {
         if (text[p] == '*') {
-            float a = evalueexpressionsimplefloat(text, start, p - start);
-            return a * evalueexpressionsimplefloat(text, p + 1, end - p - 1);
+            float a = evalueexpressionsimplefloat(text, start, p - start, exactDivision);
+            return a * evalueexpressionsimplefloat(text, p + 1, end - p - 1, exactDivision);
         }
-        float r = evalueexpressionsimplefloat(text, p + 1, end - p - 1);
+        float r = evalueexpressionsimplefloat(text, p + 1, end - p - 1, exactDivision);
+        if (exactDivision) return evalueexpressionsimplefloat(text, start, p - start, true) / r;
         // truncation of a float outside the int range is undefined: such a divisor is not 0
         int32_t d = std::fabs(r) < 2147483648.0f ? (int32_t)r : 1;
         if (d == 0) return 100000000.0f;
-        float a = evalueexpressionsimplefloat(text, start, p - start);
+        float a = evalueexpressionsimplefloat(text, start, p - start, exactDivision);
         return std::fabs(r) < 2147483648.0f ? a / (float)d : a / r;
     }
     return plainFloat(text, start, end);
