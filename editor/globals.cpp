@@ -7,6 +7,7 @@
 int do_ID = -1, do_EXEC = -1, command_act = -1, COMMAND_CREATE_FUNCTION = -1, recurs = 0;
 char command_str[1024] = "";
 std::atomic<int> exitThreadProc{1};
+int EditorFrameDepth = 0;
 std::atomic<uint8_t> DEFER{0};
 std::atomic<int> UpdateStuffs{0};
 std::atomic<int> env_jp2_active{0};

@@ -31,6 +31,7 @@ extern int command_act;                // an action code 0 to 51, 1000000 + a co
 extern char command_str[1024];         // the path that goes with command_act
 extern int COMMAND_CREATE_FUNCTION;    // a command to run once
 extern int recurs;                     // 1 while a posted command runs (re-entry guard)
+extern int EditorFrameDepth;           // above 0 while GAMES_PROGRAMME_PRINCIPAL_PLAY runs
 // 0 while a worker command runs, 1 otherwise (the frame reads worker results only then).
 extern std::atomic<int> exitThreadProc;
 // A message waiting in str_Attention (posted off the main thread).

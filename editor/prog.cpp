@@ -429,6 +429,10 @@ void EditorSendMessage(int target, int message, int value, int param) {
 
 int GAMES_PROGRAMME_PRINCIPAL_PLAY() {
     ZOR& z = Scene;
+    struct Depth {
+        Depth() { EditorFrameDepth++; }
+        ~Depth() { EditorFrameDepth--; }
+    } depth;
     // Before the frame's commands: the record of the command whose dialog has just closed.
     SettleDialogUndoRecord();
     // 1: worker results, only while no worker command runs.

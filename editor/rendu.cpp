@@ -152,12 +152,27 @@ void glowPass(bool script) {
     R.SetParams(1, 1);
 }
 
-// The frame's drawing between BEGIN and END; false when nothing was drawn (BEGIN failed: only the
-// late 2D part runs).
 // The left button as this frame began.
 int buttonAtStart = 0;
 
-void draw() {
+// The device at the window's size; a change of height alone keeps the focal value and the panels.
+void followWindowSize() {
+    C3DAPIBASE& R = Render;
+    if (R.WindowWidth != WX) {
+        R.InitVideoWindowed(WX, WY, 3);
+        UpdateSecondaryTexture(WX, WY);
+        RESIZERMENU();
+        R.Focal = (float)WX * 0.4f;
+    }
+    if (R.WindowHeight != WY) {
+        R.InitVideoWindowed(WX, WY, 3);
+        UpdateSecondaryTexture(WX, WY);
+    }
+}
+
+// The frame's drawing between BEGIN and END (BEGIN failed: only the late 2D part runs), then, with
+// `present`, shown and paced.
+void draw(bool present) {
     C3DAPIBASE& R = Render;
     if (R.BEGIN()) {
         const int keptX = RENDERX, keptY = RENDERY;
@@ -194,7 +209,7 @@ void draw() {
             UPDATEMEGAZOB();
             if (DrawShellWindowsHook) DrawShellWindowsHook();
             R.END();
-            R.FlipDoubleBuffer();
+            if (present) R.FlipDoubleBuffer();
             RendringInProgress = 0;
             return;
         }
@@ -311,6 +326,7 @@ void draw() {
     OnTheFlyOverlays();
     if (DrawShellWindowsHook) DrawShellWindowsHook();
     R.END();
+    if (!present) return;
     R.FlipDoubleBuffer();
     MovieCapture();
     // The pacing spares a user's processor between frames: no faster than the display's refresh,
@@ -427,17 +443,8 @@ void Rendu() {
         TimeGet();
         SKIPFRAMECAUSEPROCESSING = 0;
     }
-    // 30: the window size; a change of height alone keeps the focal value and the panels.
-    if (R.WindowWidth != WX) {
-        R.InitVideoWindowed(WX, WY, 3);
-        UpdateSecondaryTexture(WX, WY);
-        RESIZERMENU();
-        R.Focal = (float)WX * 0.4f;
-    }
-    if (R.WindowHeight != WY) {
-        R.InitVideoWindowed(WX, WY, 3);
-        UpdateSecondaryTexture(WX, WY);
-    }
+    // 30.
+    followWindowSize();
     TAG_RESIZE_TARGET = 0;
     // 32: object names stay printable.
     for (int i = 0; i < z.NbWorldObjects; i++)
@@ -472,7 +479,7 @@ void Rendu() {
     // 42: while a lightmap computation or a module command runs, only a shown strip draws.
     if (!((processing_world_illumination || execute_module_tag) && !TOGGLE_SHOWTEXTURES)) {
         if (SAVE_ANIM_DIRECTX_RENDERING > 0) LEVELEDIT_TIME_DT = SAVE_ANIM_DIRECTX_RENDERING_LEVELEDIT_TIME_DT;
-        draw();
+        draw(true);
         if (!RendringInProgress) return;  // the module frame or a script's own presentation
     }
     // 78-81: the epilogue.
@@ -483,4 +490,37 @@ void Rendu() {
     LEVELEDIT_TIME_DT = t > 100.0f ? 1.0f : t;
     TIME_WATER += LEVELEDIT_TIME_DT * 0.1f;
     while (TIME_WATER > WATER_PERIOD) TIME_WATER -= WATER_PERIOD;
+}
+
+bool RedrawUnderDialogs() {
+    // The scene may be changing under the dialogs: a frame's work or a command runs (on this
+    // thread, waiting on a dialog of its own, or on the worker), a script or module plays.
+    if (EditorFrameDepth || RendringInProgress || recurs || exitThreadProc.load(std::memory_order_acquire) == 0 ||
+        ANIM || SCENEMODULE || processing_world_illumination || execute_module_tag)
+        return false;
+    // The view's size as the frame computes it (GAMES_PROGRAMME_PRINCIPAL_PLAY's step 15).
+    H_SIZE_RRENDER_X = (int)((float)WX - (float)TOGGLE_SHOWRIGHTWINDOW * SIZE_RIGHT_WINDOW);
+    H_SIZE_TRENDER_Y = WY - SIZE_TRENDER_Y * TOGGLE_SHOWTEXTURES;
+    RENDERX = H_SIZE_RRENDER_X;
+    RENDERY = H_SIZE_TRENDER_Y;
+    followWindowSize();
+    // The input belongs to the dialogs: the frame sees no button, key, wheel or pointer.
+    int keys[512];
+    std::memcpy(keys, TabKeys, sizeof keys);
+    std::memset(TabKeys, 0, sizeof TabKeys);
+    const int buttons[2] = {Bouton[0], Bouton[1]}, mouse[2] = {xMouse, yMouse}, wheel = WHEEL_VALUE;
+    Bouton[0] = Bouton[1] = 0;
+    xMouse = yMouse = -10000;
+    WHEEL_VALUE = 0;
+    buttonAtStart = 0;
+    RendringInProgress = 1;
+    draw(false);
+    RendringInProgress = 0;
+    std::memcpy(TabKeys, keys, sizeof keys);
+    Bouton[0] = buttons[0];
+    Bouton[1] = buttons[1];
+    xMouse = mouse[0];
+    yMouse = mouse[1];
+    WHEEL_VALUE = wheel;
+    return true;
 }

@@ -65,6 +65,13 @@ namespace {
 // Press of the frame for controls: not idle and the left button down.
 bool pressed(const bwGraphicalInterface& gi) { return !gi.idle && Bouton[0] == 1; }
 
+// One axis of KeepDialogOnScreen: low to high, or high to low for a dialog larger than the
+// screen (low with `nearEdge`).
+int within(int v, int low, int high, bool nearEdge) {
+    if (high >= low) return std::min(std::max(v, low), high);
+    return nearEdge ? low : std::min(std::max(v, high), low);
+}
+
 }  // namespace
 
 int bwGraphicalInterface::SliderDraw(float x, float y, bwSlider* s, int, float) {
@@ -93,18 +100,31 @@ int bwGraphicalInterface::SliderDraw(float x, float y, bwSlider* s, int, float) 
     return s->value;
 }
 
+void bwGraphicalInterface::KeepDialogOnScreen(bwDialog* d, bool nearEdge) const {
+    d->x = within(d->x, 0, screenWidth - d->w - 1, nearEdge);
+    d->y = within(d->y, (menuBarRows + extraTopRows) * 24, screenHeight - d->h - 25, nearEdge);
+}
+
+bool bwGraphicalInterface::ScrollLargeDialog(bwDialog* d, int notches) const {
+    constexpr int NOTCH = 48;  // pixels
+    if (screenHeight - d->h - 25 < (menuBarRows + extraTopRows) * 24)
+        d->y -= notches * NOTCH;
+    else if (screenWidth - d->w - 1 < 0)
+        d->x -= notches * NOTCH;
+    else
+        return false;
+    KeepDialogOnScreen(d, false);
+    return true;
+}
+
 int bwGraphicalInterface::DrawDialog(bwDialog* d) {
     if (holdOff > 0) holdOff--;
     focusTaken = false;
-    const int topLimit = (menuBarRows + extraTopRows) * 24;
     if (interactive && !idle) {
         if (Bouton[0] == 1 && dragging) {
             d->x += xMouse - dragLastX;
             d->y += yMouse - dragLastY;
-            d->x = std::max(d->x, 0);
-            d->y = std::max(d->y, topLimit);
-            if (d->x + d->w >= screenWidth) d->x = screenWidth - d->w - 1;
-            if (d->y + d->h + 24 >= screenHeight) d->y = screenHeight - d->h - 25;
+            KeepDialogOnScreen(d, false);
             dragLastX = xMouse, dragLastY = yMouse;
         } else if (Bouton[0] == 1 && zone(d->x, d->y, d->x + d->w, d->y + 24)) {
             dragging = 1;

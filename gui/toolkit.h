@@ -173,6 +173,16 @@ public:
     // or -1; SliderDraw applies clicks to a slider at its screen position and answers its value.
     int DrawDialog(bwDialog* dialog);
     void DrawDialog(bwGenericProgressDialog* progress);
+    // The bounds a drag keeps a dialog in: its left at 0 or more and its top below the menu rows,
+    // its right and bottom (the title counted as 24 rows) inside the screen. Along an axis where
+    // it is larger than the screen it may lie anywhere from its near edge at that bound to its
+    // far edge at the screen's, so that every part of it can be dragged into view; `nearEdge`
+    // puts it at the near bound (its title and left side shown).
+    void KeepDialogOnScreen(bwDialog* dialog, bool nearEdge) const;
+    // Moves a dialog taller than the screen by `notches` of the wheel (positive: towards its
+    // bottom), or one only wider than it towards its right side, within those bounds; false,
+    // unmoved, for a dialog that fits.
+    bool ScrollLargeDialog(bwDialog* dialog, int notches) const;
     int SliderDraw(float x, float y, bwSlider* slider, int unused = 0, float unusedScale = 1.0f);
     // Edit fields (gui/textctrl.cpp): draws the field at (x, y) and, when active, edits it by the
     // frame's keys and clicks.

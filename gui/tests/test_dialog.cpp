@@ -72,6 +72,58 @@ TEST_F(Dialogs, DraggedByTheTitleWithinTheScreen) {
     Bouton[0] = 0;
 }
 
+// A dialog larger than the screen: a drag moves it between its near edges at the bounds (its
+// title at the top) and its far edges at the screen's, as does the wheel (down, then across when
+// only its width is too large); placed at its near edges, it shows its title and left side.
+TEST_F(Dialogs, ALargerDialogIsDraggedAndWheeledIntoView) {
+    Fixture f;
+    const int W = GLTest::WIDTH, H = GLTest::HEIGHT;
+    bwDialog tall("Tall", 40, 40, 160, H + 100), wide("Wide", 40, 40, W + 60, 100);
+    const struct {
+        bwDialog* d;
+        int x, y;       // where it is put
+        bool nearEdge;  // KeepDialogOnScreen's
+        int keptX, keptY;
+    } placed[] = {
+        {&tall, 40, 40, false, 40, 24},                 // its top below the menu row at most
+        {&tall, 40, -H, false, 40, H - (H + 100) - 25},  // its bottom at the screen's at least
+        {&tall, 40, -50, false, 40, -50},                // anywhere between
+        {&tall, 40, -50, true, 40, 24},                  // its title shown
+        {&wide, 10, 60, false, 0, 60},
+        {&wide, -500, 60, false, W - (W + 60) - 1, 60},
+        {&wide, -30, 60, true, 0, 60},
+    };
+    for (const auto& c : placed) {
+        c.d->x = c.x, c.d->y = c.y;
+        f.gi->KeepDialogOnScreen(c.d, c.nearEdge);
+        EXPECT_EQ(c.d->x, c.keptX) << c.d->text << " " << c.x << " " << c.y;
+        EXPECT_EQ(c.d->y, c.keptY) << c.d->text << " " << c.x << " " << c.y;
+    }
+    // A drag by the title up by 70: the dialog follows, its bottom coming into view.
+    tall.x = 40, tall.y = 24;
+    mouse(60, 30, 1);
+    f.gi->DrawDialog(&tall);
+    mouse(60, -40, 1);
+    f.gi->DrawDialog(&tall);
+    EXPECT_EQ(tall.y, 24 - 70);
+    mouse(60, -40, 0);
+    f.gi->DrawDialog(&tall);
+    // The wheel: two notches down, one up, and as far as it goes; a dialog that fits stays.
+    tall.y = 24;
+    EXPECT_TRUE(f.gi->ScrollLargeDialog(&tall, 2));
+    EXPECT_EQ(tall.y, 24 - 96);
+    EXPECT_TRUE(f.gi->ScrollLargeDialog(&tall, -1));
+    EXPECT_EQ(tall.y, 24 - 48);
+    EXPECT_TRUE(f.gi->ScrollLargeDialog(&tall, 100));
+    EXPECT_EQ(tall.y, H - (H + 100) - 25);
+    wide.x = 0;
+    EXPECT_TRUE(f.gi->ScrollLargeDialog(&wide, 1));
+    EXPECT_EQ(wide.x, -48);
+    EXPECT_FALSE(f.gi->ScrollLargeDialog(f.d.get(), 1));
+    EXPECT_EQ(f.d->y, 40);
+    Bouton[0] = 0;
+}
+
 TEST_F(Dialogs, DoubleClickOnTheTitleCentres) {
     const struct {
         int gap;  // frames between the release and the second press

@@ -213,6 +213,8 @@ void DialogController::Present() {
     const int sw = WX > 0 ? WX : 1280, sh = WY > 0 ? WY : 800;
     dialog.x = dialog.savedX = std::max((sw - dialog.w) / 2, 0);
     dialog.y = dialog.savedY = std::max((sh - dialog.h) / 2, 0);
+    placedWidth = sw;
+    placedHeight = sh;
     if (DialogsAnswerThemselves()) Answer(nextAnswer());
 }
 

@@ -92,6 +92,8 @@ public:
     bool shown = false;
     // The number a bridge hands the message it sends before showing (SetColorC's colour).
     int argument = 0;
+    // The window's size its place was chosen for: the modal frame places it again at another.
+    int placedWidth = 0, placedHeight = 0;
 
     // Controls, named by their outlet; an action's control runs it when activated.
     bwStaticText* Label(const char* name, const char* text, int x, int y, int w, int h);

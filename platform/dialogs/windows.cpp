@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "editor/dialogbridges.h"
 #include "editor/hooks.h"
+#include "editor/rendu.h"
 #include "gui/toolkit.h"
 #include "platform/shell/events.h"
 #include "platform/shell/window.h"
@@ -151,19 +152,11 @@ void keepFrame() {
     glPopAttrib();
 }
 
-void drawKeptFrame() {
-    if (keptTexture && keptWindow == WindowSerial) DrawKeptFrameTexture(keptTexture, keptWidth, keptHeight);
-}
-
-}  // namespace
-
-namespace {
-
-// A textured quad with the fixed pipeline over a viewport of vw x vh pixels: (x0, y0) to (x1, y1)
-// in the projection's units, texture coordinates t0 at y0 and t1 at y1; the projection from
-// ortho (left, right, bottom, top).
-void texturedQuad(unsigned texture, int vw, int vh, float left, float right, float bottom, float top, float x0,
-                  float y0, float x1, float y1, float t0, float t1) {
+// A textured quad with the fixed pipeline over a viewport of vw x vh pixels from (vx, vy) (GL's
+// window coordinates, from the bottom): (x0, y0) to (x1, y1) in the projection's units, texture
+// coordinates t0 at y0 and t1 at y1; the projection from ortho (left, right, bottom, top).
+void texturedQuad(unsigned texture, int vx, int vy, int vw, int vh, float left, float right, float bottom, float top,
+                  float x0, float y0, float x1, float y1, float t0, float t1) {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glUseProgram(0);
     glDisable(GL_DEPTH_TEST);
@@ -174,7 +167,7 @@ void texturedQuad(unsigned texture, int vw, int vh, float left, float right, flo
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glViewport(0, 0, vw, vh);
+    glViewport(vx, vy, vw, vh);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -199,18 +192,27 @@ void texturedQuad(unsigned texture, int vw, int vh, float left, float right, flo
     glPopAttrib();
 }
 
+// The kept frame's pixels as they were, at the view's top-left corner: kept at another size of
+// the window, it neither stretches nor leaves the top rows of the view.
+void drawKeptFrame() {
+    if (keptTexture && keptWindow == WindowSerial)
+        texturedQuad(keptTexture, 0, std::max(WY, 1) - keptHeight, keptWidth, keptHeight, -1, 1, -1, 1, -1, -1, 1, 1,
+                     0, 1);
+}
+
 }  // namespace
 
 void DrawKeptFrame() { drawKeptFrame(); }
 
 void DrawKeptFrameTexture(unsigned texture, int width, int height) {
     // The copied back buffer's first row is the window's bottom one.
-    texturedQuad(texture, width, height, -1, 1, -1, 1, -1, -1, 1, 1, 0, 1);
+    texturedQuad(texture, 0, 0, width, height, -1, 1, -1, 1, -1, -1, 1, 1, 0, 1);
 }
 
 void DrawPicture(unsigned texture, int x, int y, int w, int h) {
     const int vw = std::max(WX, 1), vh = std::max(WY, 1);
-    texturedQuad(texture, vw, vh, 0, (float)vw, (float)vh, 0, (float)x, (float)y, (float)(x + w), (float)(y + h), 0, 1);
+    texturedQuad(texture, 0, 0, vw, vh, 0, (float)vw, (float)vh, 0, (float)x, (float)y, (float)(x + w),
+                 (float)(y + h), 0, 1);
 }
 
 void DialogPicture::Fill(int w, int h, unsigned char byte) {
@@ -257,6 +259,26 @@ namespace {
 void setToolkitScreen() {
     GI.screenWidth = WX;
     GI.screenHeight = WY;
+}
+
+// A dialog placed for another size of the window (resized under it) placed again for this one,
+// the toolkit's screen set: one standing where it was centred goes to (centredX, centredY), one
+// the user moved stays as near its place as the window lets it; one larger than the window shows
+// its title and left side, the rest of it within a drag's reach.
+void placeForWindow(bwDialog& d, int& placedWidth, int& placedHeight, int centredX, int centredY) {
+    if (placedWidth == WX && placedHeight == WY) return;
+    placedWidth = WX;
+    placedHeight = WY;
+    const bool centred = d.x == d.savedX && d.y == d.savedY;
+    if (centred) {
+        d.x = std::max(centredX, 0);
+        d.y = std::max(centredY, 0);
+    }
+    GI.KeepDialogOnScreen(&d, true);
+    if (centred) {
+        d.savedX = d.x;
+        d.savedY = d.y;
+    }
 }
 
 void drawProgress(const char* title, int value, const char* status) {
@@ -445,10 +467,9 @@ void DrawShellWindows() {
     if (Windows.progressLoadShown) drawLoadProgress();
     if (Windows.infosShown) {
         InfosWindow& w = infosWindow();
-        if (w.dialog.x == 0 && w.dialog.y == 0) {
-            w.dialog.x = w.dialog.savedX = std::max((WX - w.dialog.w) / 2, 0);
-            w.dialog.y = w.dialog.savedY = std::max(WY / 4, 0);
-        }
+        // Centred across, a quarter down.
+        static int placedWidth = 0, placedHeight = 0;
+        placeForWindow(w.dialog, placedWidth, placedHeight, (WX - w.dialog.w) / 2, WY / 4);
         // The message is the top window, over the open dialogs too: it takes the input.
         if (GI.DrawDialog(&w.dialog) == 1) {
             Windows.infosShown = false;
@@ -469,23 +490,41 @@ namespace {
 DialogController* pendingController = nullptr;
 int pendingId = -1;
 bool pendingEscape = false;  // Escape: the dialog answered as its Cancel would be
+// Set while such an action runs: what it does to the scene is not done until it returns.
+bool actionRunning = false;
 
 void runActivated() {
     DialogController* c = pendingController;
     pendingController = nullptr;
     if (!c) return;
+    // An action may wait on another dialog, whose own actions run inside it.
+    const bool outer = actionRunning;
+    actionRunning = true;
     if (pendingEscape) {
         pendingEscape = false;
         c->Answer(DialogAnswer{});
-        return;
+    } else {
+        c->Activated(pendingId);
     }
-    c->Activated(pendingId);
+    actionRunning = outer;
 }
 
 }  // namespace
 
 void PresentDialogFrame() {
     if (!AppWnd || !ensureToolkit()) return;
+    // The window resized under the dialogs over a kept frame: the modal loop's own frame, the
+    // scene at rest, draws the editor again at the new size and keeps it (the frame's end,
+    // editorFrameWindows). Other frames (a command's progress, an action's wait) show the kept
+    // picture as it is; so do those before the editor's first frame (the start's).
+    if (keptTexture && keptWindow == WindowSerial && (keptWidth != WX || keptHeight != WY) && modalInput &&
+        !actionRunning)
+        RedrawUnderDialogs();
+    // The device at the window's size for this frame, whether or not the editor has followed it
+    // (it resizes its own surfaces when it does).
+    const int deviceWidth = Render.WindowWidth, deviceHeight = Render.WindowHeight;
+    Render.WindowWidth = WX;
+    Render.WindowHeight = WY;
     // The window itself (the editor may have left a secondary surface active).
     Render.SetParams(9, SURFACE_WINDOW);
     Render.BEGIN();
@@ -507,6 +546,12 @@ void PresentDialogFrame() {
         // The message window above them all takes the clicks: every dialog is drawn idle then.
         if (i + 1 < open.size() || Windows.infosShown) GI.SetIdle();
         open[i]->Layout();
+        bwDialog& d = open[i]->dialog;
+        placeForWindow(d, open[i]->placedWidth, open[i]->placedHeight, (WX - d.w) / 2, (WY - d.h) / 2);
+        // The wheel over the dialog on top, larger than the window, brings its other parts into view.
+        if (i + 1 == open.size() && modalInput && WHEEL && !Windows.infosShown &&
+            GI.zone(d.x, d.y, d.x + d.w, d.y + th + d.h) && GI.ScrollLargeDialog(&d, WHEEL))
+            WHEEL = 0;
         const int id = GI.DrawDialog(&open[i]->dialog);
         if (i + 1 == open.size()) activated = id;
         GI.SetActive();
@@ -518,6 +563,8 @@ void PresentDialogFrame() {
     DrawShellWindows();
     Render.END();
     Render.FlipDoubleBuffer();
+    Render.WindowWidth = deviceWidth;
+    Render.WindowHeight = deviceHeight;
     if (activated < 0) activated = keyed;
     if (activated >= 0 && !open.empty()) {
         Bouton[0] = 0;

@@ -1,0 +1,206 @@
+// Dialogs while the editor's window is resized (its own X server, xdotool resizing the window as
+// a user's drag of its border does): a dialog centred in the window is centred again at the new
+// size, one larger than the window shows its title and left side and the wheel brings its
+// buttons into view, and its buttons take clicks at their new places; the picture behind it is
+// the editor drawn at the new size (the menu bar, the toolbar and the panel column at the new
+// width), and back at the old size it is the old one again. The message box is placed again too.
+#include "platform/xtests/harness.h"
+
+#include "core/framestate.h"
+#include "core/messages.h"
+#include "editor/prog.h"
+#include "gui/toolkit.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/shell/events.h"
+#include "platform/shell/window.h"
+
+#include <SDL2/SDL_syswm.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct ResizedWindow {
+    EditorHarness& h;
+    // The editor's X window.
+    unsigned long window() const {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        return SDL_GetWindowWMInfo(AppWnd, &info) ? (unsigned long)info.info.x11.window : 0;
+    }
+    // The window resized from outside, and the editor's size following.
+    bool resize(int w, int hh) {
+        return Xdotool("windowsize --sync " + std::to_string(window()) + " " + std::to_string(w) + " " +
+                       std::to_string(hh)) &&
+               h.TurnUntil([&] { return WX == w && WY + ViewTop == hh; }) && !h.Turn(3);
+    }
+    // The screen as the X server shows it, kept in $KESTOMAR_TEST_SHOTS too when that is set.
+    std::string shot(const std::string& name) {
+        const std::string path = h.scratch + "/resize-" + name + ".png";
+        std::system(("import -window root " + path).c_str());
+        if (const char* folder = std::getenv("KESTOMAR_TEST_SHOTS"))
+            std::system(("cp " + path + " " + folder).c_str());
+        return path;
+    }
+    // The mean brightness (0 to 1) of a rectangle of a shot in window pixels (the menu bar's
+    // rows included).
+    static double mean(const std::string& path, int x, int y, int w, int hh) {
+        int wx, wy;
+        GetWindowPositionC(&wx, &wy);
+        const std::string crop = std::to_string(w) + "x" + std::to_string(hh) + "+" + std::to_string(wx + x) + "+" +
+                                 std::to_string(wy + y);
+        const std::string out =
+            ShellOutput("convert " + path + " -crop " + crop + " -colorspace gray -format '%[fx:mean]' info:");
+        return std::atof(out.c_str());
+    }
+    // A click at view pixel (x, y), its press and release each seen by a frame.
+    bool click(int x, int y) {
+        if (!Xdotool(MoveTo(x, y)) || !h.TurnUntil([&] { return xMouse == x && yMouse == y; })) return false;
+        if (!Xdotool("mousedown 1") || !h.TurnUntil([] { return MyUI.buttonLeft == 1; })) return false;
+        h.Turn();
+        return Xdotool("mouseup 1") && h.TurnUntil([] { return MyUI.buttonLeft == 0; });
+    }
+};
+
+int titleHeight() { return (int)GI.lineHeight(GI.dialogTextScale); }
+
+DialogItem* captionedButton(const DialogController* c, const std::string& caption) {
+    for (int i = 0; i < c->dialog.panel->count; i++) {
+        DialogItem* item = c->dialog.panel->children[i];
+        if (item->kind == DIALOG_BUTTON && caption == item->text) return item;
+    }
+    return nullptr;
+}
+
+// The view pixel at the centre of the dialog's button.
+void buttonCentre(const DialogController* c, const DialogItem* item, int* x, int* y) {
+    *x = c->dialog.x + item->x + item->w / 2;
+    *y = c->dialog.y + titleHeight() + item->y + item->h / 2;
+}
+
+DialogController* openSave(EditorHarness& h) {
+    RunCommandGuarded(40004, 0);
+    DialogController* save = FindController("savezor");
+    if (save) h.Turn(3);
+    return save && save->shown ? save : nullptr;
+}
+
+// The window's regions that show the editor's chrome and panels whatever its size (window
+// pixels): the menu bar's first titles, the toolbar's first buttons, and the panel column at the
+// window's right edge (a dialog centred in a window of 900 pixels or more leaves it).
+struct Regions {
+    double bar, toolbar, column;
+};
+Regions regionsOf(const std::string& shot, int width) {
+    return {ResizedWindow::mean(shot, 4, 2, 470, 18), ResizedWindow::mean(shot, 4, 26, 470, 22),
+            ResizedWindow::mean(shot, width - 90, ViewTop + 40, 80, 200)};
+}
+
+}  // namespace
+
+TEST(DialogResize, TheSaveDialogFollowsTheWindowAndTakesItsClicks) {
+    EditorHarness h;
+    DialogHooks();
+    ASSERT_TRUE(h.Start());
+    h.Turn(3);
+    ResizedWindow r{h};
+    const std::string folder = FreshSceneFolder(h);
+    AddCurrentCube();
+    h.Turn(3);
+    const int width = WX, height = WY + ViewTop;
+    ASSERT_GE(width, 1000);
+    const Regions start = regionsOf(r.shot("start"), width);
+    EXPECT_GT(start.column, 0.3);  // the panels' bright rows
+
+    DialogController* save = openSave(h);
+    ASSERT_NE(save, nullptr);
+    const bwDialog& d = save->dialog;
+    const int x0 = d.x, y0 = d.y;
+    const std::string before = r.shot("save");
+
+    // 900 x 600: centred again; behind it the editor at that width.
+    ASSERT_TRUE(r.resize(900, 600));
+    const std::string at900 = r.shot("save-900");
+    EXPECT_EQ(d.x, (WX - d.w) / 2);
+    EXPECT_EQ(d.y, std::max((WY - d.h) / 2, 24));
+    EXPECT_GE(d.x, 0);
+    EXPECT_LE(d.x + d.w, WX);
+    EXPECT_LE(d.y + titleHeight() + d.h, WY);
+    const Regions r900 = regionsOf(at900, 900);
+    EXPECT_NEAR(r900.bar, start.bar, 0.02);
+    EXPECT_NEAR(r900.toolbar, start.toolbar, 0.02);
+    EXPECT_NEAR(r900.column, start.column, 0.05);
+    // Save at its new place writes the scene.
+    save->SetText("FileName", folder + "/resized");
+    int x, y;
+    buttonCentre(save, captionedButton(save, "Save"), &x, &y);
+    ASSERT_TRUE(r.click(x, y));
+    ASSERT_TRUE(h.TurnUntil([&] { return std::filesystem::exists(folder + "/resized.zor"); }));
+    ASSERT_TRUE(h.TurnUntil([&] { return !save->shown && MainFrame == 1; }));
+
+    // 500 x 350, the dialog larger than the window: its title and left side in it, the menu bar
+    // and the toolbar drawn at that width; the wheel over it brings Cancel into the window.
+    save = openSave(h);
+    ASSERT_NE(save, nullptr);
+    ASSERT_TRUE(r.resize(500, 350));
+    const std::string at500 = r.shot("save-500");
+    EXPECT_EQ(d.x, 0);
+    EXPECT_EQ(d.y, 24);
+    EXPECT_LE(d.y + titleHeight(), WY);
+    const Regions r500 = regionsOf(at500, 500);
+    EXPECT_NEAR(r500.bar, start.bar, 0.02);
+    EXPECT_NEAR(r500.toolbar, start.toolbar, 0.02);
+    DialogItem* cancel = captionedButton(save, "Cancel");
+    ASSERT_NE(cancel, nullptr);
+    buttonCentre(save, cancel, &x, &y);
+    ASSERT_GT(y, WY);  // below the window: out of reach
+    ASSERT_TRUE(Xdotool(MoveTo(d.x + d.w / 2, 60)) && h.TurnUntil([] { return yMouse == 60; }));
+    for (int k = 0; k < 20 && y > WY - cancel->h; k++) {
+        const int before = d.y;
+        ASSERT_TRUE(Xdotool(Click(5)) && h.TurnUntil([&] { return d.y != before; }));
+        buttonCentre(save, cancel, &x, &y);
+    }
+    r.shot("save-500-scrolled");
+    ASSERT_LT(y, WY - cancel->h / 2);
+    ASSERT_LT(x, WX);
+    ASSERT_TRUE(r.click(x, y));
+    ASSERT_TRUE(h.TurnUntil([&] { return !save->shown && MainFrame == 1; }));
+
+    // Opened at 500 x 350, then back at the first size: centred where it was at the start, over
+    // the same picture.
+    save = openSave(h);
+    ASSERT_NE(save, nullptr);
+    ASSERT_TRUE(r.resize(width, height));
+    const std::string back = r.shot("save-back");
+    EXPECT_EQ(d.x, x0);
+    EXPECT_EQ(d.y, y0);
+    EXPECT_NEAR(ResizedWindow::mean(back, 0, 0, width, height), ResizedWindow::mean(before, 0, 0, width, height), 0.01);
+    buttonCentre(save, captionedButton(save, "Cancel"), &x, &y);
+    ASSERT_TRUE(r.click(x, y));
+    ASSERT_TRUE(h.TurnUntil([&] { return !save->shown && MainFrame == 1; }));
+    h.Stop();
+}
+
+// The message box, centred across a quarter down, is placed so again at another size and takes
+// the click on its OK there.
+TEST(DialogResize, TheMessageBoxFollowsTheWindow) {
+    EditorHarness h;
+    DialogHooks();
+    ASSERT_TRUE(h.Start());
+    h.Turn(3);
+    ResizedWindow r{h};
+    POK_INFO("A message from a tool.");
+    h.Turn(2);
+    ASSERT_TRUE(Windows.infosShown);
+    ASSERT_TRUE(r.resize(700, 500));
+    r.shot("message-700");
+    // Its OK at (330, 78) of the 420-pixel window.
+    const int x = (WX - 420) / 2 + 370, y = WY / 4 + titleHeight() + 90;
+    ASSERT_TRUE(r.click(x, y));
+    ASSERT_TRUE(h.TurnUntil([] { return !Windows.infosShown; }));
+    h.Stop();
+}
+
