@@ -79,6 +79,9 @@ int track() {
         MyUI.mouseDownLatch = 0;
         in.escape = MyUI.keys[KEY_ESCAPE] && !escape;
         in.quit = ShellQuit.load() != 0 || !AppWnd;
+        int width = 0, height = 0;
+        GetWindowSizeC(&width, &height);
+        in.resized = width != WX || height != WY;
         right = MyUI.buttonRight, escape = MyUI.keys[KEY_ESCAPE];
         Render.SetParams(9, SURFACE_WINDOW);
         Render.BEGIN();
@@ -185,7 +188,7 @@ void ContextMenuOpenAt(int x, int y) {
 
 int ContextMenuStep(const PopupInput& in) {
     if (!popupOpen || !AppView.theMenu) return POPUP_DISMISSED;
-    if (in.quit || in.escape || !ChromeToolkit()) {
+    if (in.quit || in.escape || in.resized || !ChromeToolkit()) {
         closePopup();
         return POPUP_DISMISSED;
     }

@@ -44,10 +44,11 @@ extern AppOpenGLView AppView;
 int ScriptItemListLength(const ContextMenuTmpItem* items, int capacity, std::string* why);
 
 // The open popup's input for one frame, in window coordinates: the pointer, a button just pressed,
-// Escape just pressed, the run asked to end.
+// Escape just pressed, the run asked to end, the window resized since the menu opened (it was
+// placed and is drawn over a frame of the old size).
 struct PopupInput {
     int x = 0, y = 0;
-    bool press = false, escape = false, quit = false;
+    bool press = false, escape = false, quit = false, resized = false;
 };
 constexpr int POPUP_OPEN = -1, POPUP_DISMISSED = -2;
 
@@ -55,7 +56,7 @@ constexpr int POPUP_OPEN = -1, POPUP_DISMISSED = -2;
 void ContextMenuOpenAt(int x, int y);
 // One frame of the open popup: draws it over the window's current frame and applies the input.
 // Answers the action index of the item chosen (the menu then closes), POPUP_OPEN, or
-// POPUP_DISMISSED (Escape, a press outside every open menu, a quit, no render device).
+// POPUP_DISMISSED (Escape, a press outside every open menu, a quit, a resize, no render device).
 int ContextMenuStep(const PopupInput& in);
 // Called once per frame of the tracking loop, after the open menu is drawn and before it is
 // presented (the window tests look at the frame and click through it); null: nothing.

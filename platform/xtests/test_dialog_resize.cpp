@@ -3,14 +3,17 @@
 // size, one larger than the window shows its title and left side and the wheel brings its
 // buttons into view, and its buttons take clicks at their new places; the picture behind it is
 // the editor drawn at the new size (the menu bar, the toolbar and the panel column at the new
-// width), and back at the old size it is the old one again. The message box is placed again too.
+// width), and back at the old size it is the old one again. The message box is placed again too;
+// an open context menu closes.
 #include "platform/xtests/harness.h"
 
 #include "core/framestate.h"
 #include "core/messages.h"
+#include "editor/globals.h"
 #include "editor/prog.h"
 #include "gui/toolkit.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/menus/contextmenu.h"
 #include "platform/shell/events.h"
 #include "platform/shell/window.h"
 
@@ -204,3 +207,54 @@ TEST(DialogResize, TheMessageBoxFollowsTheWindow) {
     h.Stop();
 }
 
+namespace {
+
+// The context menu's tracking loop as the test drives it (its hook is a plain function).
+EditorHarness* tracked = nullptr;
+int resizeTrackStage = 0, resizeTrackFrames = 0;
+bool resizeTrackTimedOut = false;
+
+void resizeWhileTracking() {
+    if (++resizeTrackFrames > 3000 && !resizeTrackTimedOut) {
+        resizeTrackTimedOut = true;  // the menu never closed: Escape ends the loop
+        tracked->PressKey(SDLK_ESCAPE);
+        return;
+    }
+    const bwMenu& root = AppView.theMenu->bar;
+    if (resizeTrackStage == 0 && root.count > 0 && root.items[0].bottom > 0) {
+        resizeTrackStage = 1;
+        ResizedWindow r{*tracked};
+        ASSERT_TRUE(Xdotool("windowsize --sync " + std::to_string(r.window()) + " 700 500"));
+    }
+}
+
+}  // namespace
+
+// A context menu open while the window is resized closes, as a dismissal (it stands and is drawn
+// over a frame of the old size): nothing is posted, and the editor goes on at the new size.
+TEST(DialogResize, AnOpenContextMenuClosesOnAResize) {
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    DialogHooks();
+    h.Turn(3);
+    ASSERT_NE(AddCurrentCube(), nullptr);
+    h.Turn(2);
+    const int vx = RENDERX / 2 + 7, vy = RENDERY / 3 + 5;
+    ASSERT_TRUE(Xdotool(MoveTo(vx - 20, vy - 20)));
+    ASSERT_TRUE(Xdotool(MoveTo(vx, vy)));
+    ASSERT_TRUE(h.TurnUntil([&] { return xMouse == vx && yMouse == vy && contextmenuvalue >= 0; }));
+    tracked = &h;
+    ContextMenuTracking = resizeWhileTracking;
+    ASSERT_TRUE(Xdotool(Click(3)));
+    const bool closed = h.TurnUntil([] { return resizeTrackStage == 1 && !AppView.theMenu->bar.open; });
+    ContextMenuTracking = nullptr;
+    tracked = nullptr;
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(resizeTrackTimedOut);
+    EXPECT_EQ(do_ID, -1);
+    ASSERT_TRUE(h.TurnUntil([] { return WX == 700 && WY + ViewTop == 500 && Render.WindowWidth == 700; }));
+    h.Turn(3);
+    ResizedWindow r{h};
+    r.shot("context-700");
+    h.Stop();
+}

@@ -706,7 +706,7 @@ TEST_F(Popup, ChosenByClicksDismissedByEscapeOrAClickOutside) {
     PopupInput escape = move(0, 0);
     escape.escape = true;
     EXPECT_EQ(frame(escape), POPUP_DISMISSED);
-    // A press outside every open menu dismisses it; so does a quit.
+    // A press outside every open menu dismisses it; so do a quit and a resize of the window.
     ContextMenuOpenAt(300, 120);
     ASSERT_EQ(frame(move(0, 0)), POPUP_OPEN);
     PopupInput outside = move(950, 850);
@@ -716,6 +716,10 @@ TEST_F(Popup, ChosenByClicksDismissedByEscapeOrAClickOutside) {
     PopupInput quit = move(0, 0);
     quit.quit = true;
     EXPECT_EQ(frame(quit), POPUP_DISMISSED);
+    ContextMenuOpenAt(300, 120);
+    PopupInput resized = move(0, 0);
+    resized.resized = true;
+    EXPECT_EQ(frame(resized), POPUP_DISMISSED);
     EXPECT_EQ(do_ID, -1);
     // Opened near the bottom right the menu is moved in: it stays inside the window.
     ContextMenuOpenAt(990, 890);
