@@ -673,6 +673,7 @@ struct UndoValues {
     std::string script;
     LightingValues lighting = {};  // the lighting records
     CRGBA lightColour = {};        // and the colour given to new lights (LIGHTCOLOR)
+    bool keepsLighting = false;    // both kept (the lighting records, the typed lines, the bakes)
     // The typed lines' records: the scene's lights as the file stores them (those below the
     // larger of the two counts: a line's light past them is outside the counts again once the
     // counts are back), the lighting colours and LIGHTCOLOR.
@@ -1389,7 +1390,7 @@ void keepLights(Modification& m)
     ZOR& z = Scene;
     if (!m.values) m.values = new UndoValues;
     UndoValues& v = *m.values;
-    v.keepsLights = true;
+    v.keepsLights = v.keepsLighting = true;
     v.lighting = SceneLightingValues(z);
     v.lightColour = LIGHTCOLOR;
     v.nbLights = z.NbLights;
@@ -1420,6 +1421,8 @@ void wholeArraySnapshot(int id, int log)
     m.mode = TOGGLE_SELECTION;
     m.added = added;
     m.count = countOf(added);
+    // The grids and shaped copies of an added object append world objects: those go again.
+    m.count2 = countOf(!added);
     // An added object removed takes its links with it (the merge of added objects).
     if (added) keepLinks(m);
     else keepSmoothing(m);
@@ -1910,7 +1913,16 @@ void snapshot(int id, int log)
     }
     case TEXTURE: return textureSnapshot(id, log);
     case SLOTS: return slotsSnapshot(id, log);
-    case ALL_SLOTS: allSlotsSnapshot(id, log); return;
+    case ALL_SLOTS:
+        // The bakes of the lighting into the textures then set the scene's colours.
+        if (allSlotsSnapshot(id, log) && (id == 15817 || id == 15818)) {
+            Modification& m = Undo[0];
+            if (!m.values) m.values = new UndoValues;
+            m.values->lighting = SceneLightingValues(Scene);
+            m.values->lightColour = LIGHTCOLOR;
+            m.values->keepsLighting = true;
+        }
+        return;
     case ALL_SLOTS_OBJECTS: {
         if (!allSlotsSnapshot(id, log)) return;
         // The objects' copies beside the slots, in the same record.
@@ -1934,6 +1946,7 @@ void snapshot(int id, int log)
         m.values = new UndoValues;
         m.values->lighting = SceneLightingValues(Scene);
         m.values->lightColour = LIGHTCOLOR;
+        m.values->keepsLighting = true;
         return;
     }
     case GROWTH: {
@@ -2237,7 +2250,7 @@ bool recordPrint(const Modification& m, uint64_t& out)
             if (r) p.value(*r);
         }
         if (z.ScriptTexts[0]) p.bytes(z.ScriptTexts[0], std::strlen(z.ScriptTexts[0]));
-        if (kind == LIGHTING || v->keepsLights) {
+        if (v->keepsLighting) {
             p.value(SceneLightingValues(z));
             p.value(LIGHTCOLOR);
         }
@@ -2508,6 +2521,7 @@ void undoWholeArray(Modification& m)
     TOGGLE_SELECTION = m.mode;
     for (int i = 0; i < UNDO_OBJECTS; i++) WorldObjectSelected[i] = 0;
     truncate(added, m.count);
+    if (m.count2 >= 0) truncate(!added, m.count2);
     for (int i = 0; i < countOf(added) && i < UNDO_OBJECTS; i++) {
         ReleaseObject(table(added)[i]);
         table(added)[i] = nullptr;
@@ -2927,7 +2941,10 @@ void execute_undo()
         TOGGLE_ADDED = 0;
         break;
     case SLOTS:
-    case ALL_SLOTS: undoSlots(m); break;
+    case ALL_SLOTS:
+        undoSlots(m);
+        if (m.values && m.values->keepsLighting) ApplyLightingValues(z, m.values->lighting, true);
+        break;
     case ALL_SLOTS_OBJECTS:
         undoSlots(m);
         undoEveryObject(m);
