@@ -23,8 +23,9 @@
 // Goals: angle within 2x of CGAL's; for voxel and mesh1 on the million points, within 2x of
 // CGAL's time.
 // Scan clean-up: the density selection (7 and 25 per cell) on the million points, and the
-// removal of unseen faces from 256 views (2048 raster) on bunny00.off with a shrunken copy inside,
-// and the seven multi-view passes (4096 raster) of the "around" removal on a cube.
+// removal of unseen faces from 256 views (2048 raster) and by the seven multi-view passes (4096
+// raster) of the "around" removal on bunny00.off with a shrunken copy inside (counter "hash": the
+// kept faces), and the seven passes on a cube.
 // Textures from a reference: the patch bake of a 100,000-face sphere from a 20,000-face textured
 // one (a 1024 x 512 picture) on 1 job slot and on 2 per processor, and onto the same sphere made
 // bumpy (thousands of small patches) on 1 job slot, the bake by face groups at 512,
@@ -42,8 +43,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <random>
@@ -602,49 +605,83 @@ void BM_DensitySelection(benchmark::State& state)
     state.counters["selected"] = selected;
 }
 
-// bunny00.off with a copy shrunk to 0.2 about its centroid inside, through the 360-degree pass.
-void BM_Unseen360(benchmark::State& state)
+// bunny00.off with a copy shrunk to 0.2 about its centroid inside (the copy's faces tagged 1 in
+// tag2), for the unseen-face removals.
+CObject3D* bunnyWithInnerCopy()
 {
-    reconCloud(1);  // extracts bench_recon_bunny00.off
-    std::vector<float> v;
-    std::vector<int> t;
-    std::string err;
-    if (!ReadOffMesh("bench_recon_bunny00.off", v, t, err)) {
-        std::fprintf(stderr, "bench_recon_bunny00.off: %s\n", err.c_str());
-        std::exit(1);
+    static std::vector<float> v;
+    static std::vector<int> t;
+    if (v.empty()) {
+        reconCloud(1);  // extracts bench_recon_bunny00.off
+        std::string err;
+        if (!ReadOffMesh("bench_recon_bunny00.off", v, t, err)) {
+            std::fprintf(stderr, "bench_recon_bunny00.off: %s\n", err.c_str());
+            std::exit(1);
+        }
     }
     const int nv = (int)(v.size() / 3), nf = (int)(t.size() / 3);
     float centre[3] = {0, 0, 0};
     for (int i = 0; i < nv; i++)
         for (int k = 0; k < 3; k++) centre[k] += v[3 * (size_t)i + k] / (float)nv;
+    CObject3D* o = new CObject3D();
+    o->Init(2 * nv, 2 * nf);
+    for (int i = 0; i < 2 * nv; i++) {
+        const float* p = &v[3 * (size_t)(i % nv)];
+        const float s = i < nv ? 1.0f : 0.2f;
+        o->Vertices[i] = CVertex{};
+        o->Vertices[i].Stok.Init(centre[0] + s * (p[0] - centre[0]), centre[1] + s * (p[1] - centre[1]),
+                                 centre[2] + s * (p[2] - centre[2]));
+    }
+    for (int j = 0; j < 2 * nf; j++) {
+        const int off = j < nf ? 0 : nv, *f = &t[3 * (size_t)(j % nf)];
+        o->Faces[j].Init(f[0] + off, f[2] + off, f[1] + off);
+        o->Faces[j].tag2 = j < nf ? 0 : 1;
+    }
+    o->SetFaces();
+    return o;
+}
+
+// The FNV-1a hash of the faces' corner positions, in face order: the same faces kept in the same
+// order give the same value.
+double keptFacesHash(const CObject3D* o)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (int j = 0; j < o->nFaces; j++)
+        for (const CVertex* p : o->Faces[j].vp) {
+            unsigned char b[12];
+            std::memcpy(b, &p->Stok.x, 4);
+            std::memcpy(b + 4, &p->Stok.y, 4);
+            std::memcpy(b + 8, &p->Stok.z, 4);
+            for (unsigned char c : b) h = (h ^ c) * 1099511628211ull;
+        }
+    return (double)(h >> 12);  // 52 bits: exact in a counter
+}
+
+// The bunny with its inner copy through the 360-degree pass (0, commands 16077 and 16078) or the
+// seven multi-view passes of the "around" removal (1, command 16244).
+void BM_UnseenBunny(benchmark::State& state)
+{
+    const bool around = state.range(0) == 1;
+    const int nf = bunnyWithInnerCopy()->nFaces / 2;
     int kept = 0, inner = 0;
+    double hash = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        CObject3D* o = new CObject3D();
-        o->Init(2 * nv, 2 * nf);
-        for (int i = 0; i < 2 * nv; i++) {
-            const float* p = &v[3 * (size_t)(i % nv)];
-            const float s = i < nv ? 1.0f : 0.2f;
-            o->Vertices[i] = CVertex{};
-            o->Vertices[i].Stok.Init(centre[0] + s * (p[0] - centre[0]), centre[1] + s * (p[1] - centre[1]),
-                                     centre[2] + s * (p[2] - centre[2]));
-        }
-        for (int j = 0; j < 2 * nf; j++) {
-            const int off = j < nf ? 0 : nv, *f = &t[3 * (size_t)(j % nf)];
-            o->Faces[j].Init(f[0] + off, f[2] + off, f[1] + off);
-            o->Faces[j].tag2 = j < nf ? 0 : 1;
-        }
-        o->SetFaces();
+        CObject3D* o = bunnyWithInnerCopy();
         state.ResumeTiming();
-        OptimizeVerticalUpper360(o, 0, 0);
+        if (around) OptimizeVerticalUpperAround(o, 1.0f);
+        else OptimizeVerticalUpper360(o, 0, 0);
         state.PauseTiming();
         kept = inner = 0;
         for (int j = 0; j < o->nFaces; j++) (o->Faces[j].tag2 ? inner : kept)++;
+        hash = keptFacesHash(o);
         dispose(o);
         state.ResumeTiming();
     }
     state.counters["outer_kept_pct"] = 100.0 * kept / nf;
     state.counters["inner_left"] = inner;
+    state.counters["hash"] = hash;
+    std::fprintf(stderr, "%s kept faces hash %.0f\n", around ? "around" : "360", hash);
 }
 
 // A 12-face cube through the six tilted multi-view passes and the upright one (command 16244):
@@ -1278,7 +1315,7 @@ BENCHMARK(BM_OpposedNormalsNanoflann)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_CloudNormals)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CloudNormalsCgal)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DensitySelection)->Arg(7)->Arg(25)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Unseen360)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UnseenBunny)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_UnseenAroundCube)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ColorRefBake)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ColorRefBakeBumpy)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

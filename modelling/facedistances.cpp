@@ -92,12 +92,14 @@ void span(float* row, int width, long long left, long long right, float zl, floa
     }
 }
 
-// Rows [r0, r1) between the edges s0 -> e0 and s1 -> e1, clipped to the raster.
+// Rows [r0, r1) between the edges s0 -> e0 and s1 -> e1, clipped to the raster. Mode 3 counts as
+// the tests do but stops at the row where a pixel shows: the answer of modes 1 and 33 is known.
 template <int Mode>
 void rows(float* raster, int width, long long r0, long long r1, const Corner& s0, const Corner& e0, const Corner& s1,
           const Corner& e1, Counts& n)
 {
     for (long long y = std::max(r0, 0LL); y < std::min(r1, (long long)width); y++) {
+        if (Mode == 3 && n.hidden != n.counted) return;
         const long long xa = s0.x + (y - s0.y) * (e0.x - s0.x) / (e0.y - s0.y);
         const float za = s0.z + (float)(y - s0.y) * (e0.z - s0.z) / (float)(e0.y - s0.y);
         const long long xb = s1.x + (y - s1.y) * (e1.x - s1.x) / (e1.y - s1.y);
@@ -142,8 +144,10 @@ bool TriZ(CVector& a, CVector& b, CVector& c, float* raster, int width, int mode
         if (draw) fill<-1>(raster, width, P, n);
         return true;
     case 1:
-    case 2:
     case 33:
+        if (draw) fill<3>(raster, width, P, n);
+        break;
+    case 2:
     case -2:
         if (draw) fill<1>(raster, width, P, n);
         break;
@@ -160,6 +164,21 @@ bool TriZ(CVector& a, CVector& b, CVector& c, float* raster, int width, int mode
     default:
         return (float)n.hidden > 0.9f * (float)n.counted;
     }
+}
+
+bool TriZBox(const CVector& a, const CVector& b, const CVector& c, int width, int box[4])
+{
+    if (std::isnan(a.x) || std::isnan(a.y) || std::isnan(b.x) || std::isnan(b.y) || std::isnan(c.x) || std::isnan(c.y))
+        return false;
+    // pixelOf never decreases: the box of the pixels is the pixels of the box.
+    const long long x0 = pixelOf(std::min({a.x, b.x, c.x})), x1 = pixelOf(std::max({a.x, b.x, c.x}));
+    const long long y0 = pixelOf(std::min({a.y, b.y, c.y})), y1 = pixelOf(std::max({a.y, b.y, c.y}));
+    const long long w = width;
+    box[0] = (int)std::max(x0, 0LL);
+    box[1] = (int)std::max(y0, 0LL);
+    box[2] = (int)std::min(x1, w);
+    box[3] = (int)std::min(y1, w);
+    return box[0] < box[2] && box[1] < box[3];
 }
 
 bool TriZCull(CVector& a, CVector& b, CVector& c, float cull)

@@ -24,6 +24,9 @@ extern float RAYON_MINIMAL_COLLIDE_REMODEL;
 // when all are hidden (or none covered), 2 when hidden <= 0.97 covered, 33 when one shows, -2 when
 // hidden > 0.9 covered; any other mode does nothing and is true. A NaN corner covers nothing.
 bool TriZ(CVector& a, CVector& b, CVector& c, float* raster, int width, int mode, float cull);
+// The pixels TriZ may touch for the triangle a, b, c (whatever its mode and facing): columns
+// box[0] to box[2] - 1 of rows box[1] to box[3] - 1, inside the raster; false when there is none.
+bool TriZBox(const CVector& a, const CVector& b, const CVector& c, int width, int box[4]);
 // TriZ's facing test alone: false when the triangle faces away, true otherwise (and whenever
 // |cull| <= SMALLF).
 bool TriZCull(CVector& a, CVector& b, CVector& c, float cull);

@@ -9,6 +9,7 @@
 #include "modelling/degen.h"
 #include "modelling/facedistances.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -31,7 +32,9 @@ const float TILTS[36][3] = {
 std::unique_ptr<float[]> allocRaster(int width)
 {
     if (width <= 0) return nullptr;
-    return std::unique_ptr<float[]>(new (std::nothrow) float[(size_t)width * (size_t)width]);
+    // Cleared once: a view fills only the tiles its tests read, and a face drawn across their edge
+    // compares with the pixels beyond, which must hold a number.
+    return std::unique_ptr<float[]>(new (std::nothrow) float[(size_t)width * (size_t)width]());
 }
 
 // World positions = local x V; the box of them. False when the two screen axes (sx, sy: 0 x,
@@ -70,6 +73,65 @@ bool faceValid(const CObject3D* o, const CFace& f)
     return f.v0 >= 0 && f.v1 >= 0 && f.v2 >= 0 && f.v0 < o->nVertices && f.v1 < o->nVertices && f.v2 < o->nVertices;
 }
 
+// The tiles of a view's raster that the faces still unseen may cover. Only those faces' pixels
+// are read by the view's tests, and a pixel's depth comes from the faces that cover it alone, so
+// the view fills just these tiles and draws just the faces that reach them: the same depths where
+// the tests read, at the cost of the region still unseen (after the first views of a pass, a small
+// part of the raster). Pixels outside keep what earlier views left; nothing reads them.
+class Reached {
+  public:
+    void start(int width)
+    {
+        width_ = width;
+        side_ = (width + TILE - 1) / TILE;
+        marks_.assign((size_t)side_ * side_, 0);
+    }
+    // Marks the tiles of the pixels TriZ may touch for the corners (none for a NaN corner).
+    void mark(const CVector& a, const CVector& b, const CVector& c)
+    {
+        int box[4];
+        if (!TriZBox(a, b, c, width_, box)) return;
+        for (int ty = box[1] / TILE; ty <= (box[3] - 1) / TILE; ty++)
+            std::fill(&marks_[(size_t)ty * side_ + box[0] / TILE], &marks_[(size_t)ty * side_ + (box[2] - 1) / TILE] + 1, 1);
+    }
+    // The running sums of the marks, for meets(); then the marked tiles of raster set to `far`.
+    void fill(float* raster, float far)
+    {
+        sums_.assign((size_t)(side_ + 1) * (side_ + 1), 0);
+        for (int ty = 0; ty < side_; ty++)
+            for (int tx = 0; tx < side_; tx++)
+                sums_[(size_t)(ty + 1) * (side_ + 1) + tx + 1] = marks_[(size_t)ty * side_ + tx] + sums_[(size_t)ty * (side_ + 1) + tx + 1] +
+                                                               sums_[(size_t)(ty + 1) * (side_ + 1) + tx] - sums_[(size_t)ty * (side_ + 1) + tx];
+        for (int ty = 0; ty < side_; ty++)
+            for (int tx = 0; tx < side_;) {
+                if (!marks_[(size_t)ty * side_ + tx]) {
+                    tx++;
+                    continue;
+                }
+                const int first = tx;
+                while (tx < side_ && marks_[(size_t)ty * side_ + tx]) tx++;
+                const size_t x0 = (size_t)first * TILE, x1 = std::min((size_t)tx * TILE, (size_t)width_);
+                for (int y = ty * TILE; y < std::min((ty + 1) * TILE, width_); y++)
+                    std::fill(raster + (size_t)y * width_ + x0, raster + (size_t)y * width_ + x1, far);
+            }
+    }
+    // True when TriZ may touch a marked tile for these corners.
+    bool meets(const CVector& a, const CVector& b, const CVector& c) const
+    {
+        int box[4];
+        if (!TriZBox(a, b, c, width_, box)) return false;
+        const size_t w = (size_t)side_ + 1;
+        const int x0 = box[0] / TILE, y0 = box[1] / TILE, x1 = (box[2] - 1) / TILE + 1, y1 = (box[3] - 1) / TILE + 1;
+        return sums_[(size_t)y1 * w + x1] - sums_[(size_t)y0 * w + x1] - sums_[(size_t)y1 * w + x0] + sums_[(size_t)y0 * w + x0] > 0;
+    }
+
+  private:
+    static constexpr int TILE = 32;
+    int width_ = 0, side_ = 0;
+    std::vector<unsigned char> marks_;
+    std::vector<int> sums_;
+};
+
 // The valid faces no view has shown yet (tag 1). Tags only go from 1 to 0, so once this is 0 the
 // views left change nothing that outlives the pass: the reduced copy keeps neither the world nor
 // the second positions they would write.
@@ -80,37 +142,64 @@ int unseenFaces(const CObject3D* o)
     return n;
 }
 
-// One view of the pass looking along y: draw every face, then untag those that show. keepAway:
-// view 0's rule, a face turned away stays. second: write the screen corners into Stok2. Returns
-// the faces still unseen.
-int lookAlongY(CObject3D* o, const CMatrix& V, float cull, float* raster, int width, bool keepAway, bool second)
+// One view: the screen point of every vertex (axes sx, sy to pixels, sd the depth, hi's depth the
+// far value), every face drawn (those that cannot reach an unseen face's pixels left out), then
+// each face still unseen tested: one that shows is seen (tag 0), and so is one turned away with
+// keepAway. Returns the faces still unseen.
+int drawAndTest(CObject3D* o, const CVector& lo, const CVector& hi, int sx, int sy, int sd, float cull, float* raster,
+                int width, bool keepAway, std::vector<CVector>& points, Reached& reached)
 {
-    CVector lo, hi;
-    if (!transform(o, V, 0, 2, lo, hi)) return unseenFaces(o);
-    std::fill(raster, raster + (size_t)width * (size_t)width, hi.y);
     const float S = (float)(width - 1);
-    std::vector<CVector> corners((size_t)o->nFaces * 3);
+    points.resize((size_t)o->nVertices);
+    for (int i = 0; i < o->nVertices; i++) points[(size_t)i] = screen(o->Vertices[i].Calc, lo, hi, sx, sy, sd, S);
+    auto corners = [&](const CFace& f, CVector*& a, CVector*& b, CVector*& c) {
+        a = &points[(size_t)f.v0];
+        b = &points[(size_t)f.v1];
+        c = &points[(size_t)f.v2];
+    };
+    CVector *a, *b, *c;
+    reached.start(width);
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        if (f.tag != 1 || !faceValid(o, f)) continue;
+        corners(f, a, b, c);
+        reached.mark(*a, *b, *c);
+    }
+    reached.fill(raster, (&hi.x)[sd]);
     for (int j = 0; j < o->nFaces; j++) {
         const CFace& f = o->Faces[j];
         if (!faceValid(o, f)) continue;
-        const int v[3] = {f.v0, f.v1, f.v2};
-        for (int k = 0; k < 3; k++) {
-            CVector& s = corners[(size_t)j * 3 + k];
-            s = screen(o->Vertices[v[k]].Calc, lo, hi, 0, 2, 1, S);
-            if (second) o->Vertices[v[k]].Stok2 = s;
-        }
-        TriZ(corners[(size_t)j * 3], corners[(size_t)j * 3 + 1], corners[(size_t)j * 3 + 2], raster, width, 0, cull);
+        corners(f, a, b, c);
+        if (reached.meets(*a, *b, *c)) TriZ(*a, *b, *c, raster, width, 0, cull);
     }
     // A face already seen stays seen: only the unseen ones are tested.
     int unseen = 0;
     for (int j = 0; j < o->nFaces; j++) {
         CFace& f = o->Faces[j];
         if (f.tag != 1 || !faceValid(o, f)) continue;
-        CVector &a = corners[(size_t)j * 3], &b = corners[(size_t)j * 3 + 1], &c = corners[(size_t)j * 3 + 2];
-        if (!TriZ(a, b, c, raster, width, 1, cull)) f.tag = 0;
-        else if (keepAway && !TriZCull(a, b, c, cull)) f.tag = 0;
+        corners(f, a, b, c);
+        if (!TriZ(*a, *b, *c, raster, width, 1, cull)) f.tag = 0;
+        else if (keepAway && !TriZCull(*a, *b, *c, cull)) f.tag = 0;
         else unseen++;
     }
+    return unseen;
+}
+
+// One view of the pass looking along y (screen x from x, screen y from z). keepAway: view 0's
+// rule, a face turned away stays. second: write the screen corners into Stok2. Returns the faces
+// still unseen.
+int lookAlongY(CObject3D* o, const CMatrix& V, float cull, float* raster, int width, bool keepAway, bool second,
+               std::vector<CVector>& points, Reached& reached)
+{
+    CVector lo, hi;
+    if (!transform(o, V, 0, 2, lo, hi)) return unseenFaces(o);
+    const int unseen = drawAndTest(o, lo, hi, 0, 2, 1, cull, raster, width, keepAway, points, reached);
+    if (second)
+        for (int j = 0; j < o->nFaces; j++) {
+            const CFace& f = o->Faces[j];
+            if (!faceValid(o, f)) continue;
+            for (int v : {f.v0, f.v1, f.v2}) o->Vertices[v].Stok2 = points[(size_t)v];
+        }
     return unseen;
 }
 
@@ -141,23 +230,31 @@ CMatrix cameraBase()
     return towards(d);
 }
 
+// The multi-view pass over a width x width raster the caller holds (what it holds is of no
+// account: each view fills the part it reads).
+CObject3D* multiView(CObject3D* object, CMatrix base, float cull, int views, int width, float* raster)
+{
+    for (int j = 0; j < object->nFaces; j++) object->Faces[j].tag = 1;
+    // Without a valid face nothing is reduced and the last view's positions stay: no early end.
+    const bool reducible = unseenFaces(object) > 0;
+    std::vector<CVector> points;
+    Reached reached;
+    for (int i = 0; i < views; i++) {
+        CMatrix V = base;
+        if (i >= 1 && i <= 36) V.RotationDegre(TILTS[i - 1][0], TILTS[i - 1][1], TILTS[i - 1][2]);
+        // Every face seen: the views left would only redraw (5 s on a cube in a 4096 raster).
+        if (lookAlongY(object, V, cull, raster, width, i == 0, true, points, reached) == 0 && reducible) break;
+    }
+    return reduce(object) ? object : nullptr;
+}
+
 }  // namespace
 
 CObject3D* OptimizeUnseenProjRaster(CObject3D* object, CMatrix base, float cull, int views, int width)
 {
     std::unique_ptr<float[]> raster = allocRaster(width);
     if (!raster) return nullptr;
-    for (int j = 0; j < object->nFaces; j++) object->Faces[j].tag = 1;
-    // Without a valid face nothing is reduced and the last view's positions stay: no early end.
-    const bool reducible = unseenFaces(object) > 0;
-    for (int i = 0; i < views; i++) {
-        CMatrix V = base;
-        if (i >= 1 && i <= 36) V.RotationDegre(TILTS[i - 1][0], TILTS[i - 1][1], TILTS[i - 1][2]);
-        // Every face seen: the views left would only redraw (5 s on a cube in a 4096 raster).
-        if (lookAlongY(object, V, cull, raster.get(), width, i == 0, true) == 0 && reducible) break;
-    }
-    raster.reset();
-    return reduce(object) ? object : nullptr;
+    return multiView(object, base, cull, views, width, raster.get());
 }
 
 CObject3D* OptimizeUnseenProj(CObject3D* object, CMatrix base, float cull, int views)
@@ -200,20 +297,28 @@ void OptimizeUnseenProj2(CObject3D* object, CMatrix view, float cull)
     std::unique_ptr<float[]> raster = allocRaster(UNSEEN_RASTER);
     if (!raster) return;
     for (int j = 0; j < object->nFaces; j++) object->Faces[j].tag = 1;
-    lookAlongY(object, view, cull, raster.get(), UNSEEN_RASTER, true, false);
+    std::vector<CVector> points;
+    Reached reached;
+    lookAlongY(object, view, cull, raster.get(), UNSEEN_RASTER, true, false, points, reached);
     raster.reset();
     reduce(object);
 }
 
 void OptimizeVerticalUpperAround(CObject3D* object, float cull)
 {
+    // One raster for the seven passes: a new one each time cost the system's clearing of its
+    // pages, a third of the command on a small mesh.
+    std::unique_ptr<float[]> raster = allocRaster(UNSEEN_RASTER);
+    if (!raster) return;
     for (int k = 0; k < 6; k++) {
         CVector d;
         d.Init(0.5f * std::cos((float)k * 1.0471976f), 0.3f, 0.5f * std::sin((float)k * 1.0471976f));
         d.Normalise();
-        OptimizeUnseenProj(object, towards(d), cull, 37);
+        multiView(object, towards(d), cull, 37, UNSEEN_RASTER, raster.get());
     }
-    OptimizeVerticalUpper(object, cull);
+    CMatrix M;
+    M.Id();
+    multiView(object, M, cull, 37, UNSEEN_RASTER, raster.get());
 }
 
 void OptimizeVerticalUpperOrientation(CObject3D* object, float cull)
@@ -243,9 +348,9 @@ void OptimizeVerticalUpper360Raster(CObject3D* object, int width, int steps)
     std::unique_ptr<float[]> raster = allocRaster(width);
     if (!raster) return;
     for (int j = 0; j < object->nFaces; j++) object->Faces[j].tag = 1;
-    const float S = (float)(width - 1);
     const float elevation = 3.14159265f / (float)steps, azimuth = 6.2831853f / (float)steps;
-    std::vector<CVector> corners((size_t)object->nFaces * 3);
+    std::vector<CVector> points;
+    Reached reached;
     int unseen = unseenFaces(object);
     const bool reducible = unseen > 0;
     for (int b = -steps / 2; b < steps - steps / 2; b++) {
@@ -261,25 +366,7 @@ void OptimizeVerticalUpper360Raster(CObject3D* object, int width, int steps)
             V.View(eye, dir, 0);
             CVector lo, hi;
             if (!transform(object, V, 0, 1, lo, hi)) continue;
-            std::fill(raster.get(), raster.get() + (size_t)width * (size_t)width, hi.z);
-            for (int j = 0; j < object->nFaces; j++) {
-                const CFace& f = object->Faces[j];
-                if (!faceValid(object, f)) continue;
-                const int v[3] = {f.v0, f.v1, f.v2};
-                for (int k = 0; k < 3; k++)
-                    corners[(size_t)j * 3 + k] = screen(object->Vertices[v[k]].Calc, lo, hi, 0, 1, 2, S);
-                TriZ(corners[(size_t)j * 3], corners[(size_t)j * 3 + 1], corners[(size_t)j * 3 + 2], raster.get(),
-                     width, 0, 0);
-            }
-            for (int j = 0; j < object->nFaces; j++) {
-                CFace& f = object->Faces[j];
-                if (f.tag != 1 || !faceValid(object, f)) continue;
-                if (!TriZ(corners[(size_t)j * 3], corners[(size_t)j * 3 + 1], corners[(size_t)j * 3 + 2], raster.get(),
-                          width, 1, 0)) {
-                    f.tag = 0;
-                    unseen--;
-                }
-            }
+            unseen = drawAndTest(object, lo, hi, 0, 1, 2, 0, raster.get(), width, false, points, reached);
         }
     }
     raster.reset();
