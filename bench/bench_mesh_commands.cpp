@@ -5,7 +5,8 @@
 // faces and "Extrude Faces" (608) on the same. The undo snapshot the frame takes before each case
 // is a copy of the object: it is timed apart (Snapshot), the command cases run with it switched
 // off. Goal: each command within 1.1x of its bare operation. Two small commands with their
-// records show what the record costs them (Scale_WithRecord, NothingToDo_WithRecord).
+// records show what the record costs them (Scale_WithRecord, NothingToDo_WithRecord). "Impostor Mesh
+// 3" (16714) on fields of 6,889 and 89,042 faces.
 #include "bench/commandbench.h"
 #include "collision/bspvolumic.h"
 #include "core/editorhooks.h"
@@ -26,6 +27,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -144,6 +147,47 @@ void withRecord(benchmark::State& state, int id)
     Scene.WorldObjects[0] = nullptr;
     Scene.NbWorldObjects = 0;
 }
+// "Impostor Mesh 3" (16714, the star on every vertex of the mesh subdivided twice) through the
+// dispatcher on a field of 6,889 and of 89,042 faces; counter "hash": the built object's vertex
+// positions, mappings and faces (printed in full on stderr).
+void Impostors3_Command(benchmark::State& state)
+{
+    commandbench::Quiet();
+    const int side = (int)state.range(0);
+    CObject3D* field = commandbench::RollingField(side);
+    uint64_t h = 0;
+    int faces = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        commandbench::Place(field->Duplicate2());
+        state.ResumeTiming();
+        RunCommand(666, 16714, 0);
+        state.PauseTiming();
+        CObject3D* made = Scene.NbAddedObjects > 0 ? Scene.AddedObjects[Scene.NbAddedObjects - 1] : nullptr;
+        h = 1469598103934665603ull;
+        auto mix = [&h](const void* p, size_t n) {
+            for (size_t k = 0; k < n; k++) h = (h ^ static_cast<const unsigned char*>(p)[k]) * 1099511628211ull;
+        };
+        faces = made ? made->nFaces : 0;
+        for (int i = 0; made && i < made->nVertices; i++) {
+            mix(&made->Vertices[i].Stok, sizeof(CVector));
+            mix(&made->Vertices[i].Map, sizeof(CVector2));
+        }
+        for (int j = 0; made && j < made->nFaces; j++) {
+            const int c[3] = {made->Faces[j].v0, made->Faces[j].v1, made->Faces[j].v2};
+            mix(c, sizeof c);
+        }
+        for (int k = 0; k < Scene.NbAddedObjects; k++) ReleaseObject(Scene.AddedObjects[k]);
+        Scene.NbAddedObjects = 0;
+        state.ResumeTiming();
+    }
+    ReleaseObject(field);
+    commandbench::ClearPlaced();
+    state.counters["faces"] = faces;
+    state.counters["hash"] = (double)(h >> 12);
+    std::fprintf(stderr, "impostors %d: faces %d hash %016llx\n", side, faces, (unsigned long long)h);
+}
+
 void Scale_WithRecord(benchmark::State& s) { withRecord(s, 40075); }
 void NothingToDo_WithRecord(benchmark::State& s) { withRecord(s, 15682); }
 
@@ -162,3 +206,4 @@ BENCHMARK(RTPatch_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Extrude_Command)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Extrude_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Snapshot)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Impostors3_Command)->Arg(60)->Arg(212)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

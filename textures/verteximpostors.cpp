@@ -3,7 +3,6 @@
 #include "animation/objecttags.h"
 #include "core/framestate.h"
 #include "core/messages.h"
-#include "mesh/generator.h"
 #include "mesh/object3d.h"
 #include "scene/zor.h"
 
@@ -112,7 +111,7 @@ int Build(CObject3D* object, int level, Shape shape)
     if (!work) return -1;
     const int per = shape == Shape::Star ? 24 : shape == Shape::Vertical ? 16 : 4;
     const size_t vertices = (size_t)work->nVertices * per, faces = vertices / 2;
-    // The builder's counts are ints; a mesh too large for them is refused rather than wrapped.
+    // The object's counts are ints; a mesh too large for them is refused rather than wrapped.
     if (vertices > 100000000) {
         POK_INFO("The mesh has too many vertices for impostors.");
         return -1;
@@ -121,7 +120,13 @@ int Build(CObject3D* object, int level, Shape shape)
     const bool right = TabKeys[330] != 0, left = TabKeys[329] != 0, control = TabKeys[332] != 0;
     if (shape == Shape::Star && right) size *= 1.5f;
     Owned t = Template(shape, size);
-    CGenerator builder((int)vertices, (int)faces);
+    // The copies are written straight into the new object's cleared records (the fields a
+    // builder's append and result would carry): a builder held them all a second time, and for a
+    // large mesh its gigabytes were most of the command's time.
+    Owned made(new CObject3D());
+    made->Coo.Init(0, 0, 0);
+    made->Rot.Init(0, 0, 0);
+    if (!made->Init((int)vertices, (int)faces)) return -1;
     for (int i = 0; i < work->nVertices; i++) {
         CVector p = work->Vertices[i].Stok;
         if (shape == Shape::Star && right) {
@@ -148,18 +153,48 @@ int Build(CObject3D* object, int level, Shape shape)
         } else {
             t->Calculate();
         }
-        builder.AddCalc(t.get());
+        CVertex* v = made->Vertices + (size_t)i * per;
+        for (int k = 0; k < per; k++) {
+            const CVertex& c = t->Vertices[k];
+            v[k].Stok = c.Calc;
+            v[k].Norm = c.NormCalc;
+            v[k].Map = c.Map;
+            v[k].Diffuse = c.Diffuse;
+            std::memcpy(v[k].Index, c.Index, sizeof c.Index);
+            v[k].tag = c.tag;
+            v[k].tag2 = c.tag2;
+            v[k].group = c.group;
+        }
+        CFace* f = made->Faces + (size_t)i * t->nFaces;
+        const int first = i * per;
+        for (int k = 0; k < t->nFaces; k++) {
+            const CFace& c = t->Faces[k];
+            f[k].v0 = first + c.v0;
+            f[k].v1 = first + c.v1;
+            f[k].v2 = first + c.v2;
+            f[k].Norm = c.NormCalc;
+            f[k].tag = c.tag;
+            f[k].nT = c.nT;
+            f[k].nT2 = c.nT2;
+            f[k].ref = c.ref;
+            f[k].nL = c.nL;
+            f[k].nLV = c.nLV;
+            f[k].mp0 = c.mp0;
+            f[k].mp1 = c.mp1;
+            f[k].mp2 = c.mp2;
+            f[k].Flag2 = c.Flag2;
+            f[k].tag2 = c.tag2;
+        }
     }
-    CObject3D* made = builder.pResObjet();
-    if (!made) return -1;
+    made->SetFaces();
     std::strcpy(made->Name, "IMPOSTORS");
     made->Coo = object->Coo;
     made->Rot = object->Rot;
     made->SceneGroup = Scene.SceneId;
-    resetobjecttags(made);
+    resetobjecttags(made.get());
     made->Status = 2;
     const int index = Scene.NbAddedObjects;
-    Scene.AddedObjects[index] = made;
+    Scene.AddedObjects[index] = made.release();
     Scene.NbAddedObjects++;
     return index;
 }

@@ -3,6 +3,9 @@
 
 #include "core/framestate.h"
 #include "fixtures.h"
+#include "scene/stream/datacontainer.h"
+
+#include <cstdint>
 
 namespace {
 
@@ -88,6 +91,44 @@ TEST_F(VertexImpostors, RightShiftEnlargesAndAFullTableRefuses)
     Scene.NbAddedObjects = SCENE_OBJECTS;
     EXPECT_EQ(CreateAddedVertexImpostorQuad(o.get(), 0), -1);
     Scene.NbAddedObjects = full;
+}
+
+// The FNV-1a hash of the object's record bytes (every field an object record stores).
+uint64_t recordHash(CObject3D* o)
+{
+    CDataContainer c;
+    c.setRaw();
+    o->store(&c);
+    uint64_t h = 1469598103934665603ull;
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(c.getData());
+    for (size_t k = 0; k < (size_t)c.getLength(); k++) h = (h ^ b[k]) * 1099511628211ull;
+    return h;
+}
+
+// The records of the built objects, every shape at levels 0 to 2, the star also widened by the
+// left Control key (each copy placed by its own matrix): the bytes they had when a mesh builder
+// gathered the copies.
+TEST_F(VertexImpostors, RecordsKeepTheirBytes)
+{
+    const struct {
+        int (*build)(CObject3D*, int);
+        bool control;
+        uint64_t hash[3];
+    } cases[] = {
+        {CreateAddedVertexImpostorStar, false, {0x0d73531bbac0f61cull, 0xa6c36d4ab0458b24ull, 0x557867d0e6ed8321ull}},
+        {CreateAddedVertexImpostorStar, true, {0x83c09b2aebb2e208ull, 0x2d723816b230544cull, 0x4f425712a1ebc14dull}},
+        {CreateAddedVertexImpostorVerticalStar, false, {0xbbe7927ef03e658cull, 0x9bb45c34d54e4aa8ull, 0xf5852d6fdb8be9afull}},
+        {CreateAddedVertexImpostorQuad, false, {0x4f433949535ad77cull, 0x1d9d08f316256a84ull, 0x5098951f31dd9764ull}},
+    };
+    ObjectPtr o = Pair();
+    for (const auto& c : cases)
+        for (int level = 0; level < 3; level++) {
+            TabKeys[332] = c.control ? 1 : 0;
+            const int i = c.build(o.get(), level);
+            ASSERT_GE(i, 0);
+            const uint64_t h = recordHash(Scene.AddedObjects[i]);
+            EXPECT_EQ(h, c.hash[level]) << level;
+        }
 }
 
 }  // namespace
