@@ -12,7 +12,8 @@
 // scale-space reconstructions of the same points; counter "rms" (the points' distances to the
 // result) besides "faces". Goals: time within 2x and rms within 1.5x of the advancing front
 // (which keeps every input point as a vertex: its rms is 0). "Remodelize Delaunay" of a mesh, the
-// editor's 19,800-face sphere over 40 and 80 cells.
+// editor's 19,800-face sphere over 40 and 80 cells, and its navigation-mesh form over 8 and 16
+// cells on the sphere and on the sphere flattened.
 // Normals: the estimate with its orientation along the surface (voxel), the orientation of
 // given normals (orient) and the remesh orientations (mesh1, mesh2: voxel, then four remesh
 // passes) on kitten.xyz and sphere_20k_normal.xyz (their normals the truth), 20,000 points of a
@@ -434,6 +435,22 @@ void BM_Reconstruct(benchmark::State& state)
     dispose(source);
 }
 
+// The FNV-1a hash of the faces' corner positions, in face order: the same faces kept in the same
+// order give the same value.
+double keptFacesHash(const CObject3D* o)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (int j = 0; j < o->nFaces; j++)
+        for (const CVertex* p : o->Faces[j].vp) {
+            unsigned char b[12];
+            std::memcpy(b, &p->Stok.x, 4);
+            std::memcpy(b + 4, &p->Stok.y, 4);
+            std::memcpy(b + 8, &p->Stok.z, 4);
+            for (unsigned char c : b) h = (h ^ c) * 1099511628211ull;
+        }
+    return (double)(h >> 12);  // 52 bits: exact in a counter
+}
+
 // "Remodelize Delaunay" of a mesh (the editor's sphere of 19,800 faces) over a grid of 40 and 80
 // cells across its thinnest extent: the front's tests of the faces made so far.
 void BM_RemodelDelaunayMesh(benchmark::State& state)
@@ -450,6 +467,34 @@ void BM_RemodelDelaunayMesh(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["faces"] = faces;
+    dispose(sphere);
+}
+
+// The navigation-mesh form of the re-triangulation (method 1: the faces whose three edges all
+// belong to other faces removed) as the navigation commands run it, over 8 and 16 cells: the
+// sphere (0, 1), and the sphere flattened to a fifth (2: about 80 cells across) and to a
+// twentieth (3: about 320 cells across) of its height over 16 cells. Counter "hash": the result's corner positions (printed in full on stderr).
+void BM_RemodelDelaunayNavMesh(benchmark::State& state)
+{
+    const int shape = (int)state.range(0);
+    CObject3D* sphere = new CObject3D();
+    sphere->Sphere(1.0f, 100);
+    if (shape >= 2)
+        for (int i = 0; i < sphere->nVertices; i++) sphere->Vertices[i].Stok.y *= shape == 2 ? 0.2f : 0.05f;
+    sphere->CalculateNormals(-1);
+    int faces = 0;
+    double hash = 0;
+    for (auto _ : state) {
+        CObject3D* r = ReModelizeObjectTriangulateMesh(sphere, shape == 0 ? 8 : 16, 0, 1);
+        state.PauseTiming();
+        faces = r ? r->nFaces : 0;
+        hash = r ? keptFacesHash(r) : 0;
+        dispose(r);
+        state.ResumeTiming();
+    }
+    state.counters["faces"] = faces;
+    state.counters["hash"] = hash;
+    std::fprintf(stderr, "navmesh %d: faces %d hash %.0f\n", shape, faces, hash);
     dispose(sphere);
 }
 
@@ -639,22 +684,6 @@ CObject3D* bunnyWithInnerCopy()
     }
     o->SetFaces();
     return o;
-}
-
-// The FNV-1a hash of the faces' corner positions, in face order: the same faces kept in the same
-// order give the same value.
-double keptFacesHash(const CObject3D* o)
-{
-    uint64_t h = 1469598103934665603ull;
-    for (int j = 0; j < o->nFaces; j++)
-        for (const CVertex* p : o->Faces[j].vp) {
-            unsigned char b[12];
-            std::memcpy(b, &p->Stok.x, 4);
-            std::memcpy(b + 4, &p->Stok.y, 4);
-            std::memcpy(b + 8, &p->Stok.z, 4);
-            for (unsigned char c : b) h = (h ^ c) * 1099511628211ull;
-        }
-    return (double)(h >> 12);  // 52 bits: exact in a counter
 }
 
 // The bunny with its inner copy through the 360-degree pass (0, commands 16077 and 16078) or the
@@ -1307,6 +1336,7 @@ BENCHMARK(BM_IcpReference)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMill
 BENCHMARK(BM_Sift1024)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reconstruct)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RemodelDelaunayMesh)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RemodelDelaunayNavMesh)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReconstructCgalAdvancingFront)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReconstructCgalScaleSpace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AlignBunnyPieces)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1);

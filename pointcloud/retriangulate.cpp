@@ -7,6 +7,7 @@
 #include "mesh/generator.h"
 #include "mesh/largearrays.h"
 #include "mesh/object3d.h"
+#include "mesh/polledsort.h"
 #include "mesh/vecops.h"
 #include "modelling/boxes.h"
 #include "modelling/facedistances.h"
@@ -23,6 +24,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -199,6 +202,42 @@ CObject3D* pivotCells(CGenerator& b, const CloudGrid& g)
 
 }  // namespace
 
+// The faces holding each edge are counted once over a sorted list of the edges, where a search of
+// every face for each edge of each face cost the square of the faces.
+bool TagFacesWithALoneEdge(CGenerator& builder)
+{
+    auto key = [](int a, int b) { return (uint64_t)(uint32_t)a << 32 | (uint32_t)b; };
+    // A face's edges, each once (a face with a repeated corner may hold one twice).
+    auto edges = [&key](const CFace& f, uint64_t e[3]) {
+        e[0] = key(f.v0, f.v1);
+        e[1] = key(f.v1, f.v2);
+        e[2] = key(f.v2, f.v0);
+        return e[1] == e[0] ? (e[2] == e[0] ? 1 : (e[1] = e[2], 2)) : e[2] == e[0] || e[2] == e[1] ? 2 : 3;
+    };
+    std::vector<uint64_t> all;
+    all.reserve((size_t)builder.nFaces * 3);
+    uint64_t e[3];
+    for (int j = 0; j < builder.nFaces; j++) {
+        const int n = edges(builder.Faces[j], e);
+        all.insert(all.end(), e, e + n);
+    }
+    std::vector<uint64_t> scratch;
+    if (!PolledSort(all.data(), all.size(), scratch, std::less<uint64_t>(), CloudCancelled)) return false;
+    auto others = [&all](uint64_t k) {
+        const auto r = std::equal_range(all.begin(), all.end(), k);
+        return r.second - r.first > 1;
+    };
+    for (int j = 0; j < builder.nFaces; j++) {
+        if (j % 4096 == 0 && CloudCancelled()) return false;
+        CFace& f = builder.Faces[j];
+        const int n = edges(f, e);
+        bool lone = false;
+        for (int k = 0; k < n && !lone; k++) lone = !others(e[k]);
+        f.tag = lone ? 1 : 0;
+    }
+    return true;
+}
+
 CObject3D* ReModelizeObjectTriangulateMesh(CObject3D* source, int cells, int textureMode, int method)
 {
     std::lock_guard<std::recursive_mutex> hold(RemeshLock());
@@ -250,18 +289,10 @@ CObject3D* ReModelizeObjectTriangulateMesh(CObject3D* source, int cells, int tex
             FaceSearchFrontTriangulate(builder, g, keys);
             if (CloudCancelled()) return dropped(W, nullptr);
             for (int i = 0; i < builder.nVertices; i++) builder.Vertices[i].Calc = builder.Vertices[i].Stok;
-            builder.FirstFace = -1;
-            for (int j = 0; j < builder.nFaces; j++) {
-                if (j % 4096 == 0 && CloudCancelled()) return dropped(W, nullptr);
-                CFace& f = builder.Faces[j];
-                if (method == 0) {
-                    f.tag = 1;
-                    continue;
-                }
-                f.tag = builder.FaceWithEdges(f.v0, f.v1, j) < 0 || builder.FaceWithEdges(f.v1, f.v2, j) < 0 ||
-                                builder.FaceWithEdges(f.v2, f.v0, j) < 0
-                            ? 1
-                            : 0;
+            if (method == 0) {
+                for (int j = 0; j < builder.nFaces; j++) builder.Faces[j].tag = 1;
+            } else if (!TagFacesWithALoneEdge(builder)) {
+                return dropped(W, nullptr);
             }
             CObject3D* O1 = builder.pResObjet();
             CObject3D* O2 = CloudCancelled() ? nullptr : O1->DuplicateSelected2(1);

@@ -19,6 +19,11 @@ struct CloudGrid;
 // unchanged but for its face bounds. One call at a time (RemeshLock).
 CObject3D* ReModelizeObjectTriangulateMesh(CObject3D* source, int cells, int textureMode, int method);
 
+// Tag 1 on the builder's faces that have a directed edge (v0 -> v1, v1 -> v2 or v2 -> v0) no
+// other face has, 0 on the others: the faces method 1 keeps. False once the editor's command is
+// cancelled (the tags then partly written).
+bool TagFacesWithALoneEdge(CGenerator& builder);
+
 // The face-search front over the builder's cell vertices (a front edge list of its own): faces
 // only, made in the builder. The
 // right Shift key (keys[330]) refuses gap-closing candidates folding over existing faces. A

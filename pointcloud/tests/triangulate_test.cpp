@@ -33,6 +33,7 @@
 #include <functional>
 #include <malloc.h>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -1012,4 +1013,59 @@ TEST(Triangulation, CancelledAtEachProgressStepGivesNothing)
         EXPECT_TRUE(records(c.run()) == plain) << c.name;
     }
     SetValueProgressBar = saved;
+}
+
+// The navigation-mesh form keeps the faces with a directed edge that no other face has: a lone
+// face, not a face repeated; a face whose edges all turn up in others goes, one that shares two
+// of its three stays; a face with a repeated corner counts its edge once. Then faces drawn at
+// random over a few vertices (most edges repeated) against a search of every other face.
+TEST(Triangulation, FacesWithALoneEdge)
+{
+    struct Case {
+        std::vector<std::array<int, 3>> faces;
+        std::vector<int> tags;
+    } cases[] = {
+        {{{0, 1, 2}}, {1}},
+        {{{0, 1, 2}, {1, 2, 0}}, {0, 0}},
+        {{{0, 1, 2}, {0, 1, 3}, {1, 2, 4}, {2, 0, 5}}, {0, 1, 1, 1}},
+        {{{0, 1, 2}, {0, 1, 3}, {1, 2, 4}}, {1, 1, 1}},
+        {{{0, 0, 0}}, {1}},
+        {{{0, 0, 0}, {0, 0, 3}}, {0, 1}},
+        {{{0, 0, 1}, {0, 0, 2}, {0, 1, 0}}, {0, 1, 0}},
+        {{{0, 0, 1}, {1, 0, 0}, {0, 1, 7}, {0, 0, 1}}, {0, 0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        CGenerator g(16, (int)c.faces.size());
+        g.nVertices = 16;
+        g.nFaces = (int)c.faces.size();
+        for (int j = 0; j < g.nFaces; j++) g.Faces[j].Init(c.faces[(size_t)j][0], c.faces[(size_t)j][1], c.faces[(size_t)j][2]);
+        ASSERT_TRUE(TagFacesWithALoneEdge(g));
+        for (int j = 0; j < g.nFaces; j++) EXPECT_EQ(g.Faces[j].tag, c.tags[(size_t)j]) << &c - cases << " face " << j;
+    }
+    std::mt19937 random(3);
+    const int n = 3000;
+    CGenerator g(60, n);
+    g.nVertices = 60;
+    g.nFaces = n;
+    for (int j = 0; j < n; j++) g.Faces[j].Init((int)(random() % 60), (int)(random() % 60), (int)(random() % 60));
+    ASSERT_TRUE(TagFacesWithALoneEdge(g));
+    int kept = 0;
+    for (int j = 0; j < n; j++) {
+        const CFace& f = g.Faces[j];
+        const int e[3][2] = {{f.v0, f.v1}, {f.v1, f.v2}, {f.v2, f.v0}};
+        bool lone = false;
+        for (const auto& d : e) {
+            bool other = false;
+            for (int k = 0; k < n && !other; k++) {
+                const CFace& h = g.Faces[k];
+                other = k != j && ((h.v0 == d[0] && h.v1 == d[1]) || (h.v1 == d[0] && h.v2 == d[1]) || (h.v2 == d[0] && h.v0 == d[1]));
+            }
+            lone = lone || !other;
+        }
+        EXPECT_EQ(f.tag, lone ? 1 : 0) << j;
+        kept += lone;
+    }
+    // Over 60 vertices an edge is held by 2.5 faces on average: both answers come up.
+    EXPECT_GT(kept, n / 20);
+    EXPECT_LT(kept, n / 2);
 }
