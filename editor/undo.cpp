@@ -333,8 +333,10 @@ const KindRange KINDS[] = {
     {40157, 40157, GROWTH}, {57005, 57005, GROWTH},
     // The projections of the previous object's texture onto the current or selected objects.
     {276, 276, GROWTH}, {16320, 16323, GROWTH},
-    // The new skeletons give the current world object a tree, whatever the selection mode.
-    {550, 550, CURRENT_WORLD}, {40148, 40148, CURRENT_WORLD},
+    // The new skeletons give the current world object a tree, whatever the selection mode; the
+    // deletion takes it away; the star impostors of its bones append an object with its texture.
+    {550, 550, CURRENT_WORLD}, {40148, 40148, CURRENT_WORLD}, {338, 338, CURRENT_WORLD},
+    {16501, 16504, GROWTH},
     // The lighting colours restored from their backups; the pack preparation, which snaps every
     // object; the world mapper over every world object; the lighting presets.
     {15812, 15812, LIGHTING}, {15817, 15818, ALL_SLOTS}, {614, 614, EVERY_OBJECT}, {40088, 40088, WORLD_OBJECTS},
@@ -1433,6 +1435,8 @@ void wholeArraySnapshot(int id, int log)
         e.kind = (int16_t)(WorldObjectSelected[i] ? 1 : 0);
         // The switches of the slot, which the removals and appends move with their objects.
         e.tables = added ? addedTables(i) : worldTables(i);
+        // A world object's bone tree, which the detaching and dissociating commands drop.
+        if (!added) e.tree = storedTree(i);
         m.entries.Add(e);
         m.first_new++;
     }
@@ -2543,6 +2547,11 @@ void undoWholeArray(Modification& m)
             z.WorldVisible[i] = e->tables.visible;
             z.WorldShadowsToggle[i] = e->tables.shadows;
             z.WorldAnimated[i] = e->tables.animated;
+            // The tree as it was: the stored one, or none.
+            if (e->tree.data)
+                putTree(i, e->tree);
+            else if (z.WorldTrees)
+                DeleteSceneTree(z.WorldTrees[i]);
         }
     }
     if (m.values && m.values->keepsLights) putLightsBack(*m.values);
