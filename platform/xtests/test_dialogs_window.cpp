@@ -5,7 +5,8 @@
 // double-clicked picture; a script's dialog shows its items and takes a click; the movie
 // dialog's OK writes its frames; the flatten and reflection dialogs take a click on their slider;
 // the clouds command's dialog takes typed sizes, Generate and OK (and its Cancel keeps the scene's
-// bytes); a cube that asks its parameters takes a typed size.
+// bytes), and resized while the command waits, takes its Cancel at its new place; a cube that asks
+// its parameters takes a typed size.
 // The screen shots that checks read are kept in the test's scratch folder (KESTOMAR_TEST_SHOTS:
 // copies there); the other open dialogs are shot only into that folder, when it is set.
 #include "platform/xtests/harness.h"
@@ -35,6 +36,7 @@
 #include "platform/shell/window.h"
 #include "scene/zor.h"
 
+#include <SDL2/SDL_syswm.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -714,6 +716,49 @@ TEST_F(EditDialogs, CloudsDialogOfItsWaitingCommand) {
     h.Turn(2);
     EXPECT_EQ(Scene.NbWorldObjects, 1);
     EXPECT_EQ(sceneBytes(path), before);
+    h.Stop();
+}
+
+// The window resized while a command waits on its dialog: the scene is not drawn again in the
+// middle of the command, yet the dialog is centred again and takes its Cancel at the new place,
+// over the kept picture at the view's top-left (neither stretched nor cut at the top) below the
+// menu bar and the toolbar drawn at the new width.
+TEST_F(EditDialogs, AWaitingCommandsDialogFollowsAResizedWindow) {
+    AnsweringPump answering;
+    DialogController* clouds = FindController("clouds");
+    ASSERT_TRUE(clouds);
+    AddCurrentCube();
+    h.Turn(3);
+    const int width = WX, height = WY + ViewTop;
+    const std::string start = w.shot("wait-start");
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(AppWnd, &info));
+    const std::string window = std::to_string((unsigned long)info.info.x11.window);
+    std::string resized;
+    PumpSteps steps;
+    steps.dialog = clouds;
+    steps.add([] {}, [clouds] { return clouds->shown; });
+    steps.add([&] { Xdotool("windowsize --sync " + window + " 900 600"); }, [] { return WX == 900; });
+    int placedX = -1;
+    steps.add([&] {
+        resized = w.shot("wait-900");
+        placedX = clouds->dialog.x;
+    }, [] { return true; });
+    steps.press(w, clouds, "Cancel");
+    EXPECT_EQ(RunAnswered(steps, 678) + 1, steps.steps.size());
+    EXPECT_EQ(steps.at, steps.steps.size());
+    EXPECT_FALSE(clouds->shown);
+    EXPECT_EQ(Scene.NbWorldObjects, 1);
+    ASSERT_FALSE(resized.empty());
+    EXPECT_EQ(placedX, (900 - clouds->dialog.w) / 2);
+    // The view's top-left quarter and the menu bar's first titles as they were (mean() reads view
+    // pixels: the bar is ViewTop rows above).
+    EXPECT_NEAR(w.mean(resized, 0, 0, 150, 150), w.mean(start, 0, 0, 150, 150), 0.01);
+    EXPECT_NEAR(w.mean(resized, 4, 2 - ViewTop, 470, 18), w.mean(start, 4, 2 - ViewTop, 470, 18), 0.02);
+    // Back at its size the editor draws itself again.
+    ASSERT_TRUE(Xdotool("windowsize --sync " + window + " " + std::to_string(width) + " " + std::to_string(height)));
+    ASSERT_TRUE(h.TurnUntil([&] { return WX == width && Render.WindowWidth == width; }));
     h.Stop();
 }
 
