@@ -564,19 +564,6 @@ CObject3D* bevelled(CObject3D* t)
     }
     CObject3D* n = Optimize(u);
     ReleaseObject(u);
-    // The weld can bring two corners of a bevelled face onto one vertex (on libcgal-demo's
-    // fandisk): the faces kept are those of three vertices.
-    bool flat = false;
-    for (int f = 0; n && f < n->nFaces; f++) {
-        CFace& F = n->Faces[f];
-        F.tag = F.v0 != F.v1 && F.v1 != F.v2 && F.v0 != F.v2 ? 1 : 0;
-        flat = flat || F.tag == 0;
-    }
-    if (flat) {
-        CObject3D* k = n->DuplicateSelected2(1);
-        ReleaseObject(n);
-        n = k;
-    }
     if (!n) {
         t->InverseOrientation();
         return nullptr;

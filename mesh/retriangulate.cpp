@@ -111,6 +111,41 @@ void copyOutVertex(CVertex& d, const CVertex& s)
     d.tag2 = s.tag2;
 }
 
+// Drops the triangles of [nf0, out.nf) with two corners at one point, and then the points of
+// [nv0, out.nv) that no triangle uses any more. Where an outline passes one point twice (a pinch,
+// a hole touching the outline) the triangulation joins the two copies of that point by faces of
+// no area: their edges cancel out by position, so the region's outline and area stay without
+// them, but a later weld made them faces of two corners on one vertex.
+void dropPinchFaces(Output& out, int nv0, int nf0)
+{
+    auto same = [](const CVector& a, const CVector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    int nf = nf0;
+    for (int j = nf0; j < out.nf; j++) {
+        const CShortFace& f = out.F[(size_t)j];
+        const CVector &a = out.V[(size_t)f.v0].Stok, &b = out.V[(size_t)f.v1].Stok, &c = out.V[(size_t)f.v2].Stok;
+        if (same(a, b) || same(b, c) || same(a, c)) continue;
+        out.F[(size_t)nf++] = f;
+    }
+    if (nf == out.nf) return;
+    std::memset(static_cast<void*>(&out.F[(size_t)nf]), 0, (size_t)(out.nf - nf) * sizeof(CShortFace));
+    out.nf = nf;
+    thread_local std::vector<int> at;
+    at.assign((size_t)(out.nv - nv0), -1);
+    for (int j = nf0; j < out.nf; j++)
+        for (int v : {out.F[(size_t)j].v0, out.F[(size_t)j].v1, out.F[(size_t)j].v2}) at[(size_t)(v - nv0)] = 0;
+    int nv = nv0;
+    for (int i = nv0; i < out.nv; i++) {
+        if (at[(size_t)(i - nv0)] < 0) continue;
+        at[(size_t)(i - nv0)] = nv;
+        if (nv != i) out.V[(size_t)nv] = out.V[(size_t)i];
+        nv++;
+    }
+    std::memset(static_cast<void*>(&out.V[(size_t)nv]), 0, (size_t)(out.nv - nv) * sizeof(CVertex));
+    out.nv = nv;
+    for (int j = nf0; j < out.nf; j++)
+        for (int* v : {&out.F[(size_t)j].v0, &out.F[(size_t)j].v1, &out.F[(size_t)j].v2}) *v = at[(size_t)(*v - nv0)];
+}
+
 // Writes the faces of a region as they are (each vertex once) when its triangulation failed.
 // The vertex map is kept between calls, all -1 again after each, rather than made for every
 // region: on a mesh of many small regions that fill was the whole run, growing as regions x vertices.
@@ -479,6 +514,7 @@ CObject3D* CObject3D::OptimizeMeshBoolean_simple(bool (*stop)())
             int nv0 = out.nv, nf0 = out.nf;
             bool ok = Triangularisation(Vertices, &list, N, out.V.data(), out.F.data(), &out.nv, &out.nf,
                                         sf.nT, sf.nT2, sf.nL, sf.ref);
+            if (ok) dropPinchFaces(out, nv0, nf0);
             if (ok) ok = check.Passes(out.V.data(), out.F.data(), nf0, out.nf);
             if (!ok) {
                 // Only the records the triangulation wrote go back to zeros.
@@ -844,6 +880,7 @@ bool triangulateRegion(CObject3D* obj, Regions& rs, size_t k, Variant var, SeamC
         bool ok = Triangularisation2(obj->Vertices, &list, N, out.V.data(), out.F.data(), &out.nv, &out.nf, sf.nT,
                                      sf.nT2, sf.nL, sf.nLV, sf.ref, var == Variant::Preserve ? 0 : R.t);
         if (var == Variant::Preserve) OPTIMIZE_FORDEGEN = 0;
+        if (ok) dropPinchFaces(out, nv0, nf0);
         passes = ok && (single ? check.KeepsVolume(out.V.data(), out.F.data(), nf0, out.nf)
                                : check.Passes(out.V.data(), out.F.data(), nf0, out.nf));
         // Only the records the triangulation wrote go back to zeros.
@@ -859,8 +896,9 @@ bool triangulateRegion(CObject3D* obj, Regions& rs, size_t k, Variant var, SeamC
             outerFirst(obj, given, N);
             passes = TriangularisationEars(obj->Vertices, given, N, out.V.data(), out.F.data(),
                                            &out.nv, &out.nf, sf.nT, sf.nT2, sf.nL, sf.ref,
-                                           var == Variant::Preserve ? 0 : R.t) &&
-                     check.Passes(out.V.data(), out.F.data(), nf0, out.nf);
+                                           var == Variant::Preserve ? 0 : R.t);
+            if (passes) dropPinchFaces(out, nv0, nf0);
+            passes = passes && check.Passes(out.V.data(), out.F.data(), nf0, out.nf);
         }
         if (!passes) undo();
     }

@@ -282,7 +282,8 @@ TEST(Retriangulate, SliverWithoutNormalJoinsOnlyInThePlane)
 TEST(Retriangulate, HolesMeetingAtOneVertex)
 {
     // A 4 x 4 grid of unit cells without cells (1, 1) and (2, 2), which touch at (2, 2): the
-    // region's boundary passes that vertex twice and the tag variants choose by the branch rule.
+    // region's boundary passes that vertex twice and the tag variants choose by the branch rule;
+    // no triangle joins the vertex to itself (a face of no area).
     CObject3D* o = new CObject3D();
     o->Init(25, 28);
     std::memset(o->Vertices, 0, sizeof(CVertex) * 25);
@@ -302,7 +303,7 @@ TEST(Retriangulate, HolesMeetingAtOneVertex)
     for (Which w : {Simple, Tag, Preserve}) {
         CObject3D* r = run(o, w);
         ASSERT_NE(r, nullptr) << w;
-        shapecheck::checkValid(r, false);
+        shapecheck::checkValid(r);
         EXPECT_NEAR(shapecheck::area(r), 14.0f, 1e-4) << w;
         for (int j = 0; j < r->nFaces; j++) EXPECT_GE(shapecheck::normalOf(r, r->Faces[j]).z, 0.0f) << w;
         fixtures::destroy(r);
