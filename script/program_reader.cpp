@@ -303,6 +303,13 @@ bool Program::readFunction(VirtualTextFile* file, char* line) {
 bool Program::ReadProgramFromFile(VirtualTextFile* file) {
     functionCount = 0;
     includeDepth = 0;
+    // A block comment left open takes the rest of the text, closing braces included: it is
+    // named at its own line rather than where the text ends.
+    if (file->openCommentLine >= 0) {
+        SetLineDebug(file->openCommentLine);
+        AddDebug2("comment not closed...", "/*");
+        return false;
+    }
     InitTabStrings();
     if (!statementPool) statementPool = new OperationScaned[PROGRAM_POOL_STATEMENTS];
     char line[256], prev[256];

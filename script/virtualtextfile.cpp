@@ -34,12 +34,14 @@ void VirtualTextFile::Mem(const char* s) {
     enum { NONE, LINE, BLOCK } comment = NONE;
     bool dq = false, sq = false;
     size_t blockOpen = 0;  // index of the '/' that opened the block comment
+    int32_t line = 0, blockLine = 0;
     size_t k = 0;
     for (size_t j = 0; j < n; j++) {
         char c = s[j];
         // a "*/" closes a block comment only when it follows the comment's own "/*"
         bool closes = comment == BLOCK && j >= 2 && j >= blockOpen + 4 && s[j - 2] == '*' && s[j - 1] == '/';
         if (c == '\n') {
+            line++;
             out[k++] = '\r';
             out[k++] = '\n';
             if (comment == LINE) comment = NONE;
@@ -50,6 +52,7 @@ void VirtualTextFile::Mem(const char* s) {
             if (c == '/' && j + 1 < n && s[j + 1] == '*') {
                 comment = BLOCK;
                 blockOpen = j;
+                blockLine = line;
                 closes = false;
             } else if (c == '#' || (c == '/' && j + 1 < n && s[j + 1] == '/')) {
                 comment = LINE;
@@ -66,6 +69,8 @@ void VirtualTextFile::Mem(const char* s) {
         }
         out[k++] = (comment == NONE && !dq && !sq && c == '$') ? '"' : c;
     }
+    const bool closedAtEnd = n >= 2 && n >= blockOpen + 4 && s[n - 2] == '*' && s[n - 1] == '/';
+    openCommentLine = comment == BLOCK && !closedAtEnd ? blockLine : -1;
     out[k] = '\n';
     out[k + 1] = 0;
     mode = 2;

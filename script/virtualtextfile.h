@@ -28,6 +28,8 @@ public:
     int32_t sourceLength = 0;
     int32_t lineCount = 0;
     int32_t markLine = 0;
+    // The line (counted from 0) of a block comment that Mem's text leaves open, else -1.
+    int32_t openCommentLine = -1;
 
     // Memory text of s: comments cut, "$" outside literals read as a double quote.
     void Mem(const char* s);

@@ -125,6 +125,25 @@ GTEST_TEST(Reader, EveryMessageOfTheReaders) {
     }
 }
 
+// A block comment left open takes the closing braces with it: the message names the line where
+// it opens, not the end of the text.
+GTEST_TEST(Reader, AnOpenCommentIsNamedAtItsLine) {
+    const struct {
+        const char* source;
+        const char* message;
+    } cases[] = {
+        {"int a;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{/* never closed\na = 1;\n}\nvoid CLOSE()\n{\n}", "In line 5, \"/*\" -> [comment not closed...]"},
+        {"int a;\nvoid LOOP()\n{\n}\n/* at the end", "In line 4, \"/*\" -> [comment not closed...]"},
+    };
+    for (auto& c : cases) {
+        Program p;
+        std::vector<std::string> m;
+        EXPECT_FALSE(ReadProgramText(p, c.source, &m)) << c.source;
+        EXPECT_EQ(Joined(m), std::string(c.message) + "\n") << c.source;
+        p.Release();
+    }
+}
+
 GTEST_TEST(Reader, LimitsAreReportedNotOverrun) {
     struct {
         std::string source;

@@ -55,19 +55,30 @@ std::string opened(const char* path) {
 }  // namespace
 
 GTEST_TEST(TextFile, MemCutsBlockCommentsAndReadsDollars) {
+    // openLine: the line of a block comment the text leaves open
     struct {
         const char* src;
         const char* text;
+        int openLine;
     } cases[] = {
-        {"a/*x\ny*/b", "a\r\nb"},
-        {"s=$abc$; // $x", "s=\"abc\"; // $x"},
-        {"t=\"/*\";", "t=\"/*\";"},
-        {"", ""},
-        {"a/**/b", "ab"},
-        {"# note $\nc", "# note $\r\nc"},
-        {"c='$';", "c='$';"},
+        {"a/*x\ny*/b", "a\r\nb", -1},
+        {"s=$abc$; // $x", "s=\"abc\"; // $x", -1},
+        {"t=\"/*\";", "t=\"/*\";", -1},
+        {"", "", -1},
+        {"a/**/b", "ab", -1},
+        {"# note $\nc", "# note $\r\nc", -1},
+        {"c='$';", "c='$';", -1},
+        {"x /* y */", "x ", -1},
+        {"a\nb /* c\nd", "a\r\nb \r\n", 1},
+        {"/*/", "", 0},
     };
-    for (auto& c : cases) EXPECT_EQ(memText(c.src), c.text) << c.src;
+    for (auto& c : cases) {
+        EXPECT_EQ(memText(c.src), c.text) << c.src;
+        VirtualTextFile f;
+        f.Mem(c.src);
+        EXPECT_EQ(f.openCommentLine, c.openLine) << c.src;
+        f.Free();
+    }
     VirtualTextFile f;
     f.Mem("ab");
     EXPECT_EQ(f.size, 2);
