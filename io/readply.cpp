@@ -1,4 +1,4 @@
-// The PLY reader (LOAD_PLY, io/readers.h): ASCII or binary little-endian point clouds, Gaussian
+// The PLY reader (LOAD_PLY, io/readers.h): ASCII or binary (either byte order) point clouds, Gaussian
 // splats (binary, with "scale_0"), binary triangle meshes with the texture elements our PLY
 // writer produces, and ASCII polygon meshes as other programs write them (per-vertex mapping,
 // normals and colours; polygons split into fans). The header is parsed into elements and typed properties; every record is read
@@ -76,6 +76,7 @@ struct Element {
 
 struct Header {
     Format format = NONE;
+    bool bigEndian = false;  // binary values stored most significant byte first
     std::vector<Element> elements;
 };
 
@@ -125,6 +126,8 @@ bool ReadHeader(Source& in, Header& h) {
             std::string kind;
             s >> kind;
             h.format = kind == "ascii" ? ASCII : kind == "binary_little_endian" ? BINARY : NONE;
+            h.bigEndian = kind == "binary_big_endian";
+            if (h.bigEndian) h.format = BINARY;
         } else if (word == "element") {
             Element e;
             if (!(s >> e.name >> e.count) || e.count < 0) return false;
@@ -613,6 +616,33 @@ bool ReadMesh(Source& f, const Header& h, const char* path, BASIC3D* model) {
     return true;
 }
 
+// A big-endian body turned little-endian in place, value by value in the header's layout, so that
+// it reads as the little-endian form does; a body that ends early is turned up to its end (the
+// readers then refuse it as short).
+void ToLittleEndian(Source& in, const Header& h) {
+    unsigned char* at = reinterpret_cast<unsigned char*>(&in.bytes[0]) + in.at;
+    const unsigned char* end = reinterpret_cast<const unsigned char*>(in.bytes.data()) + in.bytes.size();
+    auto turn = [&](Type t) {
+        if ((size_t)(end - at) < (size_t)t.size) return false;
+        std::reverse(at, at + t.size);
+        at += t.size;
+        return true;
+    };
+    for (const Element& e : h.elements)
+        for (long long r = 0; r < e.count; r++)
+            for (const Property& p : e.props) {
+                if (p.count.size == 0) {
+                    if (!turn(p.type)) return;
+                    continue;
+                }
+                if (!turn(p.count)) return;
+                const double n = Value(at - p.count.size, p.count);
+                // Each item takes at least a byte: the end of the data ends the loop.
+                for (double i = 0; i < n; i++)
+                    if (!turn(p.type)) return;
+            }
+}
+
 // Counts the rest of the file could not hold are refused before anything is sized by them: a
 // binary record takes at least its scalars and list counts, an ASCII one two characters a value.
 // A point cloud may declare up to twice what its data holds (its data may end early).
@@ -641,6 +671,7 @@ int LOAD_PLY(const char* path, BASIC3D* model) {
     for (const Element& e : h.elements)
         if (e.name == "face") faces = e.count;
     ok = ok && Fits(in, h, faces <= 0);
+    if (ok && h.bigEndian) ToLittleEndian(in, h);
     if (ok) {
         // A face count of 0 is a point cloud.
         if (faces > 0) ok = ReadMesh(in, h, path, model);

@@ -6,6 +6,9 @@
 #include "io/readers.h"
 #include "io/splats.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace iofix;
 
 namespace {
@@ -223,28 +226,35 @@ TEST_F(Ply, BinaryFaceLayouts) {
         {"a list of four", "ushort", "int", false, 4, 2, 1},
         {"a property after a bad list", "uchar", "int", true, 3, 4, 1},
     };
-    auto put = [](std::string& s, const char* type, double v) {
-        const std::string t = type;
-        if (t == "uchar") Put(s, (uint8_t)v);
-        else if (t == "ushort") Put(s, (uint16_t)v);
-        else if (t == "short") Put(s, (int16_t)v);
-        else if (t == "int") Put(s, (int32_t)v);
-        else if (t == "uint") Put(s, (uint32_t)v);
-        else Put(s, (float)v);
-    };
+    // Each layout in both byte orders (big-endian files were refused as invalid).
+    for (const bool big : {false, true})
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string s = std::string(BINARY) + "element vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
+        SCOPED_TRACE(std::string(c.what) + (big ? ", big-endian" : ""));
+        auto value = [big](std::string& s, auto v) {
+            Put(s, v);
+            if (big) std::reverse(s.end() - (long)sizeof v, s.end());
+        };
+        auto put = [&value](std::string& s, const char* type, double v) {
+            const std::string t = type;
+            if (t == "uchar") value(s, (uint8_t)v);
+            else if (t == "ushort") value(s, (uint16_t)v);
+            else if (t == "short") value(s, (int16_t)v);
+            else if (t == "int") value(s, (int32_t)v);
+            else if (t == "uint") value(s, (uint32_t)v);
+            else value(s, (float)v);
+        };
+        std::string s = std::string(big ? "ply\nformat binary_big_endian 1.0\n" : BINARY) +
+                        "element vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
                         "element face 2\nproperty list " + c.count + " " + c.index + " vertex_indices\n" +
                         (c.flags ? "property uchar flags\n" : "") + "end_header\n";
         const float xyz[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0.5f};
-        for (float v : xyz) Put(s, v);
+        for (float v : xyz) value(s, v);
         const double faces[2][4] = {{0, 1, 2, 0}, {1, 3, c.last, 0}};
         for (int f = 0; f < 2; f++) {
             const int items = f == 0 ? 3 : c.size;
             put(s, c.count, items);
             for (int k = 0; k < items; k++) put(s, c.index, k < 3 ? faces[f][k] : 0);
-            if (c.flags) Put(s, (uint8_t)7);
+            if (c.flags) value(s, (uint8_t)7);
         }
         WriteText("layout.ply", s);
         ASSERT_EQ(Read("layout.ply"), c.result);
@@ -256,6 +266,10 @@ TEST_F(Ply, BinaryFaceLayouts) {
         const CObject3D& o = *Meshes(model)[0]->object;
         ASSERT_EQ(o.nFaces, 2);
         ASSERT_EQ(o.nVertices, 4);
+        float extent = 0;  // the positions' sizes, in whatever axes: 1 + 1 + 2.5
+        for (int i = 0; i < 4; i++)
+            extent += std::fabs(o.Vertices[i].Stok.x) + std::fabs(o.Vertices[i].Stok.y) + std::fabs(o.Vertices[i].Stok.z);
+        EXPECT_FLOAT_EQ(extent, 4.5f);
         EXPECT_EQ((std::array<int, 3>{o.Faces[0].v0, o.Faces[0].v1, o.Faces[0].v2}), (std::array<int, 3>{0, 2, 1}));
         EXPECT_EQ((std::array<int, 3>{o.Faces[1].v0, o.Faces[1].v1, o.Faces[1].v2}), (std::array<int, 3>{1, 2, 3}));
         for (const CFace& f : {o.Faces[0], o.Faces[1]})
