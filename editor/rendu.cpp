@@ -494,9 +494,11 @@ void Rendu() {
 
 bool RedrawUnderDialogs() {
     // The scene may be changing under the dialogs: a frame's work or a command runs (on this
-    // thread, waiting on a dialog of its own, or on the worker), a script or module plays.
-    if (EditorFrameDepth || RendringInProgress || recurs || exitThreadProc.load(std::memory_order_acquire) == 0 ||
-        ANIM || SCENEMODULE || processing_world_illumination || execute_module_tag)
+    // thread, waiting on a dialog of its own, or on the worker), a script or module plays; or the
+    // editor has not started its device yet (the start's own pumps).
+    if (!Render.DeviceObjectsCreated || EditorFrameDepth || RendringInProgress || recurs ||
+        exitThreadProc.load(std::memory_order_acquire) == 0 || ANIM || SCENEMODULE || processing_world_illumination ||
+        execute_module_tag)
         return false;
     // The view's size as the frame computes it (GAMES_PROGRAMME_PRINCIPAL_PLAY's step 15).
     H_SIZE_RRENDER_X = (int)((float)WX - (float)TOGGLE_SHOWRIGHTWINDOW * SIZE_RIGHT_WINDOW);
