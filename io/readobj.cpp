@@ -42,13 +42,30 @@ namespace {
 
 constexpr float SEAM_TOLERANCE = 1e-5f;  // squared mapping distance that splits a vertex
 
-// A file read once into memory with a closing zero: the passes of one load share it.
+// A file read once into memory with a closing zero: the passes of one load share it. A line
+// continued by a backslash before its end is joined to the next (the backslash and line end
+// become blanks), so that every pass reads the statement whole.
 struct FileText {
     std::vector<unsigned char> bytes;
     bool ok;
-    explicit FileText(const char* path) : ok(read(path, bytes)) { bytes.push_back(0); }
+    explicit FileText(const char* path) : ok(read(path, bytes)) {
+        joinContinuedLines(bytes);
+        bytes.push_back(0);
+    }
 
 private:
+    static void joinContinuedLines(std::vector<unsigned char>& b) {
+        if (b.empty()) return;
+        unsigned char* p = b.data();
+        unsigned char* const end = p + b.size();
+        while ((p = static_cast<unsigned char*>(std::memchr(p, '\\', (size_t)(end - p))))) {
+            unsigned char* q = p + 1;
+            if (q < end && *q == '\r') q++;
+            if (q < end && *q == '\n') std::memset(p, ' ', (size_t)(q - p + 1));
+            p++;
+        }
+    }
+
     // Room for the closing zero from the start: added to an array of the file's exact size it
     // moved the whole file into a new one.
     static bool read(const char* path, std::vector<unsigned char>& into) {

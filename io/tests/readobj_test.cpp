@@ -133,6 +133,9 @@ TEST_F(ObjRead, CornersAndWinding) {
         {"f 1/1 2/2 3/3\n", {{{0, 2, 1}}}},
         {"f 1//1 2//2 3//3\n", {{{0, 2, 1}}}},
         {"f 1/1/1/1 2/2/2/2 3/3/3/3\nf 1 2 3\n", {}},  // three slashes: the group's form reads nothing
+        // A line continued by a backslash before its end (the face was lost).
+        {"f 1 2 \\\n 3 4\n", {{{0, 2, 1}}, {{0, 3, 2}}}},
+        {"f 1 2 \\\r\n 3\nf 1 3 4\n", {{{0, 2, 1}}, {{0, 3, 2}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.faces);
