@@ -1885,7 +1885,6 @@ private:
     // second-level cache the extra load cost more than the smaller table saved. Each slot is 0
     // when empty and gives the tag for the table's growth.
     struct WideSlot {
-        static constexpr int AHEAD = 0;  // the slots are in the caches: the block's keys, then its look-ups
         alignas(32) __m128i head;
         uint32_t second, tag;
         int id, unused;
@@ -1900,7 +1899,6 @@ private:
     };
     static_assert(sizeof(WideSlot) == 32, "a wide slot is 32 bytes");
     struct NarrowSlot {
-        static constexpr int AHEAD = 2;  // the slots are in memory: a block ahead, the look-ups still waited
         uint64_t v;
         bool empty() const { return v == 0; }
         uint32_t tagOf() const { return (uint32_t)(v >> 32); }
@@ -1966,32 +1964,28 @@ private:
         }
     };
 
-    // The keys of records X[0, n) into out, each one's slot in the table (slots, mask) fetched. A
-    // function inlined where it is called, not a lambda: a lambda in the grouping made for AVX2 is
-    // not made for it, and took the hash as a call.
+    // Record x's key into key, its slot in the table (slots, mask) fetched. A function inlined where
+    // it is called, not a lambda: a lambda in the grouping made for AVX2 is not made for it, and
+    // took the hash as a call.
     template <class Hash, class Slot>
-    static inline __attribute__((always_inline)) void blockKeys(const CVertex* X, int n, BitsKey* out,
-                                                                const Slot* slots, size_t mask)
+    static inline __attribute__((always_inline)) void recordKey(const CVertex& x, BitsKey& key, const Slot* slots,
+                                                                size_t mask)
     {
         const Hash hash;
         const __m128 three = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
-        for (int k = 0; k < n; k++) {
-            const CVertex& x = X[k];
-            // Twice READ_AHEAD ahead, each of a record's lines (with one fetch a record, the
-            // pass took 1.05 times as long at 100,000 to 200,000 faces), fetched as read once:
-            // the records (16 to 65 MB in the benchmark's larger soups) then pass without
-            // pushing the table's slots and the groups out of the caches.
-            __builtin_prefetch(reinterpret_cast<const char*>(&x) + 2 * READ_AHEAD, 0, 0);
-            __builtin_prefetch(reinterpret_cast<const char*>(&x) + 2 * READ_AHEAD + 64, 0, 0);
-            const __m128 c = _mm_and_ps(_mm_loadu_ps(&x.Stok.x), three);
-            const __m128 raw = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&x.Map)));
-            const __m128 m = _mm_and_ps(raw, _mm_cmpord_ps(raw, raw));  // a NaN coordinate compares as 0
-            BitsKey& key = out[k];
-            key.head = _mm_castps_si128(_mm_movelh_ps(c, _mm_unpacklo_ps(_mm_movehl_ps(c, c), m)));
-            key.second = (uint32_t)_mm_cvtsi128_si32(_mm_castps_si128(_mm_shuffle_ps(m, m, 1)));
-            key.tag = hash(key.head, key.second);
-            __builtin_prefetch(&slots[key.tag & mask]);
-        }
+        // Twice READ_AHEAD ahead, each of a record's lines (with one fetch a record, the pass took
+        // 1.05 times as long at 100,000 to 200,000 faces), fetched as read once: the records (16 to
+        // 65 MB in the benchmark's larger soups) then pass without pushing the table's slots and the
+        // groups out of the caches.
+        __builtin_prefetch(reinterpret_cast<const char*>(&x) + 2 * READ_AHEAD, 0, 0);
+        __builtin_prefetch(reinterpret_cast<const char*>(&x) + 2 * READ_AHEAD + 64, 0, 0);
+        const __m128 c = _mm_and_ps(_mm_loadu_ps(&x.Stok.x), three);
+        const __m128 raw = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&x.Map)));
+        const __m128 m = _mm_and_ps(raw, _mm_cmpord_ps(raw, raw));  // a NaN coordinate compares as 0
+        key.head = _mm_castps_si128(_mm_movelh_ps(c, _mm_unpacklo_ps(_mm_movehl_ps(c, c), m)));
+        key.second = (uint32_t)_mm_cvtsi128_si32(_mm_castps_si128(_mm_shuffle_ps(m, m, 1)));
+        key.tag = hash(key.head, key.second);
+        __builtin_prefetch(&slots[key.tag & mask]);
     }
 
     // Records [i0, i1) of X into groups of equal bits, in their order: each record's group into
@@ -2000,9 +1994,13 @@ private:
     // its group; a position that is not finite counted in notFinite, its record a group of its
     // own): in a pass over the groups after, they were read again. A new group whose position or mapping is not finite goes into no table, so that it
     // keeps its record alone: the test is made for new groups only, as a record's bits equal to
-    // a group's in the table are finite. The stop is asked between calls. The records go a block at
-    // a time: their keys and tags are made, each one's table slot fetched, Slot::AHEAD blocks
-    // before their look-ups (a slot lies anywhere in a table larger than the caches).
+    // a group's in the table are finite. The stop is asked between calls. Each record's key and
+    // tag are made KEYS_AHEAD records before its look-up, its table slot fetched then (a slot lies
+    // anywhere in a table larger than the caches), the key of the record that far on made after
+    // each look-up: with the keys of a block of records made before the block's look-ups, the
+    // fetches of the records came in bursts that waited on each other, and the look-ups left the
+    // memory idle (the grouping of the spheres' soups of 50,000 to 200,000 faces took 1.1 to 1.2
+    // times as long).
     template <class Hash, class Slot>
     static inline __attribute__((always_inline)) void groupBody(const CVertex* X, int i0, int i1, int* gid,
                                                                 Group* groups, BitsTable<Slot>& table, int& made,
@@ -2013,65 +2011,55 @@ private:
         int next = made;
         Slot* slots = table.s;
         size_t mask = table.mask;
-        constexpr int BLOCK = 64;
-        // The keys are made Slot::AHEAD blocks before their look-ups.
-        constexpr int AHEAD = Slot::AHEAD, RING = AHEAD + 1;
-        Key keys[RING][BLOCK];
-        const int blocks = (i1 - i0 + BLOCK - 1) / BLOCK;
-        // Each block's slots are fetched by the table as it is then: a slot the table's growth moved
-        // is only a fetch of no use.
-        for (int b = 0; b < std::min(AHEAD, blocks); b++)
-            blockKeys<Hash>(X + i0 + b * BLOCK, std::min(BLOCK, i1 - i0 - b * BLOCK), keys[b], slots, mask);
-        for (int b = 0; b < blocks; b++) {
-            const int b0 = i0 + b * BLOCK;
-            const int n = std::min(BLOCK, i1 - b0);
-            if (b + AHEAD < blocks) {
-                const int ahead = b0 + AHEAD * BLOCK;
-                blockKeys<Hash>(X + ahead, std::min(BLOCK, i1 - ahead), keys[(b + AHEAD) % RING], slots, mask);
-            }
-            const Key* const block = keys[b % RING];
-            for (int k = 0; k < n; k++) {
-                const Key& key = block[k];
-                size_t at = key.tag & mask;
-                int g;
-                for (;; at = (at + 1) & mask) {
-                    const Slot& e = slots[at];
-                    if (e.empty()) {
-                        g = -1;
-                        break;
-                    }
-                    g = e.match(key, groups);
-                    if (g >= 0) break;
+        // A ring of the keys ahead; 64 or 256 took longer.
+        constexpr int KEYS_AHEAD = 128;
+        Key keys[KEYS_AHEAD];
+        // Each slot is fetched by the table as it is then: a slot the table's growth moved is only
+        // a fetch of no use.
+        for (int k = 0; k < std::min(KEYS_AHEAD, i1 - i0); k++) recordKey<Hash>(X[i0 + k], keys[k], slots, mask);
+        for (int i = i0; i < i1; i++) {
+            Key& key = keys[(i - i0) % KEYS_AHEAD];
+            size_t at = key.tag & mask;
+            int g;
+            for (;; at = (at + 1) & mask) {
+                const Slot& e = slots[at];
+                if (e.empty()) {
+                    g = -1;
+                    break;
                 }
-                if (g < 0) {
-                    g = next++;
-                    Group& q = groups[g];
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(&q.p), key.head);
-                    std::memcpy(&q.m.y, &key.second, sizeof key.second);
-                    q.head = b0 + k;
-                    q.near = q.inCell = -1;
-                    // c < low ? c : low, c > high ? c : high: a NaN leaves the bound.
-                    const __m128 c = _mm_and_ps(_mm_castsi128_ps(key.head), three);
-                    bounds.boxLo = _mm_min_ps(c, bounds.boxLo);
-                    bounds.boxHi = _mm_max_ps(c, bounds.boxHi);
-                    if (finiteLanes(c) != 15) {
-                        notFinite++;
-                    } else {
-                        bounds.lo = _mm_min_ps(c, bounds.lo);
-                        bounds.hi = _mm_max_ps(c, bounds.hi);
-                    }
-                    const __m128 second = _mm_castsi128_ps(_mm_cvtsi32_si128((int)key.second));
-                    if (finiteLanes(_mm_castsi128_ps(key.head), second) == 15) {
-                        slots[at] = Slot::of(key, g);
-                        if (++table.used * 2 > mask + 1) {
-                            table.grow();
-                            slots = table.s;
-                            mask = table.mask;
-                        }
+                g = e.match(key, groups);
+                if (g >= 0) break;
+            }
+            if (g < 0) {
+                g = next++;
+                Group& q = groups[g];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&q.p), key.head);
+                std::memcpy(&q.m.y, &key.second, sizeof key.second);
+                q.head = i;
+                q.near = q.inCell = -1;
+                // c < low ? c : low, c > high ? c : high: a NaN leaves the bound.
+                const __m128 c = _mm_and_ps(_mm_castsi128_ps(key.head), three);
+                bounds.boxLo = _mm_min_ps(c, bounds.boxLo);
+                bounds.boxHi = _mm_max_ps(c, bounds.boxHi);
+                if (finiteLanes(c) != 15) {
+                    notFinite++;
+                } else {
+                    bounds.lo = _mm_min_ps(c, bounds.lo);
+                    bounds.hi = _mm_max_ps(c, bounds.hi);
+                }
+                const __m128 second = _mm_castsi128_ps(_mm_cvtsi32_si128((int)key.second));
+                if (finiteLanes(_mm_castsi128_ps(key.head), second) == 15) {
+                    slots[at] = Slot::of(key, g);
+                    if (++table.used * 2 > mask + 1) {
+                        table.grow();
+                        slots = table.s;
+                        mask = table.mask;
                     }
                 }
-                gid[b0 + k] = g;
             }
+            gid[i] = g;
+            // The ring's entry, looked up, takes the key of the record KEYS_AHEAD on.
+            if (i + KEYS_AHEAD < i1) recordKey<Hash>(X[i + KEYS_AHEAD], key, slots, mask);
         }
         made = next;
     }
@@ -2319,9 +2307,11 @@ private:
 
     // Pass over the groups in the order made: each one of finite values into the cells, linked to
     // the groups before it within the tolerances (newGroup's steps). A block of groups at a time:
-    // their cells' tags first, each one's cell slot fetched (the cells lie apart in a table larger
-    // than the caches), then their look-ups. A group whose box of the reach lies in one cell takes
-    // its tag from the box's cell numbers, made for that test anyway.
+    // the next block's cell tags are made, each one's cell slot fetched (the cells lie apart in a
+    // table larger than the caches), while this block's look-ups are made: fetched in the block of
+    // their look-ups, the first groups' slots were not in yet, and the pass waited on them for a
+    // third of its time. A group whose box of the reach lies in one cell takes its tag from the
+    // box's cell numbers, made for that test anyway.
     __attribute__((noinline)) void linkGroups(Scratch& room, const Team& team)
     {
         // At most a quarter full with a group a cell, as the groups' table: a look-up or a new
@@ -2329,18 +2319,18 @@ private:
         size_t slots = 1024;
         while (slots < 4 * (size_t)made) slots *= 2;
         cells.init(room.take<uint64_t>(slots), slots);
-        constexpr int BLOCK = 32;
-        uint32_t tags[BLOCK];
-        signed char kind[BLOCK];  // -1 not finite, 1 its box in one cell, 0 not
+        constexpr int BLOCK = 64;
+        uint32_t tags[2][BLOCK];
+        signed char kind[2][BLOCK];  // -1 not finite, 1 its box in one cell, 0 not
         const __m128d r = _mm_set1_pd(reach), o = _mm_load_pd(origin), in = _mm_load_pd(inv), zero = _mm_setzero_pd();
         const __m128d zr = _mm_setr_pd(-reach, reach), zo = _mm_set1_pd(origin[2]), zi = _mm_set1_pd(inv[0]);
-        for (int g0 = 0; g0 < made; g0 += BLOCK) {
-            if (team.stopAt((size_t)g0)) throw WeldCancelled{};
+        // The tags and kinds of the block of groups from g0 into the ring's entry b, their slots fetched.
+        const auto tagBlock = [&](int g0, int b) {
             const int n = std::min(BLOCK, made - g0);
             for (int k = 0; k < n; k++) {
                 const Group& q = groups[g0 + k];
                 if (finiteLanes(_mm_loadu_ps(&q.p.x), _mm_load_ss(&q.m.y)) != 15) {
-                    kind[k] = -1;
+                    kind[b][k] = -1;
                     continue;
                 }
                 // inOneCell's ends, and their low end's cell numbers.
@@ -2354,24 +2344,31 @@ private:
                 const __m128i ends1 = _mm_unpacklo_epi64(c1, _mm_shuffle_epi32(cz, _MM_SHUFFLE(3, 2, 0, 1)));
                 const __m128i same = _mm_andnot_si128(ends1, _mm_cmpeq_epi32(ends0, ends1));
                 const bool one = _mm_movemask_ps(_mm_castsi128_ps(same)) == 15;
-                kind[k] = one ? 1 : 0;
+                kind[b][k] = one ? 1 : 0;
                 // In one cell, p's cell is the box's (the ends bound it); else cellTag's own.
-                tags[k] = one ? tagOf(_mm_cvtsi128_si32(ends0), _mm_cvtsi128_si32(_mm_srli_si128(ends0, 4)),
-                                      _mm_cvtsi128_si32(_mm_srli_si128(ends0, 8)))
-                              : cellTag(q.p);
-                __builtin_prefetch(&cells.s[tags[k] & cells.mask]);
+                tags[b][k] = one ? tagOf(_mm_cvtsi128_si32(ends0), _mm_cvtsi128_si32(_mm_srli_si128(ends0, 4)),
+                                         _mm_cvtsi128_si32(_mm_srli_si128(ends0, 8)))
+                                 : cellTag(q.p);
+                // A slot that the table's growth moves before its look-up is only a fetch of no use.
+                __builtin_prefetch(&cells.s[tags[b][k] & cells.mask]);
             }
+        };
+        if (made > 0) tagBlock(0, 0);
+        for (int g0 = 0, b = 0; g0 < made; g0 += BLOCK, b ^= 1) {
+            if (team.stopAt((size_t)g0)) throw WeldCancelled{};
+            const int n = std::min(BLOCK, made - g0);
+            if (g0 + BLOCK < made) tagBlock(g0 + BLOCK, b ^ 1);
             for (int k = 0; k < n; k++) {
-                if (kind[k] < 0) continue;
+                if (kind[b][k] < 0) continue;
                 const int g = g0 + k;
-                const uint32_t tag = tags[k];
+                const uint32_t tag = tags[b][k];
                 const size_t h = cells.find(tag);
                 const int first = cells.s[h] ? cells.value(h) : -1;
                 groups[g].inCell = first;
                 const SortedVertex v{groups[g].p, groups[g].m, g};
                 for (int q = first; q >= 0; q = groups[q].inCell)
                     if (passes(groups[q], v)) link(g, q);
-                if (kind[k] == 0) linkOtherCells(g, v, tag);
+                if (kind[b][k] == 0) linkOtherCells(g, v, tag);
                 if (first >= 0) cells.set(h, tag, g);
                 else cells.add(h, tag, g);
             }
