@@ -334,9 +334,10 @@ const KindRange KINDS[] = {
     // The projections of the previous object's texture onto the current or selected objects.
     {276, 276, GROWTH}, {16320, 16323, GROWTH},
     // The new skeletons give the current world object a tree, whatever the selection mode; the
-    // deletion takes it away, the walk poses key it; the star impostors of its bones append an
-    // object with its texture.
+    // deletion takes it away, the walk poses key it, the tree weights bind its vertices; the star
+    // impostors of its bones append an object with its texture.
     {550, 550, CURRENT_WORLD}, {40148, 40148, CURRENT_WORLD}, {338, 338, CURRENT_WORLD}, {15642, 15642, CURRENT_WORLD},
+    {40137, 40137, CURRENT_WORLD},
     {16501, 16504, GROWTH},
     // The lighting colours restored from their backups; the pack preparation, which snaps every
     // object; the world mapper over every world object; the lighting presets.
