@@ -251,20 +251,61 @@ TEST(Lbm, MissingPartsLeaveRecordUntouched)
     expectRefused(READ_LBM, "lbm_case.lbm", "no-such-file.lbm", {noBody, huge});
 }
 
-// Layouts netpbm writes (ppmtoilbm's interleaved bit planes, ppmtopcx's 16 colours in four 1-bit
+// Layouts not read (netpbm's ppmtoilbm's interleaved bit planes; a PCX of 2-bit indices in four
 // planes): said to be variants not read, leaving the record as it was. The ILBM was read once as
-// index bytes, a picture of noise taken for a success; the PCX was called damaged for being
-// shorter than a 256-colour palette.
+// index bytes, a picture of noise taken for a success.
 TEST(PaletteFormats, PlanarLayoutsOfOtherProgramsRefusedAsUnsupported)
 {
-    const std::pair<Reader, const char*> cases[] = {{READ_LBM, "lbm_ilbm.lbm"}, {READ_PCX, "pcx_planes.pcx"}};
+    std::vector<unsigned char> pcx8 = read_file(fixture("pcx_planes.pcx"));
+    ASSERT_GT(pcx8.size(), 128u);
+    pcx8[3] = 2;  // 2 bits in each of its 4 planes: 256 colours, which its header cannot hold
+    write_file("pcx_2x4.pcx", pcx8);
+    const std::pair<Reader, std::string> cases[] = {{READ_LBM, fixture("lbm_ilbm.lbm")}, {READ_PCX, "pcx_2x4.pcx"}};
     for (const auto& c : cases) {
         IMAGE_ClearReport();
         unsigned char keep;
         IMAGE_DATAS im{&keep, 7, 7, 0, 0};
-        c.first(fixture(c.second).c_str(), &im, 0);
+        c.first(c.second.c_str(), &im, 0);
         EXPECT_EQ(im.data, &keep) << c.second;
         EXPECT_EQ(IMAGE_LastReport().kind, IMAGE_UNSUPPORTED) << c.second << ": " << IMAGE_LastReport().text;
+    }
+}
+
+// The PCX layouts ImageMagick and netpbm write, read as netpbm's pcxtoppm reads them: true
+// colour in three planes (ImageMagick's choice for any colour picture, even 1 x 1 grey) and four
+// (with alpha, as ImageMagick decodes it), the header's 16 colours in four 1-bit planes, three,
+// one (two colours), and packed 4-bit indices. All but the 256-colour layout were refused.
+TEST(Pcx, PlaneLayoutsOfOtherPrograms)
+{
+    const std::string picture = fixture("ref_rgb.rgba");
+    const std::string ppm = "-size 11x7 -depth 8 rgba:" + picture + " -alpha off";
+    struct Case { const char* file; std::string make; bool alpha; };
+    const Case cases[] = {
+        {"pcx_im24.pcx", "convert -size 11x7 -depth 8 rgba:" + picture + " -alpha off pcx_im24.pcx", false},
+        {"pcx_im32.pcx", "convert -size 11x7 -depth 8 rgba:" + fixture("ref_rgba.rgba") + " pcx_im32.pcx", true},
+        {"pcx_im1x1.pcx", "convert -size 1x1 xc:gray50 pcx_im1x1.pcx", false},
+        {"pcx_nb16.pcx", "convert " + ppm + " -colors 12 -depth 8 ppm:- | ppmtopcx > pcx_nb16.pcx", false},
+        {"pcx_nb8p3.pcx", "convert " + ppm + " -colors 6 -depth 8 ppm:- | ppmtopcx -planes 3 > pcx_nb8p3.pcx", false},
+        {"pcx_nb2.pcx", "convert " + ppm + " -colors 2 -depth 8 ppm:- | ppmtopcx > pcx_nb2.pcx", false},
+        {"pcx_nbpacked.pcx", "convert " + ppm + " -colors 12 -depth 8 ppm:- | ppmtopcx -packed > pcx_nbpacked.pcx", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(system((c.make + " 2>/dev/null").c_str()), 0);
+        std::vector<unsigned char> want;
+        if (c.alpha) {
+            want = imagemagick_rgba(c.file);
+        } else {
+            ASSERT_EQ(system((std::string("pcxtoppm ") + c.file + " 2>/dev/null | convert ppm:- -alpha on -depth 8 rgba:" +
+                              c.file + ".rgba").c_str()), 0);
+            want = read_file(std::string(c.file) + ".rgba");
+        }
+        IMAGE_ClearReport();
+        IMAGE_DATAS im = empty_record();
+        READ_PCX(c.file, &im, 0);
+        ASSERT_NE(im.data, nullptr) << IMAGE_LastReport().text;
+        EXPECT_EQ(pixels(im), want);
+        free(im.data);
     }
 }
 
