@@ -3,8 +3,9 @@
 
 #include <cstdio>
 
-// IFF pictures with a 256-colour map and a byte-run body of one index byte per pixel. A missing
-// file or chunk leaves the record untouched.
+// IFF pictures: the chunky form (a 256-colour map and a byte-run body of one index byte per
+// pixel) and the interleaved-bitplane form (1 to 8 planes of colour indices or 24 of red, green
+// and blue). A missing file or chunk leaves the record untouched.
 void READ_LBM(const char* path, IMAGE_DATAS* image, int flag);
 
 // Offset 8 bytes past the first place where the four bytes `name` occur (the file is left

@@ -45,6 +45,7 @@ TEST(PaletteFormats, FilesOfOtherPrograms)
         {READ_BMP, "bmp_24_bottom.bmp", "ref_rgb.rgba", 0, false}, {READ_BMP, "bmp_24_top.bmp", "ref_rgb.rgba", 0, false},
         {READ_BMP, "bmp_32_bottom.bmp", "ref_rgba.rgba", 0, false}, {READ_BMP, "bmp_32_top.bmp", "ref_rgba.rgba", 0, false},
         {READ_LBM, "lbm_pal.lbm", "ref_pal.rgba", 1, false},       {READ_PCX, "pcx_pal.pcx", "ref_pal.rgba", 1, false},
+        {READ_LBM, "lbm_ilbm.lbm", "ref_pal.rgba", 1, false},  // netpbm's interleaved bit planes
         // the 12-, 108- and 124-byte headers, run-length palettes, bit fields, a gap before the pixels;
         // bit fields with an alpha mask give the alpha flag, as ImageMagick reads them
         {READ_BMP, "bmp2_24.bmp", "ref_rgb.rgba", 0, false},       {READ_BMP, "bmp2_8.bmp", "ref_pal.rgba", 0, false},
@@ -251,16 +252,17 @@ TEST(Lbm, MissingPartsLeaveRecordUntouched)
     expectRefused(READ_LBM, "lbm_case.lbm", "no-such-file.lbm", {noBody, huge});
 }
 
-// Layouts not read (netpbm's ppmtoilbm's interleaved bit planes; a PCX of 2-bit indices in four
-// planes): said to be variants not read, leaving the record as it was. The ILBM was read once as
-// index bytes, a picture of noise taken for a success.
+// Layouts not read (netpbm's hold-and-modify ILBM; a PCX of 2-bit indices in four planes): said
+// to be variants not read, leaving the record as it was.
 TEST(PaletteFormats, PlanarLayoutsOfOtherProgramsRefusedAsUnsupported)
 {
     std::vector<unsigned char> pcx8 = read_file(fixture("pcx_planes.pcx"));
     ASSERT_GT(pcx8.size(), 128u);
     pcx8[3] = 2;  // 2 bits in each of its 4 planes: 256 colours, which its header cannot hold
     write_file("pcx_2x4.pcx", pcx8);
-    const std::pair<Reader, std::string> cases[] = {{READ_LBM, fixture("lbm_ilbm.lbm")}, {READ_PCX, "pcx_2x4.pcx"}};
+    ASSERT_EQ(system(("convert -size 11x7 -depth 8 rgba:" + fixture("ref_rgb.rgba") +
+                      " -alpha off -depth 8 ppm:- | ppmtoilbm -hamforce > lbm_ham.lbm 2>/dev/null").c_str()), 0);
+    const std::pair<Reader, std::string> cases[] = {{READ_LBM, "lbm_ham.lbm"}, {READ_PCX, "pcx_2x4.pcx"}};
     for (const auto& c : cases) {
         IMAGE_ClearReport();
         unsigned char keep;
@@ -269,6 +271,38 @@ TEST(PaletteFormats, PlanarLayoutsOfOtherProgramsRefusedAsUnsupported)
         EXPECT_EQ(im.data, &keep) << c.second;
         EXPECT_EQ(IMAGE_LastReport().kind, IMAGE_UNSUPPORTED) << c.second << ": " << IMAGE_LastReport().text;
     }
+}
+
+// The interleaved-bitplane layouts netpbm's ppmtoilbm writes, read as its ilbmtoppm reads them:
+// 1 to 8 planes of colour indices and 24 of red, green and blue, byte-run compressed or not.
+// They were refused (and before that read as index bytes, a picture of noise).
+TEST(Lbm, InterleavedBitPlanesOfNetpbm)
+{
+    const std::string ppm = "convert -size 11x7 -depth 8 rgba:" + fixture("ref_rgb.rgba") + " -alpha off";
+    const struct { const char* file; const char* colours; const char* options; } cases[] = {
+        {"ilbm_1.lbm", "-colors 2", ""},          {"ilbm_2.lbm", "-colors 3", ""},
+        {"ilbm_4.lbm", "-colors 16", ""},         {"ilbm_8.lbm", "-colors 60", "-maxplanes 8"},
+        {"ilbm_8raw.lbm", "-colors 60", "-maxplanes 8 -nocompress"},
+        {"ilbm_24.lbm", "", "-24force"},          {"ilbm_24raw.lbm", "", "-24force -nocompress"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(system((ppm + " " + c.colours + " -depth 8 ppm:- | ppmtoilbm " + c.options + " > " + c.file +
+                          " 2>/dev/null && ilbmtoppm " + c.file + " 2>/dev/null | convert ppm:- -alpha on -depth 8 rgba:" +
+                          c.file + ".rgba").c_str()), 0);
+        IMAGE_ClearReport();
+        IMAGE_DATAS im = empty_record();
+        READ_LBM(c.file, &im, 0);
+        ASSERT_NE(im.data, nullptr) << IMAGE_LastReport().text;
+        EXPECT_EQ(im.X, 11);
+        EXPECT_EQ(pixels(im), read_file(std::string(c.file) + ".rgba"));
+        free(im.data);
+    }
+    // Cut inside its body: refused, the record as it was.
+    const std::vector<unsigned char> whole = read_file("ilbm_8.lbm");
+    ASSERT_GT(whole.size(), 200u);
+    expectRefused(READ_LBM, "ilbm_cut.lbm", "no-such-file.lbm",
+                  {std::vector<unsigned char>(whole.begin(), whole.end() - 100), std::vector<unsigned char>(whole.begin(), whole.begin() + 40)});
 }
 
 // The PCX layouts ImageMagick and netpbm write, read as netpbm's pcxtoppm reads them: true
