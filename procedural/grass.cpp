@@ -28,9 +28,11 @@ struct Placement {
 // Set once a chunk found the added objects full during one tool run: the message is shown once.
 bool chunksRefused = false;
 
+// The random table turns every 65536 draws: a skip of a typed 2147483647 is the same skip as
+// its remainder, without seconds of draws.
 void skip(int n)
 {
-    for (int i = 0; i < n; i++) staticrandom();
+    for (int i = 0; i < n % 65536; i++) staticrandom();
 }
 
 float unitDraw() { return (float)(staticrandom() % 10000) * 0.0001f; }
@@ -86,6 +88,29 @@ CObject3D* selectedWorld(ZOR* scene)
     if (o) o->Calculate();
     return o;
 }
+
+// Whether scattering copies of `each` vertices over o at k copies a unit of area (scatter's count)
+// stays within SCATTER_VERTICES vertices; else it says so. A typed density of 2147483647 asked for
+// billions of copies and ran out of memory.
+bool scatterFits(CObject3D* o, double k, double each)
+{
+    double area = 0;
+    for (int f = 0; f < o->nFaces; f++) {
+        const CFace& face = o->Faces[f];
+        const CVertex &a = o->Vertices[face.v0], &b = o->Vertices[face.v1], &c = o->Vertices[face.v2];
+        area += vcross(vsub(b.Calc, a.Calc), vsub(c.Calc, a.Calc)).Norme();
+    }
+    if (area * k * each <= (double)SCATTER_VERTICES) return true;  // a NaN rate fails too
+    char m[160];
+    std::snprintf(m, sizeof m, "The density asks for more than %d vertices: nothing was added.", SCATTER_VERTICES);
+    POK_INFO(m);
+    return false;
+}
+
+double grassRate(int density, int width) { return 0.15 * density / (2.5 * width); }
+double impostorRate(int density, float radius) { return 0.15 * density / (100.0 * radius); }
+double furRate(int density) { return 0.0015 * density; }
+double impostorVertices(const CObject3D* source, int vertical) { return vertical == 666 ? 1 : source->nVertices; }
 
 // One point per counted copy, by area: k copies a unit of area, carried from face to face.
 // drawW: every copy draws a third value; keep decides from it and the face whether it stays;
@@ -208,6 +233,8 @@ void CreateGrass(int texture, int width, int height, int density, int split, int
         POK_INFO("The scene cannot hold more than 8192 added objects: no grass was added.");
         return;
     }
+    const int quads = (axisX ? 1 : 0) + (axisZ ? 1 : 0);
+    if (!scatterFits(o, grassRate(density, width), 8.0 * quads)) return;
     chunksRefused = false;
     refreshAddedBoxes(&Scene);
     initrandom();
@@ -216,9 +243,8 @@ void CreateGrass(int texture, int width, int height, int density, int split, int
     std::vector<Placement> blades = scatter(o, k, o->Status == 0, true, 0, [&](const CFace& face, const Placement&, int w) {
         if (noUnder) return true;
         const CVector c = vscale(vadd(vadd(face.p0->Calc, face.p1->Calc), face.p2->Calc), 1.0f / 3.0f);
-        return !underAdded(c.x, c.z) || (w % 1000) > 1000 - force;
+        return !underAdded(c.x, c.z) || (w % 1000) > 1000LL - force;
     });
-    const int quads = (axisX ? 1 : 0) + (axisZ ? 1 : 0);
     CObject3D* mesh = new CObject3D;
     mesh->Init((int)blades.size() * 8 * quads, (int)blades.size() * 4 * quads);
     const InfoTexture& tex = Scene.Textures[texture];
@@ -289,7 +315,7 @@ void CreateImpostors(CObject3D* source, int, int, int density, int split, int, i
     initrandom();
     skip(force);
     const float radius = source->CalculateRadius();
-    if (!(radius > 0.0f)) return;
+    if (!(radius > 0.0f) || !scatterFits(o, impostorRate(density, radius), impostorVertices(source, vertical))) return;
     const float k = 0.15f * (float)density / (100.0f * radius);
     std::vector<Placement> places = scatter(o, k, o->Status == 0, true, force, [&](const CFace&, const Placement& p, int w) {
         return under == 1 || !underAdded(p.position.x, p.position.z) || (w % 1000) >= 999;
@@ -387,6 +413,7 @@ void CreatePlumes(ZOR* scene, CObject3D* strip, CVector comb, int, int, int dens
         POK_INFO("The scene cannot hold more than 8192 added objects: no fur was added.");
         return;
     }
+    if (!scatterFits(o, furRate(density), strip->nVertices)) return;
     std::vector<Placement> places =
         scatter(o, 0.0015f * (float)density, o->Status != 0, false, 0, [](const CFace&, const Placement&, int) { return true; });
     CGenerator g((int)places.size() * strip->nVertices + 1, (int)places.size() * strip->nFaces + 1);
@@ -449,6 +476,9 @@ bool worldSelected()
 bool GrassDialogOk(int texture, int width, int height, int density, int split, int axisX, int axisZ, int force, int under)
 {
     if (!worldSelected()) return false;
+    // Refused before its undo record: a refused OK leaves no record.
+    const int quads = (axisX ? 1 : 0) + (axisZ ? 1 : 0);
+    if (width > 0 && quads && !scatterFits(selectedWorld(&Scene), grassRate(density, width), 8.0 * quads)) return false;
     backup_undo(GRASS_UNDO, 0);
     char line[160];
     std::snprintf(line, sizeof line, "%s %d %d %d %d %d %d %d %d", under == 1 ? "IMPOSTORS" : "IMPOSTORSNOUNDER", texture,
@@ -471,6 +501,12 @@ bool BankImpostorsDialogOk(int bank, int width, int height, int density, int spl
         for (int v = 0; v < placed->nVertices; v++) top = std::fmax(top, placed->Vertices[v].Stok.y);
         for (int v = 0; v < placed->nVertices; v++) placed->Vertices[v].Stok.y -= top;
     }
+    const float radius = placed->CalculateRadius();
+    if (placed->nVertices > 0 && radius > 0.0f &&
+        !scatterFits(selectedWorld(&Scene), impostorRate(density, radius), impostorVertices(placed, vertical))) {
+        if (placed != Bank_Object[bank]) ReleaseObject(placed);
+        return false;
+    }
     // The dialogs place with under 0: the line names the keyword that replays that placement.
     const char* keyword = vertical == 666 ? "VERTICALSINGLEIMPOSTORS BANK" : vertical == 1 ? "VERTICALIMPOSTORS BANK" : "IMPOSTORS BANK";
     char line[192];
@@ -489,11 +525,15 @@ bool ScatterFur(CVector direction, int texture, int count1, int count2, int dens
                 bool undo)
 {
     if (!worldSelected()) return false;
+    const float r = Scene.WorldObjects[Scene.CurrentWorldObject]->CalculateRadius();
+    CObject3D* strip = Plume(0.001f * r * (float)width, r * 0.000714286f * (float)length);
+    if (!scatterFits(selectedWorld(&Scene), furRate(density), strip->nVertices)) {
+        ReleaseObject(strip);
+        return false;
+    }
     if (undo) backup_undo(FUR_UNDO, 0);
     // The random table restarts, so that the recorded line grows the same fur again.
     initrandom();
-    const float r = Scene.WorldObjects[Scene.CurrentWorldObject]->CalculateRadius();
-    CObject3D* strip = Plume(0.001f * r * (float)width, r * 0.000714286f * (float)length);
     if (!fourAxes) {
         CreatePlumes(&Scene, strip, direction, count1, count2, density, 0, texture);
     } else {

@@ -48,7 +48,9 @@ void CreatePlumes(ZOR* scene, CObject3D* strip, CVector comb, int, int, int dens
 //   opposite, the direction and its opposite (one undo record each); "PLUME" or "PLUME4" with the
 //   direction, texture, count1, count2, density, width and length; the texture becomes the
 //   editor's current one (TEXTURE_NT).
-constexpr int GRASS_UNDO = 57150, FUR_UNDO = 57133;
+// A scattering whose density asks for more vertices than SCATTER_VERTICES in one object is refused
+// with a message, before its undo record and macro line.
+constexpr int GRASS_UNDO = 57150, FUR_UNDO = 57133, SCATTER_VERTICES = 1 << 22;
 bool GrassDialogOk(int texture, int width, int height, int density, int split, int axisX, int axisZ, int force, int under);
 bool BankImpostorsDialogOk(int bank, int width, int height, int density, int split, int force, int axisX, int axisZ,
                            int ground, int vertical);

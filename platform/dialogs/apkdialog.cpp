@@ -128,7 +128,7 @@ public:
         s.icon = Text("icon");
         s.versionName = Text("vname");
         int code = 0;
-        s.versionCode = std::sscanf(Text("vcode").c_str(), "%d", &code) == 1 ? code : 0;
+        s.versionCode = ReadIntText(Text("vcode").c_str(), &code) ? code : 0;
         s.portrait = orientation_landscape == 0;
         s.assets = FilesApk;
         return s;

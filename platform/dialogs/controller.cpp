@@ -8,6 +8,9 @@
 #include "platform/shell/window.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -247,9 +250,20 @@ void UnregisterController(const std::string& outlet) {
 
 const std::vector<DialogController*>& OpenDialogs() { return openDialogs; }
 
+bool ReadIntText(const char* text, int* v) {
+    if (!text) return false;
+    // strtol takes the blanks, the sign and the digits "%d" takes; "+", "-" and "" read nothing.
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(text, &end, 10);
+    if (end == text || errno == ERANGE || n < INT_MIN || n > INT_MAX) return false;
+    *v = (int)n;
+    return true;
+}
+
 int getIntFromTextField(const bwTextCtrl* field) {
     int v = 0;
-    if (!field || std::sscanf(field->edited, "%d", &v) != 1) return 0;
+    if (!field || !ReadIntText(field->edited, &v)) return 0;
     return v;
 }
 

@@ -8,6 +8,7 @@
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/matrix.h"
+#include "core/messages.h"
 #include "core/random.h"
 #include "editor/dialogbridges.h"
 #include "editor/meshediting.h"
@@ -44,6 +45,9 @@ public:
         readInt("count", &n);
         readInt("alter", &a);
         if (n < 0) n = 0;
+        // The pose generators make at most 1024 keys, the rest pose among them: a larger count
+        // made nothing, after matrices for all of it (2147483647 of them ran out of memory).
+        if (n > 1023) return POK_INFO("At most 1023 poses can be generated: nothing was generated.");
         std::vector<CMatrix> m((size_t)n + 1);
         for (CMatrix& k : m) k.Id();
         for (int k = 1; k <= n; k++) {

@@ -586,8 +586,12 @@ const char* convertss(const char* text);
 
 // ---------------------------------------------------------------- field readers
 // The number a field's text begins with ("%d", "%f"); 0 for a text without one (and for "nan" or
-// "inf").
+// "inf", or a whole number outside the int range).
 int getIntFromTextField(const bwTextCtrl* field);
+// The whole number a text begins with (blanks and a sign first, as "%d" reads) into *v; false,
+// *v untouched, for a text without one or a number outside the int range ("%d" made
+// 99999999999 into 1215752191).
+bool ReadIntText(const char* text, int* v);
 float getFloatFromTextField(const bwTextCtrl* field);
 
 // ---------------------------------------------------------------- dialog registry

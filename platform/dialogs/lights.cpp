@@ -252,7 +252,7 @@ public:
         TMPL.Attenuation = sliderAtt.Get(), TMPL.Range = sliderRange.Get(), TMPL.Scale = sliderRAD.Get();
         TMPL.PenumbraIndex = (int16_t)penumbra();
         int nt = TMPL.Texture;
-        if (std::sscanf(Text("nt").c_str(), "%d", &nt) == 1) TMPL.Texture = nt;
+        if (ReadIntText(Text("nt").c_str(), &nt)) TMPL.Texture = nt;
         std::snprintf(str_return_from_light_parameter, sizeof str_return_from_light_parameter, "%s",
                       DynLightLine(TMPL).c_str());
         Close();

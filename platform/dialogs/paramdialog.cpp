@@ -95,11 +95,8 @@ void ParamDialog::showCheck(const char* name, int on) {
 }
 
 bool ParamDialog::readInt(const char* name, int* global) const {
-    int v = 0;
     const bwTextCtrl* f = Edit(name);
-    if (!f || std::sscanf(f->edited, "%d", &v) != 1) return false;
-    *global = getIntFromTextField(f);
-    return true;
+    return f && ReadIntText(f->edited, global);
 }
 
 bool ParamDialog::readFloat(const char* name, float* global) const {

@@ -7,8 +7,6 @@
 #include "editor/dialogbridges.h"
 #include "procedural/grass.h"
 
-#include <cstdio>
-
 int CG_ntex = 0, CG_pc = 100, CG_pc2 = 100, CG_dens = 100, CG_iter = 3, CG_RANDOM = 0;
 int CG_X = 1, CG_Z = 1, CG_Under = 1, ground_impostor = 0;
 
@@ -16,8 +14,7 @@ namespace {
 
 // A field read as a decimal integer into *global; a text without a number leaves it.
 void readInt(const DialogController* c, const char* field, int* global) {
-    int v = 0;
-    if (std::sscanf(c->Text(field).c_str(), "%d", &v) == 1) *global = v;
+    ReadIntText(c->Text(field).c_str(), global);
 }
 
 class ScatterDialog : public DialogController {

@@ -55,7 +55,7 @@ const char* const str_nfo[APPSTR_MODES] = {
     "String:", "Base Name:", "Name:", "New Texture Number:", "New Index:", "Pivot Name"};
 
 // The number an entry begins with (blanks and a sign allowed); false for none.
-bool number(const std::string& text, int* out) { return std::sscanf(text.c_str(), "%d", out) == 1; }
+bool number(const std::string& text, int* out) { return ReadIntText(text.c_str(), out); }
 // The number, 0 for none (the modes that read an entry without a number as 0).
 int numberOr0(const std::string& text) {
     int v = 0;
