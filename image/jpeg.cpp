@@ -119,10 +119,12 @@ void READ_JPEG(const char* path, IMAGE_DATAS* image, int /*flag*/)
     const int width = (int)cinfo.output_width;
     const int height = (int)cinfo.output_height;
     const int components = cinfo.output_components;
-    // Only grey and colour fit the record; CMYK and the like are refused.
-    if ((components != 1 && components != 3) || width <= 0 || height <= 0 ||
+    // Grey and colour fit the record; CMYK (the decoder turns YCCK into it) is turned into
+    // colour below; other colour spaces are refused.
+    const bool cmyk = components == 4 && cinfo.out_color_space == JCS_CMYK;
+    if ((components != 1 && components != 3 && !cmyk) || width <= 0 || height <= 0 ||
         (size_t)width * (size_t)height > kMaxPixels) {
-        if (components != 1 && components != 3)
+        if (components != 1 && components != 3 && !cmyk)
             IMAGE_Refuse(IMAGE_UNSUPPORTED, "JPEG of %d colour components", components);
         else
             IMAGE_Refuse(IMAGE_UNSUPPORTED, "JPEG of %d x %d pixels is larger than 2^28 pixels", width, height);
@@ -130,7 +132,10 @@ void READ_JPEG(const char* path, IMAGE_DATAS* image, int /*flag*/)
         fclose(f);
         return;
     }
-    const size_t bpp = components == 3 ? 4 : 1;
+    const size_t bpp = components == 1 ? 1 : 4;
+    // Adobe's files store the inks inverted (255: none); red is then C x K / 255, else
+    // (255 - C) x (255 - K) / 255, as ImageMagick turns them.
+    const bool inverted = cinfo.saw_Adobe_marker;
     pixels = (unsigned char*)malloc((size_t)width * (size_t)height * bpp);
     if (!pixels) {
         jpeg_destroy_decompress(&cinfo);
@@ -148,6 +153,12 @@ void READ_JPEG(const char* path, IMAGE_DATAS* image, int /*flag*/)
         const unsigned char* src = row[0];
         if (components == 1) {
             memcpy(dst, src, (size_t)width);
+        } else if (cmyk) {
+            for (int x = 0; x < width; x++, dst += 4, src += 4) {
+                const unsigned k = inverted ? src[3] : 255u - src[3];
+                for (int c = 0; c < 3; c++) dst[c] = (unsigned char)(((inverted ? src[c] : 255u - src[c]) * k + 127) / 255);
+                dst[3] = 255;
+            }
         } else {
             // The A byte is set so no consumer ever sees uninitialised memory.
             for (int x = 0; x < width; x++, dst += 4, src += 3) {

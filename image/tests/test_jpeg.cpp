@@ -57,6 +57,18 @@ TEST(Jpeg, ReadsColourAndGreyFilesOfOtherPrograms)
             expected.push_back((x / 8 + y / 8) % 2 ? 200 : 40);
     EXPECT_LE(max_diff(pixels(im), expected), 3);
     free(im.data);
+
+    // CMYK (Adobe's inverted inks, as ImageMagick writes them) turned into colour as ImageMagick
+    // turns it (it was refused).
+    ASSERT_TRUE(run("convert " + fixture("jpeg_colour.jpg") + " -colorspace CMYK jpeg_cmyk.jpg"));
+    im = empty_record();
+    READ_JPEG("jpeg_cmyk.jpg", &im, 0);
+    ASSERT_EQ(im.X, 16);
+    EXPECT_EQ(im.Grey, 0);
+    EXPECT_EQ(im.Alpha, 0);
+    EXPECT_EQ(pixels(im), imagemagick_rgba("jpeg_cmyk.jpg"));
+    EXPECT_LE(max_diff(pixels(im), blocks_rgba()), 6);
+    free(im.data);
 }
 
 TEST(Jpeg, WrittenFilesOpenInImageMagickWithTheSamePixels)
@@ -120,11 +132,9 @@ TEST(Jpeg, BadFilesLeaveTheRecordUntouched)
 {
     const std::vector<unsigned char> good = read_file(fixture("jpeg_colour.jpg"));
     ASSERT_FALSE(good.empty());
-    // CMYK is neither grey nor colour for the record.
-    ASSERT_TRUE(run("convert " + fixture("jpeg_colour.jpg") + " -colorspace CMYK jpeg_cmyk.jpg"));
     std::vector<std::string> refused = {"no_such_file.jpg", truncated_copy(good, 0, "jpeg_empty.jpg"),
                                         truncated_copy(good, 2, "jpeg_soi_only.jpg"),
-                                        truncated_copy(good, 100, "jpeg_cut_header.jpg"), "jpeg_cmyk.jpg"};
+                                        truncated_copy(good, 100, "jpeg_cut_header.jpg")};
     write_file("jpeg_garbage.jpg", std::vector<unsigned char>(300, 0x5A));
     refused.push_back("jpeg_garbage.jpg");
     for (const std::string& path : refused) {
