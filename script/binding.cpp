@@ -107,17 +107,20 @@ void PrepareArgumentElements(Fonction* caller, OpNode* list) {
     }
 }
 
-bool FloatValuedTree(Fonction* f, const OpNode* n) {
+bool FloatValuedTree(Fonction* f, const OpNode* n, bool divisions) {
     if (!n || n->intPtr) return false;
     if (n->floatPtr) return true;
     switch (n->kind) {
-        case NODE_ADD: case NODE_MUL: case NODE_DIV: return FloatValuedTree(f, n->left) || FloatValuedTree(f, n->right);
+        case NODE_DIV:
+            if (divisions) return true;
+            return FloatValuedTree(f, n->left, divisions) || FloatValuedTree(f, n->right, divisions);
+        case NODE_ADD: case NODE_MUL: return FloatValuedTree(f, n->left, divisions) || FloatValuedTree(f, n->right, divisions);
         case NODE_SUB: {
-            bool r = FloatValuedTree(f, n->left);
-            ForEachChainTerm(n, [&](const OpNode* o, bool) { r = r || FloatValuedTree(f, o); });
+            bool r = FloatValuedTree(f, n->left, divisions);
+            ForEachChainTerm(n, [&](const OpNode* o, bool) { r = r || FloatValuedTree(f, o, divisions); });
             return r;
         }
-        case NODE_FUNCTION: return !(n->text && n->text[0] == 'U') || FloatValuedTree(f, n->sub);
+        case NODE_FUNCTION: return !(n->text && n->text[0] == 'U') || FloatValuedTree(f, n->sub, divisions);
         case NODE_CALL: case NODE_RECURSIVE_CALL: {
             const Fonction* c = CalleeOf(f, n->value);
             return c && (c->builtinKind == 0 ? c->resultType == 2 : c->builtinKind == 2);

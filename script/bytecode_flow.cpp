@@ -192,7 +192,7 @@ private:
         ByteCodeBlock b(f);
         b.scriptCalls = true;
         f->codeByteCellCount = f->codeIntCellCount = f->codeFloatCellCount = 0;
-        if (FlowReturnCut(f, asFloat)) {
+        if (FlowReturnCut(f, asFloat, t)) {
             float* R = b.FloatValue(t);
             b.CodeAddInstruction(BC_MOV_IF, &f->codeIntCells[0], R);
             if (asFloat) b.CodeAddInstruction(BC_MOV_FI, &f->codeFloatCells[0], &f->codeIntCells[0]);

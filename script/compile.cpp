@@ -375,6 +375,7 @@ void Fonction::compileStatement(int i) {
             std::string source = t ? t : "";
             if (t && encodeInto(t, RecursCompileSymbolicExpression(t))) s.tree1 = NodeRecursEvalueSymbolicExpression(t, 0, (int)strlen(t));
             OptimiseNodeRecursEvalueSymbolicExpression(0, s.tree1);
+            if (s.statementKind == TYPE_RETOUR) s.fractionalValue = FloatValuedTree(this, s.tree1, true);
             mergeLast = mergeHead = -1;
             return;
         }

@@ -161,7 +161,9 @@ bool valueCodeable(Fonction* f, const OpNode* n, bool* calls) {
 
 }  // namespace
 
-bool FlowReturnCut(const Fonction* f, bool asFloat) { return f->resultType == 1 || (f->resultType == 2 && !asFloat); }
+bool FlowReturnCut(Fonction* f, bool asFloat, const OpNode* value) {
+    return (f->resultType == 1 || (f->resultType == 2 && !asFloat)) && FloatValuedTree(f, value, true);
+}
 
 bool FlowReturnCodeable(Fonction* f, const OperationScaned& s) {
     bool calls = false;

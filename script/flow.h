@@ -232,8 +232,9 @@ private:
 // statement again, which would call again).
 bool FlowReturnCodeable(Fonction* f, const OperationScaned& s);
 // Whether a return's value in that flavour is worked out in floats and cut toward zero, as the
-// walk does: an int function's in both flavours, a float function's where an int is wanted.
-bool FlowReturnCut(const Fonction* f, bool asFloat);
+// walk does: an int function's in both flavours, a float function's where an int is wanted, when
+// the value may hold a fraction.
+bool FlowReturnCut(Fonction* f, bool asFloat, const OpNode* value);
 // True when a statement's own code may raise an error without a fault of its own code (it calls
 // a built-in or a script function).
 bool FlowStatementCalls(const OperationScaned& s);

@@ -398,9 +398,11 @@ T* NextCodeCell(int16_t& count, T* cells, bool& failed) {
 // The function of number n of f's program (its function table, or the list before linking).
 Fonction* CalleeOf(Fonction* f, int n);
 // Whether tree n's value may hold a fraction: a float variable, element, field or number, a maths
-// function, a call of a function that gives a float. A recursive call's int parameter takes such a
-// value worked out in floats and cut (rd(n - 0.5) gets n - 1), any other in ints (exact past 2^24).
-bool FloatValuedTree(Fonction* f, const OpNode* n);
+// function, a call of a function that gives a float, and with `divisions` any quotient (worked out
+// in floats). A recursive call's int parameter takes such a value worked out in floats and cut
+// (rd(n - 0.5) gets n - 1), any other in ints (exact past 2^24); a typed function's return value
+// likewise.
+bool FloatValuedTree(Fonction* f, const OpNode* n, bool divisions = false);
 // The address of the structure member an encoded operand names (its field number in *field).
 int* StructureMemberAddress(Fonction* f, const char* operand, int index, int len, int* field);
 // The character storage an encoded operand names and its capacity in bytes, or null.

@@ -422,7 +422,7 @@ private:
     bool value(OpNode* t, bool asFloat) override {
         NativeGenerator g(f);
         g.scriptCalls = true;
-        const bool cut = FlowReturnCut(f, asFloat);
+        const bool cut = FlowReturnCut(f, asFloat, t);
         if (t && t->kind == NODE_RECURSIVE_CALL && !cut) g.tailCall = t;
         f->InitGenCode();
         if (cut) {

@@ -88,6 +88,9 @@ public:
     uint8_t blockDepth = 0;
     uint8_t singleStatement = 0;
     uint8_t elseBody = 0;
+    // A return's value may hold a fraction (FloatValuedTree with its quotients): a typed function
+    // then works it out in floats and cuts it for an int.
+    uint8_t fractionalValue = 0;
 
     // Frees the four texts, both byte-code blocks and the split argument list.
     void release();

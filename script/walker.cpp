@@ -337,7 +337,7 @@ template <class R>
                 leave();
                 // A typed function's value does not depend on the caller's use of it: worked out
                 // in floats, cut toward zero for an int function (int f() { return 1.5; } gives 1).
-                if (resultType == 1 || (resultType == 2 && std::is_same<R, int>::value)) {
+                if (s.fractionalValue && (resultType == 1 || (resultType == 2 && std::is_same<R, int>::value))) {
                     const int32_t v = ScriptTrunc(FloatNodeRecursEvalueSymbolicExpression(s.tree1));
                     if constexpr (std::is_same<R, int>::value) return v;
                     else return (float)v;
