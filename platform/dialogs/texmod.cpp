@@ -256,7 +256,9 @@ public:
             }
             const std::string key = v.substr(0, eq);
             const float value = (float)std::atof(v.c_str() + eq + 1);
-            if (key == "row") select((int)value);
+            // A row of the table, as a click picks one ("row=1e999" was cast from an infinity).
+            int row = -1;
+            if (key == "row" && ReadIntText(v.c_str() + eq + 1, &row) && row >= 0 && row < table()->rowCount) select(row);
             for (int i = 0; i < 5; i++)
                 if (key == keys[i]) named[i]->Move(value);
         }

@@ -212,7 +212,12 @@ public:
 
 void AppStr::run(const std::string& text) {
     switch (mode) {
-    case 0: RenumberTexture(TEXTURE_NT, numberOr0(text)); break;
+    case 0: {
+        // A number past the slots made the faces' texture (short)99999, a slot that is not there.
+        const int n = numberOr0(text);
+        if (n >= 0 && n < SCENE_TEXTURES) RenumberTexture(TEXTURE_NT, n);
+        break;
+    }
     case 17: {
         const int n = numberOr0(text), t = TEXTURE_NT;
         if (n == t || n < 0 || n >= SCENE_TEXTURES || t < 0 || t >= SCENE_TEXTURES) break;

@@ -11,6 +11,7 @@
 #include "mesh/object3d.h"
 #include "modelling/bumprelief.h"
 #include "procedural/grass.h"
+#include "scene/texturefill.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,44 @@ TEST_F(FieldValues, CountsPastTheGeneratorsAreRefusedWholly) {
     FindController("imp")->Act("doOk");
     EXPECT_GT(Scene.NbAddedObjects, 0);
     EXPECT_EQ(typedUndos.size(), 1u);
+}
+
+// The texture number that replaces the current one names a slot, else nothing changes.
+TEST_F(FieldValues, ReplacedTextureNumberNamesASlot) {
+    const struct {
+        const char* typed;
+        int texture;
+    } cases[] = {{"7", 7}, {"447", 447}, {"448", 3}, {"99999", 3}, {"-1", 3}, {"99999999999", 0}, {"abc", 0}};
+    for (const auto& c : cases) {
+        oneCubeScene();
+        CObject3D* o = Scene.WorldObjects[0];
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = 3;
+        TEXTURE_NT = 3;
+        QueueMacroAnswer(c.typed);
+        TextEntryC(0);
+        for (int f = 0; f < o->nFaces; f++) ASSERT_EQ(o->Faces[f].nT, c.texture) << c.typed;
+    }
+}
+
+// The texture list's row answered as typed: a row of the table is chosen (the number a word begins
+// with, as the fields read it), any other word chooses none.
+TEST_F(FieldValues, TextureListRowIsARowOfItsTable) {
+    const struct {
+        const char* row;
+        int texture;
+    } cases[] = {{"1", 3}, {"0", 0}, {"2", 7}, {"3", -5}, {"1e999", 3}, {"nan", -5}, {"-1", -5}, {"99999999999", -5},
+                 {"abc", -5}, {"", -5}};
+    for (const auto& c : cases) {
+        oneCubeScene();
+        InitTextureZero(0, 64);
+        InitTextureZero(3, 64);
+        InitTextureZero(7, 64);
+        SELECTED_TEXTURE = -1;
+        TEXTURE_NT = -5;
+        QueueMacroAnswer(std::string("row=") + c.row);
+        TEXModifierC(0);
+        EXPECT_EQ(TEXTURE_NT, c.texture) << c.row;
+    }
 }
 
 // The grass's random skip turns with the random table: 2147483647 skips as its remainder 65535
