@@ -28,6 +28,7 @@
 #include "render/3d_api_base.h"
 #include "scene/deletion.h"
 #include "scene/scaling.h"
+#include "scene/texturefill.h"
 #include "scene/vegetal.h"
 #include "scene/zor.h"
 #include "textures/slotreload.h"
@@ -338,6 +339,8 @@ const KindRange KINDS[] = {
     // impostors of its bones append an object with its texture.
     {550, 550, CURRENT_WORLD}, {40148, 40148, CURRENT_WORLD}, {338, 338, CURRENT_WORLD}, {15642, 15642, CURRENT_WORLD},
     {40137, 40137, CURRENT_WORLD},
+    // The reflective faces (and water) of the current world object, with the slot's opacity.
+    {40155, 40155, CURRENT_WORLD}, {543, 543, CURRENT_WORLD},
     {16501, 16504, GROWTH},
     // The lighting colours restored from their backups; the pack preparation, which snaps every
     // object; the world mapper over every world object; the lighting presets.
@@ -686,6 +689,8 @@ struct UndoValues {
     std::vector<CLightAPI> lights;
     std::vector<float> penumbrae;
     std::vector<int> shadowOptions;
+    // The reflection's records: every slot's opacity, which the mirror's percent sets.
+    std::vector<uint8_t> opacities;
     std::vector<int> selected;     // WorldObjectSelected, the selection records
 };
 
@@ -2011,6 +2016,10 @@ void snapshot(int id, int log)
         m.copy = savedCopy(o);
         m.added = 0;
         m.tree = storedTree(m.index);
+        if (id == 40155 || id == 543) {
+            m.values = new UndoValues;
+            for (const InfoTexture& t : Scene.Textures) m.values->opacities.push_back(t.opacity);
+        }
         return;
     }
     case OBJECT_NAMES: return namesSnapshot(id, log);
@@ -2256,6 +2265,8 @@ bool recordPrint(const Modification& m, uint64_t& out)
             if (r) p.value(*r);
         }
         if (z.ScriptTexts[0]) p.bytes(z.ScriptTexts[0], std::strlen(z.ScriptTexts[0]));
+        if (!v->opacities.empty())
+            for (const InfoTexture& t : z.Textures) p.value(t.opacity);
         if (v->keepsLighting) {
             p.value(SceneLightingValues(z));
             p.value(LIGHTCOLOR);
@@ -2817,6 +2828,17 @@ void execute_undo()
     case CURRENT: undoObjectKind(m, OBJECT); break;
     case CURRENT_WORLD:
         if (m.copy) undoObjectKind(m, OBJECT);
+        if (m.values && m.values->opacities.size() == (size_t)SCENE_TEXTURES)
+            for (int s = 0; s < SCENE_TEXTURES; s++) {
+                InfoTexture& t = z.Textures[s];
+                if (t.opacity == m.values->opacities[s]) continue;
+                t.opacity = m.values->opacities[s];
+                // The render texture takes the opacity as the reflection gave it its own.
+                if (z.RenderDevice && t.used == 1) {
+                    z.RenderDevice->FreeTexture(s);
+                    GetTexture(s, t.opacity, t.glowMode, t.glowValue & 15, (t.glowValue >> 4) & 15, (t.glowValue >> 8) & 15);
+                }
+            }
         break;
     case WORLD_OBJECTS:
     case EVERY_OBJECT: undoEveryObject(m); break;
