@@ -3446,6 +3446,114 @@ CObject3D* zConvertLinear(CObject3D* o, float a, float /*b*/)
     return r;
 }
 
+namespace {
+
+// Whether the triangle a, b, c has no area beside its longest edge (its corners on one line):
+// within a part in 10^6 of that edge's square, some ten times a float's rounding.
+bool withoutArea(const CVector& a, const CVector& b, const CVector& c)
+{
+    const CVector n = vcross(vsub(b, a), vsub(c, a));
+    const float e = std::max({vdist2(a, b), vdist2(b, c), vdist2(c, a)});
+    return !(vdot(n, n) > 1e-12f * e * e);
+}
+
+// Splits away the faces of o whose corners lie on one line. Where a region's outline runs on
+// straight through a point it keeps, its triangulation may cut an ear of three points of that run:
+// a face of no area a, b, e (b between a and e) whose long side e -> a the face a, e, f on the
+// other side runs back along. The two become a, b, f and b, e, f: the same surface cut at b, so
+// the volume, the outline and the closing edges stay. Edges are matched by position (each
+// region has its own copies of its points). Answers whether a face changed.
+bool splitFlatFaces(CObject3D* o)
+{
+    std::vector<int> flat;
+    auto P = [o](int v) -> const CVector& { return o->Vertices[v].Stok; };
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        if (withoutArea(P(f.v0), P(f.v1), P(f.v2))) flat.push_back(j);
+    }
+    if (flat.empty()) return false;
+    // Position numbers of the points, and the directed edges by their pair of numbers.
+    std::vector<int> id((size_t)o->nVertices, -1);
+    std::unordered_map<uint64_t, std::vector<int>> byPosition;
+    auto key = [](const CVector& p) {
+        const float c[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};  // -0 as 0
+        uint32_t b[3];
+        std::memcpy(b, c, sizeof b);
+        return ((uint64_t)b[0] * 0x9E3779B97F4A7C15ull) ^ ((uint64_t)b[1] * 0xC2B2AE3D27D4EB4Full) ^ b[2];
+    };
+    for (int v = 0; v < o->nVertices; v++) {
+        std::vector<int>& same = byPosition[key(P(v))];
+        for (int u : same)
+            if (vdist2(P(u), P(v)) == 0.0f) id[(size_t)v] = id[(size_t)u];
+        if (id[(size_t)v] < 0) {
+            id[(size_t)v] = v;
+            same.push_back(v);
+        }
+    }
+    std::unordered_map<uint64_t, int> byEdge;
+    auto edge = [&](int a, int b) { return (uint64_t)(uint32_t)id[(size_t)a] << 32 | (uint32_t)id[(size_t)b]; };
+    auto file = [&](int j, bool in) {
+        const CFace& f = o->Faces[j];
+        const int c[3] = {f.v0, f.v1, f.v2};
+        for (int k = 0; k < 3; k++) {
+            if (in) byEdge[edge(c[k], c[(k + 1) % 3])] = j;
+            else byEdge.erase(edge(c[k], c[(k + 1) % 3]));
+        }
+    };
+    for (int j = 0; j < o->nFaces; j++) file(j, true);
+    bool changed = false;
+    // A neighbour that is flat too is split in a later pass, once its own neighbour has been.
+    for (int pass = 0; pass < 4 && !flat.empty(); pass++) {
+        size_t left = 0;
+        for (int j : flat) {
+            CFace& f = o->Faces[j];
+            const int c[3] = {f.v0, f.v1, f.v2};
+            if (!withoutArea(P(c[0]), P(c[1]), P(c[2]))) continue;
+            int longest = 0;
+            float best = -1;
+            for (int k = 0; k < 3; k++) {
+                const float d = vdist2(P(c[(k + 2) % 3]), P(c[k]));
+                if (d > best) {
+                    best = d;
+                    longest = k;
+                }
+            }
+            const int a = c[longest], b = c[(longest + 1) % 3], e = c[(longest + 2) % 3];
+            auto it = byEdge.find(edge(a, e));
+            int far = -1;
+            if (it != byEdge.end() && it->second != j) {
+                const CFace& g = o->Faces[it->second];
+                const int d[3] = {g.v0, g.v1, g.v2};
+                for (int k = 0; k < 3; k++)
+                    if (id[(size_t)d[k]] == id[(size_t)a] && id[(size_t)d[(k + 1) % 3]] == id[(size_t)e]) far = d[(k + 2) % 3];
+            }
+            // b must split the long side strictly inside, and the neighbour must have area.
+            if (far < 0 || vdist2(P(a), P(b)) == 0.0f || vdist2(P(b), P(e)) == 0.0f || withoutArea(P(a), P(e), P(far))) {
+                flat[left++] = j;
+                continue;
+            }
+            const int m = it->second;
+            file(j, false);
+            file(m, false);
+            CFace& g = o->Faces[m];
+            f.v0 = a;
+            f.v1 = b;
+            f.v2 = far;
+            g.v0 = b;
+            g.v1 = e;
+            g.v2 = far;
+            file(j, true);
+            file(m, true);
+            changed = true;
+        }
+        if (left == flat.size()) break;
+        flat.resize(left);
+    }
+    return changed;
+}
+
+}  // namespace
+
 CObject3D* Optimize(CObject3D* o)
 {
     CObject3D* w = ConvertLinear(o, SMALLF, 0.001f, 1);
@@ -3454,6 +3562,10 @@ CObject3D* Optimize(CObject3D* o)
     CObject3D* r = w->OptimizeMeshBooleanTag(1, false);
     if (!r) r = w->Duplicate2();
     ReleaseObject(w);
+    if (splitFlatFaces(r)) {
+        r->SetFaces();
+        r->CalculateNormals(-1);
+    }
     r->Group = o->Group;
     r->RefObject = o->RefObject;
     return r;

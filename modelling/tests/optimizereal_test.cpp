@@ -1,7 +1,7 @@
 // Optimize (the weld, then the re-triangulation of the coplanar regions) on every OFF mesh of
 // libcgal-demo's data (scans, CAD parts, meshes with holes and voids), checked by properties: no
-// NaN, every face of three distinct corners at three distinct points, a closed mesh closed with
-// its volume, and the area kept.
+// NaN, every face of three distinct corners at three distinct points, no face without area that
+// was not there before, a closed mesh closed with its volume, and the area kept.
 #include "../../mesh/tests/cgalmeshes.h"
 
 #include "cmake/test_paths.h"
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -25,6 +26,23 @@ int RepeatedCorners(const CObject3D* o)
         const CVector &a = o->Vertices[f.v0].Stok, &b = o->Vertices[f.v1].Stok, &c = o->Vertices[f.v2].Stok;
         auto same = [](const CVector& p, const CVector& q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
         n += f.v0 == f.v1 || f.v1 == f.v2 || f.v0 == f.v2 || same(a, b) || same(b, c) || same(a, c);
+    }
+    return n;
+}
+
+// The faces whose corners lie on one line (no area beside their longest edge).
+int Flat(const CObject3D* o)
+{
+    int n = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const CVector &a = o->Vertices[f.v0].Stok, &b = o->Vertices[f.v1].Stok, &c = o->Vertices[f.v2].Stok;
+        const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+        const double x = uy * vz - uz * vy, y = uz * vx - ux * vz, z = ux * vy - uy * vx;
+        const double e = std::max({ux * ux + uy * uy + uz * uz, vx * vx + vy * vy + vz * vz,
+                                   (c.x - b.x) * (double)(c.x - b.x) + (c.y - b.y) * (double)(c.y - b.y) +
+                                       (c.z - b.z) * (double)(c.z - b.z)});
+        n += !(x * x + y * y + z * z > 1e-14 * e * e);
     }
     return n;
 }
@@ -57,11 +75,12 @@ TEST(OptimizeReal, EveryMeshKeepsSoundFacesOutlineAndVolume)
         }
         const bool closed = cgalmesh::ClosedByPosition(o);
         const double volume = cgalmesh::Volume(o), area = Area(o);
-        const int repeated = RepeatedCorners(o);
+        const int repeated = RepeatedCorners(o), flat = Flat(o);
         CObject3D* r = Optimize(o);
         ASSERT_NE(r, nullptr);
         EXPECT_FALSE(cgalmesh::HasNaN(r));
         EXPECT_LE(RepeatedCorners(r), repeated);
+        EXPECT_LE(Flat(r), flat);
         EXPECT_NEAR(Area(r), area, 1e-3 * area);
         if (closed) {
             EXPECT_TRUE(cgalmesh::ClosedByPosition(r));
