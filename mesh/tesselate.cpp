@@ -113,6 +113,18 @@ CObject3D* CObject3D::TesselateSelected2(int tag)
         qe.RegisterFace(f.v0, f.v1, f.v2);
     }
     qe.BuildArrays();
+    // A face beside the tagged ones is cut at the midpoints of the edges it shares with them: an
+    // edge running past a midpoint its neighbour has opened a closed mesh there.
+    auto splitOf = [&qe](const CFace& f, int mid[3]) {
+        const int v[3] = {f.v0, f.v1, f.v2};
+        int s = 0;
+        for (int k = 0; k < 3; k++) s += (mid[k] = qe.Lookup(v[k], v[(k + 1) % 3])) >= 0;
+        return s;
+    };
+    for (int i = 0; i < nFaces; i++) {
+        int mid[3];
+        if (Faces[i].tag != tag) u += splitOf(Faces[i], mid);
+    }
     allocate(r, nVertices + qe.nEdges, 4 * t + u);
     if (nVertices > 0) std::memcpy(static_cast<void*>(r->Vertices), Vertices, sizeof(CVertex) * (size_t)nVertices);
     for (int k = 0; k < qe.nEdges; k++)
@@ -120,19 +132,42 @@ CObject3D* CObject3D::TesselateSelected2(int tag)
     int n = 0;
     for (int j = 0; j < nFaces; j++) {
         const CFace& f = Faces[j];
-        if (f.tag == tag) {
+        int mid[3];
+        const int s = f.tag == tag ? 3 : splitOf(f, mid);
+        if (s == 3) {
             CFace* out = &r->Faces[n];
             fourWay(out, f, nVertices + qe.Lookup(f.v0, f.v1), nVertices + qe.Lookup(f.v1, f.v2),
                     nVertices + qe.Lookup(f.v2, f.v0));
             for (int k = 0; k < 4; k++) carrySelected(out[k], f);
             n += 4;
-        } else {
+            continue;
+        }
+        // Corner c (0..2) or the midpoint of edge k (3 + k): vertex index and corner mapping.
+        const int v[3] = {f.v0, f.v1, f.v2};
+        const CVector2 mp[3] = {f.mp0, f.mp1, f.mp2};
+        auto vert = [&](int c) { return c < 3 ? v[c] : nVertices + mid[c - 3]; };
+        auto map = [&](int c) { return c < 3 ? mp[c] : mid2(mp[c - 3], mp[(c - 3 + 1) % 3]); };
+        auto emit = [&](int a, int b, int c) {
             CFace& d = r->Faces[n++];
-            d.Init(f.v0, f.v1, f.v2);
+            d.Init(vert(a), vert(b), vert(c));
             carrySelected(d, f);
-            d.mp0 = f.mp0;
-            d.mp1 = f.mp1;
-            d.mp2 = f.mp2;
+            d.mp0 = map(a);
+            d.mp1 = map(b);
+            d.mp2 = map(c);
+        };
+        if (s == 0) {
+            emit(0, 1, 2);
+        } else if (s == 1) {
+            const int k = mid[0] >= 0 ? 0 : (mid[1] >= 0 ? 1 : 2);
+            emit(k, 3 + k, (k + 2) % 3);
+            emit((k + 1) % 3, (k + 2) % 3, 3 + k);
+        } else {
+            // S is shared by the two split edges: the corner not at the end of the unsplit one.
+            const int un = mid[0] < 0 ? 0 : (mid[1] < 0 ? 1 : 2);
+            const int S = (un + 2) % 3, P = (S + 1) % 3, Q = (S + 2) % 3;
+            emit(S, 3 + S, 3 + Q);
+            emit(3 + Q, 3 + S, P);
+            emit(3 + Q, P, Q);
         }
     }
     r->SetFaces();

@@ -323,7 +323,8 @@ TEST_F(ShapeCommands, DoubleTessellationBevelsAndPointZero)
     World(Strip(10));
     world(0)->Faces[2].tag2 = world(0)->Faces[5].tag2 = 1;
     run(15861);
-    EXPECT_EQ(world(0)->nFaces, 8 + 2 * 16);
+    // Each in sixteen, and the faces beside them cut where they meet the cut ones (12 pieces more).
+    EXPECT_EQ(world(0)->nFaces, 8 + 2 * 16 + 12);
     EXPECT_TRUE(SoundObject(world(0)));
 
     // Bevel: 0.4 whatever the size, a fifth of the smallest extent with Shift (a 10 x 5 x 4 box).

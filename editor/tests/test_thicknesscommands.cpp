@@ -95,8 +95,8 @@ TEST_F(ThicknessCommands, SmoothingGroup)
     EXPECT_TRUE(SoundObject(world(0)));
 }
 
-// "Tesselate Faces": the message without tagged faces; the tagged faces cut in four, the tags of
-// the result cleared, the placement kept.
+// "Tesselate Faces": the message without tagged faces; the tagged faces cut in four, the faces
+// beside them at the midpoints they share, the tags of the result cleared, the placement kept.
 TEST_F(ThicknessCommands, TesselateFaces)
 {
     CObject3D* g = MappedGrid(3, 3, 0);
@@ -107,7 +107,8 @@ TEST_F(ThicknessCommands, TesselateFaces)
     for (int f = 0; f < 4; f++) g->Faces[f].tag2 = 1;
     run(57009);
     const CObject3D* r = world(0);
-    EXPECT_EQ(r->nFaces, 18 + 4 * 3);
+    // The faces beside them are cut at the midpoints they share: three pieces more.
+    EXPECT_EQ(r->nFaces, 18 + 4 * 3 + 3);
     EXPECT_FLOAT_EQ(r->Coo.z, 3.0f);
     for (int f = 0; f < r->nFaces; f++) EXPECT_EQ(r->Faces[f].tag2, 0);
     EXPECT_TRUE(SoundObject(r));

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
 namespace {
 
 void release(CObject3D* o)
@@ -101,10 +105,22 @@ TEST(Tesselate, SelectedAndNoFaces)
     o->Faces[1].tag = 5;
     CObject3D* r = o->TesselateSelected2(2);
     EXPECT_EQ(r->nVertices, 7);
-    EXPECT_EQ(r->nFaces, 5);
+    EXPECT_EQ(r->nFaces, 6);  // the other face cut at the midpoint of the shared edge
     EXPECT_EQ(r->Faces[0].tag, 2);  // face tags kept
     EXPECT_EQ(r->Faces[4].tag, 5);
-    EXPECT_EQ(r->Faces[4].v1, 2);  // the unsplit face keeps the whole shared edge
+    EXPECT_EQ(r->Faces[5].tag, 5);
+    // Inside the square every edge is met once each way: the six edges of its sides are open.
+    std::map<std::pair<int, int>, int> edges;
+    for (int j = 0; j < r->nFaces; j++) {
+        const int c[3] = {r->Faces[j].v0, r->Faces[j].v1, r->Faces[j].v2};
+        for (int k = 0; k < 3; k++) {
+            const int a = c[k], b = c[(k + 1) % 3];
+            edges[{std::min(a, b), std::max(a, b)}] += a < b ? 1 : -1;
+        }
+    }
+    int open = 0;
+    for (const auto& e : edges) open += std::abs(e.second);
+    EXPECT_EQ(open, 6);
     release(r);
     r = o->TesselateSelected2(99);
     EXPECT_EQ(r->nVertices, 4);
@@ -178,5 +194,14 @@ TEST(Tesselate, RefinedPrimitivesStayClosed)
     EXPECT_TRUE(refinecheck::closed(*r));
     EXPECT_EQ(r->nFaces, 4 * s.nFaces);
     release(r);
+    // Every second or every fifth face cut in four: the faces beside them are cut where they meet,
+    // so the sphere stays closed.
+    for (int every : {2, 5}) {
+        for (int j = 0; j < s.nFaces; j++) s.Faces[j].tag = j % every == 0 ? 1 : 0;
+        r = s.TesselateSelected2(1);
+        EXPECT_EQ(refinecheck::invalid(*r), "") << every;
+        EXPECT_TRUE(refinecheck::closed(*r)) << every;
+        release(r);
+    }
     s.Free();
 }
