@@ -1,0 +1,213 @@
+// The mesh-modelling commands that keep a sound mesh sound, run as the frame runs them on every
+// OFF mesh of libcgal-demo's data (scans, CAD parts, meshes with holes and voids), checked by
+// properties: finite positions and normals, three distinct corners on every face, no face without
+// area on a mesh that had none, a closed mesh closed by position with its volume (within what the
+// command allows) enclosed on the outside, and a command that answers with a message leaves the
+// mesh as it was. Under the sanitizers, the meshes of up to 3,000 faces.
+#include "editor/tests/meshcommandtests.h"
+#include "mesh/tests/cgalmeshes.h"
+#include "mesh/tests/shapecheck.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace meshsweep {
+
+using namespace memoryscene;
+using namespace meshcommandtests;
+
+// How a command is set up: on the whole object or on a patch of selected faces.
+enum Setup { WHOLE, FACES };
+
+struct Command {
+    int id;
+    const char* name;
+    // How far the volume of a closed mesh may move, as a part of it; -1: not kept (a smoothing),
+    // only still positive and closed.
+    double volume;
+    Setup setup = WHOLE;
+    // The volume is checked on meshes of at least this many faces (a reduction of a cube to a
+    // tetrahedron keeps no volume).
+    int volumeFrom = 0;
+};
+
+const Command COMMANDS[] = {
+    {40085, "Optimize", 1e-3},
+    {16062, "Coplanars", 1e-3},
+    {16608, "Triangles", 1e-3},
+    {40153, "Linear", 1e-3},
+    {263, "Linear Approx", 1e-3},
+    {265, "Linear Mesh", 1e-3},
+    {297, "Reduce", 0.05, WHOLE, 1000},
+    {16815, "Reduce Plus", 0.05, WHOLE, 1000},
+    {15729, "Reduce More", 0.05, WHOLE, 1000},
+    {15836, "Reduce More Aggressive", 0.05, WHOLE, 1000},
+    {16093, "Reduce with Edges", 0.05, WHOLE, 1000},
+    {16816, "Reduce with Edges Plus", 0.05, WHOLE, 1000},
+    {16045, "Reduce with Edges More", 0.05, WHOLE, 1000},
+    {40151, "Tesselate", 1e-3},
+    {15861, "Tesselate 2x", 1e-3},
+    {57009, "Tesselate Faces", 1e-3, FACES},
+    {57011, "Quick Nurbs", -1},
+    {57013, "Quick Nurbs Simple", -1},
+    {246, "Flip /x", 1e-3},
+    {247, "Flip /y", 1e-3},
+    {248, "Flip /z", 1e-3},
+    {16266, "Flip Basic /x", 1e-3},
+    {57105, "Buggy Faces for Degenerated", 1e-3},
+    {305, "Rebuild", 0.05},
+};
+
+// What a check compares: the counts and a digest of positions and corners.
+struct Digest {
+    int vertices = 0, faces = 0;
+    uint64_t hash = 0;
+    bool operator==(const Digest& d) const { return vertices == d.vertices && faces == d.faces && hash == d.hash; }
+};
+
+Digest digest(const CObject3D* o)
+{
+    Digest d;
+    d.vertices = o->nVertices;
+    d.faces = o->nFaces;
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* p, size_t n) {
+        const unsigned char* c = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; i++) h = (h ^ c[i]) * 1099511628211ull;
+    };
+    for (int v = 0; v < o->nVertices; v++) mix(&o->Vertices[v].Stok, sizeof(CVector));
+    for (int f = 0; f < o->nFaces; f++) {
+        const int c[3] = {o->Faces[f].v0, o->Faces[f].v1, o->Faces[f].v2};
+        mix(c, sizeof c);
+    }
+    d.hash = h;
+    return d;
+}
+
+// Faces whose corners meet at one point, or whose area is nothing beside their longest edge.
+int withoutArea(const CObject3D* o)
+{
+    int n = 0;
+    for (int f = 0; f < o->nFaces; f++) {
+        const CFace& F = o->Faces[f];
+        const CVector &a = o->Vertices[F.v0].Stok, &b = o->Vertices[F.v1].Stok, &c = o->Vertices[F.v2].Stok;
+        const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+        const double x = uy * vz - uz * vy, y = uz * vx - ux * vz, z = ux * vy - uy * vx;
+        const double e = std::max({ux * ux + uy * uy + uz * uz, vx * vx + vy * vy + vz * vz,
+                                   (c.x - b.x) * (double)(c.x - b.x) + (c.y - b.y) * (double)(c.y - b.y) +
+                                       (c.z - b.z) * (double)(c.z - b.z)});
+        n += !(x * x + y * y + z * z > 1e-14 * e * e);
+    }
+    return n;
+}
+
+::testing::AssertionResult finite(const CObject3D* o)
+{
+    for (int v = 0; v < o->nVertices; v++) {
+        const CVector& p = o->Vertices[v].Stok;
+        const CVector& n = o->Vertices[v].Norm;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(n.x) ||
+            !std::isfinite(n.y) || !std::isfinite(n.z))
+            return ::testing::AssertionFailure() << "vertex " << v << " is not finite";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A patch of about a twentieth of the faces around face 0, selected.
+void selectPatch(CObject3D* o)
+{
+    auto centre = [o](int f) {
+        const CFace& F = o->Faces[f];
+        const CVector &a = o->Vertices[F.v0].Stok, &b = o->Vertices[F.v1].Stok, &c = o->Vertices[F.v2].Stok;
+        return vmake((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3);
+    };
+    const CVector c0 = centre(0);
+    std::vector<std::pair<float, int>> by;
+    for (int f = 0; f < o->nFaces; f++) by.emplace_back(vdist2(centre(f), c0), f);
+    std::sort(by.begin(), by.end());
+    const size_t n = std::max<size_t>(1, by.size() / 20);
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag2 = 0;
+    for (size_t k = 0; k < n; k++) o->Faces[by[k].second].tag2 = 1;
+}
+
+class MeshSweep : public MeshCommandTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MeshSweep, EveryMeshStaysSound)
+{
+    const Command& c = COMMANDS[GetParam()];
+    SCOPED_TRACE(c.name);
+    int ran = 0, changed = 0;
+    for (const std::string& name : cgalmesh::AllNames()) {
+        SCOPED_TRACE(name);
+        Clear();
+        FreeUndo();
+        InitUndo();
+        CObject3D* o = cgalmesh::Load(name);
+        ASSERT_NE(o, nullptr);
+        if (cgalmesh::SANITIZED && o->nFaces > 3000) {
+            cgalmesh::Release(o);
+            continue;
+        }
+        o->CalculateNormals(-1);
+        const bool closed = cgalmesh::ClosedByPosition(o);
+        const double volume = cgalmesh::Volume(o);
+        const int flat = withoutArea(o), faces = o->nFaces;
+        World(o);
+        Scene.CurrentWorldObject = 0;
+        if (c.setup == FACES) {
+            selectPatch(o);
+            Scene.FaceSelectionMode = 1;
+        }
+        const Digest before = digest(o);
+        QueueMacroAnswer("0.5");
+        run(c.id);
+        ClearMacroAnswers();
+        ran++;
+        for (bool list : {false, true}) {
+            const int n = list ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+            for (int i = 0; i < n; i++) {
+                const CObject3D* r = list ? added(i) : world(i);
+                if (!r) continue;
+                EXPECT_TRUE(SoundObject(r)) << "list " << list << " " << i;
+                EXPECT_TRUE(finite(r)) << "list " << list << " " << i;
+            }
+        }
+        const int at = Scene.CurrentWorldObject >= 0 && Scene.CurrentWorldObject < Scene.NbWorldObjects ? Scene.CurrentWorldObject : 0;
+        CObject3D* r = Scene.NbWorldObjects > 0 ? world(at) : nullptr;
+        if (!r) {
+            ADD_FAILURE() << "no object left";
+            continue;
+        }
+        changed += !(digest(r) == before);
+        if (str_Attention[0] && !(digest(r) == before)) ADD_FAILURE() << "changed with the message: " << str_Attention;
+        // A face of no area split (the tessellations) gives faces of no area.
+        if (flat == 0) {
+            EXPECT_EQ(withoutArea(r), 0);
+        }
+        if (closed && !(digest(r) == before)) {
+            EXPECT_TRUE(cgalmesh::ClosedByPosition(r)) << "open " << cgalmesh::OpenByPosition(r);
+            const double v = cgalmesh::Volume(r);
+            if (c.volume >= 0) {
+                if (faces >= c.volumeFrom) {
+                    EXPECT_NEAR(v, volume, c.volume * volume);
+                }
+            } else {
+                EXPECT_GT(v, 0);
+            }
+        }
+    }
+    // A command refused on every mesh would pass every check.
+    EXPECT_GT(changed, 0) << ran << " meshes";
+    RecordProperty("meshes", ran);
+    RecordProperty("changed", changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, MeshSweep, ::testing::Range(0, (int)(sizeof COMMANDS / sizeof COMMANDS[0])));
+
+}  // namespace meshsweep
