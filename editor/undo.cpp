@@ -316,6 +316,8 @@ const KindRange KINDS[] = {
     // the smoothed normals and the grid layout of the current or selected objects; the daylight
     // direction restored.
     {382, 383, ORDER}, {385, 386, ORDER}, {235, 235, WHOLE_ARRAY}, {230, 230, OBJECT},
+    // The current object moved to the index its dialog gives: the list as it was.
+    {384, 384, WHOLE_ARRAY}, {387, 387, WHOLE_ARRAY},
     {250, 250, OBJECT}, {15640, 15640, OBJECT}, {320, 320, DAYLIGHT},
     // The built-in scene scripts replace the scene's script.
     {15101, 15108, SCRIPT_TEXT}, {16367, 16368, SCRIPT_TEXT}, {16423, 16423, SCRIPT_TEXT},
