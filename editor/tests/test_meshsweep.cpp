@@ -145,7 +145,9 @@ TEST_P(MeshSweep, EveryMeshStaysSound)
     int ran = 0, changed = 0;
     for (const std::string& name : cgalmesh::AllNames()) {
         SCOPED_TRACE(name);
+        // A command may leave a mode on (an extrusion turns the vertex selection on).
         Clear();
+        modes();
         FreeUndo();
         InitUndo();
         CObject3D* o = cgalmesh::Load(name);
