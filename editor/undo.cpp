@@ -354,6 +354,8 @@ const KindRange KINDS[] = {
     // navigation meshes from a texture.
     {642, 642, OBJECT}, {15004, 15004, OBJECT}, {15630, 15630, CREATED_ADDED}, {16410, 16410, CURRENT},
     {40206, 40206, PLANT_ADDED}, {46012, 46012, EVERY_OBJECT}, {57006, 57006, GROWTH},
+    // The sort of the added objects by a texture reorders their list, whatever the mode.
+    {46100, 46100, EVERY_OBJECT},
     // The colour dialogs: ambient, interior ambient, the new lights' colour, daylight.
     {40171, 40171, LIGHTING}, {647, 647, LIGHTING}, {40178, 40178, LIGHTING}, {40207, 40207, LIGHTING},
     // The selections that sort the vertices first (by height) or move them: the object is kept.
