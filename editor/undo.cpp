@@ -341,6 +341,8 @@ const KindRange KINDS[] = {
     // impostors of its bones append an object with its texture.
     {550, 550, CURRENT_WORLD}, {40148, 40148, CURRENT_WORLD}, {338, 338, CURRENT_WORLD}, {15642, 15642, CURRENT_WORLD},
     {40137, 40137, CURRENT_WORLD},
+    // A vertex's bone poked to another index (the current world object).
+    {284, 284, CURRENT_WORLD},
     // The reflective faces (and water) of the current world object, with the slot's opacity.
     {40155, 40155, CURRENT_WORLD}, {543, 543, CURRENT_WORLD},
     {16501, 16504, GROWTH},
