@@ -789,3 +789,46 @@ TEST_F(EditDialogs, GenerationDialogOfACube) {
 }
 
 }  // namespace
+
+namespace {
+
+// What users type into the generation dialog's fields, key by key, then OK: each field reads the
+// whole number its text begins with (none, or one past the int range, reads 0), and the scene
+// holds no NaN after the generation.
+TEST_F(EditDialogs, GenerationDialogTakesWhatUsersType) {
+    AnsweringPump answering;
+    DialogController* gen = FindController("generated");
+    ASSERT_TRUE(gen);
+    const struct {
+        const char* field;
+        const char* typed;
+        int ParamGen::*read;
+        int value;
+    } cases[] = {{"dx", "1e999", &ParamGen::dx, 1}, {"dy", "-1", &ParamGen::dy, -1},
+                 {"dz", "3,5", &ParamGen::dz, 3},   {"p", "abc", &ParamGen::p, 0},
+                 {"num", "99999999999", &ParamGen::num, 0}, {"dq", "nan", &ParamGen::dq, 0}};
+    InitPG(&PGActif);
+    InitPG(&PGEdit);
+    PGActif.ask = PGEdit.ask = 1;
+    PumpSteps steps;
+    steps.dialog = gen;
+    steps.add([] {}, [gen] { return gen->shown; });
+    for (const auto& c : cases) steps.type(w, gen, c.field, c.typed);
+    steps.press(w, gen, "OK");
+    EXPECT_EQ(RunAnswered(steps, 40069) + 1, steps.steps.size());
+    EXPECT_EQ(steps.at, steps.steps.size());
+    h.Turn(2);
+    EXPECT_FALSE(gen->shown);
+    for (const auto& c : cases) EXPECT_EQ(PGActif.*c.read, c.value) << c.field << " " << c.typed;
+    EXPECT_LE(Scene.NbWorldObjects, 1);
+    for (int i = 0; i < Scene.NbWorldObjects; i++)
+        for (int v = 0; v < Scene.WorldObjects[i]->nVertices; v++) {
+            const CVector& p = Scene.WorldObjects[i]->Vertices[v].Stok;
+            ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        }
+    InitPG(&PGActif);
+    InitPG(&PGEdit);
+    h.Stop();
+}
+
+}  // namespace
