@@ -54,7 +54,9 @@ unsigned char* CloudsField(const CloudsSettings& s)
     unsigned char* field = (unsigned char*)std::calloc((size_t)W * (size_t)H, 1);
     if (!field) return nullptr;
     initrandom();
-    for (int k = 0; k < s.seed; k++) staticrandom();
+    // The random table turns every 65536 draws: a typed seed of 2147483647 skips as its remainder
+    // does, without seconds of draws.
+    for (int k = 0; k < s.seed % 65536; k++) staticrandom();
     sc_genereclouds(field, W, 0, 0, W - 1, H - 1);
     if (s.repeat && W >= 2)
         for (int y = 0; y < H / 2; y++)

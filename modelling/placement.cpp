@@ -176,7 +176,9 @@ void POPULATED()
     if (refusedCopies(m, fromBank)) return;
     CObject3D* src = takeSource(candidate, fromBank);
     const CVector P = ProcessGenerateParameters();
-    for (int k = 0; k < POPULATED_seed; k++) staticrandom();
+    // The random table turns every 65536 draws: a seed skips as its remainder does, so that a
+    // typed 2147483647 takes no seconds of draws.
+    for (int k = 0; k < POPULATED_seed % 65536; k++) staticrandom();
     const float s = 0.01f * src->CalculateRadius() * ((float)POPULATED_scale + 100.0f);
     std::vector<CVector> lattice((size_t)c);
     for (int k = 0; k < n; k++)
@@ -268,7 +270,7 @@ void FRACTALIZED(int wide)
     if (refusedCopies(fractalNodes(FRACTAL_DEPTH, std::max(FRACTAL_NUMBERS, 0)), fromBank)) return;
     CObject3D* src = takeSource(candidate, fromBank);
     const CVector P = ProcessGenerateParameters();
-    for (int k = 0; k < FRACTAL_SEED; k++) staticrandom();
+    for (int k = 0; k < FRACTAL_SEED % 65536; k++) staticrandom();  // as the populate's seed
     const float R = src->CalculateRadius();
     node* root = wide ? genere_fractal2(0, P, R) : genere_fractal(0, P, R);
     ObjectsFractal(root, src);

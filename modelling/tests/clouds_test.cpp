@@ -55,6 +55,16 @@ TEST(Clouds, FieldBandRepeatAndMesh)
     unsigned char* e = CloudsField(empty);
     EXPECT_EQ(CloudsMesh(empty, e), nullptr);
     std::free(e);
+    // A seed past the random table's turn is its remainder: the same field, at once.
+    CloudsSettings far = s, near = s;
+    far.seed = 2147483647;
+    near.seed = 65535;
+    unsigned char* f = CloudsField(far);
+    unsigned char* n = CloudsField(near);
+    ASSERT_TRUE(f && n);
+    EXPECT_EQ(std::memcmp(f, n, 64 * 64), 0);
+    std::free(f);
+    std::free(n);
     CloudsSettings none = s;
     none.width = 0;
     EXPECT_EQ(CloudsField(none), nullptr);

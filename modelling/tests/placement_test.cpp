@@ -257,6 +257,23 @@ TEST_F(PlacementScene, OneScatterPerSeed)
     EXPECT_NE(scatter(1, 0), a);
     EXPECT_EQ(scatter(1, 0), scatter(0, 1));  // the seed only shifts the sequence
     EXPECT_EQ(scatter(3, 10), scatter(0, 13));
+    // The random table turns every 65536 draws: a seed past it is its remainder, for the fractal
+    // cluster too.
+    EXPECT_EQ(scatter(2147483647, 0), scatter(65535, 0));
+    auto cluster = [&](int seed) {
+        clearWorld();
+        currentCube();
+        FRACTAL_SEED = seed;
+        pos_RAND = 0;
+        FRACTALIZED(0);
+        std::vector<float> v;
+        for (int i = 0; i < Scene.NbWorldObjects; i++) v.push_back(Scene.WorldObjects[i]->Coo.x);
+        return v;
+    };
+    const std::vector<float> far = cluster(2147483647);
+    EXPECT_GT(far.size(), 1u);
+    EXPECT_EQ(far, cluster(65535));
+    FRACTAL_SEED = 0;
 }
 
 TEST_F(PlacementScene, FractalCluster)
