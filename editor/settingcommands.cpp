@@ -187,7 +187,13 @@ void landscape(int, int)
         message("There is no free texture slot for the landscape's texture.");
         return end();
     }
-    if (NT_GROUND >= SCENE_TEXTURES || !room(false)) return end();
+    // The dialog's typed texture numbers name slots, or the faces took (short)99999 and -7.
+    auto slotOf = [](int t) { return t >= 0 && t < SCENE_TEXTURES; };
+    if (NT_GROUND >= 0 && (!slotOf(NT_GROUND) || !slotOf(NT_GRASS) || !slotOf(NT_ROCKS))) {
+        message("The landscape's texture numbers must name slots 0 to 447.");
+        return end();
+    }
+    if (!room(false)) return end();
     std::vector<unsigned char> rgba((size_t)w * h * 4);
     for (size_t k = 0; k < (size_t)w * h; k++) {
         const unsigned char g = InfosRaw_raw[k];

@@ -432,7 +432,21 @@ TEST_F(AttributeCommands, Landscape)
     EXPECT_FALSE(InfosRaw_raw);
     for (int s : used) Scene.Textures[s].used = 0;
 
+    // Typed texture numbers that name no slot are refused, nothing added.
+    const int grass = NT_GRASS, rocks = NT_ROCKS;
+    const int refused[][3] = {{448, 0, 0}, {2, 99999, 0}, {2, 0, -7}, {2, 448, 1}};
+    for (const auto& t : refused) {
+        NT_GROUND = t[0], NT_GRASS = t[1], NT_ROCKS = t[2];
+        str_Attention[0] = 0;
+        run(15615);
+        EXPECT_EQ(std::string(str_Attention), "The landscape's texture numbers must name slots 0 to 447.") << t[0] << " " << t[1] << " " << t[2];
+        EXPECT_EQ(Scene.NbWorldObjects, 0);
+        EXPECT_FALSE(InfosRaw_raw);
+    }
+    NT_GRASS = grass, NT_ROCKS = rocks;
+
     NT_GROUND = 2;
+    str_Attention[0] = 0;
     run(15615);
     EXPECT_EQ(std::string(str_Attention), "");
     ASSERT_EQ(Scene.NbWorldObjects, 1);
