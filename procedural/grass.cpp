@@ -525,6 +525,11 @@ bool ScatterFur(CVector direction, int texture, int count1, int count2, int dens
                 bool undo)
 {
     if (!worldSelected()) return false;
+    // The number goes to the faces and becomes the current texture: a slot, or nothing grows.
+    if (texture < 0 || texture >= SCENE_TEXTURES) {
+        POK_INFO("The texture number must name a slot 0 to 447: no fur was added.");
+        return false;
+    }
     const float r = Scene.WorldObjects[Scene.CurrentWorldObject]->CalculateRadius();
     CObject3D* strip = Plume(0.001f * r * (float)width, r * 0.000714286f * (float)length);
     if (!scatterFits(selectedWorld(&Scene), furRate(density), strip->nVertices)) {

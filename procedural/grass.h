@@ -56,7 +56,8 @@ bool BankImpostorsDialogOk(int bank, int width, int height, int density, int spl
                            int ground, int vertical);
 bool FurDialogOk(CVector direction, int texture, int count1, int count2, int density, int width, int length, int fourAxes);
 // The fur of FurDialogOk without its macro line (and, undo false, without its undo records), as
-// the keywords PLUME and PLUME4 replay it; false without a current world object.
+// the keywords PLUME and PLUME4 replay it; false without a current world object or with a texture
+// number that names no slot (said).
 bool ScatterFur(CVector direction, int texture, int count1, int count2, int density, int width, int length, int fourAxes,
                 bool undo);
 // The fur settings the fur dialog and the plume keywords share (growth direction; the scattering's

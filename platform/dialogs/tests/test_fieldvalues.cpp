@@ -149,6 +149,8 @@ TEST_F(FieldValues, CountsPastTheGeneratorsAreRefusedWholly) {
         {"fur", "dens", "2147483647", "The density asks for more than 4194304 vertices: nothing was added."},
         {"fur", "dens", "100000000", "The density asks for more than 4194304 vertices: nothing was added."},
         {"imp", "dens", "2147483647", "The density asks for more than 4194304 vertices: nothing was added."},
+        {"fur", "texture", "448", "The texture number must name a slot 0 to 447: no fur was added."},
+        {"fur", "texture", "-1", "The texture number must name a slot 0 to 447: no fur was added."},
     };
     for (const auto& c : cases) {
         oneCubeScene();
