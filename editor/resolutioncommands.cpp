@@ -22,7 +22,9 @@
 #include "textures/rescale.h"
 #include "textures/slotreload.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -305,6 +307,15 @@ void tessellateBump(int, int)
     CObject3D** table = added ? Scene.AddedObjects : Scene.WorldObjects;
     const int count = added ? Scene.NbAddedObjects : Scene.NbWorldObjects;
     const int current = Scene.CurrentWorldObject;  // the current object of the mode's list
+    // Each level makes up to four faces of one: typed levels of 30 asked for 4^29 times the faces
+    // and ran out of memory. Refused whole, before any object changes.
+    constexpr double TESSELLATED_FACES_MAX = 1 << 22;
+    for (int k = 0; k < count && k < SCENE_OBJECTS; k++) {
+        const CObject3D* o = table[k];
+        if (!o || o->nFaces < 1 || (TOGGLE_SELECTION ? !WorldObjectSelected[k] : k != current)) continue;
+        if ((double)o->nFaces * std::pow(4.0, std::min(BumpIter, 40) - 1) > TESSELLATED_FACES_MAX)
+            return POK_ERRORMESSAGE("The levels ask for more than 4194304 faces: nothing was tessellated.");
+    }
     for (int k = 0; k < count && k < SCENE_OBJECTS; k++) {
         CObject3D* o = table[k];
         if (!o || o->nFaces < 1 || (TOGGLE_SELECTION ? !WorldObjectSelected[k] : k != current)) continue;

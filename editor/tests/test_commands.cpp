@@ -576,6 +576,13 @@ TEST_F(ResolutionRows, TableRowsWaitForTheLoadAndMergeBumps) {
     EXPECT_EQ(Scene.WorldObjects[0], box);
     void (*saved)() = TessBumpC;
     TessBumpC = dialogfakes::TessBump;
+    // Levels past the faces an object may reach are refused, the object kept.
+    for (const char* levels : {"30 100 0", "2147483647 100 0"}) {
+        QueueMacroAnswer(levels);
+        RunCommand(666, 57130, 0);
+        EXPECT_EQ(Scene.WorldObjects[0], box) << levels;
+        EXPECT_EQ(std::string(str_Attention), "The levels ask for more than 4194304 faces: nothing was tessellated.");
+    }
     QueueMacroAnswer("1 100 0");  // the dialog's levels, depth and borders
     RunCommand(666, 57130, 0);
     TessBumpC = saved;
