@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -133,7 +134,12 @@ void GRID(int nx, int ny, int nz, int pc)
     bool fromBank;
     CObject3D* candidate = candidateSource(fromBank);
     if (!candidate) return;
-    const long long copies = nx < 0 || ny < 0 || nz < 0 ? 0 : (2LL * nx + 1) * (2LL * ny + 1) * (2LL * nz + 1);
+    // Counts past the 8192 objects are refused before the product, which typed counts of
+    // 2147483647 overflowed.
+    const bool past = nx > SCENE_OBJECTS || ny > SCENE_OBJECTS || nz > SCENE_OBJECTS;
+    const long long copies = nx < 0 || ny < 0 || nz < 0 ? 0
+                             : past ? LLONG_MAX
+                                    : (2LL * nx + 1) * (2LL * ny + 1) * (2LL * nz + 1);
     if (refusedCopies(copies, fromBank)) return;
     CObject3D* src = takeSource(candidate, fromBank);
     const CVector P = ProcessGenerateParameters();

@@ -90,7 +90,9 @@ TEST_F(PlacementScene, GridReplacesTheCurrentObject)
     struct Case {
         int nx, ny, nz, pc, copies;
     };
-    for (const Case& c : std::vector<Case>{{1, 0, 2, 0, 15}, {0, 0, 0, 0, 1}, {1, 1, 1, -100, 27}, {-1, 2, 2, 0, 0}}) {
+    const int most = 2147483647;
+    for (const Case& c : std::vector<Case>{{1, 0, 2, 0, 15}, {0, 0, 0, 0, 1}, {1, 1, 1, -100, 27}, {-1, 2, 2, 0, 0},
+                                          {most, most, most, 0, 0}, {8193, 0, 0, 0, 0}}) {
         clearWorld();
         currentCube();
         GRID(c.nx, c.ny, c.nz, c.pc);
