@@ -129,11 +129,13 @@ inline bool callBegin(FlowCallSite* s, FlowCallFrame* fr) {
     Fonction* c = s->callee;
     Fonction* f = s->caller;
     const int32_t* entry = c->flowEntry;
-    // what the call and the walk would check: the callee's code, an error pending, the frames,
-    // the nestings and the stack (the entry functions are no callees)
+    // what the call and the walk would check: the callee's code, an error pending, the frames
+    // (a callee running already, reached again: FlowCall keeps its frame), the nestings and the
+    // stack (the entry functions are no callees)
     if (!c->flowProgram || !entry || entry[0] < 0 || c->builtinKind != 0 || (c->classInts && c->nbClassValues > 0) ||
         s->floats > FEW_CELLS || s->ints > FEW_CELLS || s->bytes > FEW_CELLS ||
-        (s->recursive && !s->framedFirst && f->recursionDepth >= RECURSION_FRAMES) || WalkNesting >= SCRIPT_MAX_NESTING ||
+        (s->recursive && !s->framedFirst && f->recursionDepth >= RECURSION_FRAMES) || (c != f && c->activeCalls > 0) ||
+        WalkNesting >= SCRIPT_MAX_NESTING ||
         SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire) || !WalkStackRoomLeft())
         return false;
     // FlowCall's start (the line it sets is the one the callee's walk keeps as its caller's)
@@ -243,6 +245,7 @@ __attribute__((noinline, cold)) void materialize() {
         SCRIPT_RUNTIME_ERROR_FN_PREV.store(fr.site->caller->name, std::memory_order_relaxed);
         SCRIPT_RUNTIME_ERROR_LINE_PREV.store(fr.site->line, std::memory_order_relaxed);
         fr.lazy = false;
+        fr.site->caller->runBegun();  // counted as a plain call's run is, whose end it now has
     }
     FlowState& t = activationBase[top].state;
     if (t.calledPending) writeCalled(t.f, t.pendingLine);
@@ -257,6 +260,7 @@ inline void selfEnd(FlowCallFrame* fr) {
     Fonction* f = s->caller;
     if (LAZY) f->progressCallback = nullptr;
     else f->leaveWalk(fr->exit);
+    if (!LAZY) f->runEnded();  // a lazy call's run is not counted: its function runs below it
     float vf = f->codeFloatCells[0];
     int32_t vi = f->codeIntCells[0];
     WalkNesting--;

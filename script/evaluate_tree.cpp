@@ -223,7 +223,8 @@ float Fonction::FloatNodeRecursEvalueSymbolicExpression(OpNode* node) {
 }
 
 // The call of a user function or a built-in from a tree (NODE_CALL), or of the running function
-// by itself (NODE_RECURSIVE_CALL, its frame saved around the call).
+// by itself (NODE_RECURSIVE_CALL, its frame saved around the call; a function reached again
+// through others has its frame saved around the call too).
 template <class R>
 R Fonction::runCall(OpNode* node, bool recursive) {
     Fonction* c = CalleeOf(this, node->value);
@@ -248,6 +249,8 @@ R Fonction::runCall(OpNode* node, bool recursive) {
         POP();
         return r;
     }
+    ReenteredFrame frame(this, c);
+    if (frame.refused) return 0;
     if (!node->sub) return run();  // a variadic call's arguments were made at the compile
     return callOnTrees<R>(c, node->sub, callArgs);
 }

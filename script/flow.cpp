@@ -691,6 +691,9 @@ void FlowCall(FlowCallSite* s) {
         SetScriptRuntimeError("Recursion too deep.");
         framed = false;
     }
+    // a callee running already, reached again through other functions: its frame kept likewise
+    ReenteredFrame reentered(f, c);
+    if (reentered.refused) framed = false;
     if (framed) {
         for (int j = 0; j < s->argCount; j++) {
             if (!s->args[j]) continue;

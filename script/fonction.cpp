@@ -9,6 +9,7 @@
 #include "script/opnode.h"
 #include "script/operationscaned.h"
 #include "script/program.h"
+#include "script/runtime_error.h"
 #include "script/udstructure.h"
 
 const char* const XFN[18] = {"XMEMSET",  "XMEMCPY",    "XFREE",    "XALLOC",    "XSTRCMP",   "XSTRCPY",
@@ -331,6 +332,36 @@ void Fonction::POP() {
                 params[i] = saved;
             }
         }
+}
+
+void Fonction::MakeFrames() {
+    recursionDepth = 0;
+    recursionLocalCount = nbLocals;
+    recursionParamCount = nbParams;
+    // a frame of int and float values only: a push copies the values
+    plainFrames = !variadic;
+    for (int i = 0; i < nbLocals; i++) plainFrames = plainFrames && (locals[i].type == VAR_INT || locals[i].type == VAR_FLOAT);
+    for (int i = 0; i < nbParams; i++) plainFrames = plainFrames && (params[i].type == VAR_INT || params[i].type == VAR_FLOAT);
+    if (nbLocals > 0) {
+        recursionLocals = new Variable[(size_t)RECURSION_FRAMES * nbLocals];
+        for (int fr = 0; fr < RECURSION_FRAMES; fr++)
+            for (int i = 0; i < nbLocals; i++) DUPLICATEVARS(&recursionLocals[i + fr * nbLocals], &locals[i]);
+    }
+    if (nbParams > 0) {
+        recursionParams = new Variable[(size_t)RECURSION_FRAMES * nbParams];
+        for (int fr = 0; fr < RECURSION_FRAMES; fr++)
+            for (int i = 0; i < nbParams; i++) recursionParams[i + fr * nbParams] = params[i];
+    }
+}
+
+bool Fonction::PushReentered() {
+    if (!recursive) {
+        MakeFrames();
+        recursive = 1;  // the frames are released with the function
+    }
+    if (PUSH()) return true;
+    SetScriptRuntimeError("Recursion too deep.");
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -73,6 +73,18 @@ public:
     Variable* recursionLocals = nullptr;  // RECURSION_FRAMES x nbLocals
     Variable* recursionParams = nullptr;  // RECURSION_FRAMES x nbParams
     int32_t recursionDepth = 0;
+    // Runs of this function begun and not ended on the calls' stack (its walk's begin to its end):
+    // a call from another function while it is above 0 reaches it again (a calls b calls a). A
+    // function with neither locals nor parameters has no frame to keep: its runs are not counted,
+    // so that parallel functions may call it side by side without writing to it.
+    int32_t activeCalls = 0;
+    bool hasFrame() const { return (nbLocals | nbParams) != 0; }
+    void runBegun() {
+        if (hasFrame()) activeCalls++;
+    }
+    void runEnded() {
+        if (hasFrame()) activeCalls--;
+    }
     int32_t flowRefusedFrames = 0;  // frames flow code was refused and whose calls have not ended
     int32_t recursionLocalCount = 0;  // nbLocals when the frames were made
     int32_t recursionParamCount = 0;
@@ -137,6 +149,11 @@ public:
     void CleanupVars();
     bool PUSH();  // false when all frames are in use
     void POP();
+    // The frame of this function, already running, saved before another function calls it
+    // again, as a call of itself saves it (the frames made at the first such call); false, with
+    // "Recursion too deep." pending, when all frames are in use.
+    bool PushReentered();
+    void MakeFrames();
     // PUSH and POP of plain frames (room for one more pushed checked by the caller): the int and
     // float value of each local and parameter, side by side in a record.
     void pushValues() {
@@ -363,6 +380,22 @@ private:
     OpNode* floatSubtree(const char* text, int start, int length);
     OpNode* genericError(const char* text, int start, int length, OpNode* node);
     OpNode* genericOperand(const char* text, int start, int length, OpNode* node);
+};
+
+// Around a call of `callee` made by another function: when the callee is running already (reached
+// again through the functions it calls), its frame is kept over the call as a call of itself
+// keeps it. `refused`: all frames in use, the error pending; the call is not made.
+struct ReenteredFrame {
+    Fonction* callee;
+    bool saved = false, refused = false;
+    ReenteredFrame(const Fonction* caller, Fonction* c) : callee(c) {
+        if (c && c != caller && c->activeCalls > 0) refused = !(saved = c->PushReentered());
+    }
+    ~ReenteredFrame() {
+        if (saved) callee->POP();
+    }
+    ReenteredFrame(const ReenteredFrame&) = delete;
+    ReenteredFrame& operator=(const ReenteredFrame&) = delete;
 };
 
 // The argument list of a string operation of f's ("(a,b,...)") split once; null when its

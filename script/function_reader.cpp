@@ -551,24 +551,6 @@ bool Fonction::ReadFonctionFromFile(VirtualTextFile* file, const char* paramList
 
     if (file->End()) return fail("syntax error...", text);
     commit();
-    if (recursive) {
-        recursionDepth = 0;
-        recursionLocalCount = nbLocals;
-        recursionParamCount = nbParams;
-        // a frame of int and float values only: a push copies the values
-        plainFrames = !variadic;
-        for (int i = 0; i < nbLocals; i++) plainFrames = plainFrames && (locals[i].type == VAR_INT || locals[i].type == VAR_FLOAT);
-        for (int i = 0; i < nbParams; i++) plainFrames = plainFrames && (params[i].type == VAR_INT || params[i].type == VAR_FLOAT);
-        if (nbLocals > 0) {
-            recursionLocals = new Variable[(size_t)RECURSION_FRAMES * nbLocals];
-            for (int fr = 0; fr < RECURSION_FRAMES; fr++)
-                for (int i = 0; i < nbLocals; i++) DUPLICATEVARS(&recursionLocals[i + fr * nbLocals], &locals[i]);
-        }
-        if (nbParams > 0) {
-            recursionParams = new Variable[(size_t)RECURSION_FRAMES * nbParams];
-            for (int fr = 0; fr < RECURSION_FRAMES; fr++)
-                for (int i = 0; i < nbParams; i++) recursionParams[i + fr * nbParams] = params[i];
-        }
-    }
+    if (recursive) MakeFrames();
     return true;
 }

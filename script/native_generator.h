@@ -821,6 +821,8 @@ public:
         // (a frame saved before the arguments is already there: refused, it left the error pending)
         if (s->recursive && !s->framedFirst)
             emitJump(jumps, TPL_jumpatleast, {NativeAddress(&f->recursionDepth), NativeValue32(RECURSION_FRAMES), NativeValue32(0)}, SLOW);
+        // a callee running already, reached again through other functions: FlowCall keeps its frame
+        if (c != f && c->hasFrame()) emitJump(jumps, TPL_jumpatleast, {NativeAddress(&c->activeCalls), NativeValue32(1), NativeValue32(0)}, SLOW);
         emitJump(jumps, TPL_tlsatleast, {NativeValue32(nesting), NativeValue32(SCRIPT_MAX_NESTING), NativeValue32(0)}, SLOW);
         emitJump(jumps, TPL_pointerjump, {NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR), NativeValue32(0)}, SLOW);
         emitJump(jumps, TPL_tlsnulljump, {NativeValue32((uint32_t)FlowThreadOffset(FLOW_STACK_FLOOR)), NativeValue32(0)}, SLOW);
@@ -849,6 +851,8 @@ public:
         // the callee's walk up to its first statement
         pos += code_template(f, at(), TPL_store64, {NativeCallTarget(c->name), NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR_FN_CALLED)});
         pos += code_template(f, at(), TPL_tlsadd, {NativeValue32(nesting), NativeValue32(1)});
+        // (a call of the function itself is not counted: the function runs below it)
+        if (c != f && c->hasFrame()) pos += code_template(f, at(), TPL_addstep, {NativeAddress(&c->activeCalls), NativeValue32(1)});
         pos += code_template(f, at(), TPL_pushword64, {NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR_FN_PREV)});
         pos += code_template(f, at(), TPL_pushcell, {NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR_LINE_PREV)});
         pushed += 2;
@@ -876,6 +880,7 @@ public:
         pos += code_template(f, at(), TPL_popcell, {NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR_LINE_PREV)});
         pos += code_template(f, at(), TPL_popword64, {NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR_FN_PREV)});
         pos += code_template(f, at(), TPL_tlsadd, {NativeValue32(nesting), NativeValue32((uint32_t)-1)});
+        if (c != f && c->hasFrame()) pos += code_template(f, at(), TPL_addstep, {NativeAddress(&c->activeCalls), NativeValue32((uint32_t)-1)});
         // FlowCall's end: the frame, the value (kept in r8 while the cells come back), the cells
         labels[JOIN] = pos;
         if (s->recursive) {

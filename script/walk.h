@@ -29,7 +29,8 @@ inline bool WalkStackRoomLeft() {
     return floor ? here > floor : WalkFindStackFloor(here);
 }
 
-// `line` is the caller's line, the one the walk gives back when it leaves.
+// `line` is the caller's line, the one the walk gives back when it leaves. A run counted in
+// `activeCalls` here ends where its value is known (a return's value may call again).
 inline Fonction::WalkExit Fonction::walkBegin(void* args, int32_t line) {
     WalkExit exit{args, SCRIPT_RUNTIME_ERROR_FN_PREV.load(std::memory_order_relaxed),
                   SCRIPT_RUNTIME_ERROR_LINE_PREV.load(std::memory_order_relaxed)};
@@ -39,6 +40,7 @@ inline Fonction::WalkExit Fonction::walkBegin(void* args, int32_t line) {
     // Written only when they change: calls of one function from parallel functions at once (all
     // without class values, none with a hook set) then write nothing to the function they share.
     if (callArgs != args) callArgs = args;
+    runBegun();
     for (int l = 0, n = nbLocals; l < n; l++) {
         Variable& v = locals[l];
         v.intValue = v.initialInt;
@@ -66,6 +68,7 @@ inline R Fonction::flowEnd(const WalkExit& exit, int answer) {
     R value;
     if (answer == FLOW_RETURN) {
         leaveWalk(exit);
+        runEnded();
         if constexpr (std::is_same<R, int>::value) value = codeIntCells[0];
         else value = codeFloatCells[0];
     } else {

@@ -153,6 +153,8 @@ void Fonction::plainStatement(OperationScaned& s, void* args) {
                 else RunMethodStatement(s.textB);
                 break;
             }
+            ReenteredFrame frame(this, c);
+            if (frame.refused) break;
             // a variadic call's arguments were made at the compile
             if (s.tree1->sub) callOnTrees<float>(c, s.tree1->sub, args);
             else c->walk<float>(args, nullptr);
@@ -161,12 +163,20 @@ void Fonction::plainStatement(OperationScaned& s, void* args) {
         case TYPE_ACTIONCODELINK:
             runCode(s);
             break;
-        case TYPE_ACTIONCODE:
+        case TYPE_ACTIONCODE: {
+            Fonction* c = callee();
+            // the code moves the arguments into the callee's parameters: its frame kept before
+            ReenteredFrame frame(this, c);
+            if (frame.refused) break;
             runCode(s);
-            if (Fonction* c = callee()) c->floatExecute(args, nullptr);
+            if (c) c->floatExecute(args, nullptr);
             break;
+        }
         case TYPE_ACTIONCODEVOID:
-            if (Fonction* c = callee()) c->floatExecute(args, nullptr);
+            if (Fonction* c = callee()) {
+                ReenteredFrame frame(this, c);
+                if (!frame.refused) c->floatExecute(args, nullptr);
+            }
             break;
         case TYPE_ACTIONREC: {
             Fonction* c = callee();
@@ -270,6 +280,8 @@ int32_t FlowThreadOffset(FlowThreadValue which) {
 void FlowNativeFinish(FlowCallSite* s, int answer, const char* savedFn, int32_t savedLine) {
     Fonction* c = s->callee;
     Fonction::WalkExit exit{c->callArgs, savedFn, savedLine};
+    if (c == s->caller) c->runBegun();  // the code counts no call of the function itself: the walk's end does
+
     if (s->asFloat) c->codeFloatCells[0] = c->flowEnd<float>(exit, answer);
     else c->codeIntCells[0] = c->flowEnd<int>(exit, answer);
 }
@@ -314,6 +326,7 @@ template <class R>
             int r = runFlow(i, std::is_same<R, int>::value);
             if (r == FLOW_RETURN) {
                 leave();
+                runEnded();
                 if constexpr (std::is_same<R, int>::value) return codeIntCells[0];
                 else return codeFloatCells[0];
             }
@@ -335,6 +348,11 @@ template <class R>
                 break;
             case TYPE_RETOUR: {
                 leave();
+                // the run ends once its value is known: a call in the value reaches it running
+                struct Ended {
+                    Fonction* f;
+                    ~Ended() { f->runEnded(); }
+                } ended{this};
                 // A typed function's value does not depend on the caller's use of it: worked out
                 // in floats, cut toward zero for an int function (int f() { return 1.5; } gives 1).
                 if (s.fractionalValue && (resultType == 1 || (resultType == 2 && std::is_same<R, int>::value))) {
@@ -516,6 +534,7 @@ template <class R>
         i = w;
     }
     leave();
+    runEnded();
     return 0;
 }
 
