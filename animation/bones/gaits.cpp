@@ -131,8 +131,9 @@ int DoFrameWalkRunJump(CTree* tree, int mode, int key, int nbposes, float steple
     for (int id : {elbowL, elbowR, kneeL, kneeR})
         if (id < 0 || id >= N || !tree->Node(id)) return -1;
     const int n = nbposes;
-    // The written keys must lie within the slots.
-    if (n < 1 || key < 0 || key + 2 * n > NODE_KEYS) return 0;
+    // The written keys must lie within the slots (said without 2 n, which a typed count of
+    // 2147483647 overflowed past the test, writing keys past the slots).
+    if (n < 1 || key < 0 || key > NODE_KEYS || n > (NODE_KEYS - key) / 2) return 0;
     if (mode < 0 || mode > 4) return 1;
 
     std::vector<CNode*> nodes(N);

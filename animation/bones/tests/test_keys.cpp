@@ -285,6 +285,8 @@ TEST(Gaits, WalkRunAndJump) {
     EXPECT_EQ(DoFrameWalkRunJump(b.t, 0, 0, 4, -1, 5, 5, elbowL, elbowR, kneeL, kneeR), 0);
     EXPECT_EQ(DoFrameWalkRunJump(b.t, 0, 0, 4, 5, 5, 5, elbowL, elbowR, kneeL, 40), -1);
     EXPECT_EQ(DoFrameWalkRunJump(b.t, 0, 1020, 4, 5, 5, 5, elbowL, elbowR, kneeL, kneeR), 0);  // past slot 1023
+    for (int poses : {2147483647, 1073741824, 513})  // 2 n past the slots, and past int
+        EXPECT_EQ(DoFrameWalkRunJump(b.t, 0, 0, poses, 5, 5, 5, elbowL, elbowR, kneeL, kneeR), 0) << poses;
     EXPECT_EQ(DoFrameWalkRunJump(b.t, 5, 0, 4, 5, 5, 5, elbowL, elbowR, kneeL, kneeR), 1);
     for (int i = 0; i < 17; i++) EXPECT_EQ(b.t->Node(i)->KeyEuler[0].x, 0.0f);
 
