@@ -90,23 +90,6 @@ Digest digest(const CObject3D* o)
     return d;
 }
 
-// Faces whose corners meet at one point, or whose area is nothing beside their longest edge.
-int withoutArea(const CObject3D* o)
-{
-    int n = 0;
-    for (int f = 0; f < o->nFaces; f++) {
-        const CFace& F = o->Faces[f];
-        const CVector &a = o->Vertices[F.v0].Stok, &b = o->Vertices[F.v1].Stok, &c = o->Vertices[F.v2].Stok;
-        const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
-        const double x = uy * vz - uz * vy, y = uz * vx - ux * vz, z = ux * vy - uy * vx;
-        const double e = std::max({ux * ux + uy * uy + uz * uz, vx * vx + vy * vy + vz * vz,
-                                   (c.x - b.x) * (double)(c.x - b.x) + (c.y - b.y) * (double)(c.y - b.y) +
-                                       (c.z - b.z) * (double)(c.z - b.z)});
-        n += !(x * x + y * y + z * z > 1e-14 * e * e);
-    }
-    return n;
-}
-
 ::testing::AssertionResult finite(const CObject3D* o)
 {
     for (int v = 0; v < o->nVertices; v++) {
@@ -159,7 +142,7 @@ TEST_P(MeshSweep, EveryMeshStaysSound)
         o->CalculateNormals(-1);
         const bool closed = cgalmesh::ClosedByPosition(o);
         const double volume = cgalmesh::Volume(o);
-        const int flat = withoutArea(o), faces = o->nFaces;
+        const int flat = shapecheck::facesWithoutArea(o), faces = o->nFaces;
         World(o);
         Scene.CurrentWorldObject = 0;
         if (c.setup == FACES) {
@@ -190,7 +173,7 @@ TEST_P(MeshSweep, EveryMeshStaysSound)
         if (str_Attention[0] && !(digest(r) == before)) ADD_FAILURE() << "changed with the message: " << str_Attention;
         // A face of no area split (the tessellations) gives faces of no area.
         if (flat == 0) {
-            EXPECT_EQ(withoutArea(r), 0);
+            EXPECT_EQ(shapecheck::facesWithoutArea(r), 0);
         }
         if (closed && !(digest(r) == before)) {
             EXPECT_TRUE(cgalmesh::ClosedByPosition(r)) << "open " << cgalmesh::OpenByPosition(r);

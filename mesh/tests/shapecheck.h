@@ -83,4 +83,22 @@ inline double volume(const CObject3D* o, bool world = false)
     return -s / 6.0;
 }
 
+// The faces whose corners meet at one point or lie on one line: no area beside their longest edge
+// (a measure of shape, so that the small faces of a small mesh are not counted).
+inline int facesWithoutArea(const CObject3D* o)
+{
+    int n = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const CVector &a = o->Vertices[f.v0].Stok, &b = o->Vertices[f.v1].Stok, &c = o->Vertices[f.v2].Stok;
+        const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+        const double x = uy * vz - uz * vy, y = uz * vx - ux * vz, z = ux * vy - uy * vx;
+        const double e = std::max({ux * ux + uy * uy + uz * uz, vx * vx + vy * vy + vz * vz,
+                                   (c.x - b.x) * (double)(c.x - b.x) + (c.y - b.y) * (double)(c.y - b.y) +
+                                       (c.z - b.z) * (double)(c.z - b.z)});
+        n += !(x * x + y * y + z * z > 1e-14 * e * e);
+    }
+    return n;
+}
+
 }  // namespace shapecheck

@@ -3,6 +3,7 @@
 // NaN, every face of three distinct corners at three distinct points, no face without area that
 // was not there before, a closed mesh closed with its volume, and the area kept.
 #include "../../mesh/tests/cgalmeshes.h"
+#include "../../mesh/tests/shapecheck.h"
 
 #include "cmake/test_paths.h"
 #include "collision/bspvolumic.h"
@@ -26,23 +27,6 @@ int RepeatedCorners(const CObject3D* o)
         const CVector &a = o->Vertices[f.v0].Stok, &b = o->Vertices[f.v1].Stok, &c = o->Vertices[f.v2].Stok;
         auto same = [](const CVector& p, const CVector& q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
         n += f.v0 == f.v1 || f.v1 == f.v2 || f.v0 == f.v2 || same(a, b) || same(b, c) || same(a, c);
-    }
-    return n;
-}
-
-// The faces whose corners lie on one line (no area beside their longest edge).
-int Flat(const CObject3D* o)
-{
-    int n = 0;
-    for (int j = 0; j < o->nFaces; j++) {
-        const CFace& f = o->Faces[j];
-        const CVector &a = o->Vertices[f.v0].Stok, &b = o->Vertices[f.v1].Stok, &c = o->Vertices[f.v2].Stok;
-        const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
-        const double x = uy * vz - uz * vy, y = uz * vx - ux * vz, z = ux * vy - uy * vx;
-        const double e = std::max({ux * ux + uy * uy + uz * uz, vx * vx + vy * vy + vz * vz,
-                                   (c.x - b.x) * (double)(c.x - b.x) + (c.y - b.y) * (double)(c.y - b.y) +
-                                       (c.z - b.z) * (double)(c.z - b.z)});
-        n += !(x * x + y * y + z * z > 1e-14 * e * e);
     }
     return n;
 }
@@ -75,12 +59,12 @@ TEST(OptimizeReal, EveryMeshKeepsSoundFacesOutlineAndVolume)
         }
         const bool closed = cgalmesh::ClosedByPosition(o);
         const double volume = cgalmesh::Volume(o), area = Area(o);
-        const int repeated = RepeatedCorners(o), flat = Flat(o);
+        const int repeated = RepeatedCorners(o), flat = shapecheck::facesWithoutArea(o);
         CObject3D* r = Optimize(o);
         ASSERT_NE(r, nullptr);
         EXPECT_FALSE(cgalmesh::HasNaN(r));
         EXPECT_LE(RepeatedCorners(r), repeated);
-        EXPECT_LE(Flat(r), flat);
+        EXPECT_LE(shapecheck::facesWithoutArea(r), flat);
         EXPECT_NEAR(Area(r), area, 1e-3 * area);
         if (closed) {
             EXPECT_TRUE(cgalmesh::ClosedByPosition(r));
