@@ -58,12 +58,16 @@ inline void checkValid(CObject3D* o, bool noDegenerate = true)
 // sweeps over large meshes spent much of their time in it at -O0.
 void checkClosed(CObject3D* o);
 
-inline float area(CObject3D* o)
+// Summed in double from double edges, so that a mesh of many faces compares within a thousandth.
+inline double area(const CObject3D* o)
 {
-    float s = 0;
+    double s = 0;
     for (int j = 0; j < o->nFaces; j++) {
-        CVector n = normalOf(o, o->Faces[j]);
-        s += 0.5f * std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        const CFace& f = o->Faces[j];
+        const CVector &a = o->Vertices[f.v0].Stok, &b = o->Vertices[f.v1].Stok, &c = o->Vertices[f.v2].Stok;
+        const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+        const double x = uy * vz - uz * vy, y = uz * vx - ux * vz, z = ux * vy - uy * vx;
+        s += 0.5 * std::sqrt(x * x + y * y + z * z);
     }
     return s;
 }

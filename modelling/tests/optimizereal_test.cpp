@@ -31,19 +31,6 @@ int RepeatedCorners(const CObject3D* o)
     return n;
 }
 
-double Area(const CObject3D* o)
-{
-    double s = 0;
-    for (int j = 0; j < o->nFaces; j++) {
-        const CFace& f = o->Faces[j];
-        const CVector &a = o->Vertices[f.v0].Stok, &b = o->Vertices[f.v1].Stok, &c = o->Vertices[f.v2].Stok;
-        const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
-        const double x = uy * vz - uz * vy, y = uz * vx - ux * vz, z = ux * vy - uy * vx;
-        s += 0.5 * std::sqrt(x * x + y * y + z * z);
-    }
-    return s;
-}
-
 }  // namespace
 
 // Every mesh of the archive (under the sanitizers those of up to 3,000 faces).
@@ -58,14 +45,14 @@ TEST(OptimizeReal, EveryMeshKeepsSoundFacesOutlineAndVolume)
             continue;
         }
         const bool closed = cgalmesh::ClosedByPosition(o);
-        const double volume = cgalmesh::Volume(o), area = Area(o);
+        const double volume = cgalmesh::Volume(o), area = shapecheck::area(o);
         const int repeated = RepeatedCorners(o), flat = shapecheck::facesWithoutArea(o);
         CObject3D* r = Optimize(o);
         ASSERT_NE(r, nullptr);
         EXPECT_FALSE(cgalmesh::HasNaN(r));
         EXPECT_LE(RepeatedCorners(r), repeated);
         EXPECT_LE(shapecheck::facesWithoutArea(r), flat);
-        EXPECT_NEAR(Area(r), area, 1e-3 * area);
+        EXPECT_NEAR(shapecheck::area(r), area, 1e-3 * area);
         if (closed) {
             EXPECT_TRUE(cgalmesh::ClosedByPosition(r));
             EXPECT_NEAR(cgalmesh::Volume(r), volume, 1e-3 * volume);

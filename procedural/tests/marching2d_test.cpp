@@ -39,7 +39,7 @@ double area2(const CObject3D& o, const CFace& f)
 
 double area(const CObject3D& o)
 {
-    return shapecheck::area(const_cast<CObject3D*>(&o));
+    return shapecheck::area(&o);
 }
 
 std::vector<bool> used(const CObject3D& o)
