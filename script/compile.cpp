@@ -27,6 +27,18 @@ const char* const TOO_LONG = "statement too long (255 characters at most)...";
 
 bool plainVariable(const OpNode* n) { return n && (n->intPtr || n->floatPtr); }
 
+// True when tree n calls a script function of f's (its arguments and indices included).
+bool treeCallsScript(Fonction* f, const OpNode* n) {
+    if (!n) return false;
+    if (n->kind == NODE_RECURSIVE_CALL) return true;
+    if (n->kind == NODE_CALL) {
+        Fonction* c = CalleeOf(f, n->value);
+        if (c && c->builtinKind == 0) return true;
+    }
+    return treeCallsScript(f, n->left) || treeCallsScript(f, n->right) || treeCallsScript(f, n->sub) ||
+           treeCallsScript(f, n->sub2);
+}
+
 }  // namespace
 
 void Fonction::ReplaceSizeof(char* text) {
@@ -247,6 +259,7 @@ void Fonction::Compile() {
     for (int i = 0; i < nbStatements; i++) {
         OperationScaned& s = statements[i];
         if (s.statementKind != TYPE_OPERATION) continue;
+        s.callsScript = treeCallsScript(this, s.tree1) || treeCallsScript(this, s.tree3);
         SetCodePointer(&s);
         s.codePointer = array_fnops[s.codeIndex];
         // a statement whose trees did not build runs nothing

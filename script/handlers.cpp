@@ -12,12 +12,41 @@ namespace {
 
 Fonction* fn(OperationScaned* s) { return s->owner; }
 
+// A value that calls a script function whose call ended in a run-time error (its frames used up,
+// a fault or an error in it or in what it called) is not stored: the target keeps what it held,
+// and the walk stops before the next statement. (A failing built-in's own failure value, -1 or
+// 0, is its answer and is stored.)
+bool valueFailed(const OperationScaned* s) {
+    return s->callsScript && SCRIPT_RUNTIME_ERROR.load(std::memory_order_relaxed) != nullptr;
+}
+
 float treeValue(OperationScaned* s) { return fn(s)->FloatNodeRecursEvalueSymbolicExpression(s->tree1); }
 
 bool elementTarget(const OpNode* t) {
     int k = t->kind;
     return (k >= NODE_LOCAL_INT_ELEM && k <= NODE_PARAM_INT_ELEM) || k == NODE_LOCAL_CHAR || k == NODE_GLOBAL_CHAR ||
            k == NODE_PARAM_CHAR || (k >= NODE_LOCAL_FLOAT_ELEM && k <= NODE_PARAM_FLOAT_ELEM);
+}
+
+// The stores of a tree's value v into the target of s: set, added (or taken away).
+void setInt(OperationScaned* s, float v) {
+    if (!valueFailed(s)) *s->tree3->intPtr = ScriptTrunc(v);
+}
+void setFloat(OperationScaned* s, float v) {
+    if (!valueFailed(s)) *s->tree3->floatPtr = v;
+}
+void setNone(OperationScaned* s, float v) {
+    if (!valueFailed(s)) fn(s)->AffectationFloatN2(v, s->tree3);
+}
+void addInt(OperationScaned* s, float v) {
+    int32_t* t = s->tree3->intPtr;
+    if (!valueFailed(s)) *t = ScriptTrunc((float)*t + v);
+}
+void addFloat(OperationScaned* s, float v) {
+    if (!valueFailed(s)) *s->tree3->floatPtr += v;
+}
+void addNone(OperationScaned* s, float v) {
+    if (!valueFailed(s)) fn(s)->AffectationAddFloatN2(v, s->tree3);
 }
 
 // 0: the value of an int variable target. Two int leaves added or multiplied, and an int leaf
@@ -31,27 +60,21 @@ void intPtrOp(OperationScaned* s) {
         uint32_t a = (uint32_t)*v->left->intPtr, b = (uint32_t)*v->right->intPtr;
         *t = (int32_t)(v->kind == NODE_ADD ? a + b : a * b);
     } else {
-        *t = ScriptTrunc(treeValue(s));
+        setInt(s, treeValue(s));
     }
 }
-void floatPtrOp(OperationScaned* s) { *s->tree3->floatPtr = treeValue(s); }
+void floatPtrOp(OperationScaned* s) { setFloat(s, treeValue(s)); }
 void nonePtrOp(OperationScaned* s) {
     // an int leaf stored into an array or text element keeps its exact value, as in the bytecode
     if (s->tree1->intPtr && elementTarget(s->tree3)) fn(s)->AffectationIntN2(*s->tree1->intPtr, s->tree3);
-    else fn(s)->AffectationFloatN2(treeValue(s), s->tree3);
+    else setNone(s, treeValue(s));
 }
-void intPtrOpPlus(OperationScaned* s) {
-    int32_t* t = s->tree3->intPtr;
-    *t = ScriptTrunc((float)*t + treeValue(s));
-}
-void floatPtrOpPlus(OperationScaned* s) { *s->tree3->floatPtr += treeValue(s); }
-void nonePtrOpPlus(OperationScaned* s) { fn(s)->AffectationAddFloatN2(treeValue(s), s->tree3); }
-void intPtrOpMoins(OperationScaned* s) {
-    int32_t* t = s->tree3->intPtr;
-    *t = ScriptTrunc((float)*t - treeValue(s));
-}
-void floatPtrOpMoins(OperationScaned* s) { *s->tree3->floatPtr -= treeValue(s); }
-void nonePtrOpMoins(OperationScaned* s) { fn(s)->AffectationAddFloatN2(-treeValue(s), s->tree3); }
+void intPtrOpPlus(OperationScaned* s) { addInt(s, treeValue(s)); }
+void floatPtrOpPlus(OperationScaned* s) { addFloat(s, treeValue(s)); }
+void nonePtrOpPlus(OperationScaned* s) { addNone(s, treeValue(s)); }
+void intPtrOpMoins(OperationScaned* s) { addInt(s, -treeValue(s)); }
+void floatPtrOpMoins(OperationScaned* s) { addFloat(s, -treeValue(s)); }
+void nonePtrOpMoins(OperationScaned* s) { addNone(s, -treeValue(s)); }
 void intPtrOpPlusInc(OperationScaned* s) { *s->tree3->intPtr = (int32_t)((uint32_t)*s->tree3->intPtr + 1u); }
 void floatPtrOpPlusInc(OperationScaned* s) { *s->tree3->floatPtr += 1.0f; }
 void nonePtrOpPlusInc(OperationScaned* s) { fn(s)->AffectationAddFloatN2(1.0f, s->tree3); }

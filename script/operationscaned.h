@@ -91,6 +91,9 @@ public:
     // A return's value may hold a fraction (FloatValuedTree with its quotients): a typed function
     // then works it out in floats and cuts it for an int.
     uint8_t fractionalValue = 0;
+    // An assignment whose value or target calls a script function: when such a call fails (a
+    // run-time error pending after it) the statement stores nothing.
+    uint8_t callsScript = 0;
 
     // Frees the four texts, both byte-code blocks and the split argument list.
     void release();

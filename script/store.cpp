@@ -33,7 +33,7 @@ bool isFloatField(int k) {
 
 // The place a destination node names (codes of the store table); `withFieldChars` admits the
 // character fields 58 to 60, which the adding forms leave alone.
-Place placeOf(Fonction* f, OpNode* d, bool withFieldChars) {
+Place placeAt(Fonction* f, OpNode* d, bool withFieldChars) {
     Place p;
     int k = d->kind;
     switch (k) {
@@ -79,6 +79,14 @@ Place placeOf(Fonction* f, OpNode* d, bool withFieldChars) {
         }
         default: return p;
     }
+}
+
+// The same, none when working out an index raised a run-time error: an index whose call failed
+// names no place, as one outside the storage names none.
+Place placeOf(Fonction* f, OpNode* d, bool withFieldChars) {
+    const bool pending = SCRIPT_RUNTIME_ERROR.load(std::memory_order_relaxed) != nullptr;
+    Place p = placeAt(f, d, withFieldChars);
+    return !pending && SCRIPT_RUNTIME_ERROR.load(std::memory_order_relaxed) ? Place{} : p;
 }
 
 }  // namespace

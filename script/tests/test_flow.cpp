@@ -391,6 +391,44 @@ GTEST_TEST(Flow, CallsInReturnsGiveTheWalksValues) {
     }
 }
 
+// A statement whose calls of script functions end in a run-time error (frames used up by a
+// recursion or by functions calling each other, a fault or an error in a callee) stores nothing:
+// its target, an element it names and a variable it adds to keep their values, in the walk,
+// bytecode and native code.
+GTEST_TEST(Flow, FailedCallsLeaveTheirTargets) {
+    const std::string G = "int r = 7, s = 8;\nint t[3] = {1,2,3};\nfloat x = 2.5;\n";
+    const std::string F =
+        "int down(int n)\n{\nif (n <= 0) return 0;\nreturn down(n - 1) + 1;\n}\n"
+        "float fdown(float v, int n)\n{\nif (n <= 0) return v;\nreturn fdown(v + 0.5, n - 1);\n}\n"
+        "int ping(int n)\n{\nif (n <= 0) return 0;\nreturn pong(n - 1) + 1;\n}\n"
+        "int pong(int n)\n{\nreturn ping(n) + 1;\n}\n"
+        "int read(int i)\n{\nreturn t[i];\n}\n"
+        "int bad()\n{\nfail();\nreturn 5;\n}\n"
+        "int arg(int a)\n{\nreturn a;\n}\n"
+        "void put()\n{\ns = down(1000);\n}\n";
+    const char* const loops[] = {
+        "r = down(1000);\n", "x = down(1000);\n", "x = fdown(1, 1000);\n", "r = fdown(1, 1000);\n",
+        "r += down(1000);\n", "x -= down(1000);\n", "t[1] = down(1000);\n", "t[down(1000) % 3] = 9;\n",
+        "r = down(1000) * 2 + s;\n", "r = ping(1000);\n", "r = read(5);\n", "r = bad() + 1;\n", "put();\n", "r = arg(down(1000));\n", "r = 1;\nr = down(1000);\n"};
+    for (const char* loop : loops) {
+        const std::string src = G + F + "void LOOP()\n{\n" + loop + "}\n";
+        for (int mode = 0; mode < 3; mode++) {  // the walk, bytecode, native code
+            Program p;
+            std::vector<std::string> m = CompileScriptAs(p, src + ENTRIES, mode == 2);
+            ASSERT_TRUE(m.empty()) << Joined(m);
+            if (mode == 0)
+                for (Fonction* f = p.functions; f; f = f->next) f->FlowRelease();
+            const std::string out = RunScript(p, 1);
+            const size_t error = out.find("error: ");
+            ASSERT_NE(error, std::string::npos) << mode << " " << loop << out;
+            const std::string globals = out.substr(out.find('\n', error) + 1);
+            EXPECT_EQ(globals, strncmp(loop, "r = 1;", 6) == 0 ? "r = 1\ns = 8\nt = 1 2 3\nx = 2.5\n"
+                                                              : "r = 7\ns = 8\nt = 1 2 3\nx = 2.5\n")
+                << "mode " << mode << ": " << loop;
+        }
+    }
+}
+
 // Fast for loops whose body is straight arithmetic carrying a float value from turn to turn run
 // their turns after the first by a kernel that keeps that value in a register: the walk's values
 // in every back end, for chains through one statement or several, read as either operand or both,
