@@ -303,6 +303,9 @@ bool Program::readFunction(VirtualTextFile* file, char* line) {
 bool Program::ReadProgramFromFile(VirtualTextFile* file) {
     functionCount = 0;
     includeDepth = 0;
+    // The messages name no function until one is read: the name an earlier compile left ("main
+    // code" after its last function) would be taken for this text's global lines.
+    SetFnDebug(nullptr);
     // A block comment left open takes the rest of the text, closing braces included: it is
     // named at its own line rather than where the text ends.
     if (file->openCommentLine >= 0) {

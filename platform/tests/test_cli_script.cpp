@@ -96,12 +96,13 @@ TEST(CliScript, CheckStopsAfterAHundredMessages) {
     EXPECT_EQ(out.find("Maximum number of lines"), out.rfind("Maximum number of lines")) << "said twice";
     EXPECT_NE(out.find(" more messages not shown\n"), std::string::npos) << out.substr(0, 2000);
     // 300 global variables and the two of GOOD, 174 past the 128 a program holds: the limit is
-    // said once.
+    // said once, on a global line before any function, which names no function (after the
+    // check of functions.kss as in a process of its own).
     std::string globals;
     for (int k = 0; k < 300; k++) globals += "int v" + std::to_string(k) + ";\n";
     write("globals.kss", globals + GOOD);
     EXPECT_EQ(cli_test::run({"script", "check", "globals.kss"}, &out, &err), 1);
-    EXPECT_EQ(out, "In line 128, In function main code, \"v128\" -> [Maximum number of variables.]\n"
+    EXPECT_EQ(out, "In line 128, \"v128\" -> [Maximum number of variables.]\n"
                    "173 more messages not shown\n");
 }
 

@@ -7,6 +7,7 @@
 #include "script/fonction.h"
 #include "script/operationscaned.h"
 #include "script/program.h"
+#include "script/tests/scriptrun.h"
 #include "script/tests/scripttest.h"
 
 namespace {
@@ -142,6 +143,31 @@ GTEST_TEST(Reader, AnOpenCommentIsNamedAtItsLine) {
         EXPECT_EQ(Joined(m), std::string(c.message) + "\n") << c.source;
         p.Release();
     }
+}
+
+// Each compile names the function of its messages afresh: a global line's message is the same
+// after another compile in the process as in the first (the editor compiles the scene's script
+// again after an edit): no function before the first function, "main code" after one.
+GTEST_TEST(Reader, GlobalLinesAreNamedAlikeInEveryCompile) {
+    const struct {
+        const char* source;
+        const char* message;
+    } cases[] = {
+        {"vector a, b = 2;\nvoid LOOP()\n{\n}", "In line 0, \"b\" -> [impossible initialisation of variable]"},
+        {"void LOOP()\n{\n}\nvector a, b = 2;", "In line 3, In function main code, \"b\" -> [impossible initialisation of variable]"},
+    };
+    for (auto& c : cases)
+        for (const char* before : {"int g;\nvoid OPEN()\n{\ng = 1;\n}\nvoid LOOP()\n{\ng = 2;\n}\nvoid CLOSE()\n{\ng = 3;\n}",
+                                   "void OPEN()\n{\n}\nvoid LOOP()\n{\nx = meanwhile + 1;\n}"}) {
+            Program earlier;
+            CompileScript(earlier, before);
+            earlier.Release();
+            Program p;
+            std::vector<std::string> m;
+            EXPECT_FALSE(ReadProgramText(p, c.source, &m)) << c.source;
+            EXPECT_EQ(Joined(m), std::string(c.message) + "\n") << c.source << "\nafter\n" << before;
+            p.Release();
+        }
 }
 
 GTEST_TEST(Reader, LimitsAreReportedNotOverrun) {
