@@ -13,6 +13,7 @@
 #include "scene/deletion.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -36,7 +37,7 @@ void clearMarks(CObject3D* o)
 // edge) goes, and the face across that edge is split at the corner instead (the longest edge is
 // flipped); faces with a repeated or invalid corner go (their edges cancel out); two faces folded
 // back onto each other (a fin: neighbours with near opposite normals, which then overlap) go when
-// no other face runs along their edges. A crease between valid faces, however sharp, is no
+// no other face runs along their edges, or when they hold the same three points. A crease between valid faces, however sharp, is no
 // fault: faces whose removal would open the mesh stay. Removed faces get tag 1; the faces the
 // splits add are appended.
 class DegenerateRepair {
@@ -80,7 +81,8 @@ private:
             }
             int k;
             if (!cap(c, k)) continue;
-            // The longest edge runs c[k] -> c[k + 1]; the corner c[k + 2] lies on it.
+            // The longest edge runs c[k] -> c[k + 1]; the corner c[k + 2] lies on it. The face
+            // across runs back along it, Z -> X.
             const int X = c[k], Z = c[(k + 1) % 3], Y = c[(k + 2) % 3];
             const int g = edges.other(j, name(Z), name(X));
             if (g < 0 || gone[(size_t)g] || budget-- <= 0) {
@@ -91,21 +93,40 @@ private:
             int d[3];
             corners(g, d);
             int r = 0;
-            while (r < 3 && !(name(d[r]) == name(X) && name(d[(r + 1) % 3]) == name(Z))) r++;
+            while (r < 3 && !(name(d[r]) == name(Z) && name(d[(r + 1) % 3]) == name(X))) r++;
             if (r == 3) continue;
-            const int D = d[(r + 2) % 3];
+            // A face across that has no area either: when its own longest edge is this one (two
+            // caps back to back), it is split all the same, into halves whose longest edges are
+            // shorter and run out to other faces; otherwise (a fan of caps along a straight run
+            // of an outline) j waits until g is split itself, which looks at j again.
+            int gk;
+            const bool flatAcross = cap(d, gk);
+            if (flatAcross && gk != r) continue;
+            // g's own copies of the edge's ends (a region may have copies of its points).
+            const int gz = d[r], gx = d[(r + 1) % 3], D = d[(r + 2) % 3];
+            // A half that is a needle (Y next to an end, the half without area) would be split
+            // again around that end without end: the cap stays.
+            if (!flatAcross && (needle(gz, Y, D) || needle(Y, gx, D))) continue;
             drop(j);
             edges.Remove(g, name(d[0]), name(d[1]), name(d[2]));
             CFace h = face(g);
-            face(g).Init(X, Y, D);
-            h.Init(Y, Z, D);
+            face(g).Init(gz, Y, D);
+            h.Init(Y, gx, D);
             added.push_back(h);
             gone.push_back(0);
             const int hj = n + (int)added.size() - 1;
-            edges.Add(g, name(X), name(Y), name(D));
-            edges.Add(hj, name(Y), name(Z), name(D));
+            edges.Add(g, name(gz), name(Y), name(D));
+            edges.Add(hj, name(Y), name(gx), name(D));
             work.push_back(g);
             work.push_back(hj);
+            for (int m : {g, hj}) {
+                int e[3];
+                corners(m, e);
+                for (int q = 0; q < 3; q++) {
+                    const int across = edges.other(m, name(e[(q + 1) % 3]), name(e[q]));
+                    if (across >= 0) work.push_back(across);
+                }
+            }
         }
         if (!markFins()) return false;
         finish();
@@ -145,20 +166,37 @@ private:
         corners(j, c);
         if (valid(c)) edges.Remove(j, name(c[0]), name(c[1]), name(c[2]));
     }
-    // Whether the corners lie on one line: both angles at the ends of the longest edge k below
-    // the collinearity tolerance, or no area at all. A face with an edge of SMALLF or less is a
-    // needle, not a cap: splitting across its longest edge would only move the needle.
+    // Whether the corners lie on one line: the corner across the longest edge k is no further
+    // from it than a part in 10^6 of its length (some ten times a float's rounding), measured in
+    // double; however short the face's other edges are, as the measure is of its shape.
     bool cap(const int c[3], int& k) const
     {
-        float len[3];
-        for (int e = 0; e < 3; e++) len[e] = std::sqrt(vdist2(P(c[e]), P(c[(e + 1) % 3])));
-        k = len[0] >= len[1] && len[0] >= len[2] ? 0 : (len[1] >= len[2] ? 1 : 2);
-        if (len[(k + 1) % 3] <= SMALLF || len[(k + 2) % 3] <= SMALLF) return false;
-        const CVector &X = P(c[k]), &Z = P(c[(k + 1) % 3]), &Y = P(c[(k + 2) % 3]);
-        const CVector cr = vcross(vsub(Z, X), vsub(Y, X));
-        if (vdot(cr, cr) == 0) return true;
-        const float lim = 1.0f - SMALLF;
-        return vdot(vdirection(vsub(Z, X)), vdirection(vsub(Y, X))) > lim && vdot(vdirection(vsub(X, Z)), vdirection(vsub(Y, Z))) > lim;
+        double len2[3];
+        for (int e = 0; e < 3; e++) {
+            const CVector &a = P(c[e]), &b = P(c[(e + 1) % 3]);
+            const double x = (double)b.x - a.x, y = (double)b.y - a.y, z = (double)b.z - a.z;
+            len2[e] = x * x + y * y + z * z;
+        }
+        k = len2[0] >= len2[1] && len2[0] >= len2[2] ? 0 : (len2[1] >= len2[2] ? 1 : 2);
+        return flat(P(c[k]), P(c[(k + 1) % 3]), P(c[(k + 2) % 3]), len2[k]);
+    }
+    // Whether y lies on the line x -> z within the tolerance of cap (l2: the squared length of the
+    // longest edge of the three).
+    static bool flat(const CVector& x, const CVector& z, const CVector& y, double l2)
+    {
+        const double ux = (double)z.x - x.x, uy = (double)z.y - x.y, uz = (double)z.z - x.z;
+        const double vx = (double)y.x - x.x, vy = (double)y.y - x.y, vz = (double)y.z - x.z;
+        const double cx = uy * vz - uz * vy, cy = uz * vx - ux * vz, cz = ux * vy - uy * vx;
+        return cx * cx + cy * cy + cz * cz <= 1e-12 * l2 * l2;
+    }
+    // Whether the face a, b, c has no area and an edge under a thousandth of its longest.
+    bool needle(int a, int b, int c) const
+    {
+        int corner[3] = {a, b, c}, k;
+        if (!cap(corner, k)) return false;
+        const CVector &x = P(corner[(k + 1) % 3]), &y = P(corner[(k + 2) % 3]), &z = P(corner[k]);
+        const double shortest = std::min(vdist2(x, y), vdist2(y, z)), longest = vdist2(x, z);
+        return shortest <= 1e-6 * longest;
     }
     CVector normal(int j)
     {
@@ -179,6 +217,17 @@ private:
         }
         return true;
     }
+    // Whether b holds a's three points turned the other way: the two close each other's edges,
+    // so they go together without opening anything, whatever else meets there.
+    bool twins(int a, int b)
+    {
+        int c[3], d[3];
+        corners(a, c);
+        corners(b, d);
+        for (int r = 0; r < 3; r++)
+            if (name(c[0]) == name(d[r]) && name(c[1]) == name(d[(r + 2) % 3]) && name(c[2]) == name(d[(r + 1) % 3])) return true;
+        return false;
+    }
     bool markFins()
     {
         // Folded back: the normals within about 18 degrees of opposite.
@@ -191,7 +240,8 @@ private:
             corners(j, c);
             for (int k = 0; k < 3 && !gone[(size_t)j]; k++) {
                 const int g = edges.other(j, name(c[(k + 1) % 3]), name(c[k]));
-                if (g < 0 || gone[(size_t)g] || vdot(normal(j), normal(g)) >= fold || !removable(j, g)) continue;
+                if (g < 0 || gone[(size_t)g] || vdot(normal(j), normal(g)) >= fold || !(twins(j, g) || removable(j, g)))
+                    continue;
                 drop(j);
                 drop(g);
             }
@@ -216,59 +266,80 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Once the stop said so, each step's object is freed, its records behind the return (a cancel
+// otherwise waited for hundreds of megabytes of pages to go back to the system).
+CObject3D* dropped(CObject3D* made)
+{
+    FreeObjectLater(made);
+    delete made;
+    return nullptr;
+}
+
+// A step's input, freed once the next step has made its object, and the stop asked: once it said
+// so, both go behind the return (freeing the field's re-triangulated copy held a cancel for tens
+// of milliseconds).
+bool handOn(CObject3D* done, CObject3D* made, bool (*stop)())
+{
+    if (stop && stop()) {
+        dropped(done);
+        dropped(made);
+        return true;
+    }
+    ReleaseObject(done);
+    return false;
+}
+
+}  // namespace
+
+CObject3D* RepairDegenerateFaces(CObject3D* b, bool (*stop)())
+{
+    clearMarks(b);
+    if (!DegenerateRepair(b, stop).Run()) return dropped(b);
+    int kept = 0;
+    for (int j = 0; j < b->nFaces; j++) kept += b->Faces[j].tag == 0;
+    if (kept == b->nFaces) return b;
+    if (kept == 0) {
+        ReleaseObject(b);
+        CObject3D* none = new CObject3D;
+        none->Init(0, 0);
+        return none;
+    }
+    bool cut = false;
+    CObject3D* k = DuplicateSelected2(b, 0, stop, &cut);
+    if (cut || !k) return dropped(b);
+    if (handOn(b, k, stop)) return nullptr;
+    return k;
+}
+
 CObject3D* Degen(CObject3D* o) { return Degen(o, nullptr); }
 
 CObject3D* Degen(CObject3D* o, bool (*stop)())
 {
-    // Once the stop said so, each step's object is freed, its records behind the return (a
-    // cancel otherwise waited for hundreds of megabytes of pages to go back to the system).
-    auto dropped = [](CObject3D* made) {
-        FreeObjectLater(made);
-        delete made;
-        return nullptr;
-    };
-    auto stopped = [stop, dropped](CObject3D* made) {
-        if (!made || !stop || !stop()) return false;
-        dropped(made);
-        return true;
-    };
-    // A step's input, freed once the next step has made its object, and the stop asked: once it
-    // said so, both go behind the return (freeing the field's re-triangulated copy held a cancel
-    // for tens of milliseconds).
-    auto handOn = [stop, dropped](CObject3D* done, CObject3D* made) {
-        if (stop && stop()) {
-            dropped(done);
-            dropped(made);
-            return true;
-        }
-        ReleaseObject(done);
-        return false;
-    };
     CObject3D* w = ConvertLinear(o, SMALLF, SMALLF2, 1, stop);
-    if (!w || stopped(w)) return nullptr;
+    if (!w) return nullptr;
+    if (stop && stop()) return dropped(w);
     // The re-triangulation runs on this weld as it stands: the mesh weld in front of it in
     // OptimizeMeshBoolean joins points closer than about 0.003, which on a small object (a 0.1
     // cube with voids, edges of 0.0001) merged most of its vertices.
     // No result: the stop said so.
     CObject3D* b = w->OptimizeMeshBoolean_simple(stop);
     if (!b) return dropped(w);
-    if (handOn(w, b)) return nullptr;
-    clearMarks(b);
-    if (!DegenerateRepair(b, stop).Run()) return dropped(b);
-    CObject3D* r = b;
-    bool cut = false;
-    CObject3D* k = DuplicateSelected2(b, 0, stop, &cut);
-    if (cut) return dropped(b);
-    if (k) {
-        if (handOn(b, k)) return nullptr;
-        r = ConvertLinear(k, SMALLF, SMALLF2, 1, stop);
-        if (!r) return dropped(k);
-        if (handOn(k, r)) return nullptr;
-    }
-    CObject3D* result = r->OptimizeMeshBoolean_simple(stop);
-    if (!result) return dropped(r);
-    ReleaseObject(r);
-    clearMarks(result);
+    if (handOn(w, b, stop)) return nullptr;
+    CObject3D* k = RepairDegenerateFaces(b, stop);
+    if (!k) return nullptr;
+    if (k->nFaces == 0) return k;
+    CObject3D* r = ConvertLinear(k, SMALLF, SMALLF2, 1, stop);
+    if (!r) return dropped(k);
+    if (handOn(k, r, stop)) return nullptr;
+    CObject3D* t = r->OptimizeMeshBoolean_simple(stop);
+    if (!t) return dropped(r);
+    if (handOn(r, t, stop)) return nullptr;
+    // The second re-triangulation cuts ears of no area where an outline runs straight on through
+    // a point again: they are repaired as the first ones were.
+    CObject3D* result = RepairDegenerateFaces(t, stop);
+    if (result) clearMarks(result);
     return result;
 }
 

@@ -6,11 +6,19 @@ class CObject3D;
 class CTree;
 
 // A new object without degenerate faces, welded and with its coplanar regions re-triangulated
-// (marks cleared); null when the first weld leaves no face. The caller frees the old object.
+// (marks cleared); null when the first weld leaves no face, an object without faces when no face
+// is sound. The caller frees the old object.
 CObject3D* Degen(CObject3D* o);
 // The same asking `stop` between the steps and within the re-triangulations and the repair: null
 // once it says so, everything built freed.
 CObject3D* Degen(CObject3D* o, bool (*stop)());
+// The degenerate faces of a re-triangulated object repaired so that a closed mesh stays closed
+// (Degen's step after each re-triangulation): a face whose corners lie on one line goes and the
+// face across its longest edge is split at its middle corner; faces with a repeated or invalid
+// corner go, and so do two faces folded back onto each other that nothing else needs. Returns b
+// itself when no face went (its splits appended), else a copy of the faces kept (b released),
+// an object without faces when none is kept; null once `stop` said so (b freed).
+CObject3D* RepairDegenerateFaces(CObject3D* b, bool (*stop)());
 // Moves the arrays of c, a copy of some of o's faces (DuplicateSelected2), into o: vertices,
 // faces, counts and the kept vertices' morph-key records; frees o's old arrays and releases c.
 // Every other value of o stays.

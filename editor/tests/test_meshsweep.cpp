@@ -62,6 +62,7 @@ const Command COMMANDS[] = {
     {16266, "Flip Basic /x", 1e-3},
     {57105, "Buggy Faces for Degenerated", 1e-3},
     {305, "Rebuild", 0.05},
+    {302, "Degenerated Face Elimination", 1e-3},
 };
 
 // What a check compares: the counts and a digest of positions and corners.
