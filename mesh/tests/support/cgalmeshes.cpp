@@ -104,28 +104,43 @@ static std::vector<uint32_t> positionIds(const CObject3D* o)
 }
 
 // Whether every directed edge is met exactly once and its reverse exactly once, vertices compared
-// by exact position, and no face has two corners at one point. Sorted arrays rather than hash
-// maps: a map's node for every edge costs an allocation each, and under the sanitizers those
-// allocations took most of reading an archive mesh.
+// by exact position, and no face has two corners at one point. The edges are bucketed by their
+// first point (a counting sort) and each point's few ends sorted in place: a hash map's node for
+// every edge cost an allocation each (most of reading an archive mesh under the sanitizers), and
+// looking each reverse up in one sorted array of every edge took most of a mesh sweep's checks.
 bool ClosedByPosition(const CObject3D* o)
 {
     const std::vector<uint32_t> ids = positionIds(o);
-    auto key = [](int a, int b) { return (uint64_t)(uint32_t)a << 32 | (uint32_t)b; };
-    std::vector<uint64_t> edges;
-    edges.reserve((size_t)std::max(o->nFaces, 0) * 3);
-    for (int j = 0; j < o->nFaces; j++) {
+    const size_t nf = (size_t)std::max(o->nFaces, 0);
+    const size_t points = ids.empty() ? 0 : (size_t)*std::max_element(ids.begin(), ids.end()) + 1;
+    // first[p] .. first[p + 1]: the ends of the edges from point p.
+    std::vector<uint32_t> first(points + 1, 0);
+    for (size_t j = 0; j < nf; j++) {
         const CFace& f = o->Faces[j];
-        const int v[3] = {(int)ids[(size_t)f.v0], (int)ids[(size_t)f.v1], (int)ids[(size_t)f.v2]};
+        const uint32_t v[3] = {ids[(size_t)f.v0], ids[(size_t)f.v1], ids[(size_t)f.v2]};
         for (int e = 0; e < 3; e++) {
             if (v[e] == v[(e + 1) % 3]) return false;
-            edges.push_back(key(v[e], v[(e + 1) % 3]));
+            first[v[e] + 1]++;
         }
     }
-    std::sort(edges.begin(), edges.end());
-    if (std::adjacent_find(edges.begin(), edges.end()) != edges.end()) return false;
-    for (uint64_t e : edges)
-        if (!std::binary_search(edges.begin(), edges.end(), key((int)(uint32_t)e, (int)(e >> 32)))) return false;
-    return o->nFaces > 0;
+    for (size_t p = 0; p < points; p++) first[p + 1] += first[p];
+    std::vector<uint32_t> ends(3 * nf), at(first.begin(), first.end() - 1);
+    for (size_t j = 0; j < nf; j++) {
+        const CFace& f = o->Faces[j];
+        const uint32_t v[3] = {ids[(size_t)f.v0], ids[(size_t)f.v1], ids[(size_t)f.v2]};
+        for (int e = 0; e < 3; e++) ends[at[v[e]]++] = v[(e + 1) % 3];
+    }
+    for (size_t p = 0; p < points; p++) {
+        const auto b = ends.begin() + first[p], e = ends.begin() + first[p + 1];
+        std::sort(b, e);
+        if (std::adjacent_find(b, e) != e) return false;
+    }
+    for (size_t p = 0; p < points; p++)
+        for (uint32_t k = first[p]; k < first[p + 1]; k++) {
+            const uint32_t q = ends[k];
+            if (!std::binary_search(ends.begin() + first[q], ends.begin() + first[q + 1], (uint32_t)p)) return false;
+        }
+    return nf > 0;
 }
 
 int OpenByPosition(const CObject3D* o)
