@@ -134,7 +134,7 @@ inline bool callBegin(FlowCallSite* s, FlowCallFrame* fr) {
     // stack (the entry functions are no callees)
     if (!c->flowProgram || !entry || entry[0] < 0 || c->builtinKind != 0 || (c->classInts && c->nbClassValues > 0) ||
         s->floats > FEW_CELLS || s->ints > FEW_CELLS || s->bytes > FEW_CELLS ||
-        (s->recursive && !s->framedFirst && f->recursionDepth >= RECURSION_FRAMES) || (c != f && c->activeCalls > 0) ||
+        (s->recursive && !s->framedFirst && f->recursionDepth >= RECURSION_FRAMES) || (c != f && c->runningCalls() > 0) ||
         WalkNesting >= SCRIPT_MAX_NESTING ||
         SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire) || !WalkStackRoomLeft())
         return false;

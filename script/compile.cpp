@@ -148,6 +148,7 @@ void Fonction::callArguments(OpNode* n) {
 
 void Fonction::Compile() {
     if (builtinKind != 0) return;
+    TakeRunSlot();
     mergeLast = mergeHead = -666;
     InitTabStrings();
     SetFnDebug(name);

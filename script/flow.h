@@ -75,8 +75,9 @@ struct FlowCallSite {
 };
 // The thread values native code reads and writes by their offsets from the thread pointer (the
 // same on every thread): the walk's nesting count, its stack floor (null until the thread's first
-// walk finds it), the running function.
-enum FlowThreadValue { FLOW_NESTING, FLOW_STACK_FLOOR, FLOW_RUNNING, FLOW_LOOK_DUE };
+// walk finds it), the running function, the host's look, the table of running calls and its
+// room (RunCallCounts, RunCallSlots).
+enum FlowThreadValue { FLOW_NESTING, FLOW_STACK_FLOOR, FLOW_RUNNING, FLOW_LOOK_DUE, FLOW_RUN_COUNTS, FLOW_RUN_SLOTS };
 int32_t FlowThreadOffset(FlowThreadValue which);
 // The end of a call native code made in place, after the callee's flow code answered other than by
 // a return: the walk goes on and ends (its bookkeeping `savedFn`, `savedLine` put back), its value

@@ -72,7 +72,10 @@ Variable* Fonction::CallRecords(OpNode* args) {
 // ---------------------------------------------------------------------------------------------
 // Lifetime
 
-Fonction::~Fonction() { FreeBuffers(); }
+Fonction::~Fonction() {
+    FreeBuffers();
+    FreeRunSlot();
+}
 
 void Fonction::Init() {
     paramText[0] = 0;
@@ -181,6 +184,7 @@ void Fonction::Release() {
     const char* n = name;
     function_in_script_debug.compare_exchange_strong(n, nullptr);
     if (builtinKind == 0) releaseScriptParts(this);
+    FreeRunSlot();
     free(stringPool);
     stringPool = nullptr;
     stringPoolUsed = stringPoolSize = 0;

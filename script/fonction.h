@@ -35,6 +35,17 @@ constexpr int RECURSION_FRAMES = 256;
 constexpr int CODE_CELLS = 128;  // byte, int and float scratch cells of generated code
 constexpr int STATEMENT_TEXT_BUFFER = 512;
 
+class Fonction;
+// This thread's table of running calls, a count per run slot of a script function (null and 0
+// until the thread's first counted run; grown as slots are given, freed when the thread ends).
+// `__thread`, as WalkNesting, so that native code reads them at their offsets from the thread
+// pointer.
+extern __thread int32_t* RunCallCounts;
+extern __thread int32_t RunCallSlots;
+// The count of f on this thread once the table has room for f's slot (a function without a slot
+// counts in a cell of the thread's own).
+int32_t& RunCallCountGrown(Fonction* f);
+
 class Fonction : public RSScript {
 public:
     TranslationVars* translation = nullptr;
@@ -73,18 +84,31 @@ public:
     Variable* recursionLocals = nullptr;  // RECURSION_FRAMES x nbLocals
     Variable* recursionParams = nullptr;  // RECURSION_FRAMES x nbParams
     int32_t recursionDepth = 0;
-    // Runs of this function begun and not ended on the calls' stack (its walk's begin to its end):
-    // a call from another function while it is above 0 reaches it again (a calls b calls a). A
-    // function with neither locals nor parameters has no frame to keep: its runs are not counted,
-    // so that parallel functions may call it side by side without writing to it.
-    int32_t activeCalls = 0;
+    // Runs of this function begun and not ended on this thread's calls' stack (its walk's begin
+    // to its end), counted in the thread's table at `runSlot`: a call from another function while
+    // the count is above 0 reaches it again (a calls b calls a). Each thread counts its own, so a
+    // function called from a parallel function's thread and the main thread at once is running
+    // again on neither. A function with neither locals nor parameters has no frame to keep: its
+    // runs are not counted.
+    int32_t runSlot = -1;  // given when it is compiled, kept by HOTRelease, freed by Release
     bool hasFrame() const { return (nbLocals | nbParams) != 0; }
+    int32_t& runCount() {
+        uint32_t k = (uint32_t)runSlot;
+        return k < (uint32_t)RunCallSlots ? RunCallCounts[k] : RunCallCountGrown(this);
+    }
+    // The count without making room for it (a thread that has no room for it has none running).
+    int32_t runningCalls() const {
+        uint32_t k = (uint32_t)runSlot;
+        return k < (uint32_t)RunCallSlots ? RunCallCounts[k] : 0;
+    }
     void runBegun() {
-        if (hasFrame()) activeCalls++;
+        if (hasFrame()) runCount()++;
     }
     void runEnded() {
-        if (hasFrame()) activeCalls--;
+        if (hasFrame()) runCount()--;
     }
+    void TakeRunSlot();  // a slot of its own when it has none
+    void FreeRunSlot();
     int32_t flowRefusedFrames = 0;  // frames flow code was refused and whose calls have not ended
     int32_t recursionLocalCount = 0;  // nbLocals when the frames were made
     int32_t recursionParamCount = 0;
@@ -382,14 +406,14 @@ private:
     OpNode* genericOperand(const char* text, int start, int length, OpNode* node);
 };
 
-// Around a call of `callee` made by another function: when the callee is running already (reached
-// again through the functions it calls), its frame is kept over the call as a call of itself
-// keeps it. `refused`: all frames in use, the error pending; the call is not made.
+// Around a call of `callee` made by another function: when the callee is running already on this
+// thread (reached again through the functions it calls), its frame is kept over the call as a
+// call of itself keeps it. `refused`: all frames in use, the error pending; the call is not made.
 struct ReenteredFrame {
     Fonction* callee;
     bool saved = false, refused = false;
     ReenteredFrame(const Fonction* caller, Fonction* c) : callee(c) {
-        if (c && c != caller && c->activeCalls > 0) refused = !(saved = c->PushReentered());
+        if (c && c != caller && c->runningCalls() > 0) refused = !(saved = c->PushReentered());
     }
     ~ReenteredFrame() {
         if (saved) callee->POP();

@@ -821,8 +821,18 @@ public:
         // (a frame saved before the arguments is already there: refused, it left the error pending)
         if (s->recursive && !s->framedFirst)
             emitJump(jumps, TPL_jumpatleast, {NativeAddress(&f->recursionDepth), NativeValue32(RECURSION_FRAMES), NativeValue32(0)}, SLOW);
-        // a callee running already, reached again through other functions: FlowCall keeps its frame
-        if (c != f && c->hasFrame()) emitJump(jumps, TPL_jumpatleast, {NativeAddress(&c->activeCalls), NativeValue32(1), NativeValue32(0)}, SLOW);
+        // a callee running already on this thread, reached again through other functions: FlowCall
+        // keeps its frame (and makes room for its count in the thread's table when there is none)
+        const bool counted = c != f && c->hasFrame();
+        const uint32_t counts = (uint32_t)FlowThreadOffset(FLOW_RUN_COUNTS);
+        uint32_t countAt = 0;
+        if (counted) {
+            c->TakeRunSlot();
+            countAt = (uint32_t)c->runSlot * 4u;
+            emitJump(jumps, TPL_tlsatmost, {NativeValue32((uint32_t)FlowThreadOffset(FLOW_RUN_SLOTS)), NativeValue32((uint32_t)c->runSlot),
+                                            NativeValue32(0)}, SLOW);
+            emitJump(jumps, TPL_tlscellatleast, {NativeValue32(counts), NativeValue32(countAt), NativeValue32(1), NativeValue32(0)}, SLOW);
+        }
         emitJump(jumps, TPL_tlsatleast, {NativeValue32(nesting), NativeValue32(SCRIPT_MAX_NESTING), NativeValue32(0)}, SLOW);
         emitJump(jumps, TPL_pointerjump, {NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR), NativeValue32(0)}, SLOW);
         emitJump(jumps, TPL_tlsnulljump, {NativeValue32((uint32_t)FlowThreadOffset(FLOW_STACK_FLOOR)), NativeValue32(0)}, SLOW);
@@ -852,7 +862,7 @@ public:
         pos += code_template(f, at(), TPL_store64, {NativeCallTarget(c->name), NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR_FN_CALLED)});
         pos += code_template(f, at(), TPL_tlsadd, {NativeValue32(nesting), NativeValue32(1)});
         // (a call of the function itself is not counted: the function runs below it)
-        if (c != f && c->hasFrame()) pos += code_template(f, at(), TPL_addstep, {NativeAddress(&c->activeCalls), NativeValue32(1)});
+        if (counted) pos += code_template(f, at(), TPL_tlscelladd, {NativeValue32(counts), NativeValue32(countAt), NativeValue32(1)});
         pos += code_template(f, at(), TPL_pushword64, {NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR_FN_PREV)});
         pos += code_template(f, at(), TPL_pushcell, {NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR_LINE_PREV)});
         pushed += 2;
@@ -880,7 +890,8 @@ public:
         pos += code_template(f, at(), TPL_popcell, {NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR_LINE_PREV)});
         pos += code_template(f, at(), TPL_popword64, {NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR_FN_PREV)});
         pos += code_template(f, at(), TPL_tlsadd, {NativeValue32(nesting), NativeValue32((uint32_t)-1)});
-        if (c != f && c->hasFrame()) pos += code_template(f, at(), TPL_addstep, {NativeAddress(&c->activeCalls), NativeValue32((uint32_t)-1)});
+        if (counted)
+            pos += code_template(f, at(), TPL_tlscelladd, {NativeValue32(counts), NativeValue32(countAt), NativeValue32((uint32_t)-1)});
         // FlowCall's end: the frame, the value (kept in r8 while the cells come back), the cells
         labels[JOIN] = pos;
         if (s->recursive) {

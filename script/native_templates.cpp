@@ -1372,6 +1372,29 @@ static const unsigned char T_tlsatleast[] = {
 };
 const NativeTemplate TPL_tlsatleast = {T_tlsatleast, 18, 0, {}};
 
+// A jump when a thread value is at most K (the thread's table of running calls has no room for
+// a slot).
+static const unsigned char T_tlsatmost[] = {
+    0x64, 0x81, 0x3c, 0x25, 0xee, 0xee, 0xee, 0x6e, 0xee, 0xee, 0xee, 0x6e,  // cmp DWORD PTR fs:K,K
+    0x0f, 0x8e, 0xee, 0xee, 0xee, 0x6e,  // jle K
+};
+const NativeTemplate TPL_tlsatmost = {T_tlsatmost, 18, 0, {}};
+
+// A cell of the array a thread value points at (a function's count of running calls on the
+// thread): compared, and added to.
+static const unsigned char T_tlscellatleast[] = {
+    0x64, 0x48, 0x8b, 0x04, 0x25, 0xee, 0xee, 0xee, 0x6e,  // mov rax,QWORD PTR fs:K
+    0x81, 0xb8, 0xee, 0xee, 0xee, 0x6e, 0xee, 0xee, 0xee, 0x6e,  // cmp DWORD PTR [rax+K],K
+    0x0f, 0x8d, 0xee, 0xee, 0xee, 0x6e,  // jge K
+};
+const NativeTemplate TPL_tlscellatleast = {T_tlscellatleast, 25, 0, {}};
+
+static const unsigned char T_tlscelladd[] = {
+    0x64, 0x48, 0x8b, 0x04, 0x25, 0xee, 0xee, 0xee, 0x6e,  // mov rax,QWORD PTR fs:K
+    0x81, 0x80, 0xee, 0xee, 0xee, 0x6e, 0xee, 0xee, 0xee, 0x6e,  // add DWORD PTR [rax+K],K
+};
+const NativeTemplate TPL_tlscelladd = {T_tlscelladd, 19, 0, {}};
+
 static const unsigned char T_tlsnulljump[] = {
     0x64, 0x48, 0x8b, 0x04, 0x25, 0xee, 0xee, 0xee, 0x6e,  // mov rax,QWORD PTR fs:K
     0x48, 0x85, 0xc0,  // test rax,rax
@@ -1939,7 +1962,8 @@ const NativeTemplate* const NATIVE_TEMPLATES[] = {
     &TPL_forenter, &TPL_forenterfixed, &TPL_fornext, &TPL_fornextfixed, &TPL_forstore, &TPL_addstep, &TPL_unlesseq,
     &TPL_unlessge, &TPL_unlessle, &TPL_unlessgt, &TPL_unlesslt, &TPL_unlessne, &TPL_flowstub, &TPL_jumpintmode,
     &TPL_jumpselfentered,
-    &TPL_jumpnullat, &TPL_jumpnegfirst, &TPL_jumpatleast, &TPL_tlsatleast, &TPL_tlsnulljump, &TPL_stackbelow,
+    &TPL_jumpnullat, &TPL_jumpnegfirst, &TPL_jumpatleast, &TPL_tlsatleast, &TPL_tlsatmost, &TPL_tlscellatleast,
+    &TPL_tlscelladd, &TPL_tlsnulljump, &TPL_stackbelow,
     &TPL_pushcell, &TPL_pushbyte, &TPL_pushword64, &TPL_popcell, &TPL_popbyte, &TPL_popword64, &TPL_store64,
     &TPL_tlsadd, &TPL_tlsstore64, &TPL_framebase, &TPL_framesave, &TPL_framerestore, &TPL_callflow, &TPL_jumpneq,
     &TPL_loadr8first, &TPL_storer8, &TPL_addrsp, &TPL_popargs, &TPL_callhelper, &TPL_fmodpow2, &TPL_fmulk, &TPL_jumpcc,

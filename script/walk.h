@@ -30,7 +30,7 @@ inline bool WalkStackRoomLeft() {
 }
 
 // `line` is the caller's line, the one the walk gives back when it leaves. A run counted in
-// `activeCalls` here ends where its value is known (a return's value may call again).
+// this thread's count here ends where its value is known (a return's value may call again).
 inline Fonction::WalkExit Fonction::walkBegin(void* args, int32_t line) {
     WalkExit exit{args, SCRIPT_RUNTIME_ERROR_FN_PREV.load(std::memory_order_relaxed),
                   SCRIPT_RUNTIME_ERROR_LINE_PREV.load(std::memory_order_relaxed)};

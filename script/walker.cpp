@@ -2,10 +2,13 @@
 // the loop and switch state of one execution on its own stacks; and the start of parallel
 // functions on threads of their own.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <pthread.h>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "script/bytecode.h"
 #include "script/debuglog.h"
@@ -22,10 +25,73 @@
 
 __thread int32_t WalkNesting = 0;
 __thread const char* WalkStackFloor = nullptr;
+__thread int32_t* RunCallCounts = nullptr;
+__thread int32_t RunCallSlots = 0;
 
 namespace {
 constexpr size_t STACK_MARGIN = 512 * 1024;
+
+// The run slots: given to script functions as they are compiled, on whichever thread compiles
+// them, and given again once freed (their counts are back at 0 on every thread by then: a
+// function is released only when none of its runs is open). Never destroyed: the functions of
+// programs that live until the process ends free their slots after the static objects go.
+struct RunSlots {
+    std::mutex lock;
+    std::vector<int32_t> freed;
+    int32_t given = 0;
+};
+RunSlots& runSlots() {
+    static RunSlots* slots = new RunSlots;
+    return *slots;
+}
+
+// Frees the thread's table when the thread ends.
+struct RunCallTable {
+    int32_t unslotted = 0;  // the count of functions without a slot
+    ~RunCallTable() {
+        free(RunCallCounts);
+        RunCallCounts = nullptr;
+        RunCallSlots = 0;
+    }
+};
+thread_local RunCallTable runCallTable;
 }  // namespace
+
+void Fonction::TakeRunSlot() {
+    if (runSlot >= 0) return;
+    RunSlots& r = runSlots();
+    std::lock_guard<std::mutex> hold(r.lock);
+    if (!r.freed.empty()) {
+        runSlot = r.freed.back();
+        r.freed.pop_back();
+    } else {
+        runSlot = r.given++;
+    }
+}
+
+void Fonction::FreeRunSlot() {
+    if (runSlot < 0) return;
+    RunSlots& r = runSlots();
+    std::lock_guard<std::mutex> hold(r.lock);
+    r.freed.push_back(runSlot);
+    runSlot = -1;
+}
+
+int32_t& RunCallCountGrown(Fonction* f) {
+    RunCallTable& table = runCallTable;
+    const int32_t k = f->runSlot;
+    if (k < 0) return table.unslotted;
+    if (k >= RunCallSlots) {
+        int32_t n = RunCallSlots < 64 ? 64 : RunCallSlots;
+        while (n <= k) n *= 2;
+        auto* grown = (int32_t*)realloc(RunCallCounts, (size_t)n * sizeof(int32_t));
+        if (!grown) return table.unslotted;  // no room: counted with the unslotted ones
+        memset(grown + RunCallSlots, 0, (size_t)(n - RunCallSlots) * sizeof(int32_t));
+        RunCallCounts = grown;
+        RunCallSlots = n;
+    }
+    return RunCallCounts[k];
+}
 
 bool WalkFindStackFloor(const char* here) {
     pthread_attr_t attr;
@@ -273,6 +339,8 @@ int32_t FlowThreadOffset(FlowThreadValue which) {
     const void* at = which == FLOW_NESTING ? (const void*)&WalkNesting
                    : which == FLOW_STACK_FLOOR ? (const void*)&WalkStackFloor
                    : which == FLOW_LOOK_DUE    ? (const void*)&SCRIPT_LOOK_DUE
+                   : which == FLOW_RUN_COUNTS  ? (const void*)&RunCallCounts
+                   : which == FLOW_RUN_SLOTS   ? (const void*)&RunCallSlots
                                                : (const void*)&function_in_execution;
     return (int32_t)((intptr_t)at - threadPointer());
 }

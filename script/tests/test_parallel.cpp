@@ -170,6 +170,28 @@ GTEST_TEST(Parallel, OneFunctionCalledSideBySideGivesEachCallItsArguments) {
     }
 }
 
+// A parallel function and the main code call one function that has a parameter and a local, in
+// the walk, bytecode and native code: each thread's calls are its own, so neither takes the
+// other's run for one of its own (whose frame it would keep) nor writes the other's count of
+// running calls. The main code's call opens the latch after its last use of the function's
+// variables, and the parallel function's call uses them only after that, while the main code's
+// call ends: the variables, which the language shares, are used in turn; the bookkeeping of the
+// two calls goes on side by side.
+GTEST_TEST(Parallel, OneFunctionWithLocalsCalledFromTwoThreads) {
+    const std::string src = std::string("int sum;\nvoid add(int n)\n{\nint k;\nk = n * 10;\nsum = sum + k;\ngo();\n}\n"
+                                        "parallel job()\n{\nwaitGo();\nadd(2);\n}\n") +
+                            ENTRIES + "void LOOP()\n{\njob();\nadd(1);\n}\n";
+    for (int mode = 0; mode < 3; mode++) {  // the walk, bytecode, native code
+        Program p;
+        auto m = CompileScriptAs(p, src, mode == 2);
+        ASSERT_TRUE(m.empty()) << Joined(m);
+        if (mode == 0)
+            for (Fonction* f = p.functions; f; f = f->next) f->FlowRelease();
+        TEST_LATCH = 0;
+        EXPECT_EQ(RunScript(p), "sum = 30\n") << mode;
+    }
+}
+
 // The function holds on until the caller sleeps in the release, so the release meets it running;
 // it ends by writing the host's COUNTER, which has its count once the release returns.
 GTEST_TEST(Parallel, ReleaseWaitsForRunningFunctions) {
