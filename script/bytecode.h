@@ -68,7 +68,7 @@ enum : int {
     BC_STATEMENT,            // statement K run by the walker's code
     BC_UNLESSTRUTH,          // unless condition tree B is true
     BC_UNLESSQUICKFLOAT,     // unless the quick float comparison B (while form when K) is true
-    BC_INTVALUE,             // int A = the int value of tree B
+    BC_INTVALUE,             // int A = the start value of for loop B (FlowForStart)
     BC_BACK,                 // the walk goes on at statement K when an error is pending, else jump
     BC_TURNFAST,             // int A plus K below int B: A takes it, then BC_BACK to statement s
     BC_TURNSLOT,             // the same against slot o

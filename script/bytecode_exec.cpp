@@ -792,7 +792,7 @@ next:
             case BC_STATEMENT: L_BC_STATEMENT: FlowStatement(flow->f, ip->imm.i); NEXT();
             case BC_UNLESSTRUTH: L_BC_UNLESSTRUTH: if (!FlowTruth(flow->f, (OpNode*)Bp)) GO(); NEXT();
             case BC_UNLESSQUICKFLOAT: L_BC_UNLESSQUICKFLOAT: if (!FlowQuickFloat((OpNode*)Bp, ip->imm.i)) GO(); NEXT();
-            case BC_INTVALUE: L_BC_INTVALUE: I(A) = FlowIntValue(flow->f, (OpNode*)Bp); NEXT();
+            case BC_INTVALUE: L_BC_INTVALUE: I(A) = FlowForStart(flow->f, (const OperationScaned*)Bp); NEXT();
             case BC_CALLSCRIPT: L_BC_CALLSCRIPT: {
                 FlowCallSite* site = (FlowCallSite*)Bp;
                 if (flow && !Activations::full()) {

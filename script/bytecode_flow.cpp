@@ -142,16 +142,18 @@ protected:
         return true;
     }
     int position(int label) const override { return labels[(size_t)label]; }
-    void forStartInto(int32_t* v, OpNode* st) {
+    void forStartInto(const OperationScaned& s) {
+        int32_t* v = s.tree1->intPtr;
+        OpNode* st = s.tree2;
         if (OpIntConst(st)) add(BC_SETK_II, v).imm.i = *st->intPtr;
         else if (OpIntLeaf(st)) add(BC_MOV_II, v, st->intPtr);
         else if (OpFloatLeaf(st)) add(BC_MOV_IF, v, st->floatPtr);
-        else add(BC_INTVALUE, v, st);
+        else add(BC_INTVALUE, v, (void*)&s);
     }
     void forFastHead(const OperationScaned& s, int slot, int no) override {
         int32_t* v = s.tree1->intPtr;
         int32_t* bound = s.tree3->right->intPtr;
-        forStartInto(v, s.tree2);
+        forStartInto(s);
         if (slot >= 0) {
             add(BC_SETSLOT, nullptr, bound).fieldOffset = (int16_t)slot;
             addJump(BC_UNLESS_LTSLOT, no, nullptr, v).fieldOffset = (int16_t)slot;
@@ -159,7 +161,7 @@ protected:
             addJump(BC_UNLESS_LT, no, nullptr, v, bound);
         }
     }
-    void forStart(const OperationScaned& s) override { forStartInto(s.tree1->intPtr, s.tree2); }
+    void forStart(const OperationScaned& s) override { forStartInto(s); }
     void forFastNext(const OperationScaned& hs, int slot, int done) override {
         ByteCodeInstruction& in = addJump(slot >= 0 ? BC_NEXTSLOT : BC_NEXTFAST, done, hs.tree1->intPtr,
                                           slot >= 0 ? nullptr : hs.tree3->right->intPtr);

@@ -259,7 +259,9 @@ void Fonction::Compile() {
     array_fnops = native ? array_fnops_code : array_fnops_bytecode;
     for (int i = 0; i < nbStatements; i++) {
         OperationScaned& s = statements[i];
-        if (s.statementKind != TYPE_OPERATION) continue;
+        const int k = s.statementKind;
+        if (k == TYPE_FOR || k == TYPE_FORFAST || k == TYPE_FORFASTFIXED) s.callsScript = treeCallsScript(this, s.tree2);
+        if (k != TYPE_OPERATION) continue;
         s.callsScript = treeCallsScript(this, s.tree1) || treeCallsScript(this, s.tree3);
         SetCodePointer(&s);
         s.codePointer = array_fnops[s.codeIndex];

@@ -574,10 +574,10 @@ int FlowTruth(Fonction* f, OpNode* tree) {
     return c ? 1 : 0;
 }
 
-int FlowIntValue(Fonction* f, OpNode* tree) {
-    int v = f->IntNodeRecursEvalueSymbolicExpression(tree);
+int FlowForStart(Fonction* f, const OperationScaned* s) {
+    int v = f->IntNodeRecursEvalueSymbolicExpression(s->tree2);
     leaveMarked(f);
-    return v;
+    return ScriptCallFailed(*s) ? *s->tree1->intPtr : v;
 }
 
 int FlowQuickFloat(OpNode* tree, int whileForm) { return QuickFloatTruth(tree, whileForm != 0) ? 1 : 0; }

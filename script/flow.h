@@ -244,10 +244,11 @@ bool FlowStatementCalls(const OperationScaned& s);
 bool FlowInlineStore(const OperationScaned& s, bool native);
 
 // The helpers flow code calls (they leave the function marked as the one running): a plain
-// statement, the truth of a condition tree, the value of an int tree, a quick float comparison,
-// and the progress hook after a statement (w: where the walk goes on).
+// statement, the truth of a condition tree, the start value of for loop s (its variable's own
+// value when a script function that the start calls failed), a quick float comparison, and the
+// progress hook after a statement (w: where the walk goes on).
 int FlowStatement(Fonction* f, int i);
 int FlowTruth(Fonction* f, OpNode* tree);
-int FlowIntValue(Fonction* f, OpNode* tree);
+int FlowForStart(Fonction* f, const OperationScaned* s);
 int FlowQuickFloat(OpNode* tree, int whileForm);
 int FlowProgress(Fonction* f, int w);

@@ -16,9 +16,7 @@ Fonction* fn(OperationScaned* s) { return s->owner; }
 // a fault or an error in it or in what it called) is not stored: the target keeps what it held,
 // and the walk stops before the next statement. (A failing built-in's own failure value, -1 or
 // 0, is its answer and is stored.)
-bool valueFailed(const OperationScaned* s) {
-    return s->callsScript && SCRIPT_RUNTIME_ERROR.load(std::memory_order_relaxed) != nullptr;
-}
+bool valueFailed(const OperationScaned* s) { return ScriptCallFailed(*s); }
 
 float treeValue(OperationScaned* s) { return fn(s)->FloatNodeRecursEvalueSymbolicExpression(s->tree1); }
 

@@ -339,7 +339,7 @@ protected:
         else if (OpIntLeaf(st)) emit(TPL_forstartint, {NativeAddress(st->intPtr)});
         else if (OpFloatLeaf(st)) emit(TPL_forstartfloat, {NativeAddress(st->floatPtr)});
         else {
-            helper2((const void*)&FlowIntValue, f, st);
+            helper2((const void*)&FlowForStart, f, &s);
             emit(TPL_forstartvalue, {});
         }
     }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "script/runtime_error.h"
+
 class Fonction;
 class ByteCodeBlock;
 struct TextCall;
@@ -91,10 +93,16 @@ public:
     // A return's value may hold a fraction (FloatValuedTree with its quotients): a typed function
     // then works it out in floats and cuts it for an int.
     uint8_t fractionalValue = 0;
-    // An assignment whose value or target calls a script function: when such a call fails (a
-    // run-time error pending after it) the statement stores nothing.
+    // An assignment whose value or target, or a for loop whose start, calls a script function:
+    // when such a call fails (a run-time error pending after it) the statement stores nothing.
     uint8_t callsScript = 0;
 
     // Frees the four texts, both byte-code blocks and the split argument list.
     void release();
 };
+
+// True when statement s called a script function that failed (callsScript, and a run-time error
+// pending after the call): what it was to store is not stored.
+inline bool ScriptCallFailed(const OperationScaned& s) {
+    return s.callsScript && SCRIPT_RUNTIME_ERROR.load(std::memory_order_relaxed) != nullptr;
+}

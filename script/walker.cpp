@@ -445,20 +445,24 @@ template <class R>
                 e = ForEntry{nullptr, nullptr, 0, s.step, i, i + 1, s.jumpIndex, wd, sd};
                 bool enter;
                 OpNode* bound = s.tree3 ? s.tree3->right : nullptr;
+                // (a start whose call of a script function failed leaves the variable as it was)
                 if (s.statementKind == TYPE_FOR) {
                     if (s.tree1 && s.tree1->intPtr) {
                         e.loopVariable = s.tree1->intPtr;
-                        *e.loopVariable = IntNodeRecursEvalueSymbolicExpression(s.tree2);
+                        int v = IntNodeRecursEvalueSymbolicExpression(s.tree2);
+                        if (!ScriptCallFailed(s)) *e.loopVariable = v;
                         if (s.tree3 && s.tree3->kind == NODE_LT && bound && bound->intPtr) e.boundPointer = bound->intPtr;
                     } else {
-                        AffectationIntN2(IntNodeRecursEvalueSymbolicExpression(s.tree2), s.tree1);
+                        int v = IntNodeRecursEvalueSymbolicExpression(s.tree2);
+                        if (!ScriptCallFailed(s)) AffectationIntN2(v, s.tree1);
                     }
                     enter = e.boundPointer ? *e.loopVariable < *e.boundPointer : EvalueOpTreeBoolean(s.tree3);
                 } else {
                     e.loopVariable = s.tree1->intPtr;
                     e.boundPointer = bound->intPtr;
                     if (s.statementKind == TYPE_FORFAST) {
-                        *e.loopVariable = IntNodeRecursEvalueSymbolicExpression(s.tree2);
+                        int v = IntNodeRecursEvalueSymbolicExpression(s.tree2);
+                        if (!ScriptCallFailed(s)) *e.loopVariable = v;
                         enter = *e.loopVariable < *e.boundPointer;
                     } else {
                         *e.loopVariable = s.tree2->value;

@@ -393,8 +393,8 @@ GTEST_TEST(Flow, CallsInReturnsGiveTheWalksValues) {
 
 // A statement whose calls of script functions end in a run-time error (frames used up by a
 // recursion or by functions calling each other, a fault or an error in a callee) stores nothing:
-// its target, an element it names and a variable it adds to keep their values, in the walk,
-// bytecode and native code.
+// its target, an element it names, a variable it adds to and a loop's variable it starts keep
+// their values, in the walk, bytecode and native code.
 GTEST_TEST(Flow, FailedCallsLeaveTheirTargets) {
     const std::string G = "int r = 7, s = 8;\nint t[3] = {1,2,3};\nfloat x = 2.5;\n";
     const std::string F =
@@ -409,15 +409,19 @@ GTEST_TEST(Flow, FailedCallsLeaveTheirTargets) {
     const char* const loops[] = {
         "r = down(1000);\n", "x = down(1000);\n", "x = fdown(1, 1000);\n", "r = fdown(1, 1000);\n",
         "r += down(1000);\n", "x -= down(1000);\n", "t[1] = down(1000);\n", "t[down(1000) % 3] = 9;\n",
-        "r = down(1000) * 2 + s;\n", "r = ping(1000);\n", "r = read(5);\n", "r = bad() + 1;\n", "put();\n", "r = arg(down(1000));\n", "r = 1;\nr = down(1000);\n"};
+        "r = down(1000) * 2 + s;\n", "r = ping(1000);\n", "r = read(5);\n", "r = bad() + 1;\n", "put();\n", "r = arg(down(1000));\n", "r = 1;\nr = down(1000);\n",
+        "for (r = down(1000); r < s; r++)\n{\ns = 1;\n}\n", "for (r = down(1000); r <= s; r++)\n{\ns = 1;\n}\n",
+        "for (r = down(1000) + 1; r < 9; r++)\n{\ns = 1;\n}\n"};
     for (const char* loop : loops) {
         const std::string src = G + F + "void LOOP()\n{\n" + loop + "}\n";
         for (int mode = 0; mode < 3; mode++) {  // the walk, bytecode, native code
             Program p;
             std::vector<std::string> m = CompileScriptAs(p, src + ENTRIES, mode == 2);
             ASSERT_TRUE(m.empty()) << Joined(m);
-            if (mode == 0)
+            if (mode == 0) {
                 for (Fonction* f = p.functions; f; f = f->next) f->FlowRelease();
+                for (Fonction* f : {p.openFunction, p.loopFunction, p.closeFunction}) f->FlowRelease();
+            }
             const std::string out = RunScript(p, 1);
             const size_t error = out.find("error: ");
             ASSERT_NE(error, std::string::npos) << mode << " " << loop << out;
