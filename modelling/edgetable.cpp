@@ -37,6 +37,19 @@ DirectedEdgeFaces::DirectedEdgeFaces(const CObject3D* o, std::vector<int> ids, b
     }
 }
 
+int CountUnpairedEdges(const CObject3D* o)
+{
+    DirectedEdgeFaces edges(o, positionIds(o));
+    int unpaired = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const int v[3] = {edges.name(f.v0), edges.name(f.v1), edges.name(f.v2)};
+        for (int k = 0; k < 3; k++)
+            unpaired += edges.faces(v[k], v[(k + 1) % 3]).size() != 1 || edges.faces(v[(k + 1) % 3], v[k]).size() != 1;
+    }
+    return unpaired;
+}
+
 int CountOpenEdges(const CObject3D* o)
 {
     DirectedEdgeFaces edges(o, positionIds(o));

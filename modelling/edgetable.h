@@ -202,3 +202,7 @@ private:
 // Open edges by position: for each directed edge, the times it runs more often than its reverse
 // (faces of regions with their own vertex copies still close each other).
 int CountOpenEdges(const CObject3D* o);
+// Edges by position that do not close the surface as one: the corners of the faces whose edge
+// runs other than once, or whose reverse runs other than once (borders, and edges of three or
+// more faces).
+int CountUnpairedEdges(const CObject3D* o);

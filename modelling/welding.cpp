@@ -11,6 +11,9 @@
 #include "mesh/reorder.h"
 #include "mesh/vecops.h"
 #include "modelling/cleanup.h"
+#include "modelling/degen.h"
+#include "modelling/edgecollapse.h"
+#include "modelling/edgetable.h"
 #include "render/3d_api_base.h"
 
 #include <algorithm>
@@ -3753,14 +3756,49 @@ CObject3D* OEF_Function(CObject3D* o, float x, bool (*stop)())
     I.Id();
     c->Apply(S, I);
     if (stopped(c)) return nullptr;
-    CObject3D* w = ConvertLinear(c, SMALLF, SMALLF2 * 0.1f);
+    // The first weld joins the points that lie together at the object's own scale: at the
+    // rebuild's, it joined the two sides of a thin part (a finger) and pinched them.
+    CObject3D* w = ConvertLinear(c, SMALLF / x, SMALLF2 * 0.1f);
     ReleaseObject(c);
     if (!w) return o->Duplicate2(stop);
     if (stopped(w)) return nullptr;
-    CObject3D* b = w->OptimizeMeshBoolean();
+    // The boolean clean-up's weld joins every two points closer than about 0.003 (here, at the
+    // rebuild's scale): on a fine mesh that pinched it into edges met by four faces and opened
+    // it. The short edges collapse instead, where the surface stays one, and the coplanar
+    // regions are re-triangulated as the clean-up does, the faces of no area that leaves
+    // repaired.
+    CObject3D* k = CollapseShortEdges(w, std::sqrt(SMALLF), stop);
     ReleaseObject(w);
-    if (!b) return o->Duplicate2(stop);
-    if (stopped(b)) return nullptr;
+    if (!k) return nullptr;
+    if (k->nFaces == 0) {
+        ReleaseObject(k);
+        return o->Duplicate2(stop);
+    }
+    const int unpaired = CountUnpairedEdges(k);
+    CObject3D* t = k->OptimizeMeshBoolean_simple(stop);
+    if (!t) {
+        ReleaseObject(k);
+        return nullptr;
+    }
+    t->Group = k->Group;
+    t->Env = k->Env;
+    if (stopped(t)) {
+        ReleaseObject(k);
+        return nullptr;
+    }
+    CObject3D* b = RepairDegenerateFaces(t, stop);
+    if (!b) {
+        ReleaseObject(k);
+        return nullptr;
+    }
+    // A region that the collapse folded over itself re-triangulates into faces laid over each
+    // other, whose edges no longer close the surface: the collapsed faces stay as they are.
+    if (b->nFaces == 0 || CountUnpairedEdges(b) > unpaired) {
+        ReleaseObject(b);
+        b = k;
+    } else {
+        ReleaseObject(k);
+    }
     S.Id();
     S.Scaling(x, x, x);
     b->Apply(S, I);

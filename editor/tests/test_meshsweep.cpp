@@ -35,6 +35,9 @@ struct Command {
     // The volume is checked on meshes of at least this many faces (a reduction of a cube to a
     // tetrahedron keeps no volume).
     int volumeFrom = 0;
+    // How far the command may move the surface, in object units: the volume may move besides by
+    // up to that times the area (a rebuild joins the points within that distance).
+    double reach = 0;
 };
 
 const Command COMMANDS[] = {
@@ -63,6 +66,10 @@ const Command COMMANDS[] = {
     {57105, "Buggy Faces for Degenerated", 1e-3},
     {305, "Rebuild", 0.05},
     {302, "Degenerated Face Elimination", 1e-3},
+    // Join the points within 0.00316 at a seventh, a fifteenth, a fiftieth of the size.
+    {304, "OEF Normal", 0, WHOLE, 0, 7 * 0.0031623},
+    {315, "OEF Large", 0, WHOLE, 0, 15 * 0.0031623},
+    {316, "OEF Extra Large", 0, WHOLE, 0, 50 * 0.0031623},
 };
 
 // What a check compares: the counts and a digest of positions and corners.
@@ -142,7 +149,7 @@ TEST_P(MeshSweep, EveryMeshStaysSound)
         }
         o->CalculateNormals(-1);
         const bool closed = cgalmesh::ClosedByPosition(o);
-        const double volume = cgalmesh::Volume(o);
+        const double volume = cgalmesh::Volume(o), area = shapecheck::area(o);
         const int flat = shapecheck::facesWithoutArea(o), faces = o->nFaces;
         World(o);
         Scene.CurrentWorldObject = 0;
@@ -181,7 +188,7 @@ TEST_P(MeshSweep, EveryMeshStaysSound)
             const double v = cgalmesh::Volume(r);
             if (c.volume >= 0) {
                 if (faces >= c.volumeFrom) {
-                    EXPECT_NEAR(v, volume, c.volume * volume);
+                    EXPECT_NEAR(v, volume, c.volume * volume + c.reach * area);
                 }
             } else {
                 EXPECT_GT(v, 0);
