@@ -11,9 +11,14 @@
 #include "scene/tagnl.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <pthread.h>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
 
 unsigned char boolean_full = 0;
 CObject3D* _thread_obj1 = nullptr;
@@ -29,6 +34,64 @@ ZOR* pairScene = nullptr;
 int pairFirst = -1, pairSecond = -1;
 
 float signOf(const CObject3D* o) { return o->Status != 0 ? -1.0f : 1.0f; }
+
+// Whether every edge of o, its corners compared by position, is met as often one way as the
+// other (the seams of a primitive repeat a corner under another index).
+bool closedByPosition(const CObject3D* o)
+{
+    const int n = std::max(o->nVertices, 0);
+    std::vector<int> order((size_t)n), id((size_t)n);
+    for (int i = 0; i < n; i++) order[(size_t)i] = i;
+    auto key = [o](int i) {
+        const CVector& p = o->Vertices[i].Stok;
+        return std::make_tuple(p.x + 0.0f, p.y + 0.0f, p.z + 0.0f);  // -0 and 0 alike
+    };
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
+    for (int k = 0, next = -1; k < n; k++) {
+        if (k == 0 || key(order[(size_t)k]) != key(order[(size_t)k - 1])) next++;
+        id[(size_t)order[(size_t)k]] = next;
+    }
+    std::unordered_map<uint64_t, int> balance;
+    balance.reserve((size_t)std::max(o->nFaces, 0) * 2);
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const int c[3] = {id[(size_t)f.v0], id[(size_t)f.v1], id[(size_t)f.v2]};
+        for (int e = 0; e < 3; e++) {
+            const uint32_t a = (uint32_t)c[e], b = (uint32_t)c[(e + 1) % 3];
+            if (a == b) continue;
+            if (a < b) balance[(uint64_t)a << 32 | b]++;
+            else balance[(uint64_t)b << 32 | a]--;
+        }
+    }
+    for (const auto& kv : balance)
+        if (kv.second) return false;
+    return o->nFaces > 0;
+}
+
+// Signed volume of o's faces, positive when they turn outwards (normal (v2 - v0) x (v1 - v0)).
+double windingVolume(const CObject3D* o)
+{
+    double s = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const CVector &a = o->Vertices[f.v0].Stok, &b = o->Vertices[f.v1].Stok, &c = o->Vertices[f.v2].Stok;
+        s -= (double)a.x * ((double)b.y * c.z - (double)b.z * c.y) - (double)a.y * ((double)b.x * c.z - (double)b.z * c.x) +
+             (double)a.z * ((double)b.x * c.y - (double)b.y * c.x);
+    }
+    return s / 6.0;
+}
+
+// The sign with which the tree of o is built so that its inside is the space outside o's solid.
+// A closed surface's solid is the region it encloses, whichever way its faces turn and whatever
+// kind marks it (a loaded mesh is marked empty and wound outwards, a made primitive may be marked
+// plain and wound inwards); only an open surface, which encloses nothing, goes by its kind. The
+// tree cuts with the ghost when there is one, so the ghost is measured.
+float outsideSign(const CObject3D* o)
+{
+    const CObject3D* s = o->Reduced ? o->Reduced : o;
+    if (!closedByPosition(s)) return signOf(o);
+    return windingVolume(s) > 0 ? -1.0f : 1.0f;
+}
 
 // A worker's copy of a world object, with a copy of its ghost for the tree to cut with.
 CObject3D* workCopy(CObject3D* o)
@@ -222,25 +285,25 @@ bool cutSelected(ZOR* scene)
 
 void* ThreadBooleanAdd1Proc(void*)
 {
-    _thread_obj1 = half(pairFirst, pairSecond, 1, signOf(pairScene->WorldObjects[pairSecond]), -1.0f, true, nullptr);
+    _thread_obj1 = half(pairFirst, pairSecond, 1, outsideSign(pairScene->WorldObjects[pairSecond]), -1.0f, true, nullptr);
     return nullptr;
 }
 
 void* ThreadBooleanAdd2Proc(void*)
 {
-    _thread_obj2 = half(pairSecond, pairFirst, 1, signOf(pairScene->WorldObjects[pairFirst]), 1.0f, true, nullptr);
+    _thread_obj2 = half(pairSecond, pairFirst, 1, outsideSign(pairScene->WorldObjects[pairFirst]), 1.0f, true, nullptr);
     return nullptr;
 }
 
 void* ThreadBooleanSub1Proc(void*)
 {
-    _thread_obj1 = half(pairFirst, pairSecond, 2, signOf(pairScene->WorldObjects[pairSecond]), -1.0f, true, nullptr);
+    _thread_obj1 = half(pairFirst, pairSecond, 2, outsideSign(pairScene->WorldObjects[pairSecond]), -1.0f, true, nullptr);
     return nullptr;
 }
 
 void* ThreadBooleanSub2Proc(void*)
 {
-    _thread_obj2 = half(pairSecond, pairFirst, 2, signOf(pairScene->WorldObjects[pairFirst]), 1.0f, true, nullptr);
+    _thread_obj2 = half(pairSecond, pairFirst, 2, outsideSign(pairScene->WorldObjects[pairFirst]), 1.0f, true, nullptr);
     return nullptr;
 }
 

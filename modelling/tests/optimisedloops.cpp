@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -96,6 +98,34 @@ CObject3D* weldByRules(CObject3D* o, float a, float b, int mode, int window, boo
 
 namespace mfix {
 
+namespace {
+
+// Points in cubic cells of side h, for the searches near a point or along a segment.
+struct Cells {
+    double h;
+    std::unordered_map<uint64_t, std::vector<int>> at;
+    explicit Cells(double side) : h(side) {}
+    int64_t cell(double x) const { return (int64_t)std::floor(x / h); }
+    static uint64_t key(int64_t i, int64_t j, int64_t k)
+    {
+        return ((uint64_t)(i & 0x1fffff) << 42) | ((uint64_t)(j & 0x1fffff) << 21) | (uint64_t)(k & 0x1fffff);
+    }
+    void add(const CVector& p, int id) { at[key(cell(p.x), cell(p.y), cell(p.z))].push_back(id); }
+    // Calls f(id) for the points of every cell meeting the box [lo, hi].
+    template <class F> void each(const double lo[3], const double hi[3], F f) const
+    {
+        for (int64_t i = cell(lo[0]); i <= cell(hi[0]); i++)
+            for (int64_t j = cell(lo[1]); j <= cell(hi[1]); j++)
+                for (int64_t k = cell(lo[2]); k <= cell(hi[2]); k++) {
+                    auto it = at.find(key(i, j, k));
+                    if (it == at.end()) continue;
+                    for (int id : it->second) f(id);
+                }
+    }
+};
+
+}  // namespace
+
 int openEdgesSplit(CObject3D* o, float eps)
 {
     std::vector<CVector> pts;
@@ -105,13 +135,32 @@ int openEdgesSplit(CObject3D* o, float eps)
         const double x = p.x - q.x, y = p.y - q.y, z = p.z - q.z;
         return x * x + y * y + z * z;
     };
+    // Each vertex joins the first point within eps, in the order the points were made.
+    Cells near(std::max((double)eps, 1e-12));
     for (int i = 0; i < o->nVertices; i++) {
         const CVector& p = o->Vertices[i].Stok;
-        int k = 0;
-        while (k < (int)pts.size() && d2(pts[(size_t)k], p) >= e2) k++;
-        if (k == (int)pts.size()) pts.push_back(p);
+        const double lo[3] = {p.x - (double)eps, p.y - (double)eps, p.z - (double)eps};
+        const double hi[3] = {p.x + (double)eps, p.y + (double)eps, p.z + (double)eps};
+        int k = (int)pts.size();
+        near.each(lo, hi, [&](int q) {
+            if (q < k && d2(pts[(size_t)q], p) < e2) k = q;
+        });
+        if (k == (int)pts.size()) {
+            pts.push_back(p);
+            near.add(p, k);
+        }
         id[(size_t)i] = k;
     }
+    // The points that lie on an edge are looked for in cells of about an edge's length.
+    double length = 0;
+    int edges = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        length += std::sqrt(d2(o->Vertices[f.v0].Stok, o->Vertices[f.v1].Stok));
+        edges++;
+    }
+    Cells along(std::max(edges ? length / edges : 1.0, (double)eps));
+    for (int k = 0; k < (int)pts.size(); k++) along.add(pts[(size_t)k], k);
     std::map<std::pair<int, int>, int> count;
     for (int j = 0; j < o->nFaces; j++) {
         const CFace& f = o->Faces[j];
@@ -122,14 +171,16 @@ int openEdgesSplit(CObject3D* o, float eps)
             const CVector &a = pts[(size_t)ia], &b = pts[(size_t)ib];
             const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z, L2 = dx * dx + dy * dy + dz * dz;
             std::vector<std::pair<double, int>> on = {{0.0, ia}, {1.0, ib}};
-            for (int k = 0; k < (int)pts.size(); k++) {
-                if (k == ia || k == ib) continue;
+            const double lo[3] = {std::min(a.x, b.x) - (double)eps, std::min(a.y, b.y) - (double)eps, std::min(a.z, b.z) - (double)eps};
+            const double hi[3] = {std::max(a.x, b.x) + (double)eps, std::max(a.y, b.y) + (double)eps, std::max(a.z, b.z) + (double)eps};
+            along.each(lo, hi, [&](int k) {
+                if (k == ia || k == ib) return;
                 const CVector& q = pts[(size_t)k];
                 const double t = ((q.x - a.x) * dx + (q.y - a.y) * dy + (q.z - a.z) * dz) / L2;
-                if (t <= 0 || t >= 1) continue;
+                if (t <= 0 || t >= 1) return;
                 const double ex = a.x + t * dx - q.x, ey = a.y + t * dy - q.y, ez = a.z + t * dz - q.z;
                 if (ex * ex + ey * ey + ez * ez < e2) on.push_back({t, k});
-            }
+            });
             std::sort(on.begin(), on.end());
             for (size_t k = 0; k + 1 < on.size(); k++) count[{on[k].second, on[k + 1].second}]++;
         }
