@@ -295,15 +295,19 @@ void* ThreadBooleanAdd2Proc(void*)
     return nullptr;
 }
 
+// A sub takes object 2 away from object 1: object 1 keeps its faces outside object 2, and
+// object 2 its faces inside object 1, turned over, which close the hole it leaves.
 void* ThreadBooleanSub1Proc(void*)
 {
-    _thread_obj1 = half(pairFirst, pairSecond, 2, outsideSign(pairScene->WorldObjects[pairSecond]), -1.0f, true, nullptr);
+    _thread_obj1 = half(pairFirst, pairSecond, 1, outsideSign(pairScene->WorldObjects[pairSecond]), -1.0f, true, nullptr);
     return nullptr;
 }
 
 void* ThreadBooleanSub2Proc(void*)
 {
-    _thread_obj2 = half(pairSecond, pairFirst, 2, outsideSign(pairScene->WorldObjects[pairFirst]), 1.0f, true, nullptr);
+    CObject3D* r = half(pairSecond, pairFirst, 2, outsideSign(pairScene->WorldObjects[pairFirst]), 1.0f, true, nullptr);
+    if (r) r->InverseOrientation();
+    _thread_obj2 = r;
     return nullptr;
 }
 

@@ -93,7 +93,7 @@ TEST(BooleanCommands, PairClosesTheUnionOrTheDifference)
         int id;
         double volume;
     };
-    const Case cases[] = {{40034, 5.0 / 3}, {16358, 5.0 / 3}};
+    const Case cases[] = {{40034, 5.0 / 3}, {16358, 5.0 / 3}, {40035, 2.0 / 3}, {16359, 2.0 / 3}};
     for (const Case& c : cases)
         for (const auto& kinds : KINDS) {
             SCOPED_TRACE(::testing::Message() << c.id << " kinds " << kinds[0] << " " << kinds[1]);
@@ -152,7 +152,7 @@ TEST_P(BooleanMeshes, MeshAndABoxOverACornerCloseTheResult)
         }
         CObject3D* b = box(0.6f * (mx.x - mn.x), 0.6f * (mx.y - mn.y), 0.6f * (mx.z - mn.z), corner, 1, "box");
         const bool sealed = OPEN_SEAMS.count(name) == 0;
-        for (int kind : {MESH_UNION}) {
+        for (int kind : {MESH_UNION, MESH_SUBTRACT}) {
             SCOPED_TRACE(kind == MESH_UNION ? "add" : "sub");
             CObject3D* expected = MeshBoolean(m, b, kind);
             ASSERT_NE(expected, nullptr);
