@@ -33,6 +33,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
@@ -646,6 +647,17 @@ namespace {
 // The record of the command that ended with its dialog up, until the dialog has closed.
 bool dialogRecordPending = false;
 uint32_t dialogRecordSince = 0;
+// The record of the command whose case runs now on this thread (its serial; NO_RECORD when it
+// took none; 0 outside a case), which a dialog answered inside the case cancels.
+constexpr uint32_t NO_RECORD = UINT32_MAX;
+thread_local uint32_t runningRecord = 0;
+// runningRecord for the length of a case, the outer command's back after it (a worker's cancel
+// leaves the case by an exception).
+struct RunningRecord {
+    uint32_t outer = runningRecord;
+    explicit RunningRecord(uint32_t serial) { runningRecord = serial; }
+    ~RunningRecord() { runningRecord = outer; }
+};
 }  // namespace
 
 void SettleDialogUndoRecord()
@@ -654,6 +666,18 @@ void SettleDialogUndoRecord()
     dialogRecordPending = false;
     FinishUndoRecord(dialogRecordSince);
     DropUnchangedUndoRecord(dialogRecordSince);
+}
+
+void CancelDialogUndoRecord()
+{
+    if (runningRecord != 0) {
+        if (runningRecord != NO_RECORD) DeleteUndoRecord(runningRecord);
+        runningRecord = NO_RECORD;
+        return;
+    }
+    if (!dialogRecordPending) return;
+    dialogRecordPending = false;
+    DeleteUndoRecord(dialogRecordSince + 1);
 }
 
 void ExecuteFunc(unsigned message, int id, int param)
@@ -724,7 +748,11 @@ void ExecuteFunc(unsigned message, int id, int param)
     // A command that a case runs inside this one (a post of 666) has its own refusal.
     const bool outerRefused = caseRefused;
     caseRefused = false;
-    if (row) row->run(id, param);
+    // The snapshot's record is the first opened since (a dialog the case opens cancels it so).
+    {
+        const RunningRecord running(snapshotted ? since + 1 : NO_RECORD);
+        if (row) row->run(id, param);
+    }
     const bool refused = caseRefused;
     caseRefused = outerRefused;
     // A worker command cancelled inside its case ends here, without the tail.

@@ -36,6 +36,10 @@ void ExecuteFunc(unsigned message, int id, int param);
 // frame programme's first step): kept when the dialog changed the scene, dropped as any unchanged
 // record when it did not, gone already when its Cancel deleted it.
 void SettleDialogUndoRecord();
+// A dialog's Cancel: the record that the command which opened it took (while the command runs, or
+// once it has ended with the dialog up) deleted, and only that one; records other commands took
+// meanwhile stay. Nothing when the command took none.
+void CancelDialogUndoRecord();
 
 // The threaded IDs, in their stored order, ended by -666 (the medial axes last: a run may take
 // seconds, with its progress and cancel).

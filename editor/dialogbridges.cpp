@@ -306,8 +306,8 @@ const std::vector<OneWindowDialog>& OneWindowDialogs() {
         {"LenghtC", "len", "set", &LenghtC, nullptr, nullptr, valueCancelled},
         {"TessRoundC", "tessround", nullptr, &TessRoundC, nullptr, nullptr, tessRoundCancelled},
         {"TessBumpC", "tessbump", nullptr, &TessBumpC, nullptr, nullptr, tessBumpCancelled},
-        {"GridC", "grid", nullptr, &GridC, nullptr, nullptr, DeleteUndo},
-        {"ShapedC", "shaped", nullptr, &ShapedC, nullptr, nullptr, DeleteUndo},
+        {"GridC", "grid", nullptr, &GridC, nullptr, nullptr, CancelDialogUndoRecord},
+        {"ShapedC", "shaped", nullptr, &ShapedC, nullptr, nullptr, CancelDialogUndoRecord},
         {"CloudsC", "clouds", nullptr, &CloudsC, nullptr, nullptr, [] { RETURNOFTHEREVENANT = 2; }},
     };
     return rows;

@@ -2630,15 +2630,33 @@ void InsertUndo()
     if (nb_Undo < UNDO_USABLE) nb_Undo++;
 }
 
-void DeleteUndo()
+namespace {
+
+// Record `at` dropped, the older ones moved up over it.
+void deleteRecordAt(int at)
 {
     if (nb_Undo > 0) nb_Undo--;
-    // What the newest record still holds goes with it: an undo has handed its copies to the
-    // scene already, and a record dropped without an undo would otherwise be lost unfreed.
-    freeRecord(Undo[0]);
-    for (int i = 0; i < UNDO_RECORDS - 1; i++) moveRecord(Undo[i], Undo[i + 1]);
+    // What the record still holds goes with it: an undo has handed its copies to the scene
+    // already, and a record dropped without an undo would otherwise be lost unfreed.
+    freeRecord(Undo[at]);
+    for (int i = at; i < UNDO_RECORDS - 1; i++) moveRecord(Undo[i], Undo[i + 1]);
     clearSlot(Undo[UNDO_RECORDS - 1]);
     Undo[UNDO_RECORDS - 1].first_new = 0;
+}
+
+}  // namespace
+
+void DeleteUndo() { deleteRecordAt(0); }
+
+bool DeleteUndoRecord(uint32_t serial)
+{
+    if (serial == 0) return false;
+    for (int i = 0; i < nb_Undo && i < UNDO_RECORDS; i++) {
+        if (Undo[i].serial != serial || Undo[i].type == -1) continue;
+        deleteRecordAt(i);
+        return true;
+    }
+    return false;
 }
 
 void copyModification(Modification* dst, const Modification* src)

@@ -176,6 +176,10 @@ void FreeUndo();
 void InsertUndo();
 // Drops the newest record (its copies stay: after an undo the scene owns them).
 void DeleteUndo();
+// Drops the record opened as `serial` (UndoSerial) wherever it stands among those that may be
+// undone, the records taken after it kept: a command cancelled once others have recorded takes
+// away its own record alone. False when it is not there (dropped already, or fallen out).
+bool DeleteUndoRecord(uint32_t serial);
 // Copies every field of src into dst, the pointers as they are (a tab keeps its history so).
 void copyModification(Modification* dst, const Modification* src);
 // The index of object in the array ended by a null entry (at most 8192 read); -1 when absent.

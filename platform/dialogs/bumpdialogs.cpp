@@ -95,8 +95,7 @@ public:
         const char* actions[4] = {"do512", "do1024", "do2048", "do4096"};
         for (int k = 0; k < 4; k++) choice.add(names[k], Format(sizes[k]).c_str(), actions[k], sizes[k]);
         for (int k = 0; k < 4; k++) showCheck(names[k], sizes[k] == 2048);
-        // A Cancel changes nothing: the command's record goes as unchanged when the dialog closes.
-        buttons([this] { ok(); }, nullptr);
+        buttons([this] { ok(); }, CancelDialogUndoRecord);
     }
     void ok() {
         // The field holds at most TEXTCTRL_MAX characters: the copy always fits.

@@ -10,9 +10,9 @@
 #include "core/matrix.h"
 #include "core/messages.h"
 #include "core/random.h"
+#include "editor/commands.h"
 #include "editor/dialogbridges.h"
 #include "editor/meshediting.h"
-#include "editor/undo.h"
 #include "mesh/object3d.h"
 #include "modelling/current.h"
 #include "modelling/genparams.h"
@@ -116,7 +116,7 @@ public:
     AppWarp() : AxisDialog("warp", "Warp", &orientationnementwarp) {
         axes();
         set(1);
-        buttons([this] { ok(); }, [] { DeleteUndo(); });
+        buttons([this] { ok(); }, CancelDialogUndoRecord);
     }
     void ok() {
         const char* lines[3] = {"WARP X", "WARP Y", "WARP Z"};
@@ -134,7 +134,7 @@ public:
         field("percent", "Percent", "50");
         axes();
         set(0);
-        buttons([this] { ok(); }, [] { DeleteUndo(); });
+        buttons([this] { ok(); }, CancelDialogUndoRecord);
     }
     void ok() {
         const int p = getIntFromTextField(Edit("percent"));
@@ -154,7 +154,7 @@ public:
         field("seed", "Seed", Format(FRACTAL_SEED).c_str());
         check("rayon", "Wide", "check", [this] { showCheck("rayon", orientationnementfractal = !orientationnementfractal); });
         orientationnementfractal = 0;
-        buttons([this] { ok(); }, [] { DeleteUndo(); });
+        buttons([this] { ok(); }, CancelDialogUndoRecord);
     }
     void ok() {
         readInt("depth", &FRACTAL_DEPTH);

@@ -6,9 +6,9 @@
 #include "core/messages.h"
 #include "collision/bspvolumic.h"
 #include "core/random.h"
+#include "editor/commands.h"
 #include "editor/dialogbridges.h"
 #include "editor/init.h"
-#include "editor/undo.h"
 #include "editor/tool_sculpt.h"
 #include "mesh/object3d.h"
 #include "modelling/clouds.h"
@@ -228,7 +228,7 @@ public:
         SetText("val1", "0.250");
         level = slider("slider2", "val2", 0, 1, false, 0.5f, [this] { change(); });
         SetText("val2", "0.500");
-        buttons([this] { ok(); }, [] { DeleteUndo(); });
+        buttons([this] { ok(); }, CancelDialogUndoRecord);
     }
     void change() {
         SetText("val1", Format("%3.3f", step->Get()));

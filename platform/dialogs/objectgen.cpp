@@ -5,9 +5,9 @@
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/messages.h"
+#include "editor/commands.h"
 #include "editor/lightsplants.h"
 #include "editor/messages.h"
-#include "editor/undo.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/genparams.h"
@@ -29,7 +29,7 @@ public:
         field("numbers", "Numbers", Format(POPULATED_numbers).c_str());
         field("density", "Density", Format(POPULATED_density).c_str());
         field("seed", "Seed", Format(POPULATED_seed).c_str());
-        buttons([this] { ok(); }, [] { DeleteUndo(); });
+        buttons([this] { ok(); }, CancelDialogUndoRecord);
     }
     void ok() {
         POPULATED_scale = getIntFromTextField(Edit("scale"));

@@ -6,9 +6,9 @@
 #include "animation/objecttags.h"
 #include "core/editorhooks.h"
 #include "core/framestate.h"
+#include "editor/commands.h"
 #include "editor/dialogbridges.h"
 #include "editor/meshediting.h"
-#include "editor/undo.h"
 #include "mesh/object3d.h"
 #include "modelling/current.h"
 #include "modelling/genparams.h"
@@ -172,7 +172,7 @@ public:
         field("value_y", "Count Y", "4");
         field("value_z", "Count Z", "4");
         field("percent", "Percent", "50");
-        buttons([this] { ok(); }, [] { DeleteUndo(); });
+        buttons([this] { ok(); }, CancelDialogUndoRecord);
     }
     void ok() {
         const int x = getIntFromTextField(Edit("value_x")), y = getIntFromTextField(Edit("value_y"));

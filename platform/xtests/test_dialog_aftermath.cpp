@@ -2,7 +2,7 @@
 // command leaves open makes its change after the command has ended: the command's undo record
 // stays while it is up, so that one undo takes back what its OK did (the warp, the grid of copies
 // of the current object), and a Cancel leaves the history as it was, the record of the command
-// before kept. A comment typed into the comment dialog and the next scene loaded: the load takes
+// before kept, and a record another command took while the dialog was up too. A comment typed into the comment dialog and the next scene loaded: the load takes
 // the file's comment.
 #include "platform/xtests/harness.h"
 
@@ -61,16 +61,23 @@ TEST(DialogAftermath, OkIsUndoneAndCancelKeepsTheHistory) {
         int command;
         const char* outlet;
         const char* button;
+        bool between;  // a command takes its record while the dialog is up
     };
     const Case cases[] = {
-        {57132, "warp", "OK"},  // Warp Object With Shaper
-        {57132, "warp", "Cancel"},
-        {57132, "warp", "OK"},  // a second time: the record of the first stays below
-        {16343, "grid", "OK"},  // Create Grid > From Selected: copies of the cube
-        {16343, "grid", "Cancel"},
+        {57132, "warp", "OK", false},  // Warp Object With Shaper
+        {57132, "warp", "Cancel", false},
+        {57132, "warp", "OK", false},  // a second time: the record of the first stays below
+        {16343, "grid", "OK", false},  // Create Grid > From Selected: copies of the cube
+        {16343, "grid", "Cancel", false},
+        {57132, "warp", "Cancel", true},
+        {16343, "grid", "Cancel", true},
+        {16344, "shaped", "Cancel", true},  // Shaped copies from the current object
+        {16346, "fractal", "Cancel", true},
+        {16347, "populated", "Cancel", true},
+        {700, "equation", "Cancel", true},  // Surfaces by equation
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.outlet) + " " + c.button);
+        SCOPED_TRACE(std::string(c.outlet) + " " + c.button + (c.between ? " with a record between" : ""));
         // A command of the user's before it, with its own record.
         const int records = UndoRecordCount();
         ASSERT_TRUE(RunCommandGuarded(40045, 0));  // a step along x
@@ -89,9 +96,26 @@ TEST(DialogAftermath, OkIsUndoneAndCancelKeepsTheHistory) {
         for (const char* count : {"value_x", "value_y", "value_z"})
             if (d->Outlet(count)) d->SetText(count, "2");
         h.Turn(2);
+        // Another step, as a command that a timer or a script runs meanwhile: its record is the
+        // newest when the dialog's Cancel comes, and stays.
+        if (c.between) {
+            ASSERT_TRUE(RunCommandGuarded(40045, 0));
+            ASSERT_EQ(UndoRecordCount(), before + 2);
+            h.Turn(2);
+        }
         ASSERT_TRUE(clickButton(h, d, c.button));
         ASSERT_TRUE(h.TurnUntil([&] { return !d->shown && MainFrame == 1; }));
         h.Turn(2);
+        if (std::string(c.button) == "Cancel" && c.between) {
+            EXPECT_EQ(UndoRecordCount(), before + 1);
+            EXPECT_EQ(NewestUndoType(), 40045);
+            ASSERT_TRUE(Xdotool(MoveTo(20, 200)) && Xdotool("key ctrl+z"));
+            ASSERT_TRUE(h.TurnUntil([&] { return UndoRecordCount() == before; }));
+            h.Turn(2);
+            EXPECT_TRUE(savedBytes(scratchScene) == bytes) << "the step's undo gave another scene";
+            EXPECT_EQ(NewestUndoType(), newest);
+            continue;
+        }
         if (std::string(c.button) == "Cancel") {
             EXPECT_TRUE(savedBytes(scratchScene) == bytes) << "the scene's bytes changed";
             EXPECT_EQ(UndoRecordCount(), before);

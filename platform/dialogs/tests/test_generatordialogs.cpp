@@ -424,13 +424,14 @@ TEST_F(GeneratorDialogs, PlacementAndScalingDialogs) {
     for (int v = 0; v < 4; v++) EXPECT_EQ(o->Vertices[v].Map.x + o->Vertices[v].Map.y, 0.0f);
     dialog("scalingmapping")->SliderOf("slider")->Set(1);
 
-    // The grid: Cancel drops the record its command saved; OK records its line.
+    // The grid opened by no command: its Cancel leaves the record there (another's) as it was;
+    // OK records its line.
     InitUndo();
     InsertUndo();
     nb_Undo = 1;
     QueueMacroAnswer("cancel");
     GridC();
-    EXPECT_EQ(nb_Undo, 0);
+    EXPECT_EQ(nb_Undo, 1);
     shownLines.clear();
     BANK_OBJ_NUMBER = -1;
     QueueMacroAnswer("ok");
