@@ -3,6 +3,7 @@
 
 #include "animation/bones/tree.h"
 #include "core/framestate.h"
+#include "core/utf8.h"
 #include "editor/keywordline.h"
 #include "editor/meshediting.h"
 #include "mesh/object3d.h"
@@ -104,7 +105,7 @@ bool renameNode(const KeywordLine& line)
             if (!node) continue;
             std::string name = node->Name;
             for (char& ch : name) ch = (char)std::toupper((unsigned char)ch);
-            if (name == a) std::snprintf(node->Name, sizeof node->Name, "%s", b.c_str());
+            if (name == a) CopyUtf8(node->Name, sizeof node->Name, b.c_str());
         }
     }
     return true;
@@ -193,13 +194,13 @@ bool setBox(const KeywordLine&) { return shape(0); }
 bool setFullMesh(const KeywordLine&) { return shape(6); }
 bool setSphere(const KeywordLine&) { return shape(4); }
 
-// SETNAMES w1 w2 ...: " w1 w2 ..." (cut to the 127 characters of a name).
+// SETNAMES w1 w2 ...: " w1 w2 ..." (cut to the 127 bytes of a name, between characters).
 bool setNames(const KeywordLine& line)
 {
     std::string name;
     for (int w = 1; w < line.count; w++) name += std::string(" ") + line[w];
     ZOR& z = scene();
-    auto put = [&name](CObject3D* o) { std::snprintf(o->Name, sizeof o->Name, "%s", name.c_str()); };
+    auto put = [&name](CObject3D* o) { CopyUtf8(o->Name, sizeof o->Name, name.c_str()); };
     const bool added = TOGGLE_SELECTION && TOGGLE_ADDED;
     CObject3D** l = added ? z.AddedObjects : z.WorldObjects;
     const int n = added ? z.NbAddedObjects : z.NbWorldObjects;

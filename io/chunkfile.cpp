@@ -8,6 +8,7 @@
 #include "io/basic3d.h"
 
 #include "core/messages.h"
+#include "core/utf8.h"
 #include "image/dispatch.h"
 #include "io/exportfile.h"
 #include "mesh/object3d.h"
@@ -460,7 +461,7 @@ void PlaceRawMesh(BASIC3D& model, CObject3D* o, const char* name) {
     for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Diffuse.Init(1, 1, 1, 1);
     o->SetFaces();
     o->CalculateNormals(-1);
-    std::snprintf(o->Name, sizeof o->Name, "%s", name);
+    CopyUtf8(o->Name, sizeof o->Name, name);
     BASIC3D_Mesh* m = model.MeshWithKey(0);
     std::free(m->name);
     m->name = BASIC3D_CopyText(name);

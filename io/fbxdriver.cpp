@@ -6,6 +6,7 @@
 
 #include "core/messages.h"
 #include "core/str.h"
+#include "core/utf8.h"
 #include "io/add2basic3d.h"
 #include "io/basic3d.h"
 #include "io/besidefiles.h"
@@ -649,7 +650,10 @@ void BoneTree(Conversion& c, BASIC3D_Mesh* mesh) {
                 if (l->modelIndex == (int)m) {
                     pivot = l->pivot;
                     const size_t len = std::strlen(models[m].name);
-                    std::snprintf(N->Name, sizeof N->Name, "%s", models[m].name + (len >= 17 ? len - 17 : 0));
+                    // The name's last 17 bytes, from the start of a character.
+                    const char* tail = models[m].name + (len >= 17 ? len - 17 : 0);
+                    while (tail > models[m].name && ((unsigned char)*tail & 0xC0) == 0x80) tail--;
+                    CopyUtf8(N->Name, sizeof N->Name, tail);
                 }
         }
         N->Pivot = vsub(vmulPoint(pivot, S), mesh->object->Coo);

@@ -5,6 +5,7 @@
 #include "animation/bones/tree.h"
 #include "core/files.h"
 #include "core/messages.h"
+#include "core/utf8.h"
 #include "image/dispatch.h"
 #include "io/basic3d.h"
 #include "io/bytes.h"
@@ -366,7 +367,7 @@ CObject3D* MakeTopology(const PcbTopology& t, const PcbFile& f) {
     CObject3D* o = new CObject3D;
     const int nv = (int)t.positions.size(), nf = (int)t.faces.size();
     o->Init(nv, nf);
-    std::snprintf(o->Name, sizeof o->Name, "%s", t.name.c_str());
+    CopyUtf8(o->Name, sizeof o->Name, t.name.c_str());
     for (int i = 0; i < nv; i++) {
         CVertex& v = o->Vertices[i];
         std::memset(static_cast<void*>(&v), 0, sizeof v);

@@ -16,6 +16,7 @@
 #include "animation/bones/tree.h"
 #include "core/messages.h"
 #include "core/parallel.h"
+#include "core/utf8.h"
 #include "image/png.h"
 #include "io/basic3d.h"
 #include "io/import.h"
@@ -1484,7 +1485,7 @@ public:
             return false;
         }
         m.o = o;
-        std::snprintf(o->Name, sizeof o->Name, "%.32s", title.c_str());
+        CopyUtf8(o->Name, 33, title.c_str());  // the title's first 32 bytes, whole characters
         o->Coo.Init(0, 0, 0);
         o->Rot.Init(0, 0, 0);
         for (int k = 0; k < keys; k++) {
@@ -1681,7 +1682,7 @@ public:
             delete o;
             return nullptr;
         }
-        std::snprintf(o->Name, sizeof o->Name, "%.32s", title.c_str());
+        CopyUtf8(o->Name, 33, title.c_str());  // the title's first 32 bytes, whole characters
         o->Coo.Init(0, 0, 0);
         o->Rot.Init(0, 0, 0);
         const size_t nv = (size_t)e.nVertices, nf = (size_t)e.nFaces;
@@ -1922,7 +1923,7 @@ public:
                     CNode* n = new CNode(above >= 0 ? made[(size_t)above] : nullptr, k);
                     const CMatrix W = bind[(size_t)k].Inverse4x4();
                     n->Pivot = W.Translation();
-                    if (nodes[(size_t)node].name.size() >= 2) std::snprintf(n->Name, sizeof n->Name, "%s", nodes[(size_t)node].name.c_str());
+                    if (nodes[(size_t)node].name.size() >= 2) CopyUtf8(n->Name, sizeof n->Name, nodes[(size_t)node].name.c_str());
                     if (above >= 0 && !made[(size_t)above]->Add(n)) {
                         delete n;  // a node holds at most 128 children
                     } else {
@@ -2060,7 +2061,7 @@ void Store(BASIC3D* model, int key, CObject3D* o, const char* name, int flags = 
         m->object->Free();
         delete m->object;
     }
-    std::snprintf(o->Name, sizeof o->Name, "%s", name);
+    CopyUtf8(o->Name, sizeof o->Name, name);
     m->object = o;
     std::free(m->name);
     m->name = BASIC3D_CopyText(name);

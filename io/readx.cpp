@@ -6,6 +6,7 @@
 #include "io/readx.h"
 
 #include "core/messages.h"
+#include "core/utf8.h"
 #include "io/add2basic3d.h"
 #include "io/polygon.h"
 #include "io/readers.h"
@@ -261,7 +262,7 @@ void ReadMesh(XText& x, BASIC3D* model, const CMatrix& placement, int& meshes, i
     if (std::strchr(first, '{')) {
         x.Line();
     } else {
-        std::snprintf(name, sizeof name, "%.127s", first);
+        CopyUtf8(name, sizeof name, first);
         x.LinesUntil('{');
     }
     XMesh m;
@@ -389,7 +390,7 @@ void ReadMesh(XText& x, BASIC3D* model, const CMatrix& placement, int& meshes, i
     o->CalculateNormals(-1);
     if (std::strlen(name) <= 2) std::snprintf(name, sizeof name, "OBJECT");
     char stored[sizeof o->Name];
-    std::snprintf(stored, sizeof stored, "%.100s_%d", name, meshes);
+    std::snprintf(stored, sizeof stored, "%.*s_%d", (int)Utf8Fit(name, 100), name, meshes);
     std::snprintf(o->Name, sizeof o->Name, "%s", stored);
     ADD2BASIC3D(model, meshes, stored, o, placement);
     meshes++;

@@ -9,6 +9,7 @@
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/messages.h"
+#include "core/utf8.h"
 #include "editor/commands.h"
 #include "editor/dialogbridges.h"
 #include "editor/editmodes.h"
@@ -76,7 +77,7 @@ bool usesTexture(const CObject3D* o, int t) {
     return false;
 }
 void setName(CObject3D* o, const std::string& name) {
-    std::snprintf(o->Name, sizeof o->Name, "%s", name.c_str());  // cut to 127 characters
+    CopyUtf8(o->Name, sizeof o->Name, name.c_str());  // cut to 127 bytes, between characters
 }
 void pressSelection() { EditorSendMessage(1, 12, 40179, 3); }
 // The search commands' buffer takes the text searched.
@@ -419,7 +420,7 @@ void AppStr::run(const std::string& text) {
         }
         break;
     }
-    case 15: std::snprintf(ObjectBaseName, sizeof ObjectBaseName, "%s", text.c_str()); break;
+    case 15: CopyUtf8(ObjectBaseName, sizeof ObjectBaseName, text.c_str()); break;
     case 16: {
         int matched = 0, last = -1;
         each(true, [&](int i, CObject3D* o) {
@@ -448,7 +449,7 @@ void AppStr::run(const std::string& text) {
         break;
     }
     case 19:
-        if (CNode* node = pivot()) std::snprintf(node->Name, sizeof node->Name, "%s", text.c_str());
+        if (CNode* node = pivot()) CopyUtf8(node->Name, sizeof node->Name, text.c_str());
         break;
     }
 }

@@ -3,6 +3,7 @@
 
 #include "editor/commands.h"
 #include "editor/options.h"
+#include "platform/dialogs/dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,62 @@ TEST_F(CliMacro, RelativePathsAreTheCallersFolders)
     EXPECT_FALSE(std::filesystem::exists(data + "/rel.png"));
     EXPECT_FALSE(std::filesystem::exists(data + "/rel.zor"));
     ASSERT_EQ(chdir(here), 0);
+}
+
+// A name longer than the 127 bytes an object keeps, of two- and three-byte characters, set
+// through the names dialogs and the typed line: it is cut before the character the cut would
+// split, and the saved scene gives that name back.
+TEST_F(CliMacro, LongNamesAreCutBetweenCharacters)
+{
+    DialogHooks();  // the names dialogs take the macro's answers
+    const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC";
+    // 130 bytes each, the 127th byte inside a character: after the lead of a three-byte one,
+    // inside it, after the lead of a two-byte one.
+    const std::vector<std::string> names[] = {
+        {std::vector<std::string>(63, e)},
+        {std::vector<std::string>(62, e)},
+        {std::vector<std::string>(42, euro)},
+    };
+    const std::vector<std::string> tails[] = {{euro, "a"}, {euro, "b", "b"}, {e, "a", "a"}};
+    struct Place {
+        const char* what;
+        const char* before;
+        const char* set;  // the line that sets NAME, or the @answer of the dialog command after it
+        const char* prefix;  // what the setter puts before the name
+    };
+    const Place places[] = {
+        {"world names dialog", "ADD CUBE 1 1 1\n@select world 0\n", "@answer NAME\n@command 301\n", ""},
+        {"added names dialog", "ADD CUBE 1 1 1\n@command idm_converttoadded:\n@select added 0\n",
+         "@answer NAME\n@command 644\n", ""},
+        {"typed line", "ADD CUBE 1 1 1\n@select world 0\n", "SETNAMES NAME\n", " "},
+    };
+    for (const Place& p : places)
+        for (size_t n = 0; n < 3; n++) {
+            std::vector<std::string> characters = names[n];
+            if (n == 1) characters.insert(characters.begin(), "a");
+            // A typed line's word is shorter than 128 bytes: two words, the same bytes long.
+            if (*p.prefix) characters[20] = " " + std::string(characters[20].size() - 1, 'a');
+            characters.insert(characters.end(), tails[n].begin(), tails[n].end());
+            std::string name, kept = p.prefix;
+            bool cut = false;
+            for (const std::string& c : characters) {
+                name += c;
+                if (kept.size() + c.size() > 127) cut = true;
+                if (!cut) kept += c;
+            }
+            ASSERT_EQ(name.size(), 130u);
+            SCOPED_TRACE(std::string(p.what) + " " + std::to_string(n));
+            std::string set = p.set;
+            set.replace(set.rfind("NAME"), 4, name);
+            const std::string base = user + "/names";
+            cli_test::write_text((base + ".mac").c_str(), std::string(p.before) + set);
+            std::string out, err;
+            ASSERT_EQ(run({"macro", "run", "-", base + ".mac", base + ".zor"}, &out, &err), 0) << out << err;
+            // The saved scene read back: its object of the kept name, which the record keeps.
+            ASSERT_EQ(run({"scene", "extract", base + ".zor", kept, base + ".rec"}, &out, &err), 0) << out << err;
+            ASSERT_EQ(run({"mesh", "info", base + ".rec"}, &out, &err), 0) << err;
+            EXPECT_NE(out.find(kept + "\n"), std::string::npos) << out;
+        }
 }
 
 }  // namespace
