@@ -155,8 +155,8 @@ public:
     // which false selects).
     bool sweepPairs = true;
     // The contact solver takes the contacts of bodies that share none side by side, an
-    // iteration's beside the last one's too (the impulses are those of the contacts taken one by
-    // one in order, which false selects).
+    // iteration's beside the last one's too (the impulses are those of the same contacts taken
+    // one by one in the same order, which false selects).
     bool contactWaves = true;
     // A substep in which every body rests and no joint acts changes nothing once one such
     // substep has run: the rest of the call's substeps are passed over (false runs them all).
@@ -283,8 +283,10 @@ private:
     std::vector<Contact2D> contacts, previous;
     std::vector<int> previousFirst, previousCount;  // each body's run of `previous`
     // The runs of a substep's contacts (each body's), and their waves (solveContacts); each
-    // body's latest run (bodyRun) and its first (firstRun).
-    std::vector<int> runStart, runWave, bodyRun, waveStart, waveFill, waveRuns;
+    // body's waves: those below 64 as bits, and its first and latest past them (-1: none).
+    std::vector<int> runStart, runWave, waveStart, waveFill, waveRuns;
+    std::vector<uint64_t> bodyWaves;
+    std::vector<int> lateFirst, lateLast;
     std::vector<uint64_t> waveKeys;  // each wave's runs as they are sorted
     std::vector<int> runPlace, placeStart;  // each run's count of its wave and length, the counts' places
     std::vector<int> runBody;        // each run's body, beside the records (the passes after read it)
@@ -363,7 +365,7 @@ private:
     size_t groupQuads = 0, groupPairs = 0, groupHexes = 0;
     int slotCount = 0;
     bool layoutKept = false;
-    std::vector<int> firstRun, waveReach, waveGroups, waveSlot;
+    std::vector<int> waveReach, waveGroups, waveSlot;
     std::vector<int> islandParent;
     std::vector<unsigned char> islandFlags, islandMember, islandMark;
     int restGroups = 0;

@@ -3461,8 +3461,6 @@ void CPhysic2D::solveContacts(float h)
     // read again for every contact.
     // Each run's wave (see below) made in the same walk, once its contacts' other bodies are
     // known: its chain of loads and stores of the bodies' waves goes beside the matching's work.
-    // Each body's latest run (and its first) is kept as its contacts come, the runs' waves read
-    // through them: a run's other bodies need no second walk once its wave is known.
     Contact2D* const cs = contacts.data();
     const Contact2D* const old = previous.data();
     int* const starts = runStart.data();
@@ -3470,12 +3468,14 @@ void CPhysic2D::solveContacts(float h)
     const int known = (int)previousFirst.size();
     const int* const oldFirst = previousFirst.data();
     const int* const oldCount = previousCount.data();
-    bodyRun.assign((size_t)n, -1);
-    firstRun.resize((size_t)n);
+    bodyWaves.assign((size_t)n, 0);
+    lateFirst.resize((size_t)n);
+    lateLast.assign((size_t)n, -1);
     runWave.resize(made);
     runBody.resize(made);
-    int* const lastOf = bodyRun.data();
-    int* const firstOf = firstRun.data();
+    uint64_t* const wavesOf = bodyWaves.data();
+    int* const firstOf = lateFirst.data();
+    int* const lastOf = lateLast.data();
     int* const waveOf = runWave.data();
     int* const bodyOf = runBody.data();
     // The contacts that the position correction moves (deeper than the slop), in order: the walk
@@ -3497,14 +3497,13 @@ void CPhysic2D::solveContacts(float h)
         const float reach = 0.02f * (1.0f + contactTerms[(size_t)a].R);
         const int first = a < known ? oldFirst[a] : 0;
         const int end = a < known ? first + oldCount[a] : 0;
-        // The run's wave: the one after the latest wave of its bodies, found as the run is
-        // walked. A body met again in the run reads the run's own wave, below any till its end.
+        // The run's wave: the first that none of its bodies is in yet, the waves its bodies are in
+        // gathered as the run is walked (and past the 64 a body's bits hold, the one after the
+        // latest such wave of its bodies).
         const int run = runCount;
-        waveOf[run] = -1;
-        const int last = lastOf[a];
-        int wave = last >= 0 ? waveOf[last] : -1;
-        if (last < 0) firstOf[a] = run;
-        lastOf[a] = run;
+        const size_t p0 = p;
+        uint64_t taken = wavesOf[a];
+        int late = lastOf[a];
         for (; cs[p].a == a; p++) {
             Contact2D& c = cs[p];
             // The contact's keys in locals, read once for all the old ones.
@@ -3523,16 +3522,26 @@ void CPhysic2D::solveContacts(float h)
             changed |= pairOf[p] ^ pair;
             pairOf[p] = pair;
             if (b >= 0) {
-                const int seen = lastOf[b];
-                if (seen < 0) firstOf[b] = run;
-                else if (waveOf[seen] > wave) wave = waveOf[seen];
-                lastOf[b] = run;
+                taken |= wavesOf[b];
+                late = std::max(late, lastOf[b]);
             }
             // Written at each contact and kept where it is deeper than the slop: no guess to miss.
             deepAt[deeps] = (int)p;
             deeps += c.depth > SLOP;
         }
-        wave = contactWaves ? wave + 1 : run;
+        const int wave = ~taken ? __builtin_ctzll(~taken) : std::max(late, 63) + 1;
+        // The run's bodies are in its wave now (a body met again in the run is put there again).
+        auto join = [&](int x) {
+            if (wave < 64) {
+                wavesOf[x] |= (uint64_t)1 << wave;
+                return;
+            }
+            if (lastOf[x] < 0) firstOf[x] = wave;
+            lastOf[x] = wave;
+        };
+        join(a);
+        for (size_t q = p0; q < p; q++)
+            if (cs[q].b >= 0) join(cs[q].b);
         bodyOf[run] = a;
         waveOf[run] = wave;
         runCount++;
@@ -3543,14 +3552,17 @@ void CPhysic2D::solveContacts(float h)
     layoutKept = KEEP_SOLVE_LAYOUT_2D && changed == 0 && layout == solveLayout;
     solveLayout = layout;
 
-    // The iterations go over the contacts in order; the contacts of one body come in one run,
+    // The iterations go over the contacts run by run; the contacts of one body come in one run,
     // none of them naming it as its other body, so the run's own body is kept in locals through
     // its run (the same values in the same order as through its record). Runs that share no body
     // change nothing the other reads, so they may go in any order or side by side: each run is
-    // given the wave after the latest earlier run that shares a body with it, the waves go in
-    // order, and the runs of a wave side by side (below), so that the processor overlaps their
-    // chains of dependent operations. Every body meets its contacts in the order of the list, so
-    // the impulses are those of the list in order.
+    // given the first wave that holds no run sharing a body with it (the runs taken in the order
+    // of the list), the waves go in order, and the runs of a wave side by side (below), so that
+    // the processor overlaps their chains of dependent operations. A pile's runs fill a few waves
+    // (a box's run meets about six boxes, and a row's boxes take turns), where the wave after the
+    // latest earlier run sharing a body made as many waves as a row has boxes and a pile rows,
+    // each of a few runs. Every body meets its contacts in the order of the waves, so the impulses
+    // are those of the waves' runs taken one at a time in that order (contactWaves false).
     const size_t nc = contacts.size();
     const int runs = runCount;
     runStart.resize((size_t)runs);
@@ -3560,13 +3572,15 @@ void CPhysic2D::solveContacts(float h)
     // With the last substep's layout kept, its reaches, waves' orders and groups stand.
     if (!layoutKept) {
         // Each wave's latest last wave of the bodies it is the first to meet (a body's first wave
-        // and its last, for the iterations' overlap, are those of its first run and its latest).
+        // and its last, for the iterations' overlap).
         waveReach.assign((size_t)waves, -1);
-        for (int x = 0; x < n; x++)
-            if (bodyRun[(size_t)x] >= 0) {
-                const int first = runWave[(size_t)firstRun[(size_t)x]], latest = runWave[(size_t)bodyRun[(size_t)x]];
-                waveReach[(size_t)first] = std::max(waveReach[(size_t)first], latest);
-            }
+        for (int x = 0; x < n; x++) {
+            const uint64_t m = bodyWaves[(size_t)x];
+            if (!m && lateLast[(size_t)x] < 0) continue;
+            const int first = m ? __builtin_ctzll(m) : lateFirst[(size_t)x];
+            const int latest = lateLast[(size_t)x] >= 0 ? lateLast[(size_t)x] : 63 - __builtin_clzll(m);
+            waveReach[(size_t)first] = std::max(waveReach[(size_t)first], latest);
+        }
         // The runs of a wave go side by side in lanes of four, up to sixteen runs a group (the
         // longest runs first, so that the lanes of a group end close together): a group's lanes take
         // their runs' contacts in step, one contact of each at a time, each step's contacts side by
@@ -3628,7 +3642,9 @@ void CPhysic2D::solveContacts(float h)
     for (int k = 0; k < waves; k++) {
         if (!layoutKept) waveGroups[(size_t)k] = (int)groups.size();
         const int w0 = waveStart[(size_t)k], w1 = waveStart[(size_t)k + 1];
-        const int count = layoutKept ? waveGroups[(size_t)k + 1] - waveGroups[(size_t)k] : (w1 - w0 + 15) / 16;
+        // Without contactWaves each run is a group of its own, the groups taken one by one.
+        const int count = layoutKept ? waveGroups[(size_t)k + 1] - waveGroups[(size_t)k]
+                                     : contactWaves ? (w1 - w0 + 15) / 16 : w1 - w0;
         for (int g = 0, q = w0; g < count; g++) {
             // A group's lanes made once for a layout (kept, they are read back); its rows are
             // written each substep.
