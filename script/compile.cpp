@@ -39,6 +39,17 @@ bool treeCallsScript(Fonction* f, const OpNode* n) {
            treeCallsScript(f, n->sub2);
 }
 
+// True when tree n calls a built-in of f's table (its arguments and indices included).
+bool treeCallsBuiltin(Fonction* f, const OpNode* n) {
+    if (!n) return false;
+    if (n->kind == NODE_CALL) {
+        Fonction* c = CalleeOf(f, n->value);
+        if (c && c->builtinKind != 0) return true;
+    }
+    return treeCallsBuiltin(f, n->left) || treeCallsBuiltin(f, n->right) || treeCallsBuiltin(f, n->sub) ||
+           treeCallsBuiltin(f, n->sub2);
+}
+
 }  // namespace
 
 void Fonction::ReplaceSizeof(char* text) {
@@ -202,6 +213,9 @@ void Fonction::Compile() {
             }
         ResetTabStrings();
         compileStatement(i);
+        // A built-in may raise a run-time error, which must stop the function before the next
+        // statement: a statement that calls one ends its run of coded statements.
+        if (treeCallsBuiltin(this, s.tree1) || treeCallsBuiltin(this, s.tree3)) mergeLast = mergeHead = -1;
         if (compileFailedHard) {
             compileFailedHard = false;
             return;  // a structure assignment error stops the function at once

@@ -433,6 +433,51 @@ GTEST_TEST(Flow, FailedCallsLeaveTheirTargets) {
     }
 }
 
+// A built-in whose failure raises a run-time error stops the function at its own statement, also
+// where consecutive coded statements run as one block: the statements after it in the block do
+// not run (its own target takes the built-in's answer, as outside a block), in the walk, bytecode and
+// native code; the error names the statement after the failing one.
+GTEST_TEST(Flow, FailingBuiltInsEndTheirRuns) {
+    const std::string G = "int r, s, q, i, k;\nfloat x;\n";
+    const Case cases[] = {
+        // first, middle and last statement of a run
+        {"q = same(5) + fail();\nr = 1;\ns = 2;\n", "LOOP[1]: Test failure.\nr = 0\ns = 0\nq = 5\ni = 0\nk = 0\nx = 0\n"},
+        {"r = 1;\nq = same(5) + fail();\ns = 2;\nx = 1.5;\n",
+         "LOOP[2]: Test failure.\nr = 1\ns = 0\nq = 5\ni = 0\nk = 0\nx = 0\n"},
+        {"r = 1;\ns = 2;\nq = same(5) + fail();\nif (r < 0)\n{\n}\nk = 3;\n",
+         "LOOP[3]: Test failure.\nr = 1\ns = 2\nq = 5\ni = 0\nk = 0\nx = 0\n"},
+        // deep in an expression, as a float, as an argument of a built-in call of the run
+        {"r = 1;\nx = r * 2.5 + same(1 + same(2) * fail());\ns = 2;\n",
+         "LOOP[2]: Test failure.\nr = 1\ns = 0\nq = 0\ni = 0\nk = 0\nx = 3.5\n"},
+        {"r = 1;\nprint(same(fail()));\ns = 2;\nprint(s);\n", "0\nLOOP[2]: Test failure.\nr = 1\ns = 0\nq = 0\ni = 0\nk = 0\nx = 0\n"},
+        // in a loop body: the loop stops in its first turn
+        {"for (i = 0; i < 5; i++)\n{\nr = r + 1;\nq = fail();\ns = s + 1;\n}\nk = 1;\n",
+         "LOOP[3]: Test failure.\nr = 1\ns = 0\nq = 0\ni = 0\nk = 0\nx = 0\n"},
+        {"while (i < 5)\n{\ni = i + 1;\nq = same(i) * fail();\ns = s + 1;\n}\nk = 1;\n",
+         "LOOP[3]: Test failure.\nr = 0\ns = 0\nq = 0\ni = 1\nk = 0\nx = 0\n"},
+        // in an if, taken and then in its else
+        {"if (r == 0)\n{\nr = 1;\nq = fail() + 3;\ns = 2;\n}\nk = 1;\n",
+         "LOOP[3]: Test failure.\nr = 1\ns = 0\nq = 3\ni = 0\nk = 0\nx = 0\n"},
+        {"if (r != 0)\n{\nk = 1;\n}\nelse\n{\nr = 1;\nq = fail();\ns = 2;\n}\nk = 2;\n",
+         "LOOP[5]: Test failure.\nr = 1\ns = 0\nq = 0\ni = 0\nk = 0\nx = 0\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string src = G + "void LOOP()\n{\n" + c.source + "}\n";
+        for (int mode = 0; mode < 3; mode++) {  // the walk, bytecode, native code
+            Program p;
+            std::vector<std::string> m = CompileScriptAs(p, src + ENTRIES, mode == 2);
+            ASSERT_TRUE(m.empty()) << Joined(m);
+            if (mode == 0)
+                for (Fonction* f : {p.openFunction, p.loopFunction, p.closeFunction}) f->FlowRelease();
+            std::string out = RunScript(p, 1);
+            const size_t error = out.find("error: ");
+            ASSERT_NE(error, std::string::npos) << mode << " " << c.source << out;
+            out.erase(error, out.find('\n', error) + 1 - error);
+            EXPECT_EQ(out, c.expected) << "mode " << mode << ": " << c.source;
+        }
+    }
+}
+
 // Fast for loops whose body is straight arithmetic carrying a float value from turn to turn run
 // their turns after the first by a kernel that keeps that value in a register: the walk's values
 // in every back end, for chains through one statement or several, read as either operand or both,

@@ -87,7 +87,7 @@ GTEST_TEST(Native, StatementsGiveTheBytecodeResults) {
         "if ((a + 1) % 3 == 2 && t[1] <= 0 || c[0] != 97)\n{\nw = 1;\n}\nif (a - b >= 10 && y < x)\n{\nh = 2;\n}\n",
         // loops: a coded body in the fast loop, a condition code in a while
         "for (i = 0; i < 4; i++)\n{\nt[i] = i * a;\nu[i] = t[i] + x;\n}\nwhile (k * 2 > a + 3)\n{\nk = k - 1;\nw = w + k * y;\n}\n",
-        // a built-in raising an error in the middle of a merged run: the run ends, then the error
+        // a built-in raising an error amid coded statements: the statements after it do not run
         "r = 1;\nq = fail();\ns1 = 3;\nprint(s1);\nz = 4;\n",
         // whole loops as native code: a fixed and a moving bound, steps, nested, changed in the body
         "for (i = 0; i < k; i++)\n{\nk = k - 1;\nw = w + k * y;\n}\nfor (i = a - 9; i < k; i++)\n{\nk = k - 1;\nh = h + i;\n}\n"

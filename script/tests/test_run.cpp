@@ -188,14 +188,16 @@ GTEST_TEST(Run, BuiltInsAndTableRows) {
     // and so has the same call reached again inside its own arguments, through a self-call
     EXPECT_EQ(RunLoop("int a;\n", "a=rsum(4);\n", "int rsum(int n)\n{\nif (n<=0) return 0;\nreturn addAll(n,rsum(n-1));\n}\n"),
               "a = 10\n");
-    // merged runs of built-in calls with coded arguments
+    // a built-in call with coded arguments joins the run of coded statements before it and ends
+    // it (an error it raises stops the function before the next statement)
     Program p;
-    auto m = CompileScript(p, std::string("int a;\n") + ENTRIES + "void LOOP()\n{\nprint(1);\nprint(a+2);\nprint(3);\n}\n");
+    auto m = CompileScript(p, std::string("int a, b;\n") + ENTRIES +
+                                  "void LOOP()\n{\na=1;\nprint(a+2);\nprint(3);\nb=same(4);\nb=b+1;\n}\n");
     ASSERT_TRUE(m.empty()) << Joined(m);
     std::vector<int> kinds;
     for (int i = 0; i < p.loopFunction->nbStatements; i++) kinds.push_back(p.loopFunction->statements[i].statementKind);
-    EXPECT_EQ(kinds, (std::vector<int>{TYPE_OPGENERATED, TYPE_MERGED, TYPE_MERGED}));
-    EXPECT_EQ(RunScript(p), "1\n2\n3\na = 0\n");
+    EXPECT_EQ(kinds, (std::vector<int>{TYPE_OPGENERATED, TYPE_MERGED, TYPE_OPGENERATED, TYPE_OPGENERATED, TYPE_OPGENERATED}));
+    EXPECT_EQ(RunScript(p), "3\n3\na = 1\nb = 5\n");
 }
 
 GTEST_TEST(Run, VariadicArguments) {
