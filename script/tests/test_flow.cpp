@@ -450,9 +450,11 @@ GTEST_TEST(Flow, FailingBuiltInsEndTheirRuns) {
         {"r = 1;\nx = r * 2.5 + same(1 + same(2) * fail());\ns = 2;\n",
          "LOOP[2]: Test failure.\nr = 1\ns = 0\nq = 0\ni = 0\nk = 0\nx = 3.5\n"},
         {"r = 1;\nprint(same(fail()));\ns = 2;\nprint(s);\n", "0\nLOOP[2]: Test failure.\nr = 1\ns = 0\nq = 0\ni = 0\nk = 0\nx = 0\n"},
-        // in a loop body: the loop stops in its first turn
+        // in a loop body, amid it and at its end: the loop stops in its first turn
         {"for (i = 0; i < 5; i++)\n{\nr = r + 1;\nq = fail();\ns = s + 1;\n}\nk = 1;\n",
          "LOOP[3]: Test failure.\nr = 1\ns = 0\nq = 0\ni = 0\nk = 0\nx = 0\n"},
+        {"for (i = 0; i < 5; i++)\n{\nx = x + 1.5;\nr = r + 1;\nq = fail();\n}\nk = 1;\n",
+         "LOOP[4]: Test failure.\nr = 1\ns = 0\nq = 0\ni = 0\nk = 0\nx = 1.5\n"},
         {"while (i < 5)\n{\ni = i + 1;\nq = same(i) * fail();\ns = s + 1;\n}\nk = 1;\n",
          "LOOP[3]: Test failure.\nr = 0\ns = 0\nq = 0\ni = 1\nk = 0\nx = 0\n"},
         // in an if, taken and then in its else
