@@ -22,6 +22,7 @@
 #include "modelling/artefacts.h"
 #include "modelling/boxes.h"
 #include "modelling/coplanar.h"
+#include "modelling/degen.h"
 #include "modelling/extrusion.h"
 #include "modelling/flatten.h"
 #include "modelling/tileborders.h"
@@ -556,15 +557,22 @@ CObject3D* bevelled(CObject3D* t)
         t->InverseOrientation();
         return nullptr;
     }
-    CObject3D* u = ConvertLinear(a);
+    // The weld joins the strips and fans to the inset regions. The faces it leaves laid on each
+    // other back to back, and the faces of no area that the re-triangulation of the coplanar
+    // regions leaves, are repaired so that a closed mesh stays closed.
+    CObject3D* w = ConvertLinear(a);
     ReleaseObject(a);
-    if (!u) {
+    CObject3D* u = w ? RepairDegenerateFaces(w, nullptr) : nullptr;
+    if (!u || u->nFaces == 0) {
+        if (u) ReleaseObject(u);
         t->InverseOrientation();
         return nullptr;
     }
-    CObject3D* n = Optimize(u);
+    CObject3D* o = Optimize(u);
     ReleaseObject(u);
-    if (!n) {
+    CObject3D* n = o ? RepairDegenerateFaces(o, nullptr) : nullptr;
+    if (!n || n->nFaces == 0) {
+        if (n) ReleaseObject(n);
         t->InverseOrientation();
         return nullptr;
     }

@@ -358,13 +358,44 @@ CObject3D* CObject3D::ApplyBevel2(float x)
         }
         int n = (int)chain.size();
         if (n < 4) continue;
-        for (int i = 0; i <= n - 3; i++) {
-            const int V = (int)RV.size();
-            const CVector c0 = RV[(size_t)chain[0]], c1 = RV[(size_t)chain[i + 1]], c2 = RV[(size_t)chain[i + 2]];
-            newVertex(c0);
-            newVertex(c1);
-            newVertex(c2);
-            newFace(V, V + 2, V + 1, nT0, 0);
+        // A fan of the points from the first (the faces' corners copied), first, third, second.
+        auto fan = [&](const int* c, int m) {
+            for (int i = 0; i <= m - 3; i++) {
+                const int V = (int)RV.size();
+                const CVector c0 = RV[(size_t)c[0]], c1 = RV[(size_t)c[i + 1]], c2 = RV[(size_t)c[i + 2]];
+                newVertex(c0);
+                newVertex(c1);
+                newVertex(c2);
+                newFace(V, V + 2, V + 1, nT0, 0);
+            }
+        };
+        // A closed chain that passes a point twice (a strip end running back along the one
+        // before it, where thin regions meet) is loops joined at that point: a fan over the
+        // whole laid faces over each other and edges of four faces, so each loop of three
+        // points or more gets its own fan and a loop of two (there and back) none.
+        bool twice = false;
+        const bool closed = vdist2(RV[(size_t)chain[(size_t)n - 1]], RV[(size_t)chain[0]]) <= tol;
+        for (int i = 1; closed && i < n - 1 && !twice; i++)
+            for (int q = 0; q < i && !twice; q++) twice = vdist2(RV[(size_t)chain[(size_t)i]], RV[(size_t)chain[(size_t)q]]) <= tol;
+        if (!twice) {
+            fan(chain.data(), n);
+            continue;
+        }
+        std::vector<int> open;
+        for (int i = 0; i < n; i++) {
+            const CVector& p = RV[(size_t)chain[(size_t)i]];
+            size_t at = open.size();
+            for (size_t q = 0; q < open.size(); q++)
+                if (vdist2(RV[(size_t)open[q]], p) <= tol) {
+                    at = q;
+                    break;
+                }
+            if (at == open.size()) {
+                open.push_back(chain[(size_t)i]);
+                continue;
+            }
+            fan(open.data() + at, (int)(open.size() - at));
+            open.resize(at + 1);
         }
     }
 

@@ -70,6 +70,8 @@ const Command COMMANDS[] = {
     {304, "OEF Normal", 0, WHOLE, 0, 7 * 0.0031623},
     {315, "OEF Large", 0, WHOLE, 0, 15 * 0.0031623},
     {316, "OEF Extra Large", 0, WHOLE, 0, 50 * 0.0031623},
+    // Cuts the edges back by up to 0.4.
+    {519, "Bevel 0.4", 0, WHOLE, 0, 0.4},
 };
 
 // What a check compares: the counts and a digest of positions and corners.
