@@ -179,13 +179,14 @@ TEST_P(MeshSweep, EveryMeshStaysSound)
             ADD_FAILURE() << "no object left";
             continue;
         }
-        changed += !(digest(r) == before);
-        if (str_Attention[0] && !(digest(r) == before)) ADD_FAILURE() << "changed with the message: " << str_Attention;
+        const bool same = digest(r) == before;
+        changed += !same;
+        if (str_Attention[0] && !same) ADD_FAILURE() << "changed with the message: " << str_Attention;
         // A face of no area split (the tessellations) gives faces of no area.
         if (flat == 0) {
             EXPECT_EQ(shapecheck::facesWithoutArea(r), 0);
         }
-        if (closed && !(digest(r) == before)) {
+        if (closed && !same) {
             EXPECT_TRUE(cgalmesh::ClosedByPosition(r)) << "open " << cgalmesh::OpenByPosition(r);
             const double v = cgalmesh::Volume(r);
             if (c.volume >= 0) {

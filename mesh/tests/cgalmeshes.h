@@ -134,7 +134,8 @@ bool ClosedByPosition(const CObject3D* o);
 // outline passes one point twice cancel out. 0 for a mesh closed by position.
 int OpenByPosition(const CObject3D* o);
 
-// The mesh NAME of the OFF file FOLDER + NAME + ".off" (Load).
+// The mesh NAME of the OFF file FOLDER + NAME + ".off" (Load), read once a process: a later call
+// makes a new object of what the first read.
 CObject3D* LoadFrom(const std::string& folder, const std::string& name);
 
 // The mesh NAME of the archive as a mesh object at the origin (name set, normals computed, world

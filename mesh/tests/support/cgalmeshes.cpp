@@ -3,6 +3,9 @@
 // sources unoptimised, and these loops over whole meshes took most of some tests' time there.
 #include "mesh/tests/cgalmeshes.h"
 
+#include <map>
+#include <mutex>
+
 namespace cgalmesh {
 
 const std::vector<Closed>& ClosedMeshes()
@@ -213,12 +216,14 @@ static bool polygonTriangles(const std::vector<CVector>& points, const std::vect
     return true;
 }
 
-CObject3D* LoadFrom(const std::string& dir, const std::string& name)
+// The points and triangles of the OFF file FOLDER + NAME + ".off"; false with a test failure when
+// it cannot be read.
+static bool readMesh(const std::string& dir, const std::string& name, std::vector<CVector>& points, std::vector<int>& tris)
 {
     std::ifstream in(dir + name + ".off", std::ios::binary);
     if (!in) {
         ADD_FAILURE() << "no mesh " << name << " in the archive";
-        return nullptr;
+        return false;
     }
     std::stringstream whole;
     whole << in.rdbuf();
@@ -250,14 +255,14 @@ CObject3D* LoadFrom(const std::string& dir, const std::string& name)
         }
         return v;
     };
-    if (lines.empty()) return nullptr;
+    if (lines.empty()) return false;
     size_t at = 0;
     // "OFF" alone on its line or followed by the counts; also COFF, NOFF...
     const std::string first = text.substr(lines[0].first, lines[0].second - lines[0].first);
     const size_t off = first.find("OFF");
     if (off == std::string::npos) {
         ADD_FAILURE() << name << ": not an OFF file";
-        return nullptr;
+        return false;
     }
     std::vector<double> head;
     {
@@ -273,52 +278,94 @@ CObject3D* LoadFrom(const std::string& dir, const std::string& name)
     if (head.empty() && at < lines.size()) numbers(at++, 3, head);
     if (head.size() < 2) {
         ADD_FAILURE() << name << ": no counts";
-        return nullptr;
+        return false;
     }
     const int nv = (int)head[0], nf = (int)head[1];
     if (nv < 0 || nf < 0 || at + (size_t)nv + (size_t)nf > lines.size()) {
         ADD_FAILURE() << name << ": counts " << nv << " " << nf << " beyond the file";
-        return nullptr;
+        return false;
     }
     std::vector<double> line;
-    std::vector<CVector> points((size_t)nv);
+    points.assign((size_t)nv, CVector{});
     for (int i = 0; i < nv; i++) {
         const std::vector<double>& w = numbers(at++, 3, line);
         if (w.size() < 3) {
             ADD_FAILURE() << name << ": short vertex line " << i;
-            return nullptr;
+            return false;
         }
         points[(size_t)i].Init((float)w[0], (float)w[1], (float)w[2]);
     }
-    std::vector<int> tris, c;
+    std::vector<int> c;
+    tris.clear();
     for (int j = 0; j < nf; j++) {
         const std::vector<double>& w = numbers(at++, 64, line);
         const int n = w.empty() ? 0 : (int)w[0];
         if (n < 3 || (int)w.size() < n + 1) {
             ADD_FAILURE() << name << ": bad face line " << j;
-            return nullptr;
+            return false;
         }
         c.resize((size_t)n);
         for (int k = 0; k < n; k++) {
             c[(size_t)k] = (int)w[(size_t)k + 1];
             if (c[(size_t)k] < 0 || c[(size_t)k] >= nv) {
                 ADD_FAILURE() << name << ": face " << j << " names vertex " << c[(size_t)k];
-                return nullptr;
+                return false;
             }
         }
         if (n > 3 && polygonTriangles(points, c, tris)) continue;
         // The fan, reversed into the mesh code's winding.
         for (int k = 1; k + 1 < n; k++) tris.insert(tris.end(), {c[0], c[(size_t)k + 1], c[(size_t)k]});
     }
+    return true;
+}
+
+// A mesh as read once (points, triangles, and whether they wind inwards): the sweeps load every
+// archive mesh once for each of their rows, and reading the text took a fifth of a row.
+struct ReadMesh {
+    std::vector<CVector> points;
+    std::vector<int> tris;
+    bool inwards = false;
+};
+
+// The mesh's object, wound outwards.
+static CObject3D* meshObject(const ReadMesh& m)
+{
+    const int nv = (int)m.points.size(), nt = (int)m.tris.size() / 3;
     CObject3D* o = new CObject3D;
-    const int nt = (int)tris.size() / 3;
     o->Init(nv, nt);
     std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)nv);
     std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)nt);
-    for (int i = 0; i < nv; i++) o->Vertices[i].Stok = points[(size_t)i];
-    for (int j = 0; j < nt; j++) o->Faces[j].Init(tris[(size_t)3 * j], tris[(size_t)3 * j + 1], tris[(size_t)3 * j + 2]);
-    if (ClosedByPosition(o) && Volume(o) < 0)
-        for (int j = 0; j < nt; j++) o->Faces[j].Init(o->Faces[j].v0, o->Faces[j].v2, o->Faces[j].v1);
+    for (int i = 0; i < nv; i++) o->Vertices[i].Stok = m.points[(size_t)i];
+    for (int j = 0; j < nt; j++) {
+        const int* t = &m.tris[(size_t)3 * j];
+        if (m.inwards)
+            o->Faces[j].Init(t[0], t[2], t[1]);
+        else
+            o->Faces[j].Init(t[0], t[1], t[2]);
+    }
+    return o;
+}
+
+CObject3D* LoadFrom(const std::string& dir, const std::string& name)
+{
+    static std::mutex lock;
+    static std::map<std::string, ReadMesh> read;
+    CObject3D* o = nullptr;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        const auto it = read.find(dir + name);
+        if (it != read.end()) {
+            o = meshObject(it->second);
+        } else {
+            ReadMesh m;
+            if (!readMesh(dir, name, m.points, m.tris)) return nullptr;
+            o = meshObject(m);
+            m.inwards = ClosedByPosition(o) && Volume(o) < 0;
+            if (m.inwards)
+                for (int j = 0; j < o->nFaces; j++) o->Faces[j].Init(o->Faces[j].v0, o->Faces[j].v2, o->Faces[j].v1);
+            read.emplace(dir + name, std::move(m));
+        }
+    }
     std::snprintf(o->Name, sizeof o->Name, "%s", name.c_str());
     o->SetFaces();
     o->CalculateNormals(-1);
