@@ -18,9 +18,16 @@
 // The oldest queued answer, removed from the queue; false when none is queued.
 bool TakeMacroAnswer(std::string* answer);
 
+// The words of an answer: runs of characters between spaces (or tabs), where a part between double
+// quotes keeps its spaces and tabs (`"a b"` one word, `""` an empty word, `x="a b"` the word
+// `x=a b`) and, inside quotes, \" stands for a quote and \\ for a backslash (any other backslash
+// is itself). Outside quotes every character is itself. False for a quote left open.
+bool AnswerWords(const std::string& text, std::vector<std::string>* words);
+
 // What a dialog makes of the answer it takes: Cancel (none queued, or "cancel"), OK with the
-// values the dialog shows ("ok"), or OK with values (any other text: its words in the order of
-// the dialog's fields, or a path; text holds the whole answer).
+// values the dialog shows ("ok"), or OK with values (any other text: its words (AnswerWords) in
+// the order of the dialog's fields, or a path; text holds the whole answer, but for an answer of
+// one quoted word, which it holds unquoted: `"cancel"` is that text, not a Cancel).
 struct DialogAnswer {
     enum Kind { Cancel, Ok, Values } kind = Cancel;
     std::string text;

@@ -431,7 +431,8 @@ struct Run {
         if (d == "@answer") {
             const size_t at = text.find("@answer") + 7;
             const size_t start = text.find_first_not_of(" \t", at);
-            if (start == std::string::npos) return bad(text);
+            std::vector<std::string> values;
+            if (start == std::string::npos || !AnswerWords(text.substr(start), &values)) return bad(text);
             QueueMacroAnswer(text.substr(start));
             return;
         }

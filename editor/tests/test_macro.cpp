@@ -774,6 +774,41 @@ TEST_F(Macro, SceneElementsFromTheElementsFolder)
 }
 
 // ------------------------------------------------------------------ dialogs and browsers
+// An answer's words, and what a dialog takes of it: quotes keep spaces and give empty values,
+// \" and \\ inside them; the words of an answer without quotes as the spaces part them.
+TEST_F(Macro, AnswerWordsAndQuotes)
+{
+    const struct {
+        const char* answer;
+        DialogAnswer::Kind kind;
+        std::vector<std::string> values;
+        const char* text;  // what a whole-text dialog takes
+    } cases[] = {
+        {"1 2  3", DialogAnswer::Values, {"1", "2", "3"}, "1 2  3"},
+        {"a\\b c\"d e\"", DialogAnswer::Values, {"a\\b", "cd e"}, "a\\b c\"d e\""},
+        {"\"a b\" c", DialogAnswer::Values, {"a b", "c"}, "\"a b\" c"},
+        {"\"\"", DialogAnswer::Values, {""}, ""},
+        {"x \"\" y", DialogAnswer::Values, {"x", "", "y"}, "x \"\" y"},
+        {"#12=\"a b\"", DialogAnswer::Values, {"#12=a b"}, "#12=\"a b\""},
+        {"  \"say \\\"hi\\\" \\\\ \\n\"", DialogAnswer::Values, {"say \"hi\" \\ \\n"}, "say \"hi\" \\ \\n"},
+        {"\"cancel\"", DialogAnswer::Values, {"cancel"}, "cancel"},
+        {"cancel", DialogAnswer::Cancel, {}, "cancel"},
+        {"ok", DialogAnswer::Ok, {}, "ok"},
+        // A quote left open: the words as the spaces part them.
+        {"\"a b", DialogAnswer::Values, {"\"a", "b"}, "\"a b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        std::vector<std::string> words;
+        EXPECT_EQ(AnswerWords(c.answer, &words), std::string(c.answer) != "\"a b");
+        QueueMacroAnswer(c.answer);
+        const DialogAnswer a = TakeDialogAnswer();
+        EXPECT_EQ(a.kind, c.kind);
+        EXPECT_EQ(a.values, c.values);
+        EXPECT_EQ(a.text, c.text);
+    }
+}
+
 TEST_F(Macro, DialogsAndBrowsersTakeTheQueuedAnswerFirst)
 {
     // The browsers of the frame's actions: a path chosen; a save refused over a file with '!'.
