@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <tuple>
@@ -178,6 +179,7 @@ private:
             const double area2 = n1[0] * n1[0] + n1[1] * n1[1] + n1[2] * n1[2];
             if (!(turn > 0) || !(area2 > 1e-12 * l2 * l2)) return false;
         }
+        if (folds(a, b, pair)) return false;
         alive[(size_t)pair[0]] = alive[(size_t)pair[1]] = 0;
         for (int j : at(b)) {
             for (int& v : faces[(size_t)j])
@@ -187,6 +189,51 @@ private:
         around[(size_t)b].clear();
         rep[(size_t)b] = a;
         return true;
+    }
+
+    // The normal of face j with b read as a (unit, in double).
+    std::array<double, 3> normalWith(int j, int a, int b) const
+    {
+        CVector q[3];
+        for (int k = 0; k < 3; k++) q[k] = P(faces[(size_t)j][k] == b ? a : faces[(size_t)j][k]);
+        std::array<double, 3> n = crossOf(q[0], q[1], q[2]);
+        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (double& c : n) c = l > 0 ? c / l : 0;
+        return n;
+    }
+    // Whether collapsing b onto a folds the surface onto itself somewhere around them: two faces
+    // across an edge turned nearly back onto each other (a thin part pressed flat, its two sides
+    // on each other), where they were not before.
+    bool folds(int a, int b, const int pair[2])
+    {
+        std::vector<int> moved;
+        for (int n : {a, b})
+            for (int j : at(n))
+                if (j != pair[0] && j != pair[1]) moved.push_back(j);
+        auto corner = [a, b](int v) { return v == b ? a : v; };
+        const double fold = -0.95;
+        for (int j : moved) {
+            const std::array<double, 3> nj = normalWith(j, a, b), oj = normalWith(j, -1, -1);
+            for (int k = 0; k < 3; k++) {
+                const int u = corner(faces[(size_t)j][k]), v = corner(faces[(size_t)j][(k + 1) % 3]);
+                // The faces running back along u -> v once b is a: at u, or at b when u is a.
+                for (int from : {u, u == a ? b : -1}) {
+                    if (from < 0) continue;
+                    for (int g : at(from)) {
+                        if (g == j || g == pair[0] || g == pair[1]) continue;
+                        const std::array<int, 3>& c = faces[(size_t)g];
+                        bool back = false;
+                        for (int e = 0; e < 3; e++) back |= corner(c[e]) == v && corner(c[(e + 1) % 3]) == u;
+                        if (!back) continue;
+                        const std::array<double, 3> ng = normalWith(g, a, b), og = normalWith(g, -1, -1);
+                        const double now = nj[0] * ng[0] + nj[1] * ng[1] + nj[2] * ng[2];
+                        const double was = oj[0] * og[0] + oj[1] * og[1] + oj[2] * og[2];
+                        if (now < fold && now < was) return true;
+                    }
+                }
+            }
+        }
+        return false;
     }
 
     // Moves every vertex to the place of the point its own point was collapsed into and marks
