@@ -982,11 +982,9 @@ TEST(Welding, TagWeldAndCleanUps)
         CObject3D* pb = PostBoolCP(sp);
         mfix::valid(pb);
         mfix::closed(pb);
-        // The boolean simplification inside may fan through straight corners (zero-area faces);
-        // the shape is unchanged.
         CObject3D* oef = OEF_Function(o, 2.0f);
         ASSERT_NE(oef, nullptr);
-        mfix::valid(oef, false);
+        mfix::valid(oef);
         mfix::closed(oef);
         EXPECT_NEAR(mfix::volume(oef), v, 1e-3 * std::fabs(v)) << s.name;
         release(oef);
