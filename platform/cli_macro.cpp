@@ -624,7 +624,7 @@ struct Run {
     }
 };
 
-// The scene saved as OUT; false with the reason on stderr.
+// The scene saved as OUT (".zor" added unless OUT ends in it); false with the reason on stderr.
 bool save(const char* out)
 {
     // As the save dialog's action: default options, no thumbnail.
@@ -636,9 +636,11 @@ bool save(const char* out)
         std::fprintf(stderr, "kestomar macro run: '%s' could not be written\n", out);
         return false;
     }
+    // The save names the scene after the file it wrote, which has the extension added when OUT
+    // lacks it.
     struct stat st;
-    const long long bytes = stat(out, &st) == 0 ? (long long)st.st_size : -1;
-    std::printf("saved %s bytes %lld\n", out, bytes);
+    const long long bytes = stat(ZOR_FILENAME, &st) == 0 ? (long long)st.st_size : -1;
+    std::printf("saved %s bytes %lld\n", ZOR_FILENAME, bytes);
     return true;
 }
 

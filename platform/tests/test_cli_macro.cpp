@@ -109,6 +109,28 @@ TEST_F(CliMacro, RelativePathsAreTheCallersFolders)
     ASSERT_EQ(chdir(here), 0);
 }
 
+// OUT without the scene extension is saved with it added: the line names the file written and
+// gives its size, and the name asked for is not written.
+TEST_F(CliMacro, SavedNamesTheFileWritten)
+{
+    const std::string base = user + "/named";
+    cli_test::write_text((base + ".mac").c_str(), "ADD CUBE 1 1 1\n");
+    const struct {
+        const char* out;
+        const char* written;
+    } cases[] = {{".zor", ".zor"}, {".ZORVR", ".ZORVR"}, {".scn", ".scn.zor"}, {"", ".zor"}};
+    for (const auto& c : cases) {
+        const std::string out = base + "-out" + c.out, written = base + "-out" + c.written;
+        std::filesystem::remove(written);
+        std::string text, err;
+        ASSERT_EQ(run({"macro", "run", "-", base + ".mac", out}, &text, &err), 0) << text << err;
+        ASSERT_TRUE(std::filesystem::exists(written)) << c.out;
+        const std::string line = "saved " + written + " bytes " + std::to_string(std::filesystem::file_size(written)) + "\n";
+        EXPECT_NE(text.find(line), std::string::npos) << c.out << "\n" << text;
+        if (written != out) EXPECT_FALSE(std::filesystem::exists(out)) << c.out;
+    }
+}
+
 // A name longer than the 127 bytes an object keeps, of two- and three-byte characters, set
 // through the names dialogs and the typed line: it is cut before the character the cut would
 // split, and the saved scene gives that name back.
