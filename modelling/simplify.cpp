@@ -1228,81 +1228,8 @@ void Simplifyier::plane_sums()
     }
 }
 
-void Simplifyier::pack_in_halves()
-{
-    const size_t n = triangles.size(), nv = vertices.size(), half = n / 2;
-    size_t kept[2] = {0, 0};
-    // Each half of the triangles packed within its own place, its corners counted by vertex.
-    inParts(2, 2, [&](size_t, size_t, int h) {
-        const size_t begin = h == 0 ? 0 : half, end = h == 0 ? half : n;
-        std::vector<int>& count = halfCounts[h];
-        count.assign(nv, 0);
-        size_t dst = begin;
-        for (size_t i = begin; i < end; i++) {
-            if ((i - begin) % STRETCH == 0 && halted()) return;
-            if (triangles[i].deleted) continue;
-            for (const int v : triangles[i].v) count[(size_t)v]++;
-            if (dst != i) {
-                triangles[dst] = triangles[i];
-                corners[dst] = corners[i];
-            }
-            dst++;
-        }
-        kept[h] = dst - begin;
-    });
-    if (halted()) return;
-    const size_t live = kept[0] + kept[1];
-    // Each half of the vertices its ranges, and where each half of the triangles puts its
-    // references to them (the first half's before the second's, in triangle order): the second
-    // half's ranges end where the references end.
-    inParts(nv, 2, [&](size_t begin, size_t end, int k) {
-        size_t own = 0;
-        for (size_t i = begin; i < end; i++) own += (size_t)(halfCounts[0][i] + halfCounts[1][i]);
-        int at = k == 0 ? 0 : (int)(3 * live - own);
-        for (size_t i = begin; i < end; i++) {
-            const int first = halfCounts[0][i], second = halfCounts[1][i];
-            vertices[i].tstart = at;
-            vertices[i].tcount = first + second;
-            halfCounts[0][i] = at;
-            halfCounts[1][i] = at + first;
-            at += first + second;
-        }
-    });
-    if (refs.size() > 3 * live) refs.resize(3 * live);
-    if (!grow(refs, 3 * live, [this] { return halted(); })) return;
-    // The second half moved down behind the first (forwards: it only ever moves down), and each
-    // half's references placed.
-    inParts(2, 2, [&](size_t, size_t, int h) {
-        const size_t from = h == 0 ? 0 : half, to = h == 0 ? 0 : kept[0];
-        std::vector<int>& at = halfCounts[h];
-        for (size_t m = 0; m < kept[h]; m++) {
-            if (m % STRETCH == 0 && halted()) return;
-            const size_t id = to + m;
-            if (id != from + m) {
-                triangles[id] = triangles[from + m];
-                corners[id] = corners[from + m];
-            }
-            const SimplifyierTriangle& t = triangles[id];
-            refs[(size_t)at[(size_t)t.v[0]]++] = SimplifyierRef{(int)id, t.v[1], t.v[2], 0, t.locked};
-            refs[(size_t)at[(size_t)t.v[1]]++] = SimplifyierRef{(int)id, t.v[2], t.v[0], 1, t.locked};
-            refs[(size_t)at[(size_t)t.v[2]]++] = SimplifyierRef{(int)id, t.v[0], t.v[1], 2, t.locked};
-        }
-    });
-    if (halted()) return;
-    triangles.resize(live);
-    corners.resize(live);
-}
-
 void Simplifyier::update_mesh(int pass)
 {
-    // In two parts, each half's packing and references on the thread that lists and collapses it
-    // (pass 0 packs nothing, and load made its references). Made by the calling thread, they came
-    // to the other one a cache line at a time.
-    if (pass > 0 && partsFor(triangles.size()) == 2) {
-        pack_in_halves();
-        loadedRefs = loadedSums = false;
-        return;
-    }
     if (pass > 0) {
         size_t dst = 0;
         for (size_t i = 0; i < triangles.size(); i++)

@@ -146,12 +146,6 @@ private:
     // into (*starts)[i] (one more entry at the end) for set_ranges.
     void build_refs(std::vector<int>* starts = nullptr);
     void set_ranges(const std::vector<int>& first);
-    // The live triangles packed in their order and the references made again from them, in two
-    // parts on the pool's threads, each packing and referring a half of the triangles and setting
-    // the ranges of a half of the vertices: the pass's listing and collapses of a half find them in
-    // their own processor's cache.
-    void pack_in_halves();
-    std::vector<int> halfCounts[2];  // pack_in_halves: per vertex, each half's corners, then places
     // Per corner of every triangle, 1 when the edge from that corner to the next is held by no
     // other triangle (from the references).
     void find_open_corners();
