@@ -114,6 +114,30 @@ int levelOf(int id, const int* ids, int n)
     return 0;
 }
 
+// The vertex and face tags of an object, which the meshing overwrites (CleanNaN marks what it
+// keeps).
+struct Tags {
+    std::vector<int> vertices, faces;
+};
+Tags tagsOf(const CObject3D* o)
+{
+    Tags t{std::vector<int>((size_t)o->nVertices), std::vector<int>((size_t)o->nFaces)};
+    for (int v = 0; v < o->nVertices; v++) t.vertices[(size_t)v] = o->Vertices[v].tag;
+    for (int f = 0; f < o->nFaces; f++) t.faces[(size_t)f] = o->Faces[f].tag;
+    return t;
+}
+
+// A meshing that made nothing ("The Point Cloud is not enough defined.") returns a copy of its
+// object: the copy is dropped and the object gets its tags back, so that the scene is as it was.
+bool keptAfterFailure(CObject3D* o, const Tags& t, CObject3D* made)
+{
+    if (!made || !CloudTriangulationFailed()) return false;
+    releaseBehind(made);
+    for (int v = 0; v < o->nVertices && (size_t)v < t.vertices.size(); v++) o->Vertices[v].tag = t.vertices[(size_t)v];
+    for (int f = 0; f < o->nFaces && (size_t)f < t.faces.size(); f++) o->Faces[f].tag = t.faces[(size_t)f];
+    return true;
+}
+
 // The grid triangulations and both ball pivotings (16509 ... 16701): the meshing front end with
 // the keys as they were when the command was posted.
 void pointCloudMeshing(int id, int)
@@ -128,8 +152,10 @@ void pointCloudMeshing(int id, int)
     if (c < 0) return;
     busy();
     const bool ball = (id >= 16524 && id <= 16533) || (id >= 16549 && id <= 16562) || snapped;
-    CObject3D* made = PointCloudMeshingCommand(id, Scene.WorldObjects[c], TabKeys);
-    if (!made || droppedOnCancel(made)) return;
+    CObject3D* o = Scene.WorldObjects[c];
+    const Tags tags = tagsOf(o);
+    CObject3D* made = PointCloudMeshingCommand(id, o, TabKeys);
+    if (!made || droppedOnCancel(made) || keptAfterFailure(o, tags, made)) return;
     intoSlot(Scene.WorldObjects, c, made, true);
     TooltipMessageEditor(snapped ? "MODELIZE POINT CLOUD BALL PIVOTING WITH SNAPS"
                                  : ball ? "MODELIZE POINT CLOUD BALL PIVOTING" : "MODELIZE POINT CLOUD");
@@ -186,30 +212,6 @@ CObject3D* remodelAddedPoints(CObject3D* o, int radius)
     ReleaseObject(copy);
     if (made) made->Status = 0;
     return made;
-}
-
-// The vertex and face tags of an object, which the meshing overwrites (CleanNaN marks what it
-// keeps).
-struct Tags {
-    std::vector<int> vertices, faces;
-};
-Tags tagsOf(const CObject3D* o)
-{
-    Tags t{std::vector<int>((size_t)o->nVertices), std::vector<int>((size_t)o->nFaces)};
-    for (int v = 0; v < o->nVertices; v++) t.vertices[(size_t)v] = o->Vertices[v].tag;
-    for (int f = 0; f < o->nFaces; f++) t.faces[(size_t)f] = o->Faces[f].tag;
-    return t;
-}
-
-// A meshing that made nothing ("The Point Cloud is not enough defined.") returns a copy of its
-// object: the copy is dropped and the object gets its tags back, so that the scene is as it was.
-bool keptAfterFailure(CObject3D* o, const Tags& t, CObject3D* made)
-{
-    if (!made || !CloudTriangulationFailed()) return false;
-    releaseBehind(made);
-    for (int v = 0; v < o->nVertices && (size_t)v < t.vertices.size(); v++) o->Vertices[v].tag = t.vertices[(size_t)v];
-    for (int f = 0; f < o->nFaces && (size_t)f < t.faces.size(); f++) o->Faces[f].tag = t.faces[(size_t)f];
-    return true;
 }
 
 // "Remodelize Surfaces" (16539 to 16542, 16613) and the layered re-mesh (16609 to 16612): a world

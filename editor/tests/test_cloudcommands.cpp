@@ -176,14 +176,17 @@ void MeshingRowsRun(MeshCommandTest& t, std::initializer_list<MeshingCase> cases
         CObject3D* made = Scene.WorldObjects[0];
         EXPECT_EQ(made->nFaces, direct->nFaces) << c.id;
         EXPECT_EQ(made->nVertices, direct->nVertices) << c.id;
-        // 160 cells leave this box's points apart.
-        if (c.id != 16561) {
-            EXPECT_GT(made->nFaces, 20) << c.id;
+        EXPECT_EQ(Scene.NbWorldObjects, 1);
+        // 160 cells leave this box's points apart: nothing is made and the cloud stays in its slot.
+        if (c.id == 16561) {
+            EXPECT_EQ(made->nFaces, 0);
+            EXPECT_STREQ(tooltipmsgstr, "") << c.id;
+            continue;
         }
+        EXPECT_GT(made->nFaces, 20) << c.id;
         EXPECT_TRUE(SoundObject(made)) << c.id;
         EXPECT_EQ(made->SceneValues[5], 1) << c.id;
         EXPECT_STREQ(tooltipmsgstr, c.tooltip) << c.id;
-        EXPECT_EQ(Scene.NbWorldObjects, 1);
     }
 }
 

@@ -802,7 +802,9 @@ TEST_F(UndoProperty, SmoothBytesOtherThanTheDefaultAreGivenBack)
 // record. In vertex mode: the plane grown from every tenth vertex of quads_to_stitch changed the
 // marks with no record; the hole closing over the corners of corner_with_hole's first ten faces
 // (with its last seven faces marked) failed, yet left 5 vertex and 2 face marks changed, the
-// face mode on and a record.
+// face mode on and a record. The refined ball pivoting of elephant-with-holes' vertices at the
+// eighth radius makes no face: it said so, yet put a copy of the object with other marks in its
+// slot, with a record.
 TEST_F(UndoProperty, CommandsOnAnImportedMeshAreUndoneOrChangeNothing)
 {
     enum Marks { TEN_FACES, TENTH_VERTICES, CORNERS_OF_TEN_FACES };
@@ -817,6 +819,8 @@ TEST_F(UndoProperty, CommandsOnAnImportedMeshAreUndoneOrChangeNothing)
         {"quads_to_stitch", TENTH_VERTICES, {"PLANE FROM SELECTED vertices", 16706, {}, VERTICES}, nullptr},
         {"corner_with_hole", CORNERS_OF_TEN_FACES, {"CLOSE HOLE vertices", 16039, {}, VERTICES},
          "Triangulation failed, try to 'flatten', or 'remove artefacts'."},
+        {"elephant-with-holes", TEN_FACES, {"REFINED BALL PIVOTING 8", 16556, {}, WORLD},
+         "The Point Cloud is not enough defined."},
     };
     for (const auto& c : cases) {
         const std::string path = cgalmesh::Folder() + c.mesh + ".off";
@@ -850,9 +854,14 @@ TEST_F(UndoProperty, CommandsOnAnImportedMeshAreUndoneOrChangeNothing)
         startLog();
         const std::string before = sceneBytes();
         str_Attention[0] = 0;
+        // The meshing says its refusal as information, the others as an error.
+        static std::string said;
+        said.clear();
+        POK_INFO = [](const char* text) { said = text; };
         run(c.command, 0);
+        POK_INFO = [](const char*) {};
         if (c.refusal) {
-            EXPECT_STREQ(str_Attention, c.refusal) << c.command.name;
+            EXPECT_EQ(str_Attention[0] ? std::string(str_Attention) : said, c.refusal) << c.command.name;
             EXPECT_EQ(UndoRecordCount(), 0) << c.command.name;
             EXPECT_EQ(firstDifference(sceneBytes(), before), "same") << c.command.name;
         } else {
