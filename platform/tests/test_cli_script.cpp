@@ -224,7 +224,7 @@ TEST(CliScript, ScriptsCallTheBuiltInTable) {
     EXPECT_EQ(cli_test::run({"script", "check", "groups.kss"}, &out, &err), 0) << out << err;
     EXPECT_EQ(out, "");
     EXPECT_EQ(cli_test::run({"script", "run", "groups.kss"}, &out, &err), 1);
-    EXPECT_EQ(out, "LOOP[5]: Not implemented: setNormal.\n");
+    EXPECT_EQ(out, "LOOP[4]: Not implemented: setNormal.\n");
     EXPECT_NE(err.find("Not implemented: setNormal."), std::string::npos) << err;
 }
 
