@@ -242,21 +242,23 @@ void unwarp(int id, int)
     CObject3D* o = TOGGLE_SELECTION ? nullptr : current();
     if (!o) return nothing();
     const char* tip = "UNWARP MAPPING";
+    int groups = 0;
     switch (id) {
-    case 16352: MappingCoordsSeams(o, 0.5f, true); break;
-    case 16353: MappingCoordsSeams(o, 0.7f, true); break;
-    case 16354: MappingCoordsSeams(o, 0.9f, true); break;
-    case 16355: MappingCoordsSeams(o, 0.95f, true); break;
-    case 16356: MappingCoordsSeams(o, -0.01f, false); break;
-    case 16348: MappingCoordsSeams(o, 0.5f, false); break;
-    case 16349: MappingCoordsSeams(o, 0.7f, false); break;
-    case 16350: MappingCoordsSeams(o, 0.9f, false); break;
-    case 16351: MappingCoordsSeams(o, 0.95f, false); break;
+    case 16352: groups = MappingCoordsSeams(o, 0.5f, true); break;
+    case 16353: groups = MappingCoordsSeams(o, 0.7f, true); break;
+    case 16354: groups = MappingCoordsSeams(o, 0.9f, true); break;
+    case 16355: groups = MappingCoordsSeams(o, 0.95f, true); break;
+    case 16356: groups = MappingCoordsSeams(o, -0.01f, false); break;
+    case 16348: groups = MappingCoordsSeams(o, 0.5f, false); break;
+    case 16349: groups = MappingCoordsSeams(o, 0.7f, false); break;
+    case 16350: groups = MappingCoordsSeams(o, 0.9f, false); break;
+    case 16351: groups = MappingCoordsSeams(o, 0.95f, false); break;
     default:
         tip = "UNWARP MAPPING BASE";
-        MappingCoordsSeamsBase(o, id == 16384 ? 0.5f : id == 16385 ? 0.7f : id == 16386 ? 0.9f : 0.95f, false);
+        groups = MappingCoordsSeamsBase(o, id == 16384 ? 0.5f : id == 16385 ? 0.7f : id == 16386 ? 0.9f : 0.95f, false);
         break;
     }
+    if (groups == 0) return;  // refused, the object as it was
     o->Modified = 1;
     tooltip(tip);
 }

@@ -12,6 +12,7 @@
 #include "scene/texturefill.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <climits>
 #include <initializer_list>
 #include <cmath>
@@ -90,27 +91,52 @@ int freeSlotFor(const char* who)
     return slot;
 }
 
-// Packs the tiles into one atlas loaded into slot, records their places in texcoo and remaps the
-// object's vertex mapping into them. False (object unchanged) when the packer could not place
-// every tile or the atlas would be too large.
-bool packTiles(CObject3D* o, std::vector<Tile>& tiles, int slot, const char* who)
+// The places of the tiles in one atlas of W x H pixels, found before the object is changed;
+// false (with a message) when the packer could not place every tile or the atlas would be too
+// large.
+struct Place {
+    int x, y, w, h;
+    bool turned;
+};
+struct Atlas {
+    int W = 0, H = 0;
+    std::vector<Place> places;
+};
+bool placeTiles(const std::vector<Tile>& tiles, Atlas& atlas, const char* who)
 {
     TexturePacker* packer = createTexturePacker();
     packer->setTextureCount((int)tiles.size());
     for (const Tile& t : tiles) packer->addTexture(t.w, t.h);
     int W = 0, H = 0;
     packer->packTextures(W, H, true, false, 0);
-    if (packer->getUnplacedCount() > 0 || W < 1 || H < 1 || W > TILE_MAX || H > TILE_MAX) {
-        releaseTexturePacker(packer);
+    const bool fits = packer->getUnplacedCount() == 0 && W >= 1 && H >= 1 && W <= TILE_MAX && H <= TILE_MAX;
+    if (fits) {
+        atlas.W = W;
+        atlas.H = H;
+        atlas.places.resize(tiles.size());
+        for (size_t i = 0; i < tiles.size(); i++) {
+            int x = 0, y = 0, w = 0, h = 0;
+            const bool turned = packer->getTextureLocation((int)i, x, y, w, h);
+            atlas.places[i] = {x, y, w, h, turned};
+        }
+    }
+    releaseTexturePacker(packer);
+    if (!fits) {
         char text[256];
         std::snprintf(text, sizeof text, "%s: the %d tiles do not fit one atlas; the mapping is left as it was.", who, (int)tiles.size());
         POK_INFO(text);
-        return false;
     }
+    return fits;
+}
+
+// Fills the atlas with the tiles at their places, loads it into slot, records the places in
+// texcoo and remaps the object's vertex mapping into them.
+void packTiles(CObject3D* o, std::vector<Tile>& tiles, const Atlas& a, int slot)
+{
+    const int W = a.W, H = a.H;
     std::vector<unsigned char> atlas((size_t)W * (size_t)H * 4, 0);
     for (size_t i = 0; i < tiles.size(); i++) {
-        int x = 0, y = 0, w = 0, h = 0;
-        const bool turned = packer->getTextureLocation((int)i, x, y, w, h);
+        const auto [x, y, w, h, turned] = a.places[i];
         texcoo[i] = {(float)x / (float)W, (float)y / (float)H, (float)w / (float)W, (float)h / (float)H, (unsigned char)(turned ? 1 : 0)};
         const Tile& t = tiles[i];
         for (int k = 0; k < h && y + k < H; k++)
@@ -120,15 +146,34 @@ bool packTiles(CObject3D* o, std::vector<Tile>& tiles, int slot, const char* who
                 std::memcpy(&atlas[((size_t)(y + k) * (size_t)W + (size_t)(x + j)) * 4], &t.pixels[((size_t)ty * (size_t)t.w + (size_t)tx) * 4], 4);
             }
     }
-    releaseTexturePacker(packer);
     tiles.clear();
     IMAGE_DATAS im = {atlas.data(), W, H, 0, 0};
     LoadTextureIM(slot, &im, 100, 0, 0, 0, 0);
     for (int f = 0; f < o->nFaces; f++)
         if (o->Faces[f].nT < 0) o->Faces[f].nT = 0;
     PTTS_remapNoMod(o, slot);
-    return true;
 }
+
+// The vertices, faces and radius of an object, which the grouping (neighbours, marks) and the
+// group mappings overwrite, put back when the command then refuses it.
+struct SavedFaces {
+    CObject3D* o;
+    std::vector<CVertex> vertices;
+    std::vector<CFace> faces;
+    float radius;
+    explicit SavedFaces(CObject3D* obj)
+        : o(obj), vertices(obj->Vertices, obj->Vertices + obj->nVertices), faces(obj->Faces, obj->Faces + obj->nFaces),
+          radius(obj->Radius)
+    {
+    }
+    int restore()
+    {
+        std::copy(vertices.begin(), vertices.end(), o->Vertices);
+        std::copy(faces.begin(), faces.end(), o->Faces);
+        o->Radius = radius;
+        return 0;
+    }
+};
 
 // Vertices used by faces of several groups get one copy per further group. The remap moves each
 // vertex once, into the tile of the first face using it; two groups can give a shared corner the
@@ -260,10 +305,11 @@ int MappingCoordsSeams(CObject3D* obj, float x, bool welded)
 {
     const int slot = freeSlotFor("Seams");
     if (slot < 0 || obj->nFaces == 0) return 0;
+    SavedFaces saved(obj);
     const int G = groupByNormals(obj, x, welded);
     if (G > TEXCOO_ROWS || !(obj->Radius > 0)) {
         POK_INFO("Seams: the object has too many groups or no size; its mapping is left as it was.");
-        return 0;
+        return saved.restore();
     }
     std::vector<Tile> tiles;
     tiles.reserve((size_t)G);
@@ -273,10 +319,12 @@ int MappingCoordsSeams(CObject3D* obj, float x, bool welded)
         const float w = 1024.0f / s1, h = 1024.0f / s2;
         tiles.push_back(checkerTile(roundTile(s1), roundTile(s2), w >= 16 && h >= 16));
     });
+    Atlas atlas;
+    if (!placeTiles(tiles, atlas, "Seams")) return saved.restore();
     for (int f = 0; f < obj->nFaces; f++) obj->Faces[f].nT = (short)(obj->Faces[f].tag - 1);
     obj->SetMappingVerticesFromFaces();
     separateGroups(obj);
-    packTiles(obj, tiles, slot, "Seams");
+    packTiles(obj, tiles, atlas, slot);
     return G;
 }
 
@@ -294,19 +342,22 @@ int UnwarpGroupTexture(CObject3D* obj)
 {
     const int slot = freeSlotFor("Unwarp");
     if (slot < 0) return 0;
+    SavedFaces saved(obj);
     obj->SetF012Near();
     const int G = obj->TagGroupCloseToClose() - 1;
-    if (G < 1) return 0;
+    if (G < 1) return saved.restore();
     if (G > TEXCOO_ROWS) {
         POK_INFO("Unwarp: the object has too many groups; its mapping is left as it was.");
-        return 0;
+        return saved.restore();
     }
     std::vector<Tile> tiles;
     tiles.reserve((size_t)G);
     for (int e = 1; e <= G; e++) tiles.push_back(checkerTile(32, 32, true));
+    Atlas atlas;
+    if (!placeTiles(tiles, atlas, "Unwarp")) return saved.restore();
     for (int f = 0; f < obj->nFaces; f++) obj->Faces[f].nT = (short)(obj->Faces[f].tag - 1);
     separateGroups(obj);
-    packTiles(obj, tiles, slot, "Unwarp");
+    packTiles(obj, tiles, atlas, slot);
     return G;
 }
 
