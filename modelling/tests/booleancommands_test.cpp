@@ -24,22 +24,11 @@ namespace {
 
 using mfix::release;
 
+// Object 0 current, object 1 the second.
 void setWorld(std::vector<CObject3D*> objects)
 {
-    for (int i = 0; i < Scene.NbWorldObjects; i++) {
-        release(Scene.WorldObjects[i]);
-        Scene.WorldObjects[i] = nullptr;
-    }
-    Scene.NbWorldObjects = (int)objects.size();
-    for (size_t i = 0; i < objects.size(); i++) {
-        Scene.WorldObjects[i] = objects[i];
-        WorldObjectSelected[i] = 0;
-    }
-    Scene.CurrentWorldObject = objects.empty() ? -1 : 0;
-    Scene.SecondSelectedObject = objects.empty() ? -1 : 1;
-    TOGGLE_ADDED = 0;
-    TOGGLE_SELECTION = 0;
-    TabKeys[329] = 0;
+    const bool none = objects.empty();
+    mfix::setWorld(std::move(objects), none ? -1 : 0, none ? -1 : 1);
 }
 
 // A box of sides (a, b, c) centred on p, wound outwards, of the given kind.

@@ -16,6 +16,7 @@
 namespace {
 
 using mfix::release;
+using mfix::setWorld;
 
 // A cube of side a at (x, 0, 0), named, outward.
 CObject3D* cubeAt(float a, float x, const char* name)
@@ -28,24 +29,6 @@ CObject3D* cubeAt(float a, float x, const char* name)
     std::strcpy(o->Name, name);
     o->Status = 1;
     return o;
-}
-
-void setWorld(std::vector<CObject3D*> objects, int current, int previous)
-{
-    for (int i = 0; i < Scene.NbWorldObjects; i++) {
-        release(Scene.WorldObjects[i]);
-        Scene.WorldObjects[i] = nullptr;
-    }
-    Scene.NbWorldObjects = (int)objects.size();
-    for (size_t i = 0; i < objects.size(); i++) {
-        Scene.WorldObjects[i] = objects[i];
-        WorldObjectSelected[i] = 0;
-    }
-    Scene.CurrentWorldObject = current;
-    Scene.SecondSelectedObject = previous;
-    TOGGLE_ADDED = 0;
-    TOGGLE_SELECTION = 0;
-    TabKeys[329] = 0;
 }
 
 bool logged(const std::string& line)

@@ -5,8 +5,10 @@
 #include "../../mesh/tests/shapecheck.h"
 
 #include "collision/bspvolumic.h"
+#include "core/framestate.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "scene/zor.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +174,26 @@ int openEdgesSplit(CObject3D* o, float eps = 1e-5f);
 inline void release(CObject3D* o)
 {
     if (o) ReleaseObject(o);
+}
+
+// The scene's world objects become `objects` (those there released), none selected, with the
+// current and second objects and no added-list, selection or key state left from an earlier case.
+inline void setWorld(std::vector<CObject3D*> objects, int current, int previous)
+{
+    for (int i = 0; i < Scene.NbWorldObjects; i++) {
+        release(Scene.WorldObjects[i]);
+        Scene.WorldObjects[i] = nullptr;
+    }
+    Scene.NbWorldObjects = (int)objects.size();
+    for (size_t i = 0; i < objects.size(); i++) {
+        Scene.WorldObjects[i] = objects[i];
+        WorldObjectSelected[i] = 0;
+    }
+    Scene.CurrentWorldObject = current;
+    Scene.SecondSelectedObject = previous;
+    TOGGLE_ADDED = 0;
+    TOGGLE_SELECTION = 0;
+    TabKeys[329] = 0;
 }
 
 // Every face its own three vertices (positions and mapping of its corners).

@@ -127,7 +127,9 @@ TEST_F(CliMacro, SavedNamesTheFileWritten)
         ASSERT_TRUE(std::filesystem::exists(written)) << c.out;
         const std::string line = "saved " + written + " bytes " + std::to_string(std::filesystem::file_size(written)) + "\n";
         EXPECT_NE(text.find(line), std::string::npos) << c.out << "\n" << text;
-        if (written != out) EXPECT_FALSE(std::filesystem::exists(out)) << c.out;
+        if (written != out) {
+            EXPECT_FALSE(std::filesystem::exists(out)) << c.out;
+        }
     }
 }
 
