@@ -6,19 +6,15 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/degen.h"
+#include "modelling/edgetable.h"
 #include "modelling/melt.h"
 #include "modelling/welding.h"
 #include "scene/tagnl.h"
 #include "scene/zor.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <pthread.h>
-#include <tuple>
-#include <unordered_map>
-#include <vector>
 
 unsigned char boolean_full = 0;
 CObject3D* _thread_obj1 = nullptr;
@@ -35,38 +31,9 @@ int pairFirst = -1, pairSecond = -1;
 
 float signOf(const CObject3D* o) { return o->Status != 0 ? -1.0f : 1.0f; }
 
-// Whether every edge of o, its corners compared by position, is met as often one way as the
-// other (the seams of a primitive repeat a corner under another index).
-bool closedByPosition(const CObject3D* o)
-{
-    const int n = std::max(o->nVertices, 0);
-    std::vector<int> order((size_t)n), id((size_t)n);
-    for (int i = 0; i < n; i++) order[(size_t)i] = i;
-    auto key = [o](int i) {
-        const CVector& p = o->Vertices[i].Stok;
-        return std::make_tuple(p.x + 0.0f, p.y + 0.0f, p.z + 0.0f);  // -0 and 0 alike
-    };
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
-    for (int k = 0, next = -1; k < n; k++) {
-        if (k == 0 || key(order[(size_t)k]) != key(order[(size_t)k - 1])) next++;
-        id[(size_t)order[(size_t)k]] = next;
-    }
-    std::unordered_map<uint64_t, int> balance;
-    balance.reserve((size_t)std::max(o->nFaces, 0) * 2);
-    for (int j = 0; j < o->nFaces; j++) {
-        const CFace& f = o->Faces[j];
-        const int c[3] = {id[(size_t)f.v0], id[(size_t)f.v1], id[(size_t)f.v2]};
-        for (int e = 0; e < 3; e++) {
-            const uint32_t a = (uint32_t)c[e], b = (uint32_t)c[(e + 1) % 3];
-            if (a == b) continue;
-            if (a < b) balance[(uint64_t)a << 32 | b]++;
-            else balance[(uint64_t)b << 32 | a]--;
-        }
-    }
-    for (const auto& kv : balance)
-        if (kv.second) return false;
-    return o->nFaces > 0;
-}
+// Whether o encloses a solid: its faces, corners compared by position (the seams of a primitive
+// repeat a corner under another index), meet every edge as often one way as the other.
+bool closedByPosition(const CObject3D* o) { return o->nFaces > 0 && CountOpenEdges(o) == 0; }
 
 // Signed volume of o's faces, positive when they turn outwards (normal (v2 - v0) x (v1 - v0)).
 double windingVolume(const CObject3D* o)
