@@ -41,9 +41,9 @@ void SettleDialogUndoRecord();
 // meanwhile stay. Nothing when the command took none.
 void CancelDialogUndoRecord();
 
-// The threaded IDs, in their stored order, ended by -666 (the medial axes last: a run may take
-// seconds, with its progress and cancel).
-extern const int functions_to_thread[122];
+// The threaded IDs, in their stored order, ended by -666 (the medial axes and the colour-edge
+// shift of a scan's pieces last: a run may take seconds, with its progress and cancel).
+extern const int functions_to_thread[123];
 bool isNeededMultiThreadFunc(int id);
 // The IDs that stand in two families' tables (each ID has one case): empty.
 std::vector<int> RepeatedCommandIds();

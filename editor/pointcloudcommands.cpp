@@ -244,7 +244,9 @@ void fitPreviousVertices(int, int)
 void justAnEye(int, int)
 {
     if (TOGGLE_SELECTION) return;
-    if (CObject3D* o = CurrentObject()) RepositionneDAZ(o);
+    // a cancel leaves the object as it was
+    if (CObject3D* o = CurrentObject())
+        if (!RepositionneDAZ(o)) CommandCancelled();
 }
 
 void realSenseDecals(int, int)

@@ -3,6 +3,7 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/vertexcolours.h"
+#include "pointcloud/cancel.h"
 #include "pointcloud/facetagging.h"
 #include "pointcloud/objectfits.h"
 #include "pointcloud/siftfit.h"
@@ -99,9 +100,15 @@ unsigned char* ColourEdgeMask(const unsigned char* image, int w, int h)
     return mask;
 }
 
-void RepositionneDAZ(CObject3D* A)
+bool RepositionneDAZ(CObject3D* A)
 {
     constexpr int GROUPS = 1024;
+    // What the run writes (face tags, vertex tags, second mappings and positions), put back
+    // whole when a cancel stops it.
+    const std::vector<CVertex> vertices(A->Vertices, A->Vertices + std::max(A->nVertices, 0));
+    const std::vector<CFace> faces(A->Faces, A->Faces + std::max(A->nFaces, 0));
+    InitProgressBar("Colour edges...");
+    CloudProgress progress(0.0f, 1.0f);
     // Groups past 1023 do not fit the tables and take no part.
     const int G = std::min(TagGroupCloseToCloseObject(A), GROUPS);
     struct Group {
@@ -126,6 +133,14 @@ void RepositionneDAZ(CObject3D* A)
         }
     }
     for (int k = 1; k < G; k++) {
+        progress((double)k / G);
+        if (CloudCancelled()) {
+            std::copy(vertices.begin(), vertices.end(), A->Vertices);
+            std::copy(faces.begin(), faces.end(), A->Faces);
+            for (Group& g : groups) std::free(g.mask);
+            EndProgressBar();
+            return false;
+        }
         Group& gk = groups[(size_t)k];
         if (!gk.mask) continue;
         int nk = 0;
@@ -162,7 +177,9 @@ void RepositionneDAZ(CObject3D* A)
         }
         delete[] Pk;
     }
+    EndProgressBar();
     A->Modified = 1;
     A->CalculateNormals(-1);
     for (Group& g : groups) std::free(g.mask);
+    return true;
 }

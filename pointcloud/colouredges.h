@@ -20,4 +20,6 @@ CVector* CalculatePointCloudsColors(CObject3D* A, int g, const unsigned char* ma
 unsigned char* ColourEdgeMask(const unsigned char* image, int w, int h);
 // Moves each face group (up to 1023) a tenth of the way towards lining its colour edges up with
 // those of the nearest group after it, seen from the origin; normals rebuilt, Modified set.
-void RepositionneDAZ(CObject3D* A);
+// Shows its progress by group; a cancel (COMMAND_CANCEL) between two groups puts every vertex and
+// face back as it was and returns false.
+bool RepositionneDAZ(CObject3D* A);

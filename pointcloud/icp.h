@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class Icp {
 public:
@@ -117,6 +118,14 @@ public:
     void getInliers(const float* T, int N, const Matrix& R, const Matrix& t, float indist) override;
     // Mean squared nearest-model-point distance of the inliers.
     float getResidual(const float* T, int N, const Matrix& R, const Matrix& t) override;
+
+private:
+    // The nearest model point (index, squared distance; index -1 when none) of each inlier,
+    // moved by t (by R too when `rotated`), found over the processors: the sums are then made in
+    // the inliers' order, so the fit is the same on any number of them.
+    std::vector<int32_t> nearestIndex;
+    std::vector<float> nearestDist2;
+    bool nearestOfInliers(const float* T, const Matrix& R, const Matrix& t, bool rotated);
 };
 
 // The 3-D point-to-plane fitter under another name, with normals of its own.

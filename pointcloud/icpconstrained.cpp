@@ -4,6 +4,8 @@
 #include "pointcloud/icp.h"
 #include "pointcloud/icpsteps.h"
 
+#include "core/parallel.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -37,19 +39,45 @@ void IcpPointTranslate::setupAvoidDir(float x, float y, float z)
     constraintMode = unitDirection(x, y, z, constraintDir) ? 2 : 0;
 }
 
-float IcpPointTranslate::fitStep(const float* T, int, Matrix&, Matrix& t)
+bool IcpPointTranslate::nearestOfInliers(const float* T, const Matrix& R, const Matrix& t, bool rotated)
+{
+    const size_t n = (size_t)inlierCount;
+    nearestIndex.resize(n);
+    nearestDist2.resize(n);
+    ParallelFor(n, 2048, [&](size_t begin, size_t end) {
+        float q[3];
+        for (size_t k = begin; k < end; k++) {
+            const float* x = T + (size_t)inlierIndices[k] * (size_t)pointDimension;
+            if (rotated) transform(x, R, t, q);
+            else
+                for (int c = 0; c < 3; c++) q[c] = x[c] + t(c, 0);
+            int mi;
+            float d2;
+            if (nearest(q, mi, d2)) {
+                nearestIndex[k] = mi;
+                nearestDist2[k] = d2;
+            } else {
+                nearestIndex[k] = -1;
+            }
+        }
+    });
+    for (size_t k = 0; k < n; k++)
+        if (nearestIndex[k] < 0) return false;
+    return true;
+}
+
+float IcpPointTranslate::fitStep(const float* T, int, Matrix& R, Matrix& t)
 {
     if (pointDimension != 3) return 0.0f;
     const int n = inlierCount;
     if (n == 0) return 0.0f;
+    // the rotation is not applied here
+    if (!nearestOfInliers(T, R, t, false)) return 0.0f;
     float sumM[3] = {0, 0, 0}, sumQ[3] = {0, 0, 0}, q[3];
     for (int k = 0; k < n; k++) {
         const float* x = T + (size_t)inlierIndices[k] * 3;
-        for (int c = 0; c < 3; c++) q[c] = x[c] + t(c, 0);  // the rotation is not applied here
-        int mi;
-        float d2;
-        if (!nearest(q, mi, d2)) return 0.0f;
-        const float* m = modelPoint(mi);
+        for (int c = 0; c < 3; c++) q[c] = x[c] + t(c, 0);
+        const float* m = modelPoint(nearestIndex[(size_t)k]);
         for (int c = 0; c < 3; c++) {
             sumM[c] += m[c];
             sumQ[c] += q[c];
@@ -101,14 +129,9 @@ void IcpPointTranslate::getInliers(const float* T, int N, const Matrix& R, const
 float IcpPointTranslate::getResidual(const float* T, int, const Matrix& R, const Matrix& t)
 {
     if (inlierCount == 0) return 0.0f;
-    float sum = 0.0f, q[3];
-    for (int k = 0; k < inlierCount; k++) {
-        transform(T + (size_t)inlierIndices[k] * pointDimension, R, t, q);
-        int mi;
-        float d2;
-        if (!nearest(q, mi, d2)) return 0.0f;
-        sum += d2;
-    }
+    if (!nearestOfInliers(T, R, t, true)) return 0.0f;
+    float sum = 0.0f;
+    for (int k = 0; k < inlierCount; k++) sum += nearestDist2[(size_t)k];
     return sum / (float)inlierCount;
 }
 

@@ -570,7 +570,7 @@ TEST_F(Macro, EveryActionPostsItsIdAndNoIdIsInTwoFamilies)
     EXPECT_EQ(MenuActionId("idm_nosuch:"), -1);
     // Every threaded command has a menu action.
     for (const int* p = functions_to_thread; *p != -666; p++) EXPECT_TRUE(ids.count(*p)) << *p;
-    EXPECT_EQ(std::end(functions_to_thread) - std::begin(functions_to_thread), 122);
+    EXPECT_EQ(std::end(functions_to_thread) - std::begin(functions_to_thread), 123);
 
     std::set<int> held;
     int n = 0;

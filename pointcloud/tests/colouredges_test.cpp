@@ -4,6 +4,7 @@
 
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "core/messages.h"
 #include "modelling/vertexcolours.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,31 @@ TEST_F(ColourEdges, SamplingAndRepositioning)
     RepositionneDAZ(o);
     EXPECT_EQ(o->Vertices[4].Stok.x, 3.0f);
     EXPECT_NE(o->Faces[0].Norm.Norme(), 0.0f);
+    EXPECT_EQ(o->Modified, 1);
+    o->Free();
+    delete o;
+}
+
+// A cancel stops the run before it moves a piece: the face tags the grouping wrote, the vertex
+// tags and second mappings the rectangles wrote, the positions, all as they were; no normals made.
+TEST_F(ColourEdges, ACancelLeavesTheObjectAsItWas)
+{
+    CObject3D* o = squares(0, 1, 0, 1, 3);
+    for (int i = 0; i < o->nVertices; i++) {
+        o->Vertices[i].tag = 5;
+        o->Vertices[i].Map2.Init(0.25f, 0.75f);
+    }
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = 9;
+    const std::vector<CVertex> vertices(o->Vertices, o->Vertices + o->nVertices);
+    const std::vector<CFace> faces(o->Faces, o->Faces + o->nFaces);
+    const int modified = o->Modified;
+    COMMAND_CANCEL = true;
+    EXPECT_FALSE(RepositionneDAZ(o));
+    COMMAND_CANCEL = false;
+    EXPECT_EQ(std::memcmp(vertices.data(), o->Vertices, sizeof(CVertex) * vertices.size()), 0);
+    EXPECT_EQ(std::memcmp(faces.data(), o->Faces, sizeof(CFace) * faces.size()), 0);
+    EXPECT_EQ(o->Modified, modified);
+    EXPECT_TRUE(RepositionneDAZ(o));
     EXPECT_EQ(o->Modified, 1);
     o->Free();
     delete o;
