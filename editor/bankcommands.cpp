@@ -211,12 +211,12 @@ void boundedGrid(int, int)
     ZOR& z = Scene;
     const int c = z.CurrentWorldObject;
     if (TOGGLE_ADDED || TOGGLE_SELECTION || c < 0 || c >= z.NbWorldObjects || !z.WorldObjects[c]) {
-        DeleteUndo();
+        DropRunningUndoRecord();
         return nothing();
     }
     CObject3D* bank = Bank_Object[0];
     if (!bank) {
-        DeleteUndo();
+        DropRunningUndoRecord();
         return message(NO_BANK);
     }
     BANK_OBJ_NUMBER = 0;
@@ -235,14 +235,14 @@ void boundedGrid(int, int)
     const CVector be = vsub(bmax, bmin), oe = vsub(omax, omin);
     // A bank flat along x or z would give no grid step: refused like an oversized grid.
     if (!(be.x > 0) || !(be.z > 0)) {
-        DeleteUndo();
+        DropRunningUndoRecord();
         return message("You can not apply this without overpassing face and vertex limitation.");
     }
     const CVector P = ProcessGenerateParameters();
     const double fx = std::floor(oe.x / be.x) * 0.5, fz = std::floor(oe.z / be.z) * 0.5;
     const int nx = fx < 2048 ? (int)fx : 2048, nz = fz < 2048 ? (int)fz : 2048;
     if ((long long)(2 * nx + 1) * (2 * nz + 1) + z.NbWorldObjects >= 2048) {
-        DeleteUndo();
+        DropRunningUndoRecord();
         return message("You can not apply this without overpassing face and vertex limitation.");
     }
     DeleteWorldSelected();

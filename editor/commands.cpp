@@ -668,11 +668,17 @@ void SettleDialogUndoRecord()
     DropUnchangedUndoRecord(dialogRecordSince);
 }
 
+void DropRunningUndoRecord()
+{
+    if (runningRecord == 0) return;
+    if (runningRecord != NO_RECORD) DeleteUndoRecordAndLines(runningRecord);
+    runningRecord = NO_RECORD;
+}
+
 void CancelDialogUndoRecord()
 {
     if (runningRecord != 0) {
-        if (runningRecord != NO_RECORD) DeleteUndoRecord(runningRecord);
-        runningRecord = NO_RECORD;
+        DropRunningUndoRecord();
         return;
     }
     if (!dialogRecordPending) return;

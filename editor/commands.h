@@ -40,6 +40,10 @@ void SettleDialogUndoRecord();
 // once it has ended with the dialog up) deleted, and only that one; records other commands took
 // meanwhile stay. Nothing when the command took none.
 void CancelDialogUndoRecord();
+// A case that refuses after the command's snapshot: that snapshot's record deleted (by its
+// serial) with the log lines it took, records other commands took meanwhile kept with theirs.
+// Nothing outside a case, or when the command took none.
+void DropRunningUndoRecord();
 
 // The threaded IDs, in their stored order, ended by -666 (the medial axes and the colour-edge
 // shift of a scan's pieces last: a run may take seconds, with its progress and cancel).

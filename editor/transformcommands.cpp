@@ -484,15 +484,6 @@ CVector boxCentre(const CObject3D* o, F keep)
     return any ? vscale(vadd(lo, hi), 0.5f) : vmake(0, 0, 0);
 }
 
-// The frame's record of command id dropped with the line it recorded (a refusal that changed
-// nothing leaves neither behind).
-void dropRecord(int id)
-{
-    if (nb_Undo <= 0 || Undo[0].type != id) return;
-    if (Undo[0].log_count >= 0 && Undo[0].log_count < ScriptEdit_Log.count) ScriptEdit_Log.count = Undo[0].log_count;
-    DeleteUndo();
-}
-
 void shiftVertices(CObject3D* o, CVector c)
 {
     for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Stok = vsub(o->Vertices[v].Stok, c);
@@ -536,7 +527,7 @@ void centrePivot(int id, int)
     // In vertex mode no selected vertex has no mean: the command is refused and leaves no trace.
     if (Scene.VertexSelection && !bound && !n) {
         if ((size_t)ScriptEdit_Log.count > lineAt) ScriptEdit_Log.count = (int)lineAt;
-        dropRecord(id);
+        DropRunningUndoRecord();
         message("You can not apply such operation without select vertices.");
         return;
     }

@@ -2644,19 +2644,44 @@ void deleteRecordAt(int at)
     Undo[UNDO_RECORDS - 1].first_new = 0;
 }
 
+// The index of the record opened as serial among those that may be undone; -1 when absent.
+int recordIndex(uint32_t serial)
+{
+    if (serial == 0) return -1;
+    for (int i = 0; i < nb_Undo && i < UNDO_RECORDS; i++)
+        if (Undo[i].serial == serial && Undo[i].type != -1) return i;
+    return -1;
+}
+
 }  // namespace
 
 void DeleteUndo() { deleteRecordAt(0); }
 
 bool DeleteUndoRecord(uint32_t serial)
 {
-    if (serial == 0) return false;
-    for (int i = 0; i < nb_Undo && i < UNDO_RECORDS; i++) {
-        if (Undo[i].serial != serial || Undo[i].type == -1) continue;
-        deleteRecordAt(i);
-        return true;
+    const int i = recordIndex(serial);
+    if (i < 0) return false;
+    deleteRecordAt(i);
+    return true;
+}
+
+bool DeleteUndoRecordAndLines(uint32_t serial)
+{
+    const int i = recordIndex(serial);
+    if (i < 0) return false;
+    // Its lines run from its own count to the next record's (to the log's end when newest).
+    ScriptLog& log = ScriptEdit_Log;
+    const int from = Undo[i].log_count;
+    const int to = i > 0 ? Undo[i - 1].log_count : log.count;
+    if (from >= 0 && from < to && to <= log.count) {
+        const int gone = to - from;
+        std::memmove(&log.lines[from], &log.lines[to], sizeof log.lines[0] * (size_t)(log.count - to));
+        log.count -= gone;
+        for (int k = 0; k < i; k++)
+            if (Undo[k].log_count >= to) Undo[k].log_count -= gone;
     }
-    return false;
+    deleteRecordAt(i);
+    return true;
 }
 
 void copyModification(Modification* dst, const Modification* src)

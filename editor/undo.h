@@ -180,6 +180,9 @@ void DeleteUndo();
 // undone, the records taken after it kept: a command cancelled once others have recorded takes
 // away its own record alone. False when it is not there (dropped already, or fallen out).
 bool DeleteUndoRecord(uint32_t serial);
+// DeleteUndoRecord, and the macro log's lines taken with the record gone too (those up to the
+// next record's stay, the next records' line counts moved down over them).
+bool DeleteUndoRecordAndLines(uint32_t serial);
 // Copies every field of src into dst, the pointers as they are (a tab keeps its history so).
 void copyModification(Modification* dst, const Modification* src);
 // The index of object in the array ended by a null entry (at most 8192 read); -1 when absent.

@@ -719,6 +719,59 @@ TEST_F(UndoHistory, AThreadedCommandCancelledOrNotIsUndoneToTheSavedBytes)
     CommandWaitEvents = nullptr;
 }
 
+// A command refused inside its case after its snapshot takes away its own record (known by its
+// serial) and the line typed for it, not the newest record: a record another command took
+// meanwhile (here as the case begins, as a timer's or a script's command would) stays with its
+// line, its undo taking back that line alone, and the user's record before stays.
+TEST_F(UndoHistory, ARefusalAfterTheSnapshotTakesAwayItsOwnRecordOnly)
+{
+    struct Case {
+        const char* what;
+        int id;
+        const char* typed;  // the command's line, logged before its snapshot as the command line does
+        bool between;
+    };
+    const Case cases[] = {
+        {"bounded grid without a bank", 549, nullptr, false},
+        {"bounded grid without a bank", 549, nullptr, true},
+        {"centre of no selected vertex", 40089, "CENTERED", false},
+        {"centre of no selected vertex", 40089, "CENTERED", true},
+    };
+    static int betweenFor;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.between ? " with a record between" : ""));
+        SetUp();
+        boxes(1);
+        Scene.CurrentWorldObject = 0;
+        Scene.VertexSelection = c.id == 40089;
+        backup_undo(486, 0);  // the user's centring before
+        ScriptEditAppend("BOUNDING CENTER");
+        ASSERT_EQ(UndoRecordCount(), 1);
+        betweenFor = c.between ? c.id : 0;
+        ExecutorCaseStep = [](int id, bool) {
+            if (id != betweenFor) return;
+            backup_undo(16017, 0);
+            ScriptEditAppend("BETWEEN");
+        };
+        if (c.typed) {
+            UndoLogLinesBefore = ScriptEdit_Log.count;
+            ScriptEditAppend(c.typed);
+        }
+        RunCommand(666, c.id, 0);
+        UndoLogLinesBefore = -1;
+        ExecutorCaseStep = nullptr;
+        EXPECT_EQ(UndoRecordCount(), c.between ? 2 : 1);
+        EXPECT_EQ(NewestUndoType(), c.between ? 16017 : 486);
+        for (int i = 0; i < nb_Undo; i++) EXPECT_NE(Undo[i].type, c.id) << "record " << i;
+        const std::vector<std::string> kept = {"BOUNDING CENTER"}, between = {"BOUNDING CENTER", "BETWEEN"};
+        EXPECT_EQ(logLines(), c.between ? between : kept);
+        execute_undo();
+        DeleteUndo();
+        EXPECT_EQ(logLines(), c.between ? kept : std::vector<std::string>{});
+        Scene.VertexSelection = 0;
+    }
+}
+
 // ------------------------------------------------------------------ marks past 16 bits
 // The kept copies sleep as object records, whose tag fields are 16 bits: a tag of -1, or one past
 // 65535, still comes back from an undo as it was, for every way a record keeps its copies.
