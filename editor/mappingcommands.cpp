@@ -258,7 +258,8 @@ void unwarp(int id, int)
         groups = MappingCoordsSeamsBase(o, id == 16384 ? 0.5f : id == 16385 ? 0.7f : id == 16386 ? 0.9f : 0.95f, false);
         break;
     }
-    if (groups == 0) return;  // refused, the object as it was
+    // Refused, the object as it was: the command leaves no record either.
+    if (groups == 0) return DropRunningUndoRecord();
     o->Modified = 1;
     tooltip(tip);
 }

@@ -154,16 +154,18 @@ void packTiles(CObject3D* o, std::vector<Tile>& tiles, const Atlas& a, int slot)
     PTTS_remapNoMod(o, slot);
 }
 
-// The vertices, faces and radius of an object, which the grouping (neighbours, marks) and the
-// group mappings overwrite, put back when the command then refuses it.
+// The vertices, faces, radius and neighbour flag of an object, which the grouping (neighbours,
+// marks) and the group mappings overwrite, put back when the command then refuses it (the
+// neighbour links put back are those the flag vouched for, or not).
 struct SavedFaces {
     CObject3D* o;
     std::vector<CVertex> vertices;
     std::vector<CFace> faces;
     float radius;
+    unsigned char neighboursValid;
     explicit SavedFaces(CObject3D* obj)
         : o(obj), vertices(obj->Vertices, obj->Vertices + obj->nVertices), faces(obj->Faces, obj->Faces + obj->nFaces),
-          radius(obj->Radius)
+          radius(obj->Radius), neighboursValid(obj->NeighboursValid)
     {
     }
     int restore()
@@ -171,6 +173,7 @@ struct SavedFaces {
         std::copy(vertices.begin(), vertices.end(), o->Vertices);
         std::copy(faces.begin(), faces.end(), o->Faces);
         o->Radius = radius;
+        o->NeighboursValid = neighboursValid;
         return 0;
     }
 };
