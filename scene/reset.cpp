@@ -8,6 +8,7 @@
 #include "render/3d_api_base.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,67 @@ void DeleteGenerator(CGenerator*& g) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------- slots held
+
+// A block of 4096 bytes of one value, a table's clean entries compared against it.
+template <unsigned char V>
+static const unsigned char* CleanBlock() {
+    static const std::array<unsigned char, 4096> block = [] {
+        std::array<unsigned char, 4096> b;
+        b.fill(V);
+        return b;
+    }();
+    return block.data();
+}
+
+// One past the last of the n entries (of `size` bytes each) of a table that is not clean, every
+// byte of a clean entry being V; 0 when all are clean. Compared a block at a time from the end:
+// a scene holds its first slots, and the untouched pages of a zeroed table read as one page.
+template <unsigned char V>
+static int LastHeld(const void* table, int n, size_t size) {
+    const unsigned char* t = static_cast<const unsigned char*>(table);
+    const unsigned char* clean = CleanBlock<V>();
+    for (size_t end = (size_t)n * size; end > 0;) {
+        const size_t start = end > 4096 ? end - 4096 : 0;
+        if (std::memcmp(t + start, clean, end - start) != 0) {
+            while (t[end - 1] == V) end--;
+            return (int)((end - 1) / size + 1);
+        }
+        end = start;
+    }
+    return 0;
+}
+
+// One past the last object slot that any per-object table the resets walk holds something in (or
+// a count reaches). Past it every entry is as a clean leaves it, so the resets walk the slots
+// below it only, with the same result (the collision shapes past it are set in one go). Worked out
+// from the tables themselves, which the editor, the loaders and the scripts write directly: a
+// scene of a few objects costs a compare of the tables' untouched pages, not a walk of all 8192
+// slots of each, over 6,000 of which every new scene's clean went.
+static int SlotsHeld(const ZOR* z) {
+    int held = std::max({z->NbWorldObjects, z->NbAddedObjects, 0});
+    auto pointers = [&](const void* table) { held = std::max(held, LastHeld<0>(table, SCENE_OBJECTS, sizeof(void*))); };
+    for (const void* t : {(const void*)z->ImpostorProps, (const void*)z->AddedVB, (const void*)z->AddedEditVB,
+                          (const void*)z->AddedObjects, (const void*)z->AddedDiffuseVB, (const void*)z->AddedEdgesVB,
+                          (const void*)z->SavedWorldTrees, (const void*)z->WorldTrees, (const void*)z->WorldObjects,
+                          (const void*)z->WorldParts, (const void*)z->WorldSecondParts, (const void*)z->PhysicEnvObjects,
+                          (const void*)z->PhysicEnvObjectsVoid, (const void*)z->PhysicEnvAdded, (const void*)z->WorldBonesVB,
+                          (const void*)z->PointCloudVB, (const void*)z->WorldDynamicVB, (const void*)z->WorldEdgesVB,
+                          (const void*)z->WorldMorphVB, (const void*)z->LightMaps, (const void*)z->VegetalShadowMaps,
+                          (const void*)z->VegetalShadowMapData})
+        pointers(t);
+    held = std::max(held, LastHeld<0>(z->AddedTransforms, SCENE_OBJECTS, sizeof(z->AddedTransforms[0])));
+    held = std::max(held, LastHeld<0>(z->NbNodes, SCENE_OBJECTS, sizeof(z->NbNodes[0])));
+    held = std::max(held, LastHeld<6>(z->AddedCollisionShape, SCENE_OBJECTS, 1));
+    held = std::max(held, LastHeld<1>(z->WorldSmoothing, SCENE_OBJECTS, 1));
+    for (int s = SCENE_OBJECTS - 1; s >= held; s--)
+        if (z->AddedOcclusion[s].Computed) {
+            held = s + 1;
+            break;
+        }
+    return std::min(held, SCENE_OBJECTS);
+}
 
 // ---------------------------------------------------------------------------- shared steps
 
@@ -60,18 +122,21 @@ void ZOR::CleanImpostors() {
     }
 }
 
-void ZOR::CleanImpostorsClones() {
-    for (int s = 0; s < SCENE_OBJECTS; s++) {
-        ImpostorProperties* p = ImpostorProps[s];
+// The impostor records of the slots below `held`.
+static void FreeImpostorProps(ZOR* z, int held) {
+    for (int s = 0; s < held; s++) {
+        ImpostorProperties* p = z->ImpostorProps[s];
         if (!p) continue;
         if (p->Body) {
             DeleteSceneMesh(p->Body->Mesh);
             delete p->Body;  // its destructor frees the oriented-box tree, sphere tree and third block
         }
         delete p;
-        ImpostorProps[s] = nullptr;
+        z->ImpostorProps[s] = nullptr;
     }
 }
+
+void ZOR::CleanImpostorsClones() { FreeImpostorProps(this, LastHeld<0>(ImpostorProps, SCENE_OBJECTS, sizeof(void*))); }
 
 void ZOR::SRCleanWO(int n) {
     if (n < 0 || n >= SCENE_OBJECTS) return;
@@ -179,9 +244,9 @@ static void FreePlant(ZOR* z, int p) {
 
 // The levels of detail of the objects that go, each once (objects may share one); one that an
 // object staying also carries, or that is itself an object of the scene, stays.
-static void FreeLods(ZOR* z, bool added, bool world) {
+static void FreeLods(ZOR* z, bool added, bool world, int held) {
     std::vector<CObject3D*> going, kept;
-    for (int s = 0; s < SCENE_OBJECTS; s++)
+    for (int s = 0; s < held; s++)
         for (CObject3D* o : {z->AddedObjects[s], z->WorldObjects[s]}) {
             if (!o) continue;
             kept.push_back(o);
@@ -197,38 +262,43 @@ static void FreeLods(ZOR* z, bool added, bool world) {
         if (!std::binary_search(kept.begin(), kept.end(), lod)) DeleteSceneMesh(lod);
 }
 
-void ZOR::CleanAll_Obj_Vb() {
-    FreeLods(this, CleanAddedObjects == 1, CleanWorldObjects == 1);
-    DeleteSceneMesh(VoxelMesh);
-    ReleaseSceneBuffer(VoxelVB);
-    DeleteSceneMesh(WaterVoxelMesh);
-    CleanImpostors();
-    RecordList.Free();
-    for (int s = 0; s < SCENE_OBJECTS; s++) {
-        if (CleanAddedObjects == 1) {
-            ReleaseAddedBuffers(this, s);
-            DeleteSceneMesh(AddedObjects[s]);
-            FreeAddedSlotData(this, s);
+// CleanAll_Obj_Vb over the slots below `held` (SlotsHeld).
+static void FreeObjectsAndBuffers(ZOR* z, int held) {
+    FreeLods(z, z->CleanAddedObjects == 1, z->CleanWorldObjects == 1, held);
+    DeleteSceneMesh(z->VoxelMesh);
+    ReleaseSceneBuffer(z->VoxelVB);
+    DeleteSceneMesh(z->WaterVoxelMesh);
+    z->CleanImpostors();
+    z->RecordList.Free();
+    for (int s = 0; s < held; s++) {
+        if (z->CleanAddedObjects == 1) {
+            ReleaseAddedBuffers(z, s);
+            DeleteSceneMesh(z->AddedObjects[s]);
+            FreeAddedSlotData(z, s);
         }
-        if (CleanWorldObjects == 1) {
-            FreeWorldSlotData(this, s);
-            DeleteSceneMesh(WorldObjects[s]);
+        if (z->CleanWorldObjects == 1) {
+            FreeWorldSlotData(z, s);
+            DeleteSceneMesh(z->WorldObjects[s]);
         }
-        ReleaseSceneBuffer(LightMaps[s]);
-        if (CleanVegetals == 1) {
-            ReleaseSceneBuffer(VegetalShadowMaps[s]);
-            free(VegetalShadowMapData[s]);
-            VegetalShadowMapData[s] = nullptr;
+        ReleaseSceneBuffer(z->LightMaps[s]);
+        if (z->CleanVegetals == 1) {
+            ReleaseSceneBuffer(z->VegetalShadowMaps[s]);
+            free(z->VegetalShadowMapData[s]);
+            z->VegetalShadowMapData[s] = nullptr;
         }
     }
-    FreeLightTrees(this);
-    if (CleanWorldObjects == 1) {
-        NbWorldObjects = 0;
-        FreePVS();
+    // The slot freeing's collision shape of every slot past them too (a later clean sets 6).
+    if (z->CleanAddedObjects == 1) memset(z->AddedCollisionShape + held, 0, (size_t)(SCENE_OBJECTS - held));
+    FreeLightTrees(z);
+    if (z->CleanWorldObjects == 1) {
+        z->NbWorldObjects = 0;
+        z->FreePVS();
     }
-    if (CleanAddedObjects == 1) NbAddedObjects = 0;
-    CurrentWorldObject = SecondSelectedObject = -1;
+    if (z->CleanAddedObjects == 1) z->NbAddedObjects = 0;
+    z->CurrentWorldObject = z->SecondSelectedObject = -1;
 }
+
+void ZOR::CleanAll_Obj_Vb() { FreeObjectsAndBuffers(this, SlotsHeld(this)); }
 
 // Texture part of a reset: the slot's data freed (pixels only in raw-retention modes 0 and,
 // when pixels555 is set, 555), its fields emptied and its render textures released.
@@ -336,34 +406,40 @@ static void ResetLightmapsAndEditorState(ZOR* z) {
     z->EditorState3 = 0;
 }
 
-void ZOR::ResetWorldObjectsAndTextures() {
-    Glow = 0;
-    ClearTextureSideTables(this);
-    for (int i = 0; i < SCENE_OBJECTS; i++)
-        if (AddedOcclusion[i].Computed) AddedOcclusion[i].Computed = 0;
-    CleanImpostorsClones();
-    for (int m = 0; m < SCENE_MATERIALS; m++)
-        if (MaterialContexts[m]) {
-            delete MaterialContexts[m];  // physics parts with the object; the meshes hold no arrays
-            MaterialContexts[m] = nullptr;
+static void ClearOcclusion(ZOR* z, int held) {
+    for (int i = 0; i < held; i++)
+        if (z->AddedOcclusion[i].Computed) z->AddedOcclusion[i].Computed = 0;
+}
+
+// ResetWorldObjectsAndTextures over the object slots below `held` (SlotsHeld).
+static void ResetObjectsAndTextures(ZOR* z, int held) {
+    z->Glow = 0;
+    ClearTextureSideTables(z);
+    ClearOcclusion(z, held);
+    FreeImpostorProps(z, held);
+    const int materials = LastHeld<0>(z->MaterialContexts, SCENE_MATERIALS, sizeof(void*));
+    for (int m = 0; m < materials; m++)
+        if (z->MaterialContexts[m]) {
+            delete z->MaterialContexts[m];  // physics parts with the object; the meshes hold no arrays
+            z->MaterialContexts[m] = nullptr;
         }
-    if (CleanInsideFiles) DeleteAllInsideFiles();
-    ClearLinks(this);
-    SecondaryScenes.Free();
-    ResetLightmapsAndEditorState(this);
-    CleanAll_Obj_Vb();
-    if (NbVegetals > 0 && CleanVegetals == 1) {
-        for (int p = 0; p < NbVegetals; p++) FreePlant(this, p);
-        NbVegetals = 0;
+    if (z->CleanInsideFiles) z->DeleteAllInsideFiles();
+    ClearLinks(z);
+    z->SecondaryScenes.Free();
+    ResetLightmapsAndEditorState(z);
+    FreeObjectsAndBuffers(z, held);
+    if (z->NbVegetals > 0 && z->CleanVegetals == 1) {
+        for (int p = 0; p < z->NbVegetals; p++) FreePlant(z, p);
+        z->NbVegetals = 0;
     }
-    if (CleanLights) ResetLightCount(this);
-    if (CleanWorldObjects) NbWorldObjects = 0;
-    if (CleanAddedObjects) NbAddedObjects = 0;
-    if (CleanTextures == 1) FreeAllSlots(this, true);
-    if (ReleaseDataBlocks) {
-        for (int n = 0; n < NbWorldObjects; n++) {
-            CObject3D* o = WorldObjects[n];
-            if (!o || WorldSmoothing[n] != 0 || WorldTrees[n] || NbNodes[n] != 0 || o->nKeys > 0) continue;
+    if (z->CleanLights) ResetLightCount(z);
+    if (z->CleanWorldObjects) z->NbWorldObjects = 0;
+    if (z->CleanAddedObjects) z->NbAddedObjects = 0;
+    if (z->CleanTextures == 1) FreeAllSlots(z, true);
+    if (z->ReleaseDataBlocks) {
+        for (int n = 0; n < z->NbWorldObjects; n++) {
+            CObject3D* o = z->WorldObjects[n];
+            if (!o || z->WorldSmoothing[n] != 0 || z->WorldTrees[n] || z->NbNodes[n] != 0 || o->nKeys > 0) continue;
             for (CDataBlock* b = o->DataBlocks; b;) {
                 CDataBlock* next = b->next;
                 free(b->data);
@@ -375,15 +451,18 @@ void ZOR::ResetWorldObjectsAndTextures() {
     }
 }
 
+void ZOR::ResetWorldObjectsAndTextures() { ResetObjectsAndTextures(this, SlotsHeld(this)); }
+
 void ZOR::ResetWorldObjectsAnd(int withTextures) {
+    const int held = SlotsHeld(this);
     Glow = 0;
     ClearTextureSideTables(this);
     DeleteAllInsideFiles();
-    CleanImpostorsClones();
+    FreeImpostorProps(this, held);
     ClearLinks(this);
     SecondaryScenes.Free();
     ResetLightmapsAndEditorState(this);
-    CleanAll_Obj_Vb();
+    FreeObjectsAndBuffers(this, held);
     for (int p = 0; p < NbVegetals; p++) {
         CVegetal* first = Vegetals[p][0];
         if (first && VEGETAL_FREEABLE && VEGETAL_FREEABLE(first)) {
@@ -401,11 +480,16 @@ void ZOR::ResetWorldObjectsAnd(int withTextures) {
     if (withTextures) FreeAllSlots(this, false);
 }
 
-void ZOR::SetToNull() {
-    NullSettings();
-    NullObjectTables();
-    FreeLightTrees(this);
+static void DropObjectTables(ZOR* z, int held);
+
+// SetToNull over the object slots below `held` (SlotsHeld).
+static void NullAll(ZOR* z, int held) {
+    z->NullSettings();
+    DropObjectTables(z, held);
+    FreeLightTrees(z);
 }
+
+void ZOR::SetToNull() { NullAll(this, SlotsHeld(this)); }
 
 void ZOR::NullSettings() {
     Glow = 0;
@@ -425,14 +509,17 @@ void ZOR::NullSettings() {
     if (CleanAddedObjects) NbAddedObjects = 0;
     NbClones = 0;
     NbRestore = 0;
-    for (int i = 0; i < SCENE_OBJECTS; i++)
-        if (AddedOcclusion[i].Computed) AddedOcclusion[i].Computed = 0;
+    // Past the last slot holding a computed record there is none to clear.
+    int occluded = SCENE_OBJECTS;
+    while (occluded > 0 && !AddedOcclusion[occluded - 1].Computed) occluded--;
+    ClearOcclusion(this, occluded);
     for (int i = 0; i < SCENE_USER_SHADERS; i++) {
         UserShaders[i] = nullptr;
         UserShaderNames[i][0] = 0;
         UserShaderKinds[i] = -1;
     }
-    for (int m = 0; m < SCENE_MATERIALS; m++)
+    const int materials = LastHeld<0>(MaterialContexts, SCENE_MATERIALS, sizeof(void*));
+    for (int m = 0; m < materials; m++)
         if (MaterialContexts[m]) MaterialContexts[m] = nullptr;
     ClearTextureSideTables(this);
     if (CleanTextures == 1) {
@@ -448,48 +535,52 @@ void ZOR::NullSettings() {
     }
 }
 
-void ZOR::NullObjectTables() {
+// NullObjectTables over the object slots below `held` (SlotsHeld).
+static void DropObjectTables(ZOR* z, int held) {
     // Pointers are written only where set: the untouched pages of the tables stay unbacked.
     auto drop = [](auto& p) {
         if (p) p = nullptr;
     };
-    for (int s = 0; s < SCENE_OBJECTS; s++) {
-        drop(ImpostorProps[s]);
-        if (CleanAddedObjects == 1) {
-            for (AddedTransform*& t : AddedTransforms[s]) drop(t);
-            if (AddedCollisionShape[s] != 6) AddedCollisionShape[s] = 6;
-            drop(AddedVB[s]);
-            drop(AddedEditVB[s]);
-            drop(AddedObjects[s]);
-            drop(AddedDiffuseVB[s]);
+    for (int s = 0; s < held; s++) {
+        drop(z->ImpostorProps[s]);
+        if (z->CleanAddedObjects == 1) {
+            for (AddedTransform*& t : z->AddedTransforms[s]) drop(t);
+            if (z->AddedCollisionShape[s] != 6) z->AddedCollisionShape[s] = 6;
+            drop(z->AddedVB[s]);
+            drop(z->AddedEditVB[s]);
+            drop(z->AddedObjects[s]);
+            drop(z->AddedDiffuseVB[s]);
         }
-        if (CleanWorldObjects == 1) {
-            drop(SavedWorldTrees[s]);
-            drop(WorldTrees[s]);
-            CNode** row = Nodes[s];
-            if (RowMayHoldNodes(this, s))
+        if (z->CleanWorldObjects == 1) {
+            drop(z->SavedWorldTrees[s]);
+            drop(z->WorldTrees[s]);
+            CNode** row = z->Nodes[s];
+            if (RowMayHoldNodes(z, s))
                 for (int k = 0; k < 1024; k++) drop(row[k]);
-            if (NbNodes[s]) NbNodes[s] = 0;
-            drop(WorldObjects[s]);
-            drop(WorldParts[s]);
-            drop(WorldSecondParts[s]);
-            drop(PhysicEnvObjects[s]);
-            drop(PhysicEnvObjectsVoid[s]);
-            drop(PhysicEnvAdded[s]);
-            drop(AddedEdgesVB[s]);
-            drop(WorldBonesVB[s]);
-            drop(PointCloudVB[s]);
-            drop(WorldDynamicVB[s]);
-            drop(WorldEdgesVB[s]);
-            drop(WorldMorphVB[s]);
+            if (z->NbNodes[s]) z->NbNodes[s] = 0;
+            drop(z->WorldObjects[s]);
+            drop(z->WorldParts[s]);
+            drop(z->WorldSecondParts[s]);
+            drop(z->PhysicEnvObjects[s]);
+            drop(z->PhysicEnvObjectsVoid[s]);
+            drop(z->PhysicEnvAdded[s]);
+            drop(z->AddedEdgesVB[s]);
+            drop(z->WorldBonesVB[s]);
+            drop(z->PointCloudVB[s]);
+            drop(z->WorldDynamicVB[s]);
+            drop(z->WorldEdgesVB[s]);
+            drop(z->WorldMorphVB[s]);
         }
-        drop(LightMaps[s]);
-        if (CleanVegetals == 1) {
-            drop(VegetalShadowMaps[s]);
-            drop(VegetalShadowMapData[s]);
+        drop(z->LightMaps[s]);
+        if (z->CleanVegetals == 1) {
+            drop(z->VegetalShadowMaps[s]);
+            drop(z->VegetalShadowMapData[s]);
         }
     }
+    if (z->CleanAddedObjects == 1) memset(z->AddedCollisionShape + held, 6, (size_t)(SCENE_OBJECTS - held));
 }
+
+void ZOR::NullObjectTables() { DropObjectTables(this, SlotsHeld(this)); }
 
 void ZOR::Clean() {
     // A loader thread may still be filling an added object's buffer: wait for all of them.
@@ -509,10 +600,12 @@ void ZOR::Clean() {
     free(LoaderBuffer);
     LoaderBuffer = nullptr;
     memset(EditorBlock, 0, sizeof(EditorBlock));
-    ResetWorldObjectsAndTextures();
-    SetToNull();
+    // Every entry past `held` is as the reset leaves it, and the reset writes none there.
+    const int held = SlotsHeld(this);
+    ResetObjectsAndTextures(this, held);
+    NullAll(this, held);
     if (CleanWorldObjects == 1)
-        for (int i = 0; i < SCENE_OBJECTS; i++) WorldSmoothing[i] = 1;
+        for (int i = 0; i < held; i++) WorldSmoothing[i] = 1;
     for (int i = 0; i < SCENE_LIGHT_OPTIONS; i++) {
         SoftPenumbra[i] = 0.042f;
         LightShadowOptions[i] = 0;

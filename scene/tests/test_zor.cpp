@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -162,6 +163,108 @@ TEST_F(SceneTest, CleanKeepsWorldObjectsWhenAsked) {
     EXPECT_EQ(z->WorldTrees[0], nullptr);
     EXPECT_EQ(z->Nodes[1][0], nullptr);
     EXPECT_EQ(z->WorldSmoothing[0], 1);
+}
+
+// What the tables hold at their first and last slots, and past the counts after removals there,
+// is freed and emptied by every clean, the second one after the first too (the leak check sees
+// what a clean leaves).
+TEST_F(SceneTest, CleanEmptiesTheTablesEnds) {
+    const int last = SCENE_OBJECTS - 1;
+    auto fill = [&](int s) {
+        z->WorldObjects[s] = Mesh();
+        z->AddedObjects[s] = Mesh();
+        z->WorldTrees[s] = Tree(2);
+        z->Nodes[s][1023] = new CNode(nullptr, 0);
+        z->NbNodes[s] = 1;
+        z->WorldParts[s] = Mesh();
+        z->PhysicEnvObjectsVoid[s] = Mesh();
+        z->ImpostorProps[s] = new ImpostorProperties{new CPhysicObject};
+        z->ImpostorProps[s]->Body->Mesh = Mesh();
+        for (CVertexBuffer** t : {z->AddedVB, z->AddedEditVB, z->WorldMorphVB, z->LightMaps, z->VegetalShadowMaps})
+            t[s] = new CVertexBuffer;
+        z->AddedTransforms[s][3] = new AddedTransform{};
+        z->VegetalShadowMapData[s] = static_cast<unsigned char*>(malloc(16));
+        z->AddedCollisionShape[s] = 2;
+        z->WorldSmoothing[s] = 0;
+        z->AddedOcclusion[s].Computed = 1;
+    };
+    auto expectEmpty = [&](int s) {
+        EXPECT_EQ(z->WorldObjects[s], nullptr) << s;
+        EXPECT_EQ(z->AddedObjects[s], nullptr) << s;
+        EXPECT_EQ(z->WorldTrees[s], nullptr) << s;
+        EXPECT_EQ(z->Nodes[s][1023], nullptr) << s;
+        EXPECT_EQ(z->NbNodes[s], 0) << s;
+        EXPECT_EQ(z->WorldParts[s], nullptr) << s;
+        EXPECT_EQ(z->PhysicEnvObjectsVoid[s], nullptr) << s;
+        EXPECT_EQ(z->ImpostorProps[s], nullptr) << s;
+        for (CVertexBuffer** t : {z->AddedVB, z->AddedEditVB, z->WorldMorphVB, z->LightMaps, z->VegetalShadowMaps})
+            EXPECT_EQ(t[s], nullptr) << s;
+        EXPECT_EQ(z->AddedTransforms[s][3], nullptr) << s;
+        EXPECT_EQ(z->VegetalShadowMapData[s], nullptr) << s;
+        EXPECT_EQ(z->AddedCollisionShape[s], 6) << s;
+        EXPECT_EQ(z->WorldSmoothing[s], 1) << s;
+        EXPECT_EQ(z->AddedOcclusion[s].Computed, 0) << s;
+    };
+    // Both ends in use within the counts.
+    fill(0);
+    fill(last);
+    z->NbWorldObjects = z->NbAddedObjects = SCENE_OBJECTS;
+    z->Clean();
+    expectEmpty(0);
+    expectEmpty(last);
+    // The last slots removed from the counts (their entries stay behind), the first ones alone
+    // counted; then a slot in the middle the same way.
+    for (int s : {0, last - 1, last}) fill(s);
+    z->NbWorldObjects = z->NbAddedObjects = 1;
+    z->Clean();
+    for (int s : {0, last - 1, last}) expectEmpty(s);
+    fill(SCENE_OBJECTS / 2);
+    z->NbWorldObjects = z->NbAddedObjects = 0;
+    z->Clean();
+    expectEmpty(SCENE_OBJECTS / 2);
+    // Each table alone at the last slot, nothing counted.
+    const struct {
+        const char* name;
+        std::function<void()> put;
+        std::function<bool()> empty;
+    } alone[] = {
+        {"mesh", [&] { z->WorldObjects[last] = Mesh(); }, [&] { return !z->WorldObjects[last]; }},
+        {"added", [&] { z->AddedObjects[last] = Mesh(); }, [&] { return !z->AddedObjects[last]; }},
+        {"nodes", [&] { z->Nodes[last][0] = new CNode(nullptr, 0), z->NbNodes[last] = 1; },
+         [&] { return !z->Nodes[last][0] && !z->NbNodes[last]; }},
+        {"tree", [&] { z->WorldTrees[last] = Tree(2); }, [&] { return !z->WorldTrees[last]; }},
+        {"part", [&] { z->WorldParts[last] = Mesh(); }, [&] { return !z->WorldParts[last]; }},
+        {"fixed environment", [&] { z->PhysicEnvObjectsVoid[last] = Mesh(); }, [&] { return !z->PhysicEnvObjectsVoid[last]; }},
+        {"impostor", [&] { z->ImpostorProps[last] = new ImpostorProperties{}; }, [&] { return !z->ImpostorProps[last]; }},
+        {"shadow map data", [&] { z->VegetalShadowMapData[last] = static_cast<unsigned char*>(malloc(16)); },
+         [&] { return !z->VegetalShadowMapData[last]; }},
+        {"saved tree", [&] { z->SavedWorldTrees[last] = Tree(2); }, [&] { return !z->SavedWorldTrees[last]; }},
+        {"second part", [&] { z->WorldSecondParts[last] = Mesh(); }, [&] { return !z->WorldSecondParts[last]; }},
+        {"environment", [&] { z->PhysicEnvAdded[last] = Mesh(); }, [&] { return !z->PhysicEnvAdded[last]; }},
+        {"collision copy", [&] { z->PhysicEnvObjects[last] = Mesh(); }, [&] { return !z->PhysicEnvObjects[last]; }},
+        {"edges", [&] { z->AddedEdgesVB[last] = new CVertexBuffer; }, [&] { return !z->AddedEdgesVB[last]; }},
+        {"diffuse", [&] { z->AddedDiffuseVB[last] = new CVertexBuffer; }, [&] { return !z->AddedDiffuseVB[last]; }},
+        {"bones", [&] { z->WorldBonesVB[last] = z->WorldEdgesVB[last] = new CVertexBuffer; },
+         [&] { return !z->WorldBonesVB[last] && !z->WorldEdgesVB[last]; }},
+        {"caster", [&] { z->WorldDynamicVB[last] = new CVertexBuffer; }, [&] { return !z->WorldDynamicVB[last]; }},
+        {"points", [&] { z->PointCloudVB[last] = new CVertexBuffer; }, [&] { return !z->PointCloudVB[last]; }},
+        {"transform", [&] { z->AddedTransforms[last][0] = new AddedTransform{}; }, [&] { return !z->AddedTransforms[last][0]; }},
+        {"shape", [&] { z->AddedCollisionShape[last] = 0; }, [&] { return z->AddedCollisionShape[last] == 6; }},
+        {"smoothing", [&] { z->WorldSmoothing[last] = 0; }, [&] { return z->WorldSmoothing[last] == 1; }},
+        {"occlusion", [&] { z->AddedOcclusion[last].Computed = 1; }, [&] { return !z->AddedOcclusion[last].Computed; }},
+        {"material", [&] { z->MaterialContexts[SCENE_MATERIALS - 1] = new CObject3D; },
+         [&] { return !z->MaterialContexts[SCENE_MATERIALS - 1]; }},
+    };
+    for (const auto& a : alone) {
+        a.put();
+        z->Clean();
+        EXPECT_TRUE(a.empty()) << a.name;
+    }
+    for (CVertexBuffer** t : {z->AddedVB, z->AddedEditVB, z->WorldMorphVB, z->LightMaps, z->VegetalShadowMaps}) {
+        t[last] = new CVertexBuffer;
+        z->Clean();
+        EXPECT_EQ(t[last], nullptr);
+    }
 }
 
 TEST_F(SceneTest, SharedBuffersReleasedOnce) {
