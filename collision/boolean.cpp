@@ -297,6 +297,10 @@ CObject3D* CBSPVolumic::Boolean(CObject3D* obj1, CObject3D* obj2, int op, float 
     }
 
     CObject3D* R = newResult(this, W1);
+    // The pieces are classified by the tree of the whole of object 2: the tree of its touching
+    // region cuts them where they cross its surface, but far from that region its planes bound
+    // cells that hold no solid, and a piece there would be dropped or kept by chance.
+    classifyWithWhole(W2, b);
     const bool wantInside = op == 1;
     int f = 0;
     if (R->Faces) {
@@ -315,6 +319,15 @@ CObject3D* CBSPVolumic::Boolean(CObject3D* obj1, CObject3D* obj2, int op, float 
     CObject3D* out = f > 0 ? finish(R, f, W1) : (ReleaseObject(R), nullptr);
     release();
     return out;
+}
+
+void CBSPVolumic::classifyWithWhole(CObject3D* W2, float b)
+{
+    Plans.Free();
+    FreeNode(root);
+    root = nullptr;
+    for (int j = 0; j < W2->nFaces; j++) W2->Faces[j].tag = 0;
+    Build(W2, b, Tolerance);
 }
 
 void CBSPVolumic::Boolean2Parts(CObject3D* obj1, CObject3D* obj2, int op, float b, float c, CObject3D** out,
@@ -364,12 +377,7 @@ void CBSPVolumic::Boolean2Parts(CObject3D* obj1, CObject3D* obj2, int op, float 
     for (CObject3D* R : {R1, R2})
         for (int i = 0; i < R->nVertices; i++) R->Vertices[i].tag2 = i >= W1->nVertices ? 1 : 0;
 
-    // The classification uses the tree of the whole of object 2.
-    Plans.Free();
-    FreeNode(root);
-    root = nullptr;
-    for (int j = 0; j < W2->nFaces; j++) W2->Faces[j].tag = 0;
-    Build(W2, b, Tolerance);
+    classifyWithWhole(W2, b);
 
     const bool wantInside = op == 1;
     int m = 0, t = 0;

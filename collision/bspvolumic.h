@@ -122,6 +122,8 @@ public:
     CBSPNode* BuildNode2(CTriangle2* arr, int count, float x, int depth, int side);
 
 private:
+    // Replaces the tree by the tree of all of W2's faces (the booleans classify by it).
+    void classifyWithWhole(CObject3D* W2, float b);
     CBSPNode* chain(const CVector* pts, int n, const CVector& normal, bool pyramid, const CVector& c);
 };
 

@@ -380,3 +380,45 @@ TEST(Boolean, CutPointsStayOnTheirEdges)
 }
 
 }  // namespace
+
+namespace {
+
+// Object 1 is two boxes: one reaching through the +x face of the unit cube (object 2), the other
+// wholly outside it, above it and far from every face, so that only the cube's +x face touches
+// object 1. Behind that one face lies all the space left of x = 1, the second box included: the
+// pieces are classified by the tree of the whole cube, which puts the second box outside it.
+TEST(Boolean, FacesFarFromTheTouchingRegionGoByTheWholeSolid)
+{
+    CObject3D* through = box(V(0.8f, 0.3f, 0.3f), V(1.5f, 0.6f, 0.6f));
+    CObject3D* above = box(V(0.2f, 2.0f, 0.2f), V(0.5f, 2.3f, 0.5f));
+    CObject3D* a = new CObject3D;
+    a->Add(through);
+    a->Add(above);
+    a->CalculateNormals(-1);
+    CObject3D* cube = box(V(0, 0, 0), V(1, 1, 1));
+    // The outside holds the second box (6 x 0.09) and the part of the first beyond x = 1; the
+    // inside the part of the first within the cube.
+    struct Case {
+        int op;
+        double area;
+    } cases[] = {{2, 0.54 + 0.09 + 4 * 0.5 * 0.3}, {1, 0.09 + 4 * 0.2 * 0.3}};
+    for (bool exact : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "op " << c.op << (exact ? " exact" : " tolerance"));
+            CBSPVolumic t;
+            CObject3D* r = t.Boolean(a, cube, c.op, 1.0f, 1.0f, exact);
+            ASSERT_NE(r, nullptr);
+            checkIndices(r);
+            EXPECT_NEAR(area(r), c.area, 1e-4);
+            fixtures::destroy(r);
+            CObject3D *in = nullptr, *out = nullptr;
+            t.Boolean2Parts(a, cube, c.op, 1.0f, 1.0f, &in, &out);
+            ASSERT_NE(in, nullptr);
+            EXPECT_NEAR(area(in), c.area, 1e-4);
+            fixtures::destroy(in);
+            fixtures::destroy(out);
+        }
+    for (CObject3D* o : {through, above, a, cube}) fixtures::destroy(o);
+}
+
+}  // namespace
