@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -592,6 +593,8 @@ void Simplifyier::gather(int i, int other, std::vector<SimplifyierRingFace>& rin
         const SimplifyierRef r = refs[(size_t)v.tstart + k];
         const SimplifyierTriangle& t = triangles[(size_t)r.tid];
         if (t.deleted) continue;
+        // The corners' mapping that a collapse interpolates, asked for while it is checked.
+        if (!one_mapping) __builtin_prefetch(&corners[(size_t)r.tid]);
         // The corners after and before by table: the corner's place is as likely 0, 1 as 2, and
         // branches on it missed two times in three.
         static const unsigned char after[3] = {1, 2, 0}, before[3] = {2, 0, 1};
@@ -982,15 +985,80 @@ bool Simplifyier::flipped(const CVector& p, const CVector& end0, const CVector& 
     return foldsOneOf(p, end0, r0.data() + from[0], staying[0] - from[0]) || foldsOneOf(p, end1, r1.data() + from[1], staying[1] - from[1]);
 }
 
-void Simplifyier::update_uvs(const CVector& from, const CVector& p, const std::vector<SimplifyierRingFace>& ring)
+void Simplifyier::update_uvs(const CVector& from0, const CVector& from1, const CVector& p, const std::vector<SimplifyierRingFace>& ring0,
+                             const std::vector<SimplifyierRingFace>& ring1)
 {
-    for (const SimplifyierRingFace& f : ring) {
-        if (f.gone) continue;
+    const size_t n0 = stayingFaces(ring0), n = n0 + stayingFaces(ring1);
+#if defined(__SSE2__)
+    // barycentric's steps and the interpolation for four staying faces at once (both rings' in one
+    // run, the last run's spare lanes masked): the same operations in the same order on each lane,
+    // so the same bits. The four faces' mappings are asked for together: on two processors most
+    // lie in the other one's cache, and one face at a time waited on each in turn.
+    // Each corner is read as four floats: those past a face's p2 are still its record's.
+    static_assert(offsetof(SimplifyierRingFace, p2) + 4 * sizeof(float) <= sizeof(SimplifyierRingFace), "p2 read as four floats");
+    alignas(16) float ends[2][4] = {{from0.x, from0.y, from0.z, 0.0f}, {from1.x, from1.y, from1.z, 0.0f}};
+    const __m128 px = _mm_set1_ps(p.x), py = _mm_set1_ps(p.y), pz = _mm_set1_ps(p.z), one = _mm_set1_ps(1.0f);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), infinity = _mm_set1_ps(HUGE_VALF);
+    for (size_t s = 0; s < n; s += 4) {
+        const SimplifyierRingFace* f[4];
+        __m128 a[4], b[4], c[4];
+        for (int l = 0; l < 4; l++) {
+            const size_t k = std::min(s + (size_t)l, n - 1);
+            f[l] = k < n0 ? &ring0[k] : &ring1[k - n0];
+            // The triangle's corners in their order, the ring's end at its own corner.
+            const float* at[3] = {ends[k < n0 ? 0 : 1], &f[l]->p1.x, &f[l]->p2.x};
+            const int corner = f[l]->corner;
+            a[l] = _mm_loadu_ps(at[(3 - corner) % 3]);
+            b[l] = _mm_loadu_ps(at[(4 - corner) % 3]);
+            c[l] = _mm_loadu_ps(at[(5 - corner) % 3]);
+        }
+        _MM_TRANSPOSE4_PS(a[0], a[1], a[2], a[3]);
+        _MM_TRANSPOSE4_PS(b[0], b[1], b[2], b[3]);
+        _MM_TRANSPOSE4_PS(c[0], c[1], c[2], c[3]);
+        const __m128 v0x = _mm_sub_ps(b[0], a[0]), v0y = _mm_sub_ps(b[1], a[1]), v0z = _mm_sub_ps(b[2], a[2]);
+        const __m128 v1x = _mm_sub_ps(c[0], a[0]), v1y = _mm_sub_ps(c[1], a[1]), v1z = _mm_sub_ps(c[2], a[2]);
+        const __m128 v2x = _mm_sub_ps(px, a[0]), v2y = _mm_sub_ps(py, a[1]), v2z = _mm_sub_ps(pz, a[2]);
+        const auto dot = [](__m128 x0, __m128 y0, __m128 z0, __m128 x1, __m128 y1, __m128 z1) {
+            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x0, x1), _mm_mul_ps(y0, y1)), _mm_mul_ps(z0, z1));
+        };
+        const __m128 d00 = dot(v0x, v0y, v0z, v0x, v0y, v0z), d01 = dot(v0x, v0y, v0z, v1x, v1y, v1z),
+                     d11 = dot(v1x, v1y, v1z, v1x, v1y, v1z), d20 = dot(v2x, v2y, v2z, v0x, v0y, v0z),
+                     d21 = dot(v2x, v2y, v2z, v1x, v1y, v1z);
+        const __m128 denom = _mm_sub_ps(_mm_mul_ps(d00, d11), _mm_mul_ps(d01, d01));
+        const __m128 v = _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d11, d20), _mm_mul_ps(d01, d21)), denom);
+        const __m128 w = _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d00, d21), _mm_mul_ps(d01, d20)), denom);
+        const __m128 u = _mm_sub_ps(_mm_sub_ps(one, v), w);
+        __m128 uv01[4], uv2[4];
+        for (int l = 0; l < 4; l++) {
+            const CVector2* uvs = corners[(size_t)f[l]->tid].uvs;
+            uv01[l] = _mm_loadu_ps(&uvs[0].x);
+            uv2[l] = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&uvs[2].x)));
+        }
+        _MM_TRANSPOSE4_PS(uv01[0], uv01[1], uv01[2], uv01[3]);
+        _MM_TRANSPOSE4_PS(uv2[0], uv2[1], uv2[2], uv2[3]);
+        const __m128 x = _mm_add_ps(_mm_add_ps(_mm_mul_ps(u, uv01[0]), _mm_mul_ps(v, uv01[2])), _mm_mul_ps(w, uv2[0]));
+        const __m128 y = _mm_add_ps(_mm_add_ps(_mm_mul_ps(u, uv01[1]), _mm_mul_ps(v, uv01[3])), _mm_mul_ps(w, uv2[1]));
+        // A face of one mapping keeps it; a face of no area has no barycentric coordinates (its
+        // corner keeps its mapping too).
+        const __m128 single = _mm_and_ps(_mm_and_ps(_mm_cmpeq_ps(uv01[0], uv01[2]), _mm_cmpeq_ps(uv01[0], uv2[0])),
+                                         _mm_and_ps(_mm_cmpeq_ps(uv01[1], uv01[3]), _mm_cmpeq_ps(uv01[1], uv2[1])));
+        const __m128 finite = _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(x, magnitude), infinity), _mm_cmplt_ps(_mm_and_ps(y, magnitude), infinity));
+        const int write = _mm_movemask_ps(_mm_andnot_ps(single, finite)) & (int)(0xfu >> (4 - std::min<size_t>(4, n - s)));
+        if (!write) continue;
+        alignas(16) float xs[4], ys[4];
+        _mm_store_ps(xs, x);
+        _mm_store_ps(ys, y);
+        for (int l = 0; l < 4; l++)
+            if ((write >> l) & 1) corners[(size_t)f[l]->tid].uvs[f[l]->corner].Init(xs[l], ys[l]);
+    }
+#else
+    for (size_t k = 0; k < n; k++) {
+        const SimplifyierRingFace& f = k < n0 ? ring0[k] : ring1[k - n0];
         SimplifyierCorners& t = corners[(size_t)f.tid];
         // A face of one mapping keeps it.
         if (t.uvs[0].x == t.uvs[1].x && t.uvs[0].x == t.uvs[2].x && t.uvs[0].y == t.uvs[1].y && t.uvs[0].y == t.uvs[2].y) continue;
         CVector c[3];
-        c[f.corner] = from;
+        c[f.corner] = k < n0 ? from0 : from1;
         c[(f.corner + 1) % 3] = f.p1;
         c[(f.corner + 2) % 3] = f.p2;
         const CVector w = barycentric(p, c[0], c[1], c[2]);
@@ -999,6 +1067,7 @@ void Simplifyier::update_uvs(const CVector& from, const CVector& p, const std::v
         // A face of no area has no barycentric coordinates: its corner keeps its mapping.
         if (std::isfinite(uv.x) && std::isfinite(uv.y)) t.uvs[f.corner] = uv;
     }
+#endif
 }
 
 void Simplifyier::update_triangles(int i0, const std::vector<SimplifyierRingFace>& ring, int& deleted_triangles)
@@ -1031,8 +1100,7 @@ void Simplifyier::collapse(int i0, int i1, const CVector& p, const std::vector<S
 {
     SimplifyierVertex &v0 = vertices[(size_t)i0], &v1 = vertices[(size_t)i1];
     if (!one_mapping) {
-        update_uvs(v0.p, p, ring0);
-        update_uvs(v1.p, p, ring1);
+        update_uvs(v0.p, v1.p, p, ring0, ring1);
     }
     v0.p = p;
     double* q0 = quadrics[(size_t)i0].q;

@@ -140,6 +140,12 @@ public:
     static bool flipped(const CVector& p, const CVector& end0, const CVector& end1, const std::vector<SimplifyierRingFace>& r0,
                         const std::vector<SimplifyierRingFace>& r1);
 
+    // The mapping of the rings' staying corners at their vertex (ring0's standing at from0,
+    // ring1's at from1) interpolated at p in their triangles, by barycentric; a face of one mapping
+    // or of no area keeps its corners'. The rings as gather makes them.
+    void update_uvs(const CVector& from0, const CVector& from1, const CVector& p, const std::vector<SimplifyierRingFace>& ring0,
+                    const std::vector<SimplifyierRingFace>& ring1);
+
 private:
     // The references of every vertex to its triangles, in triangle order, and each vertex's range
     // of them; with `starts`, the ranges are left to the caller: each vertex's first reference goes
@@ -162,9 +168,6 @@ private:
     // `limit`.
     bool may_collapse(int i0, int i1, const CVector& p, std::vector<SimplifyierRingFace>& r0,
                       std::vector<SimplifyierRingFace>& r1, int now, bool measured, float limit);
-    // The mapping of the ring's staying corners at the vertex (standing at `from`) interpolated
-    // at p in their triangles.
-    void update_uvs(const CVector& from, const CVector& p, const std::vector<SimplifyierRingFace>& ring);
     // The ring's triangles that go deleted (counted), the others given corner i0.
     void update_triangles(int i0, const std::vector<SimplifyierRingFace>& ring, int& deleted_triangles);
     // i1 collapsed into i0 at p (their rings gathered): mapping, position, quadric and triangles.

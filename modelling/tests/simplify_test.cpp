@@ -702,6 +702,67 @@ TEST(Simplify, FoldOfBothEndsAtOnceIsOneFaceAtATime)
     }
 }
 
+TEST(Simplify, MappingOfBothRingsAtOnceIsOneFaceAtATime)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> at(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> faces(0, 9), corner(0, 2), kind(0, 11);
+    const auto point = [&] { return vmake(at(random), at(random), at(random)); };
+    // Random rings of 0 to 9 faces (the gone ones last) with random corners at the end, mappings
+    // and shapes: some of one mapping, some of no area (a corner twice, or on a line).
+    int moved = 0, kept = 0;
+    for (int round = 0; round < 3000; round++) {
+        const CVector ends[2] = {point(), point()};
+        const CVector p = vadd(ends[0], vscale(vsub(ends[1], ends[0]), 0.5f * (at(random) + 1.0f)));
+        Simplifyier z;
+        std::vector<SimplifyierRingFace> rings[2];
+        for (int e = 0; e < 2; e++) {
+            const int n = faces(random), gone = std::min(n, faces(random) % 3);
+            for (int k = 0; k < n; k++) {
+                SimplifyierRingFace f;
+                f.tid = (int)z.corners.size();
+                f.corner = corner(random);
+                f.id1 = f.id2 = 0;
+                f.p1 = vadd(ends[e], point());
+                f.p2 = vadd(ends[e], point());
+                f.gone = k >= n - gone;
+                SimplifyierCorners c{};
+                for (CVector2& uv : c.uvs) uv.Init(at(random), at(random));
+                const int shape = kind(random);
+                if (shape == 0) c.uvs[1] = c.uvs[2] = c.uvs[0];
+                if (shape == 1) f.p2 = f.p1;
+                if (shape == 2) f.p2 = vadd(ends[e], vscale(vsub(f.p1, ends[e]), 2.0f));
+                z.corners.push_back(c);
+                rings[e].push_back(f);
+            }
+        }
+        const std::vector<SimplifyierCorners> before = z.corners;
+        std::vector<SimplifyierCorners> expected = z.corners;
+        for (int e = 0; e < 2; e++)
+            for (const SimplifyierRingFace& f : rings[e]) {
+                SimplifyierCorners& t = expected[(size_t)f.tid];
+                if (f.gone || (t.uvs[0].x == t.uvs[1].x && t.uvs[0].x == t.uvs[2].x && t.uvs[0].y == t.uvs[1].y &&
+                               t.uvs[0].y == t.uvs[2].y))
+                    continue;
+                CVector c[3];
+                c[f.corner] = ends[e];
+                c[(f.corner + 1) % 3] = f.p1;
+                c[(f.corner + 2) % 3] = f.p2;
+                const CVector w = barycentric(p, c[0], c[1], c[2]);
+                const float x = w.x * t.uvs[0].x + w.y * t.uvs[1].x + w.z * t.uvs[2].x;
+                const float y = w.x * t.uvs[0].y + w.y * t.uvs[1].y + w.z * t.uvs[2].y;
+                if (std::isfinite(x) && std::isfinite(y)) t.uvs[f.corner].Init(x, y);
+            }
+        z.update_uvs(ends[0], ends[1], p, rings[0], rings[1]);
+        for (size_t j = 0; j < expected.size(); j++) {
+            ASSERT_EQ(std::memcmp(expected[j].uvs, z.corners[j].uvs, sizeof expected[j].uvs), 0) << "round " << round << " face " << j;
+            (std::memcmp(before[j].uvs, z.corners[j].uvs, sizeof before[j].uvs) != 0 ? moved : kept)++;
+        }
+    }
+    EXPECT_GT(moved, 5000);
+    EXPECT_GT(kept, 2000);
+}
+
 TEST(Simplify, MappingReweld)
 {
     // Two triangles meeting on an edge whose copies differ in mapping by 0.01.
