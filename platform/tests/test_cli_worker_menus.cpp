@@ -1,7 +1,7 @@
 // Every item of the menu bar whose command runs on the command worker, chosen through
-// `kestomar macro run` on a small textured object: each ends with its result or its message, never
-// a signal (the voxel surfaces uploaded their texture from the worker, where no GL context is
-// current, and the editor died with SIGSEGV, its unsaved work lost).
+// `kestomar macro run` on a small object: each ends with its result or its message, never a signal
+// (the voxel surfaces uploaded their texture from the worker, where no GL context is current, and
+// the editor died with SIGSEGV, its unsaved work lost).
 #include "platform/tests/cli_test_util.h"
 
 #include "editor/commands.h"
@@ -83,6 +83,12 @@ std::vector<std::string> blocks(const std::string& out)
     return b;
 }
 
+// The texturings from the object's own topology and from the added quads size their patches
+// against the object's diagonal: a sphere's atlas has 34 million texels, which a thin bar's few
+// long faces make 0.8 million (a texture uploaded from the worker shows on both alike). They start
+// from the bar, every other item from a small sphere.
+bool barStart(int id) { return id == 16480 || id == 16601; }
+
 int count(const std::string& block, const char* key)
 {
     const size_t at = block.find(std::string("\n") + key + " ");
@@ -96,16 +102,20 @@ TEST(CliWorkerMenus, EveryWorkerItemEndsWithoutASignal)
     std::set<int> seen;
     for (const MenuTable* t : MAIN_MENUS) collect(*t, std::string(t->title) + ">", items, seen);
     ASSERT_GT(items.size(), 50u);
-    // Three runs side by side, each item from the same start (a small textured sphere, current
-    // and selected), then a print of the counts, so that each item's end is seen in the output.
+    // Three runs side by side, each item from a fresh scene of one object (a small sphere or a
+    // thin bar, current and selected: barStart), then a print of the counts, so that each item's
+    // end is seen in the output.
     constexpr int RUNS = 3;
     std::vector<std::vector<size_t>> share(RUNS);
     for (size_t k = 0; k < items.size(); k++) share[k % RUNS].push_back(k);
     pid_t children[RUNS];
     for (int r = 0; r < RUNS; r++) {
         std::string macro;
-        for (size_t k : share[r])
-            macro += "@fresh\nADD SPHERE 4 8\n@select world 0\n@menu " + items[k].path + "\n@frame 3\n@print\n";
+        for (size_t k : share[r]) {
+            const char* object = barStart(items[k].id) ? "ADD CUBE 100.000 0.100 0.100" : "ADD SPHERE 4 8";
+            macro += std::string("@fresh\n") + object + "\n@select world 0\n@menu " + items[k].path +
+                     "\n@frame 3\n@print\n";
+        }
         cli_test::write_text(("sweep" + std::to_string(r) + ".mac").c_str(), macro);
         children[r] = startChild("sweep" + std::to_string(r));
         ASSERT_GT(children[r], 0);
@@ -124,8 +134,14 @@ TEST(CliWorkerMenus, EveryWorkerItemEndsWithoutASignal)
         EXPECT_LE(WEXITSTATUS(status), 1) << out << err;
         ASSERT_EQ(b.size(), share[r].size() + 1) << out;  // each item's counts and the last ones
         for (size_t i = 0; i < share[r].size(); i++) {
-            // The voxel surfaces: the sphere rebuilt, with the new colour texture of its own.
             const WorkerItem& w = items[share[r][i]];
+            // The bar textured, with its new texture.
+            if (barStart(w.id)) {
+                EXPECT_NE(b[i].find("tooltip: RE-MODELIZE"), std::string::npos) << w.path << b[i];
+                EXPECT_EQ(count(b[i], "textures"), 2) << w.path << b[i];
+                continue;
+            }
+            // The voxel surfaces: the sphere rebuilt, with the new colour texture of its own.
             if (w.id < 16235 || w.id > 16238) continue;
             EXPECT_NE(b[i].find("tooltip: RE-MODELIZE"), std::string::npos) << w.path << b[i];
             EXPECT_GT(count(b[i], "faces"), 112) << w.path << b[i];
