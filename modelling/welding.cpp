@@ -1150,6 +1150,12 @@ struct alignas(64) FaceFields {
     int tag;
 };
 static_assert(sizeof(FaceFields) == 64, "a face's fields fill one cache line");
+// A face's corners and tag alone, for a face whose carried tail is the one every face before it
+// shares (InOrderWeld::heads): four to a cache line.
+struct FaceHead {
+    int v0, v1, v2;
+    int tag;
+};
 
 // Face record f's fields with corners v0, v1 and v2 into `to`, in whole units stored past the
 // caches (the writer reads them much later).
@@ -1377,6 +1383,13 @@ public:
     // By input face, when byBits made them: its fields with its new corners, -1 first when it
     // collapses (the face writer then takes them from here rather than from the new indices).
     FaceFields* fields = nullptr;
+    // The faces before shortUntil (in the input's order) have their corners and tag in heads and
+    // the masked tail sharedTail (a mesh's faces mostly carry the same values: no corner mappings,
+    // texture or marks); the others have their fields. Read in the sorted order, the faces lie
+    // apart, and a head is a quarter of a line.
+    FaceHead* heads = nullptr;
+    int shortUntil = 0;
+    __m128i sharedTail[3] = {};
     int kept = 0;
 
     // Whether tolerances a and b take the weld by groups of equal bits (byBits).
@@ -2194,8 +2207,15 @@ public:
         survivors = Room<int>(room, (size_t)made);
         positions = Room<CVector>(room, (size_t)made + 1);  // one more: TriangleFaceNormals reads past the last
         fields = room.take<FaceFields>((size_t)nf);
+        heads = room.take<FaceHead>((size_t)nf);
         std::vector<int> byMember;  // the faces with a corner numbered by member (-2 first)
         const TailMask mask;
+        {
+            const char* first = reinterpret_cast<const char*>(&o->Faces[0]);
+            const __m128i* tail = reinterpret_cast<const __m128i*>(first + FACE_TAIL);
+            for (int u = 0; u < 3; u++) sharedTail[u] = _mm_and_si128(_mm_loadu_si128(tail + u), mask.unit[u]);
+        }
+        shortUntil = nf;  // until a face's tail differs
         // The orders are made when the faces' centroids spread along the axis (never below 256
         // vertices): the survivors are numbered as if they were, and again in the input's order when
         // the centroids show that they are not (the centroids stay: they come from the positions).
@@ -2220,10 +2240,10 @@ public:
                 if (team.stopAt((size_t)j0)) throw WeldCancelled{};
                 const int j1 = std::min(nf, j0 + Team::POLL);
                 if (!first) {
-                    faceFields<false>(o->Faces, j0, j1, nv, gid, along, number, fields, faceCoef, least, greatest, mask,
-                                      byMember);
-                } else if (!faceFields<true>(o->Faces, j0, j1, nv, gid, along, number, fields, faceCoef, least, greatest,
-                                             mask, byMember)) {
+                    faceFields<false>(o->Faces, j0, j1, nv, gid, along, number, fields, heads, shortUntil, sharedTail,
+                                      faceCoef, least, greatest, mask, byMember);
+                } else if (!faceFields<true>(o->Faces, j0, j1, nv, gid, along, number, fields, heads, shortUntil,
+                                             sharedTail, faceCoef, least, greatest, mask, byMember)) {
                     _mm_sfence();
                     return -1;
                 }
@@ -2238,10 +2258,8 @@ public:
                     v = n == -2 ? linkedNew[v] : n;
                 }
                 if (c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) c[0] = -1;
-                FaceFields& n = fields[j];
-                n.v0 = c[0];
-                n.v1 = c[1];
-                n.v2 = c[2];
+                int* n = j < shortUntil ? &heads[j].v0 : &fields[j].v0;
+                for (int k = 0; k < 3; k++) n[k] = c[k];
             }
             team.check();
             if (!ordered) break;
@@ -2265,15 +2283,19 @@ private:
     // when a corner is numbered -2, the face then listed in byMember for the caller). In the first
     // round (FIRST) they go into each face's fields, made from its record and stored past the
     // caches, and its centroid on the axis (from the groups' coordinates along) into coef, which
-    // least and greatest bound; false at once for a face that is selected (tag2). In a later round
-    // only the corners in the fields are stored again. A function of its own, the stop asked
-    // between calls: with the stop's call in the loop, its values did not stay in registers.
+    // least and greatest bound; false at once for a face that is selected (tag2). A face before
+    // shortUntil whose masked tail is `shared` gets only its head (heads); the first that differs
+    // becomes shortUntil, and it and every face after get their fields. In a later round only the
+    // corners are stored again. A function of its own, the stop asked between calls: with the
+    // stop's call in the loop, its values did not stay in registers.
     template <bool FIRST>
     static __attribute__((noinline)) bool faceFields(const CFace* F, int j0, int j1, int nv, const int* gid,
                                                      const float* along, const int* number, FaceFields* fields,
+                                                     FaceHead* heads, int& shortUntil, const __m128i* shared,
                                                      float* coef, float& least, float& greatest, const TailMask& mask,
                                                      std::vector<int>& byMember)
     {
+        int until = shortUntil;
         float l = least, g = greatest;
         const unsigned last = (unsigned)nv;
         for (int j = j0; j < j1; j++) {
@@ -2292,12 +2314,23 @@ private:
                 n0 = (n0 == -2) | (n1 == -2) | (n2 == -2) ? -2 : -1;
             if (__builtin_expect(n0 == -2, 0)) byMember.push_back(j);
             if (!FIRST) {
-                fields[j].v0 = n0;
-                fields[j].v1 = n1;
-                fields[j].v2 = n2;
+                int* c = j < until ? &heads[j].v0 : &fields[j].v0;
+                c[0] = n0;
+                c[1] = n1;
+                c[2] = n2;
                 continue;
             }
-            storeFields(&fields[j], f, n0, n1, n2, mask);
+            if (j < until) {
+                const __m128i* tail = reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(&f) + FACE_TAIL);
+                __m128i same = _mm_set1_epi32(-1);
+                for (int u = 0; u < 3; u++) {
+                    const __m128i carried = _mm_and_si128(_mm_loadu_si128(tail + u), mask.unit[u]);
+                    same = _mm_and_si128(same, _mm_cmpeq_epi32(carried, shared[u]));
+                }
+                if (_mm_movemask_epi8(same) != 0xFFFF) until = j;
+            }
+            if (j < until) _mm_stream_si128(reinterpret_cast<__m128i*>(&heads[j]), _mm_setr_epi32(n0, n1, n2, f.tag));
+            else storeFields(&fields[j], f, n0, n1, n2, mask);
             const float c = (along[g0] + along[g1] + along[g2]) * 0.33333334f;
             coef[j] = c;
             if (c < l) l = c;
@@ -2305,6 +2338,7 @@ private:
         }
         least = l;
         greatest = g;
+        shortUntil = until;
         return true;
     }
 
@@ -2582,18 +2616,22 @@ __attribute__((noinline)) int listKept(const SortedView& s, int& j, int nf0, int
 }
 
 // listKept's listing from fields that hold the faces' new corners (-1 first when the face
-// collapses) rather than from the new indices of their corners.
+// collapses) rather than from the new indices of their corners: the heads of the faces before
+// shortUntil, the fields of the others.
 __attribute__((noinline)) int listMade(const SortedView& s, int& j, int nf0, int most, bool apart,
-                                       const FaceFields* fields, const CVector* positions, const float* sums,
-                                       TriangleCorners* tri, int* from)
+                                       const FaceFields* fields, const FaceHead* heads, int shortUntil,
+                                       const CVector* positions, const float* sums, TriangleCorners* tri, int* from)
 {
+    const auto corners = [fields, heads, shortUntil](int fi) -> const int* {
+        return fi < shortUntil ? &heads[fi].v0 : &fields[fi].v0;
+    };
     const auto run = [&](auto face, auto fetch) {
         constexpr int ahead = fetch ? RECORDS_AHEAD_APART : RECORDS_AHEAD;
         int k = 0, at = j;
         for (; at < nf0 && k < most; at++) {
-            if (at + ahead < nf0) __builtin_prefetch(&fields[face(at + ahead)]);
-            const FaceFields& f = fields[face(at)];
-            const TriangleCorners t{f.v0, f.v1, f.v2};
+            if (at + ahead < nf0) __builtin_prefetch(corners(face(at + ahead)));
+            const int* c = corners(face(at));
+            const TriangleCorners t{c[0], c[1], c[2]};
             if (t.v0 < 0) continue;
             if (fetch) {
                 const int last = std::max(t.v0, std::max(t.v1, t.v2));
@@ -2760,8 +2798,8 @@ __attribute__((target("avx2"))) void wideBlock(const TriangleCorners* tri, const
 // makes each normal from its sum as it writes the record: no list of the kept faces, arrays of
 // normals or passes over them of their own. Each face and vertex record is written once, whole,
 // past the caches (a plain store first reads in the line it fills). fields: each input face's,
-// with its new corners when the weld made them there (w.fields), else with its own. Returns the
-// faces written (0: none is left).
+// with its new corners when the weld made them there (w.fields; w's heads and shared tail for its
+// faces before w.shortUntil), else with its own. Returns the faces written (0: none is left).
 int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const FaceFields* fields, const InOrderWeld& w,
                  int mode, bool vertexMapping, const Team& team, Scratch& room)
 {
@@ -2789,7 +2827,8 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
     const int* const order = s.fOrder;
     const float* const coefSorted = s.fCoefSorted;
     auto list = [&](TriangleCorners* tri, int* from) {
-        if (w.fields) return listMade(s, j, nf0, RECORDS, apart, fields, positions, sums, tri, from);
+        if (w.fields)
+            return listMade(s, j, nf0, RECORDS, apart, fields, w.heads, w.shortUntil, positions, sums, tri, from);
         return listKept(s, j, nf0, RECORDS, apart, newIndex, nv, fields, positions, sums, tri, from);
     };
     // Face record to from its sorted position at and its first four units h (head: the corners and
@@ -2804,16 +2843,22 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
         u[2] = _mm_unpacklo_epi64(_mm_cvtsi64_si128((long long)(uintptr_t)&V[t.v2]), nq);
         u[3] = _mm_srli_si128(nq, 8);
     };
-    const auto record = [fields, order, coefSorted, o, &s](auto streamed, auto numbered, auto byInput, auto ordered,
-                                                           auto coefsSorted, const __m128i h[4], int at, CFace* to) {
+    const FaceHead* const heads = w.heads;
+    const int shortUntil = w.shortUntil;
+    const __m128i* const sharedTail = w.sharedTail;
+    const auto record = [fields, heads, shortUntil, sharedTail, order, coefSorted, o, &s](
+                            auto streamed, auto numbered, auto byInput, auto ordered, auto coefsSorted, const __m128i h[4],
+                            int at, CFace* to) {
         const int fi = ordered ? order[(size_t)at] : at;
-        const FaceFields& f = fields[fi];
+        const bool shortFace = fi < shortUntil;
+        const int tag = shortFace ? heads[fi].tag : fields[fi].tag;
+        const __m128i* const tail = shortFace ? sharedTail : fields[fi].tail;
         __m128i u[9];
         for (int k = 0; k < 4; k++) u[k] = h[k];
         const float coef = coefsSorted ? coefSorted[(size_t)at] : s.coefAt(at, o->Faces[fi], fi);
-        u[4] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(f.tag), _mm_castps_si128(_mm_set_ss(coef)));
+        u[4] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(tag), _mm_castps_si128(_mm_set_ss(coef)));
         u[5] = _mm_setzero_si128();
-        for (int k = 0; k < 3; k++) u[6 + k] = _mm_load_si128(&f.tail[k]);
+        for (int k = 0; k < 3; k++) u[6 + k] = _mm_load_si128(&tail[k]);
         if (byInput) {  // by the input's corners (the fields may hold the new ones)
             const CFace& in = o->Faces[fi];
             auto map = [o](int v) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&o->Vertices[v].Map)); };
@@ -3327,12 +3372,13 @@ int handOn(const CObject3D* o, const SortedView& s, const InOrderWeld& w, const 
     int nf = 0, j = 0;
     for (;;) {
         if (team.stopAt((size_t)nf)) throw WeldCancelled{};
-        const int n = w.fields ? listMade(s, j, nf0, RECORDS, apart, w.fields, w.positions.p, nullptr, tri, sorted)
+        const int n = w.fields ? listMade(s, j, nf0, RECORDS, apart, w.fields, w.heads, w.shortUntil, w.positions.p, nullptr,
+                                          tri, sorted)
                                : listKept(s, j, nf0, RECORDS, apart, w.index.p, nv, w.fields, w.positions.p, nullptr, tri, sorted);
         if (n == 0) break;
         for (int q = 0; q < n; q++) {
             const int fi = s.fOrder ? s.fOrder[(size_t)sorted[q]] : sorted[q];
-            const char* tail = reinterpret_cast<const char*>(w.fields[fi].tail);
+            const char* tail = reinterpret_cast<const char*>(fi < w.shortUntil ? w.sharedTail : w.fields[fi].tail);
             WeldedFace& f = out[q];
             f.v[0] = tri[q].v0;
             f.v[1] = tri[q].v1;

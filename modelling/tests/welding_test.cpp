@@ -745,6 +745,29 @@ struct HandedOn final : WeldReceiver {
     }
 };
 
+// What h was handed is what ConvertLinear's result w holds: each face's corners, texture numbers,
+// mark and corner mappings, each vertex's input record (w's but its normal).
+void expectHandedOn(const HandedOn& h, const CObject3D* w, const std::string& what)
+{
+    ASSERT_EQ(h.handed.size(), (size_t)w->nFaces) << what;
+    ASSERT_EQ(h.records.size(), (size_t)w->nVertices) << what;
+    for (int j = 0; j < w->nFaces; j++) {
+        const CFace& f = w->Faces[j];
+        const WeldedFace& g = h.handed[(size_t)j];
+        const bool same = g.v[0] == f.v0 && g.v[1] == f.v1 && g.v[2] == f.v2 && g.nT == f.nT && g.nT2 == f.nT2 &&
+                          g.flag == f.flag && std::memcmp(&g.mp[0], &f.mp0, sizeof(CVector2)) == 0 &&
+                          std::memcmp(&g.mp[1], &f.mp1, sizeof(CVector2)) == 0 &&
+                          std::memcmp(&g.mp[2], &f.mp2, sizeof(CVector2)) == 0;
+        ASSERT_TRUE(same) << what << ", face " << j;
+    }
+    for (int i = 0; i < w->nVertices; i++) {
+        CVertex a = w->Vertices[i], b = *h.records[(size_t)i];
+        a.Norm.Init(0, 0, 0);
+        b.Norm.Init(0, 0, 0);
+        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << what << ", vertex " << i;
+    }
+}
+
 }  // namespace
 
 // The reduction's weld hands on what ConvertLinear's records hold, in their order: each face's
@@ -792,23 +815,7 @@ TEST(Welding, ReductionWeldHandsOnWhatTheRecordsHold)
                 ASSERT_EQ(made, w->nFaces) << what;
                 EXPECT_EQ(h.roomVertices, w->nVertices) << what;
                 EXPECT_EQ(h.roomFaces, o->nFaces) << what;
-                ASSERT_EQ(h.handed.size(), (size_t)w->nFaces) << what;
-                ASSERT_EQ(h.records.size(), (size_t)w->nVertices) << what;
-                for (int j = 0; j < w->nFaces; j++) {
-                    const CFace& f = w->Faces[j];
-                    const WeldedFace& g = h.handed[(size_t)j];
-                    const bool same = g.v[0] == f.v0 && g.v[1] == f.v1 && g.v[2] == f.v2 && g.nT == f.nT && g.nT2 == f.nT2 &&
-                                      g.flag == f.flag && std::memcmp(&g.mp[0], &f.mp0, sizeof(CVector2)) == 0 &&
-                                      std::memcmp(&g.mp[1], &f.mp1, sizeof(CVector2)) == 0 &&
-                                      std::memcmp(&g.mp[2], &f.mp2, sizeof(CVector2)) == 0;
-                    ASSERT_TRUE(same) << what << ", face " << j;
-                }
-                for (int i = 0; i < w->nVertices; i++) {
-                    CVertex a = w->Vertices[i], b = *h.records[(size_t)i];
-                    a.Norm.Init(0, 0, 0);
-                    b.Norm.Init(0, 0, 0);
-                    ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << what << ", vertex " << i;
-                }
+                expectHandedOn(h, w, what);
                 release(w);
                 // Refused room, a stop at its first ask, threads, a selected face.
                 HandedOn refused;
@@ -921,6 +928,92 @@ TEST(Welding, LargeGroupingTablesWeldAloneAsOnThreads)
     EXPECT_LT(kept[1], sp->nVertices / 5);
     EXPECT_GT(kept[2], kept[1]);
     for (CObject3D* x : {big, small, sp, split}) release(x);
+}
+
+// A mesh's face soup whose faces carry nothing but their corners welds on the calling thread
+// alone exactly as on three threads (which copy every face's fields), in both face modes, and the
+// reduction's weld hands on what the records hold: as it is, with values shared by every face (a
+// tag of each its own), and with the first face or some further on given a texture, a corner
+// mapping or marks of their own.
+TEST(Welding, SoupFacesOfSharedFieldsWeldAloneAsOnThreads)
+{
+    const WeldSettingsKept restore;
+    CObject3D* e = cgalmesh::Load("elephant");
+    ASSERT_NE(e, nullptr);
+    CObject3D* bare = new CObject3D;
+    bare->Init(e->nFaces * 3, e->nFaces);
+    std::memset(static_cast<void*>(bare->Vertices), 0, sizeof(CVertex) * (size_t)bare->nVertices);
+    std::memset(static_cast<void*>(bare->Faces), 0, sizeof(CFace) * (size_t)bare->nFaces);
+    for (int j = 0; j < e->nFaces; j++) {
+        const CFace& f = e->Faces[j];
+        const int v[3] = {f.v0, f.v1, f.v2};
+        for (int k = 0; k < 3; k++) {
+            CVertex& d = bare->Vertices[3 * j + k];
+            d.Stok = e->Vertices[v[k]].Stok;
+            d.Map.Init(std::floor(d.Stok.x * 4) * 0.25f, 0.5f);
+        }
+        bare->Faces[j].Init(3 * j, 3 * j + 1, 3 * j + 2);
+    }
+    cgalmesh::Release(e);
+    const struct Case {
+        const char* what;
+        void (*change)(CObject3D*);
+    } cases[] = {
+        {"corners only", [](CObject3D*) {}},
+        {"shared face values",
+         [](CObject3D* o) {
+             for (int j = 0; j < o->nFaces; j++) {
+                 CFace& f = o->Faces[j];
+                 f.tag = j % 5;
+                 f.mp0.Init(0.5f, 0.25f);
+                 f.mp2.Init(1, 2);
+                 f.nT = 2;
+                 f.nT2 = 3;
+                 f.flag = 4;
+                 f.nL = 6;
+                 f.nLV = 7;
+                 f.Flag = 8;
+                 f.NormCalc.Init(1, 2, 3);  // not carried
+                 f.visited = 9;
+             }
+         }},
+        {"the first face's texture", [](CObject3D* o) { o->Faces[0].nT = 1; }},
+        {"a later face's texture", [](CObject3D* o) { o->Faces[o->nFaces / 2].nT2 = 1; }},
+        {"a later face's corner mapping", [](CObject3D* o) { o->Faces[o->nFaces / 3].mp1.Init(0, 1); }},
+        {"later faces' marks",
+         [](CObject3D* o) {
+             o->Faces[o->nFaces / 4].Flag = 1;
+             o->Faces[o->nFaces / 4 + 1].nLV = 1;
+         }},
+    };
+    for (const Case& c : cases) {
+        CObject3D* o = bare->Duplicate2();
+        c.change(o);
+        o->SetFaces();
+        for (int mode : {1, 0}) {
+            const std::string what = std::string(c.what) + ", mode " + std::to_string(mode);
+            CObject3D* w[3] = {};
+            const int workers[3] = {3, 1, 1};
+            for (int k = 0; k < 3; k++) {
+                WELD_WORKERS = workers[k];
+                WELD_WIDE_WRITER = k != 2;
+                w[k] = ConvertLinear(o, SMALLF, SMALLF2, mode);
+            }
+            ASSERT_NE(w[0], nullptr) << what;
+            EXPECT_LT(w[0]->nVertices, o->nVertices / 4) << what;
+            for (int k = 1; k < 3; k++) expectSameRecords(w[k], w[0], what + (k == 2 ? ", four lanes" : ""));
+            if (mode == 1) {
+                HandedOn h;
+                EXPECT_EQ(ConvertLinearInto(o, SMALLF, SMALLF2, nullptr, h), w[1]->nFaces) << what;
+                expectHandedOn(h, w[1], what + ", handed on");
+            }
+            for (CObject3D* x : w) release(x);
+            if (HasFatalFailure()) break;
+        }
+        release(o);
+        if (HasFatalFailure()) break;
+    }
+    release(bare);
 }
 
 // A soup of 131,073 vertices at random positions and mappings, none within the tolerances of
