@@ -26,6 +26,7 @@
 #include "platform/shell/events.h"
 #include "platform/shell/mouse.h"
 #include "platform/shell/userfolder.h"
+#include "platform/shell/window.h"
 #include "scene/loadstate.h"
 #include "scene/scaling.h"
 #include "scene/zor.h"
@@ -422,10 +423,30 @@ bool pumpEscape()
 // Whether a progress request is to be posted rather than applied at once.
 bool posting() { return exitThreadProc.load(std::memory_order_acquire) == 0 || onCommandWorker; }
 
+// The main thread's draw while a worker command runs (the window resized under its progress
+// window): the worker waits at its next progress call, between two of its steps, until the draw
+// has ended. heldAsked is read without the lock by every progress call.
+std::mutex holdLock;
+std::condition_variable holdChange;
+bool holdWanted = false, held = false;  // under holdLock
+std::atomic<bool> heldAsked{false};
+
+void holdAtProgressCall()
+{
+    if (!onCommandWorker || !heldAsked.load(std::memory_order_acquire)) return;
+    std::unique_lock<std::mutex> lock(holdLock);
+    if (!holdWanted) return;
+    held = true;
+    holdChange.notify_all();
+    holdChange.wait(lock, [] { return !holdWanted; });
+    held = false;
+}
+
 void countProgressCall()
 {
     const int k = progressCalls.fetch_add(1, std::memory_order_relaxed) + 1;
     if (cancelAt > 0 && k == cancelAt) COMMAND_CANCEL.store(true, std::memory_order_release);
+    holdAtProgressCall();
 }
 
 struct WorkerRecord {
@@ -460,10 +481,14 @@ void ThreadProc(WorkerRecord* record)
 // Whether the progress window is open (main thread).
 bool progressOpen = false;
 
+// The value the progress window shows (main thread).
+float progressShown = 0.0f;
+
 void openWindow(const char* caption)
 {
     BaseInitProgressBar(caption);
     progressOpen = true;
+    progressShown = 0.0f;
 }
 
 void closeWindow()
@@ -480,7 +505,7 @@ void applyPosted()
         std::free(caption);
     }
     const float value = pgnewprogressbar.exchange(-1.0f, std::memory_order_acq_rel);
-    if (value >= 0.0f && progressOpen) BaseSetValueProgressBar(value);
+    if (value >= 0.0f && progressOpen) BaseSetValueProgressBar(progressShown = value);
     int one = 1;
     if (endnewprogressbar.compare_exchange_strong(one, 0, std::memory_order_acq_rel)) closeWindow();
 }
@@ -526,6 +551,11 @@ void runOnWorker(unsigned message, int id, int param)
             closeWindow();
         }
         if (!cancelRequested) applyPosted();
+        // The window resized under the progress window: shown again, over the editor drawn at the
+        // new size (the progress pump draws it, the worker held meanwhile).
+        int width = WX, height = WY;
+        GetWindowSizeC(&width, &height);
+        if (progressOpen && !cancelRequested && (width != WX || height != WY)) BaseSetValueProgressBar(progressShown);
         std::unique_lock<std::mutex> lock(record.m);
         record.ended.wait_for(lock, std::chrono::milliseconds(100), [&record] { return record.done; });
     }
@@ -565,6 +595,24 @@ bool isNeededMultiThreadFunc(int id)
 }
 
 bool OnCommandWorker() { return onCommandWorker; }
+
+bool WithCommandWorkerHeld(bool (*draw)())
+{
+    if (exitThreadProc.load(std::memory_order_acquire) != 0) return draw();
+    std::unique_lock<std::mutex> lock(holdLock);
+    holdWanted = true;
+    heldAsked.store(true, std::memory_order_release);
+    // A worker that ends meanwhile leaves the scene at rest too; one that reaches no progress call
+    // soon is not waited for (the window keeps its picture until the next try).
+    const bool rest = holdChange.wait_for(lock, std::chrono::milliseconds(250), [] {
+        return held || exitThreadProc.load(std::memory_order_acquire) != 0;
+    });
+    const bool drawn = rest && draw();
+    holdWanted = false;
+    heldAsked.store(false, std::memory_order_release);
+    holdChange.notify_all();
+    return drawn;
+}
 
 // Raised by RefuseCommand inside the case that ExecuteFunc runs on this thread.
 thread_local bool caseRefused = false;

@@ -40,6 +40,10 @@ void SettleDialogUndoRecord();
 // once it has ended with the dialog up) deleted, and only that one; records other commands took
 // meanwhile stay. Nothing when the command took none.
 void CancelDialogUndoRecord();
+// draw() run on the main thread with the scene to itself: at once when no worker command runs,
+// else once the worker waits at its next progress call (or has ended), the worker going on after
+// it. False, draw not run, when the worker reaches none within a quarter of a second.
+bool WithCommandWorkerHeld(bool (*draw)());
 // A case that refuses after the command's snapshot: that snapshot's record deleted (by its
 // serial) with the log lines it took, records other commands took meanwhile kept with theirs.
 // Nothing outside a case, or when the command took none.

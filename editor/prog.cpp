@@ -372,6 +372,7 @@ void runPostedActions() {
 void AnimationPlayKey() { animationKey(); }
 
 bool WaitFileBrowser() {
+    const AnswerWait waiting;
     while (finish_loadsave == 0) {
         usleep(1000);
         ReadEvents();

@@ -5,6 +5,7 @@
 #include "core/framestate.h"
 #include "core/log.h"
 #include "editor/closefaces.h"
+#include "editor/commands.h"
 #include "editor/editmodes.h"
 #include "editor/gizmos.h"
 #include "editor/background.h"
@@ -170,6 +171,10 @@ void followWindowSize() {
     }
 }
 
+// Set while RedrawUnderDialogs draws: the tools that change meshes and the captures and views the
+// commands asked for wait for the next frame.
+bool drawOnly = false;
+
 // The frame's drawing between BEGIN and END (BEGIN failed: only the late 2D part runs), then, with
 // `present`, shown and paced.
 void draw(bool present) {
@@ -249,13 +254,15 @@ void draw(bool present) {
         R.SetViewport(0, 0, RENDERX, RENDERY);
         R.SetProjection(RENDERX, RENDERY);
         R.LoadViewMatrix(MVIEW);
-        if (SCULPT_MANIA == 1) DoSculpt();
-        if (BRUSH_MANIA) Zozizuzaze();
-        ManageZozizUzaze();
-        // The snapshot and pose requests of the menu's commands (each capture puts the view back).
-        if (TAG_SNAPSHOT_OBJECT || TAG_PROBE_POSE) ProcessSnapshotRequests();
-        if (VIEW_REPLICATE_ADDED && ViewReplicatesAdded()) VIEW_REPLICATE_ADDED = 0;
-        if (VIEW_BANK_OBJECTS && ViewBankObjects()) VIEW_BANK_OBJECTS = 0;
+        if (!drawOnly) {
+            if (SCULPT_MANIA == 1) DoSculpt();
+            if (BRUSH_MANIA) Zozizuzaze();
+            ManageZozizUzaze();
+            // The snapshot and pose requests of the menu's commands (each capture puts the view back).
+            if (TAG_SNAPSHOT_OBJECT || TAG_PROBE_POSE) ProcessSnapshotRequests();
+            if (VIEW_REPLICATE_ADDED && ViewReplicatesAdded()) VIEW_REPLICATE_ADDED = 0;
+            if (VIEW_BANK_OBJECTS && ViewBankObjects()) VIEW_BANK_OBJECTS = 0;
+        }
         FrameKeyBlock('K');
         FrameKeyBlock('L');
         R.SetViewport(0, 0, RENDERX, RENDERY);
@@ -492,14 +499,13 @@ void Rendu() {
     while (TIME_WATER > WATER_PERIOD) TIME_WATER -= WATER_PERIOD;
 }
 
-bool RedrawUnderDialogs() {
-    // The scene may be changing under the dialogs: a frame's work or a command runs (on this
-    // thread, waiting on a dialog of its own, or on the worker), a script or module plays; or the
-    // editor has not started its device yet (the start's own pumps).
-    if (!Render.DeviceObjectsCreated || EditorFrameDepth || RendringInProgress || recurs ||
-        exitThreadProc.load(std::memory_order_acquire) == 0 || ANIM || SCENEMODULE || processing_world_illumination ||
-        execute_module_tag)
-        return false;
+namespace {
+
+// The AnswerWait scopes standing (main thread).
+int answerWaits = 0;
+
+// RedrawUnderDialogs' draw, the scene the main thread's.
+bool redrawWithoutInput() {
     // The view's size as the frame computes it (GAMES_PROGRAMME_PRINCIPAL_PLAY's step 15).
     H_SIZE_RRENDER_X = (int)((float)WX - (float)TOGGLE_SHOWRIGHTWINDOW * SIZE_RIGHT_WINDOW);
     H_SIZE_TRENDER_Y = WY - SIZE_TRENDER_Y * TOGGLE_SHOWTEXTURES;
@@ -515,9 +521,16 @@ bool RedrawUnderDialogs() {
     xMouse = yMouse = -10000;
     WHEEL_VALUE = 0;
     buttonAtStart = 0;
+    // Draw only: a command posted meanwhile is not run from inside it (the frame it suspends may
+    // be running one).
+    const int outerRecurs = recurs;
+    recurs = 1;
+    drawOnly = true;
     RendringInProgress = 1;
     draw(false);
     RendringInProgress = 0;
+    drawOnly = false;
+    recurs = outerRecurs;
     std::memcpy(TabKeys, keys, sizeof keys);
     Bouton[0] = buttons[0];
     Bouton[1] = buttons[1];
@@ -525,4 +538,22 @@ bool RedrawUnderDialogs() {
     yMouse = mouse[1];
     WHEEL_VALUE = wheel;
     return true;
+}
+
+}  // namespace
+
+AnswerWait::AnswerWait() { answerWaits++; }
+AnswerWait::~AnswerWait() { answerWaits--; }
+
+bool RedrawUnderDialogs(bool modalRest) {
+    // Not while a draw is under way (a progress call from inside it), a script or module plays or
+    // a lightmap computes, nor before the editor has started its device (the start's own pumps).
+    if (!Render.DeviceObjectsCreated || RendringInProgress || ANIM || SCENEMODULE || processing_world_illumination ||
+        execute_module_tag)
+        return false;
+    // A frame's work, a command or a dialog's action on this thread may be changing the scene,
+    // unless it waits on an answer; a worker command's scene is the main thread's once it is held.
+    const bool worker = exitThreadProc.load(std::memory_order_acquire) == 0;
+    if (!worker && answerWaits == 0 && !(modalRest && !EditorFrameDepth && !recurs)) return false;
+    return WithCommandWorkerHeld(redrawWithoutInput);
 }

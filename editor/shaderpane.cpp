@@ -9,6 +9,7 @@
 #include "editor/globals.h"
 #include "editor/init.h"
 #include "editor/onglet.h"
+#include "editor/rendu.h"
 #include "editor/scripttexts.h"
 #include "editor/shadereditor.h"
 #include "animation/keyframes.h"
@@ -199,6 +200,7 @@ void compileCheck() {
 }
 
 bool waitLoadBrowser() {
+    const AnswerWait waiting;
     while (finish_loadsave == 0) {
         usleep(1000);
         ReadEvents();

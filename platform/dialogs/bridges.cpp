@@ -9,6 +9,7 @@
 #include "editor/dialogbridges.h"
 #include "editor/globals.h"
 #include "editor/init.h"
+#include "editor/rendu.h"
 #include "editor/scenefilecommands.h"
 #include "editor/sceneload.h"
 #include "editor/scripttexts.h"
@@ -325,6 +326,7 @@ public:
         if (filename_save[0] && fexist(filename_save)) {
             overwrite_result = 0;
             OverwriteSaveC();
+            const AnswerWait waiting;
             while (overwrite_result == 0) {
                 Poll();
                 ReadEvents();

@@ -513,13 +513,15 @@ void runActivated() {
 
 void PresentDialogFrame() {
     if (!AppWnd || !ensureToolkit()) return;
-    // The window resized under the dialogs over a kept frame: the modal loop's own frame, the
-    // scene at rest, draws the editor again at the new size and keeps it (the frame's end,
-    // editorFrameWindows). Other frames (a command's progress, an action's wait) show the kept
-    // picture as it is; so do those before the editor's first frame (the start's).
-    if (keptTexture && keptWindow == WindowSerial && (keptWidth != WX || keptHeight != WY) && modalInput &&
-        !actionRunning)
-        RedrawUnderDialogs();
+    // The window as it is now: a command's progress pump reads no events that would tell.
+    GetWindowSizeC(&WX, &WY);
+    // The window resized under the dialogs over a kept frame: the editor drawn again at the new
+    // size and kept (the frame's end, editorFrameWindows) where the main thread waits with the
+    // scene at rest: the modal loop's own frame, an answer waited for, a worker command's progress.
+    // Other frames (an inline command's progress, an action at work) show the kept picture as it
+    // is; so do those before the editor's first frame (the start's).
+    if (keptTexture && keptWindow == WindowSerial && (keptWidth != WX || keptHeight != WY))
+        RedrawUnderDialogs(modalInput && !actionRunning);
     // The device at the window's size for this frame, whether or not the editor has followed it
     // (it resizes its own surfaces when it does).
     const int deviceWidth = Render.WindowWidth, deviceHeight = Render.WindowHeight;

@@ -9,19 +9,27 @@
 
 #include "core/framestate.h"
 #include "core/messages.h"
+#include "editor/commands.h"
+#include "editor/dialogbridges.h"
 #include "editor/globals.h"
 #include "editor/prog.h"
+#include "editor/scenefilecommands.h"
+#include "editor/undo.h"
 #include "gui/toolkit.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/menus/contextmenu.h"
 #include "platform/shell/events.h"
 #include "platform/shell/window.h"
+#include "scene/zor.h"
 
 #include <SDL2/SDL_syswm.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -256,5 +264,220 @@ TEST(DialogResize, AnOpenContextMenuClosesOnAResize) {
     h.Turn(3);
     ResizedWindow r{h};
     r.shot("context-700");
+    h.Stop();
+}
+
+namespace {
+
+// The answer waits of the save browser, driven from inside them: the modal frame's hook runs the
+// stages once per frame (the browser and its overwrite question wait inside the frame that posted
+// the save, where the test's own turns do not come).
+struct WaitStages {
+    EditorHarness* h = nullptr;
+    std::string path;  // the file that exists
+    int stage = 0, frames = 0, records = 0;
+    std::string shot;
+    int framesAtSize = 0;
+    bool gaveUp = false;
+};
+WaitStages waits;
+void (*plainModalFrame)(bool) = nullptr;
+
+void clickCaption(const DialogController* c, const char* caption) {
+    int x, y;
+    buttonCentre(c, captionedButton(c, caption), &x, &y);
+    Xdotool(MoveTo(x, y) + " " + Click());
+}
+
+void stagedModalFrame(bool snapshotTaken) {
+    plainModalFrame(snapshotTaken);
+    WaitStages& w = waits;
+    ResizedWindow r{*w.h};
+    DialogController* browser = FindController("appsave");
+    DialogController* question = FindController("overwritesave");
+    if (++w.frames > 3000 && !w.gaveUp) {
+        // Never reached its end: both waits answered as a Cancel.
+        w.gaveUp = true;
+        overwrite_result = -1;
+        finish_loadsave = -1;
+        return;
+    }
+    switch (w.stage) {
+    case 0:
+        if (!browser || !browser->shown) return;
+        browser->SetText("FileName", w.path);
+        clickCaption(browser, "Save");
+        w.stage = 1;
+        return;
+    case 1:
+        if (!question || !question->shown) return;
+        Xdotool("windowsize --sync " + std::to_string(r.window()) + " 900 600");
+        w.stage = 2;
+        return;
+    case 2:
+        // The window's new size seen, and a few frames drawn at it.
+        if (WX != 900) return;
+        if (++w.framesAtSize < 4) return;
+        w.shot = r.shot("overwrite-900");
+        w.records = UndoRecordCount();
+        clickCaption(question, "Cancel");
+        w.stage = 3;
+        return;
+    default:
+        return;
+    }
+}
+
+}  // namespace
+
+// The window resized while the save browser of an animation waits on its overwrite question
+// (both wait inside the frame that posted the save): the editor behind them is drawn again at the
+// new size (the panel column at the new right edge), and the redraw changes nothing of the scene
+// or its history; the Cancel leaves the file as it was.
+TEST(DialogResize, TheEditorIsDrawnAgainUnderTheOverwriteQuestion) {
+    EditorHarness h;
+    DialogHooks();
+    ASSERT_TRUE(h.Start());
+    h.Turn(3);
+    ResizedWindow r{h};
+    const std::string folder = FreshSceneFolder(h);
+    AddCurrentCube();
+    h.Turn(3);
+    const int width = WX, height = WY + ViewTop;
+    const Regions start = regionsOf(r.shot("overwrite-start"), width);
+    ASSERT_GT(start.column, 0.3);
+    waits = WaitStages();
+    waits.h = &h;
+    waits.path = folder + "/kept.anim";
+    std::system(("echo kept > " + waits.path).c_str());
+    const int records = UndoRecordCount();
+    // The scene's bytes before, to be compared with those the same save writes after.
+    const std::string scene = folder + "/scene.zor";
+    ASSERT_TRUE(DoSaveZOR(scene.c_str(), false));
+    std::filesystem::copy_file(scene, scene + ".before");
+
+    plainModalFrame = ModalFrame;
+    ModalFrame = stagedModalFrame;
+    command_act = 40;  // Save Animation
+    const bool ended = h.TurnUntil([] { return waits.stage == 3 && command_act == -1 && MainFrame == 1; });
+    ModalFrame = plainModalFrame;
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(waits.gaveUp);
+    ASSERT_FALSE(waits.shot.empty());
+    const Regions at900 = regionsOf(waits.shot, 900);
+    EXPECT_NEAR(at900.column, start.column, 0.05);
+    EXPECT_NEAR(at900.bar, start.bar, 0.02);
+    EXPECT_EQ(waits.records, records);
+    EXPECT_EQ(UndoRecordCount(), records);
+    EXPECT_EQ(ShellOutput("cat " + waits.path), "kept\n");
+    ASSERT_TRUE(DoSaveZOR(scene.c_str(), false));
+    EXPECT_EQ(ShellOutput("cmp " + scene + " " + scene + ".before && echo same"), "same\n");
+    ASSERT_TRUE(r.resize(width, height));
+    h.Stop();
+}
+
+namespace {
+
+// The threaded command's stages, run by its wait on the main thread.
+struct ProgressStages {
+    EditorHarness* h = nullptr;
+    int stage = 0, passes = 0, records = -1;
+    std::string shot;
+    bool gaveUp = false;
+};
+ProgressStages progress;
+bool (*plainWait)() = nullptr;
+// The worker kept at its progress calls until the shot is taken: it passes a progress call of no
+// value now and then meanwhile, where a draw of the main thread holds it.
+std::mutex releaseLock;
+std::condition_variable releaseSeen;
+bool released = false;
+void keptUntilReleased() {
+    std::unique_lock<std::mutex> lock(releaseLock);
+    while (!released) {
+        lock.unlock();
+        SetValueProgressBarEditor(-1.0f);
+        lock.lock();
+        releaseSeen.wait_for(lock, std::chrono::milliseconds(2), [] { return released; });
+    }
+}
+void release() {
+    std::lock_guard<std::mutex> lock(releaseLock);
+    released = true;
+    releaseSeen.notify_all();
+}
+
+bool stagedWait() {
+    const bool escape = plainWait();
+    ProgressStages& p = progress;
+    ResizedWindow r{*p.h};
+    if (++p.passes > 600 && !p.gaveUp) {
+        // Never drawn at the new size: the picture as it stands, to be looked at.
+        p.gaveUp = true;
+        r.shot("progress-900-not-drawn");
+        release();
+    }
+    if (p.stage == 0 && Windows.progressShown) {
+        p.records = UndoRecordCount();
+        Xdotool("windowsize --sync " + std::to_string(r.window()) + " 900 600");
+        p.stage = 1;
+    } else if (p.stage == 1 && WX == 900 && Render.WindowWidth == 900 && Windows.progressShown) {
+        // The device followed the window: the editor was drawn at the new size under the window.
+        p.shot = r.shot("progress-900");
+        EXPECT_EQ(UndoRecordCount(), p.records);
+        p.stage = 2;
+        release();
+    }
+    return escape;
+}
+
+}  // namespace
+
+// The window resized while a threaded command shows its progress window (the degenerate-face
+// elimination of eight cubes, its worker kept at its progress calls until the shot): the editor
+// behind the window is drawn again at the new size while the worker waits, no record taken by the
+// draw; the command then ends as it would.
+TEST(DialogResize, TheEditorIsDrawnAgainUnderAProgressWindow) {
+    EditorHarness h;
+    DialogHooks();
+    ASSERT_TRUE(h.Start());
+    h.Turn(3);
+    ResizedWindow r{h};
+    while (Scene.NbWorldObjects < 8) AddCurrentCube();
+    h.Turn(3);
+    const int width = WX, height = WY + ViewTop;
+    const Regions start = regionsOf(r.shot("progress-start"), width);
+    ASSERT_GT(start.column, 0.3);
+    TOGGLE_SELECTION = 1;
+    TOGGLE_ADDED = 0;
+    for (int i = 0; i < Scene.NbWorldObjects; i++) WorldObjectSelected[i] = 1;
+    progress = ProgressStages();
+    progress.h = &h;
+    released = false;
+    plainWait = CommandWaitEvents;
+    void (*const init)(const char*) = InitProgressBar;
+    void (*const setValue)(float) = SetValueProgressBar;
+    InitProgressBar = [](const char* caption) {
+        InitProgressBarEditor(caption);
+        keptUntilReleased();
+    };
+    SetValueProgressBar = [](float value) {
+        SetValueProgressBarEditor(value);
+        keptUntilReleased();
+    };
+    CommandWaitEvents = stagedWait;
+    RunCommandGuarded(302, 0);
+    InitProgressBar = init;
+    SetValueProgressBar = setValue;
+    CommandWaitEvents = plainWait;
+    EXPECT_FALSE(progress.gaveUp);
+    ASSERT_EQ(progress.stage, 2);
+    EXPECT_FALSE(LastCommandCancelled);
+    const Regions at900 = regionsOf(progress.shot, 900);
+    EXPECT_NEAR(at900.column, start.column, 0.05);
+    EXPECT_NEAR(at900.bar, start.bar, 0.02);
+    h.Turn(3);
+    EXPECT_FALSE(Windows.progressShown);
+    ASSERT_TRUE(r.resize(width, height));
     h.Stop();
 }
