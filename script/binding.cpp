@@ -215,7 +215,10 @@ void RSScript::AffecteValeursParametresFonctionTreeREC(Fonction* caller, Fonctio
         else if (type == VAR_INT) values[i].i = caller->IntNodeRecursEvalueSymbolicExpression(node->right);
         else if (type == VAR_FLOAT) values[i].f = caller->FloatNodeRecursEvalueSymbolicExpression(node->right);
     }
-    int depth = caller->recursionDepth;
+    // the caller's frames on this thread (their record is looked up where it is read: a call
+    // may move the thread's table)
+    const ThreadRun* here = caller->runIfAny();
+    const int depth = here ? here->depth : 0;
     i = 0;
     for (OpNode* node = list; node && i < FONCTION_MAX_PARAMS; node = node->sub, i++) {
         Variable& P = callee->params[i];
@@ -245,10 +248,11 @@ void RSScript::AffecteValeursParametresFonctionTreeREC(Fonction* caller, Fonctio
                 if (!live) break;
                 // locals and parameters are the callee's own now: read the caller's saved frame
                 Variable* v = live;
-                if (depth > 0 && node->text[0] == 'V' && caller->recursionLocals && n < caller->recursionLocalCount)
-                    v = &caller->recursionLocals[(depth - 1) * caller->recursionLocalCount + n];
-                else if (depth > 0 && node->text[0] == 'P' && caller->recursionParams && n < caller->recursionParamCount)
-                    v = &caller->recursionParams[(depth - 1) * caller->recursionParamCount + n];
+                const ThreadRun* frames = caller->runIfAny();
+                if (depth > 0 && node->text[0] == 'V' && frames->locals && n < caller->recursionLocalCount)
+                    v = &frames->locals[(depth - 1) * caller->recursionLocalCount + n];
+                else if (depth > 0 && node->text[0] == 'P' && frames->params && n < caller->recursionParamCount)
+                    v = &frames->params[(depth - 1) * caller->recursionParamCount + n];
                 if (strlen(node->text) == 2) {
                     P.type = live->type;
                     P.structIndex = live->structIndex;

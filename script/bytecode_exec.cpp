@@ -134,7 +134,7 @@ inline bool callBegin(FlowCallSite* s, FlowCallFrame* fr) {
     // stack (the entry functions are no callees)
     if (!c->flowProgram || !entry || entry[0] < 0 || c->builtinKind != 0 || (c->classInts && c->nbClassValues > 0) ||
         s->floats > FEW_CELLS || s->ints > FEW_CELLS || s->bytes > FEW_CELLS ||
-        (s->recursive && !s->framedFirst && f->recursionDepth >= RECURSION_FRAMES) || (c != f && c->runningCalls() > 0) ||
+        (s->recursive && !s->framedFirst && f->frameDepth() >= RECURSION_FRAMES) || (c != f && c->runningCalls() > 0) ||
         WalkNesting >= SCRIPT_MAX_NESTING ||
         SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire) || !WalkStackRoomLeft())
         return false;
@@ -175,8 +175,9 @@ inline void callEnd(FlowCallFrame* fr, int answer) {
     if (s->asFloat) vf = c->flowEnd<float>(fr->exit, answer);
     else vi = c->flowEnd<int>(fr->exit, answer);
     if (s->recursive) {
-        if (fr->frameless) f->recursionDepth--;
-        else if (f->plainFrames && f->recursionDepth > 0) f->popValues();
+        ThreadRun& r = f->frames();
+        if (fr->frameless) r.depth--;
+        else if (f->plainFrames && r.depth > 0) f->popValues(r);
         else f->POP();
     }
     copyEach(f->codeFloatCells, fr->floats, s->floats);
@@ -192,7 +193,7 @@ inline void callEnd(FlowCallFrame* fr, int answer) {
 // (FlowCallSite::lazy) leaves out the walk's bookkeeping of the function entered, the running
 // function and lines (materialize writes it when something may read it).
 template <bool LAZY>
-inline void selfBegin(FlowCallSite* s, FlowCallFrame* fr, bool frameless) {
+inline void selfBegin(FlowCallSite* s, FlowCallFrame* fr, bool frameless, ThreadRun& r) {
     Fonction* f = s->caller;
     fr->site = s;
     fr->lazy = LAZY;
@@ -201,8 +202,8 @@ inline void selfBegin(FlowCallSite* s, FlowCallFrame* fr, bool frameless) {
     copyEach(fr->ints, f->codeIntCells, s->ints);
     copyEach(fr->bytes, f->codeByteCells, s->bytes);
     if (!s->framedFirst) {
-        if (frameless) f->recursionDepth++;
-        else f->pushValues();
+        if (frameless) r.depth++;
+        else f->pushValues(r);
     }
     for (int k = 0, n = s->intMoves; k < n; k++) *s->intTo[k] = *s->intFrom[k];
     for (int k = 0, n = s->floatMoves; k < n; k++) *s->floatTo[k] = *s->floatFrom[k];
@@ -264,8 +265,9 @@ inline void selfEnd(FlowCallFrame* fr) {
     float vf = f->codeFloatCells[0];
     int32_t vi = f->codeIntCells[0];
     WalkNesting--;
-    if (fr->frameless) f->recursionDepth--;
-    else if (f->recursionDepth > 0) f->popValues();
+    ThreadRun& r = f->run();  // (its frames made by the start, which saved one or counted it)
+    if (fr->frameless) r.depth--;
+    else if (r.depth > 0) f->popValues(r);
     else f->POP();
     copyEach(f->codeFloatCells, fr->floats, s->floats);
     copyEach(f->codeIntCells, fr->ints, s->ints);
@@ -820,13 +822,14 @@ next:
                 FlowCallSite* site = (FlowCallSite*)Bp;
                 Fonction* f = site->caller;
                 // what compiling cannot fix: the frames and nestings in use, an error pending, the stack
-                if (flow && !Activations::full() && (site->framedFirst || f->recursionDepth < RECURSION_FRAMES) &&
+                ThreadRun& r = f->frames();  // (this thread's: what follows moves no table)
+                if (flow && !Activations::full() && (site->framedFirst || r.depth < RECURSION_FRAMES) &&
                     WalkNesting < SCRIPT_MAX_NESTING && !SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire) &&
                     WalkStackRoomLeft()) {
                     Activation* a = activations.push();
                     bool lazy = site->lazy, frameless = site->tail && flow->self;
-                    if (lazy) selfBegin<true>(site, &a->call, frameless);
-                    else selfBegin<false>(site, &a->call, frameless);
+                    if (lazy) selfBegin<true>(site, &a->call, frameless, r);
+                    else selfBegin<false>(site, &a->call, frameless, r);
                     flow->resume = ip;
                     flow = &a->state;
                     flow->f = f;
@@ -845,14 +848,15 @@ next:
             case BC_SAVEFRAME: L_BC_SAVEFRAME: {
                 FlowCallSite* site = (FlowCallSite*)Bp;
                 Fonction* f = site->caller;
-                if (f->plainFrames && f->flowRefusedFrames == 0 && f->recursionDepth < RECURSION_FRAMES) {
+                ThreadRun& r = f->frames();
+                if (f->plainFrames && r.refused == 0 && r.depth < RECURSION_FRAMES) {
                     // after a lazy call's start the line waits with what it left
                     if (flow->calledPending) flow->pendingLine = site->line;
                     else SCRIPT_RUNTIME_ERROR_LINE.store(site->line, std::memory_order_relaxed);
                     // a tail call's frame is only counted, as BC_CALLSELF makes it (should the
                     // call go the general way, what that end puts back is read by nothing)
-                    if (site->tail && flow->self) f->recursionDepth++;
-                    else f->pushValues();
+                    if (site->tail && flow->self) r.depth++;
+                    else f->pushValues(r);
                 } else {
                     materialize();
                     FlowSaveFrame(site);

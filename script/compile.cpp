@@ -160,6 +160,9 @@ void Fonction::callArguments(OpNode* n) {
 void Fonction::Compile() {
     if (builtinKind != 0) return;
     TakeRunSlot();
+    // the frames another function's call keeps when it reaches this one again (a recursive
+    // function's shape is fixed when it is read)
+    if (!recursive) FrameShape();
     mergeLast = mergeHead = -666;
     InitTabStrings();
     SetFnDebug(name);

@@ -635,24 +635,24 @@ bool FlowSiteArguments(FlowCallSite* s, OpNode* n, const std::function<void*(OpN
 void FlowSaveFrame(FlowCallSite* s) {
     Fonction* f = s->caller;
     // inside the arguments of a call whose frame was refused: the walk computes none of them
-    if (f->flowRefusedFrames > 0) {
-        f->flowRefusedFrames++;
+    if (f->refusedFrames() > 0) {
+        f->refusedFrames()++;
         return;
     }
     SCRIPT_RUNTIME_ERROR_LINE.store(s->line, std::memory_order_relaxed);
-    if (f->plainFrames && f->recursionDepth < RECURSION_FRAMES) {
+    if (f->plainFrames && f->frameDepth() < RECURSION_FRAMES) {
         f->pushValues();
     } else if (!f->PUSH()) {
         SetScriptRuntimeError("Recursion too deep.");
-        f->flowRefusedFrames++;
+        f->refusedFrames()++;
     }
 }
 
 bool FlowTakeRefusedFrame(Fonction* f) {
     // frames are refused only at the full depth, where every later one is refused too, so the
     // refusals outstanding are the innermost calls: the ending call is one of them
-    if (f->flowRefusedFrames <= 0) return false;
-    f->flowRefusedFrames--;
+    if (f->refusedFrames() <= 0) return false;
+    f->refusedFrames()--;
     return true;
 }
 
@@ -661,7 +661,7 @@ void FlowCall(FlowCallSite* s) {
     Fonction* f = s->caller;
     Fonction* c = s->callee;
     // a call in the arguments of a call whose frame was refused: the walk never makes it
-    if (s->recursive && !s->framedFirst && f->flowRefusedFrames > 0) {
+    if (s->recursive && !s->framedFirst && f->refusedFrames() > 0) {
         if (s->asFloat) *(float*)s->result = 0;
         else *(int32_t*)s->result = 0;
         return;
@@ -685,7 +685,7 @@ void FlowCall(FlowCallSite* s) {
     bool framed = true;
     if (s->framedFirst) {
         framed = !FlowTakeRefusedFrame(f);
-    } else if (s->recursive && f->plainFrames && f->recursionDepth < RECURSION_FRAMES) {
+    } else if (s->recursive && f->plainFrames && f->frameDepth() < RECURSION_FRAMES) {
         f->pushValues();
     } else if (s->recursive && !f->PUSH()) {
         SetScriptRuntimeError("Recursion too deep.");
@@ -704,7 +704,7 @@ void FlowCall(FlowCallSite* s) {
         if (s->asFloat) vf = c->floatExecute(f->callArgs, nullptr);
         else vi = c->intExecute(f->callArgs, nullptr);
         if (s->recursive) {
-            if (f->plainFrames && f->recursionDepth > 0) f->popValues();
+            if (f->plainFrames && f->frameDepth() > 0) f->popValues();
             else f->POP();
         }
     }

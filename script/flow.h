@@ -99,7 +99,7 @@ bool FlowSiteArguments(FlowCallSite* s, OpNode* n, const std::function<void*(OpN
 void FlowCall(FlowCallSite* site);
 // The walk saves the frame of a recursive call before it computes the arguments, so calls in them
 // run one frame deeper: flow code saves it there too, for a site framedFirst, before the code of
-// its arguments. A frame refused sets the error and is counted in the caller's flowRefusedFrames.
+// its arguments. A frame refused sets the error and is counted in the caller's refused frames on the thread.
 void FlowSaveFrame(FlowCallSite* site);
 // At the end of a site framedFirst: true (one refusal taken) when its frame was refused.
 bool FlowTakeRefusedFrame(Fonction* f);

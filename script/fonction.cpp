@@ -98,8 +98,6 @@ void Fonction::Init() {
     codeFloatCells = nullptr;
     workBuffer4 = nullptr;
     codeArea = nullptr;
-    recursionLocals = nullptr;
-    recursionParams = nullptr;
     plainFrames = false;
     recursionLocalCount = recursionParamCount = 0;
     nbLocals = nbStatements = nbParams = 0;
@@ -108,7 +106,6 @@ void Fonction::Init() {
     stringPoolUsed = 0;
     codeAreaSize = 0;
     codeAreaFill = 0;
-    recursionDepth = 0;
     patchCursor = 0;
     recursive = parallel = variadic = hasStringParams = structMode = 0;
     compilable = 1;
@@ -152,16 +149,10 @@ void Fonction::FreeOperationTrees() {
 // Step 1 of Release: what only a script function owns.
 static void releaseScriptParts(Fonction* f) {
     for (int i = 0; i < f->nbLocals; i++) f->locals[i].release();
+    f->ReleaseThreadFrames();
     if (f->recursive) {
-        if (f->recursionLocals)
-            for (int i = 0; i < RECURSION_FRAMES * f->recursionLocalCount; i++) f->recursionLocals[i].releaseNoName();
-        delete[] f->recursionLocals;
-        delete[] f->recursionParams;
-        f->recursionLocals = nullptr;
         f->plainFrames = false;
-        f->recursionParams = nullptr;
         f->recursive = 0;
-        f->recursionDepth = 0;
     }
     f->NativeRelease();
     f->FlowRelease();
@@ -292,18 +283,19 @@ bool valuesOnly(const Fonction* f, const Variable& v) { return !f->variadic && (
 }  // namespace
 
 bool Fonction::PUSH() {
-    int f = recursionDepth;
+    ThreadRun& r = frames();
+    int f = r.depth;
     if (f >= RECURSION_FRAMES) return false;
     if (plainFrames) {
         pushValues();
         return true;
     }
-    if (recursionLocals)
+    if (r.locals)
         for (int i = 0; i < recursionLocalCount && i < nbLocals; i++)
-            VARSCOPY(&recursionLocals[i + f * recursionLocalCount], &locals[i]);
-    if (recursionParams)
+            VARSCOPY(&r.locals[i + f * recursionLocalCount], &locals[i]);
+    if (r.params)
         for (int i = 0; i < recursionParamCount; i++) {
-            Variable& saved = recursionParams[i + f * recursionParamCount];
+            Variable& saved = r.params[i + f * recursionParamCount];
             if (valuesOnly(this, params[i]) && saved.type == params[i].type) {
                 saved.intValue = params[i].intValue;
                 saved.floatValue = params[i].floatValue;
@@ -311,24 +303,24 @@ bool Fonction::PUSH() {
                 saved = params[i];
             }
         }
-    recursionDepth++;
+    r.depth++;
     return true;
 }
 
 void Fonction::POP() {
-    if (recursionDepth == 0) return;
-    int f = --recursionDepth;
+    ThreadRun& r = frames();
+    if (r.depth == 0) return;
     if (plainFrames) {
-        recursionDepth++;
         popValues();
         return;
     }
-    if (recursionLocals)
+    int f = --r.depth;
+    if (r.locals)
         for (int i = 0; i < recursionLocalCount && i < nbLocals; i++)
-            VARSCOPY(&locals[i], &recursionLocals[i + f * recursionLocalCount]);
-    if (recursionParams)
+            VARSCOPY(&locals[i], &r.locals[i + f * recursionLocalCount]);
+    if (r.params)
         for (int i = 0; i < recursionParamCount; i++) {
-            const Variable& saved = recursionParams[i + f * recursionParamCount];
+            const Variable& saved = r.params[i + f * recursionParamCount];
             if (valuesOnly(this, saved) && saved.type == params[i].type) {
                 params[i].intValue = saved.intValue;
                 params[i].floatValue = saved.floatValue;
@@ -338,31 +330,31 @@ void Fonction::POP() {
         }
 }
 
-void Fonction::MakeFrames() {
-    recursionDepth = 0;
+void Fonction::FrameShape() {
     recursionLocalCount = nbLocals;
     recursionParamCount = nbParams;
     // a frame of int and float values only: a push copies the values
     plainFrames = !variadic;
     for (int i = 0; i < nbLocals; i++) plainFrames = plainFrames && (locals[i].type == VAR_INT || locals[i].type == VAR_FLOAT);
     for (int i = 0; i < nbParams; i++) plainFrames = plainFrames && (params[i].type == VAR_INT || params[i].type == VAR_FLOAT);
-    if (nbLocals > 0) {
-        recursionLocals = new Variable[(size_t)RECURSION_FRAMES * nbLocals];
+}
+
+void Fonction::MakeThreadFrames(ThreadRun& r) {
+    // (a push writes every value a pop reads: a parameter's frame record is copied whole the
+    // first time)
+    r.localCount = recursionLocalCount;
+    r.paramCount = recursionParamCount;
+    r.made = 1;
+    if (recursionLocalCount > 0 && !r.locals) {
+        const int n = recursionLocalCount < nbLocals ? recursionLocalCount : nbLocals;
+        r.locals = new Variable[(size_t)RECURSION_FRAMES * recursionLocalCount];
         for (int fr = 0; fr < RECURSION_FRAMES; fr++)
-            for (int i = 0; i < nbLocals; i++) DUPLICATEVARS(&recursionLocals[i + fr * nbLocals], &locals[i]);
+            for (int i = 0; i < n; i++) DUPLICATEVARS(&r.locals[i + fr * recursionLocalCount], &locals[i]);
     }
-    if (nbParams > 0) {
-        recursionParams = new Variable[(size_t)RECURSION_FRAMES * nbParams];
-        for (int fr = 0; fr < RECURSION_FRAMES; fr++)
-            for (int i = 0; i < nbParams; i++) recursionParams[i + fr * nbParams] = params[i];
-    }
+    if (recursionParamCount > 0 && !r.params) r.params = new Variable[(size_t)RECURSION_FRAMES * recursionParamCount];
 }
 
 bool Fonction::PushReentered() {
-    if (!recursive) {
-        MakeFrames();
-        recursive = 1;  // the frames are released with the function
-    }
     if (PUSH()) return true;
     SetScriptRuntimeError("Recursion too deep.");
     return false;

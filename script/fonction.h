@@ -36,15 +36,29 @@ constexpr int CODE_CELLS = 128;  // byte, int and float scratch cells of generat
 constexpr int STATEMENT_TEXT_BUFFER = 512;
 
 class Fonction;
-// This thread's table of running calls, a count per run slot of a script function (null and 0
-// until the thread's first counted run; grown as slots are given, freed when the thread ends).
-// `__thread`, as WalkNesting, so that native code reads them at their offsets from the thread
-// pointer.
-extern __thread int32_t* RunCallCounts;
-extern __thread int32_t RunCallSlots;
-// The count of f on this thread once the table has room for f's slot (a function without a slot
-// counts in a cell of the thread's own).
-int32_t& RunCallCountGrown(Fonction* f);
+// One thread's bookkeeping of one script function (a record per run slot of a script function):
+// its runs begun and not ended on the thread, its recursion frames in use and refused, and the
+// frames themselves (the saved values of the locals and parameters of its earlier calls; made at
+// the thread's first saved frame, RECURSION_FRAMES x the function's frame shape, freed when the
+// function's contents or the thread go). Each thread keeps its own, so two threads running one
+// function side by side neither count nor pop each other's calls.
+struct ThreadRun {
+    int32_t calls;
+    int32_t depth;
+    int32_t refused;
+    int32_t localCount, paramCount;  // the shape the frames were made with
+    int32_t made;                    // 1 once the frames are made
+    Variable* locals;  // frame f holds local i at i + f x localCount
+    Variable* params;
+};
+// This thread's table of records (null and 0 until the thread's first counted run; grown as
+// slots are given, freed when the thread ends). `__thread`, as WalkNesting, so that native code
+// reads them at their offsets from the thread pointer.
+extern __thread ThreadRun* RunRecords;
+extern __thread int32_t RunRecordSlots;
+// The record of f on this thread once the table has room for f's slot (a function that has no
+// slot yet, one that was never compiled, takes one).
+ThreadRun& RunRecordGrown(Fonction* f);
 
 class Fonction : public RSScript {
 public:
@@ -81,36 +95,46 @@ public:
     int32_t stringPoolUsed = 0;
     int32_t stringPoolSize = 0;
     uint8_t recursive = 0;
-    Variable* recursionLocals = nullptr;  // RECURSION_FRAMES x nbLocals
-    Variable* recursionParams = nullptr;  // RECURSION_FRAMES x nbParams
-    int32_t recursionDepth = 0;
     // Runs of this function begun and not ended on this thread's calls' stack (its walk's begin
-    // to its end), counted in the thread's table at `runSlot`: a call from another function while
+    // to its end), counted in the thread's record at `runSlot`: a call from another function while
     // the count is above 0 reaches it again (a calls b calls a). Each thread counts its own, so a
     // function called from a parallel function's thread and the main thread at once is running
     // again on neither. A function with neither locals nor parameters has no frame to keep: its
     // runs are not counted.
     int32_t runSlot = -1;  // given when it is compiled, kept by HOTRelease, freed by Release
     bool hasFrame() const { return (nbLocals | nbParams) != 0; }
-    int32_t& runCount() {
+    ThreadRun& run() {
         uint32_t k = (uint32_t)runSlot;
-        return k < (uint32_t)RunCallSlots ? RunCallCounts[k] : RunCallCountGrown(this);
+        return k < (uint32_t)RunRecordSlots ? RunRecords[k] : RunRecordGrown(this);
     }
-    // The count without making room for it (a thread that has no room for it has none running).
-    int32_t runningCalls() const {
+    // The record without making room for it (a thread that has none has no run and no frame).
+    const ThreadRun* runIfAny() const {
         uint32_t k = (uint32_t)runSlot;
-        return k < (uint32_t)RunCallSlots ? RunCallCounts[k] : 0;
+        return k < (uint32_t)RunRecordSlots ? &RunRecords[k] : nullptr;
+    }
+    int32_t runningCalls() const {
+        const ThreadRun* r = runIfAny();
+        return r ? r->calls : 0;
     }
     void runBegun() {
-        if (hasFrame()) runCount()++;
+        if (hasFrame()) run().calls++;
     }
     void runEnded() {
-        if (hasFrame()) runCount()--;
+        if (hasFrame()) run().calls--;
     }
     void TakeRunSlot();  // a slot of its own when it has none
     void FreeRunSlot();
-    int32_t flowRefusedFrames = 0;  // frames flow code was refused and whose calls have not ended
-    int32_t recursionLocalCount = 0;  // nbLocals when the frames were made
+    // This thread's frames in use (0 to RECURSION_FRAMES) and the frames flow code was refused
+    // whose calls have not ended.
+    int32_t& frameDepth() { return run().depth; }
+    int32_t& refusedFrames() { return run().refused; }
+    // This thread's record with its frames made.
+    ThreadRun& frames() {
+        ThreadRun& r = run();
+        if (!r.made) MakeThreadFrames(r);
+        return r;
+    }
+    int32_t recursionLocalCount = 0;  // the frame shape: nbLocals when it was fixed
     int32_t recursionParamCount = 0;
     bool plainFrames = false;  // every local and parameter an int or a float (fixed types)
     uint8_t usesXFunction = 0;
@@ -174,23 +198,31 @@ public:
     bool PUSH();  // false when all frames are in use
     void POP();
     // The frame of this function, already running, saved before another function calls it
-    // again, as a call of itself saves it (the frames made at the first such call); false, with
-    // "Recursion too deep." pending, when all frames are in use.
+    // again, as a call of itself saves it; false, with "Recursion too deep." pending, when all
+    // frames are in use.
     bool PushReentered();
-    void MakeFrames();
+    // Fixes the frame shape from the locals and parameters (a recursive function's when it has
+    // been read, any other's when it is compiled).
+    void FrameShape();
+    void MakeThreadFrames(ThreadRun& r);
+    // The frames of this function on every thread freed (its contents go).
+    void ReleaseThreadFrames();
     // PUSH and POP of plain frames (room for one more pushed checked by the caller): the int and
     // float value of each local and parameter, side by side in a record.
-    void pushValues() {
-        int f = recursionDepth++;
-        copyFrameValues(recursionLocals + (size_t)f * (size_t)recursionLocalCount, locals,
+    void pushValues() { pushValues(frames()); }
+    void popValues() { popValues(frames()); }
+    // The same on this thread's record `r`, its frames made.
+    void pushValues(ThreadRun& r) {
+        int f = r.depth++;
+        copyFrameValues(r.locals + (size_t)f * (size_t)recursionLocalCount, locals,
                         recursionLocalCount < nbLocals ? recursionLocalCount : nbLocals);
-        copyFrameValues(recursionParams + (size_t)f * (size_t)recursionParamCount, params, recursionParamCount);
+        copyFrameValues(r.params + (size_t)f * (size_t)recursionParamCount, params, recursionParamCount);
     }
-    void popValues() {
-        int f = --recursionDepth;
-        copyFrameValues(locals, recursionLocals + (size_t)f * (size_t)recursionLocalCount,
+    void popValues(ThreadRun& r) {
+        int f = --r.depth;
+        copyFrameValues(locals, r.locals + (size_t)f * (size_t)recursionLocalCount,
                         recursionLocalCount < nbLocals ? recursionLocalCount : nbLocals);
-        copyFrameValues(params, recursionParams + (size_t)f * (size_t)recursionParamCount, recursionParamCount);
+        copyFrameValues(params, r.params + (size_t)f * (size_t)recursionParamCount, recursionParamCount);
     }
     static void copyFrameValues(Variable* to, const Variable* from, int n) {
         static_assert(offsetof(Variable, floatValue) == offsetof(Variable, intValue) + 4, "the two values side by side");

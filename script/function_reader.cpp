@@ -551,6 +551,6 @@ bool Fonction::ReadFonctionFromFile(VirtualTextFile* file, const char* paramList
 
     if (file->End()) return fail("syntax error...", text);
     commit();
-    if (recursive) MakeFrames();
+    if (recursive) FrameShape();
     return true;
 }

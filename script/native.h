@@ -141,10 +141,10 @@ extern const NativeTemplate TPL_jump, TPL_jumpfalse, TPL_jumptrue, TPL_jumpcc, T
     TPL_forenterfixed, TPL_fornext, TPL_fornextfixed, TPL_forstore, TPL_addstep, TPL_unlesseq, TPL_unlessge,
     TPL_unlessle, TPL_unlessgt, TPL_unlesslt, TPL_unlessne, TPL_flowstub, TPL_jumpintmode, TPL_jumpselfentered;
 // The direct call templates (a jump's displacement is the last field).
-extern const NativeTemplate TPL_jumpnullat, TPL_jumpnegfirst, TPL_jumpatleast, TPL_tlsatleast, TPL_tlsatmost,
-    TPL_tlscellatleast, TPL_tlscelladd, TPL_tlsnulljump,
+extern const NativeTemplate TPL_jumpnullat, TPL_jumpnegfirst, TPL_tlsatleast, TPL_tlsatmost,
+    TPL_tlscellatleast, TPL_tlscellzerojump, TPL_tlscelladd, TPL_tlsnulljump,
     TPL_stackbelow, TPL_pushcell, TPL_pushbyte, TPL_pushword64, TPL_popcell, TPL_popbyte, TPL_popword64,
-    TPL_store64, TPL_tlsadd, TPL_tlsstore64, TPL_framebase, TPL_framesave, TPL_framerestore, TPL_callflow,
+    TPL_store64, TPL_tlsadd, TPL_tlsstore64, TPL_tlsframebase, TPL_framesave, TPL_framerestore, TPL_callflow,
     TPL_jumpneq, TPL_loadr8first, TPL_storer8, TPL_addrsp, TPL_popargs, TPL_callhelper;
 // Every template, for the tests.
 extern const NativeTemplate* const NATIVE_TEMPLATES[];

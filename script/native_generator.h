@@ -748,17 +748,18 @@ public:
         std::vector<Jump> jumps;
         enum { SLOW, DONE, COUNT, LABELS };
         int labels[LABELS] = {-1, -1, -1};
-        emitJump(jumps, TPL_jumpatleast, {NativeAddress(&f->flowRefusedFrames), NativeValue32(1), NativeValue32(0)}, SLOW);
-        emitJump(jumps, TPL_jumpatleast, {NativeAddress(&f->recursionDepth), NativeValue32(RECURSION_FRAMES), NativeValue32(0)}, SLOW);
+        framesReady(jumps, SLOW);
+        emitJump(jumps, TPL_tlscellatleast, {NativeValue32(records()), NativeValue32(ownRecord(offsetof(ThreadRun, refused))),
+                                             NativeValue32(1), NativeValue32(0)}, SLOW);
+        emitJump(jumps, TPL_tlscellatleast, {NativeValue32(records()), NativeValue32(ownRecord(offsetof(ThreadRun, depth))),
+                                             NativeValue32(RECURSION_FRAMES), NativeValue32(0)}, SLOW);
         pos += code_intintptrstatic(f, at(), (void*)&SCRIPT_RUNTIME_ERROR_LINE, (uint32_t)s->line);
         // a tail call inside a call of the function itself: its frame only counted (should the
         // call go the general way, what that end puts back is read by nothing)
         if (s->tail) emitJump(jumps, TPL_jumpselfentered, {NativeValue32(0)}, COUNT);
-        frame(true, &f->recursionDepth, &f->recursionLocals, f->locals,
-              f->recursionLocalCount < f->nbLocals ? f->recursionLocalCount : f->nbLocals);
-        frame(true, &f->recursionDepth, &f->recursionParams, f->params, f->recursionParamCount);
+        frames(true);
         labels[COUNT] = pos;
-        pos += code_template(f, at(), TPL_addstep, {NativeAddress(&f->recursionDepth), NativeValue32(1)});
+        depthStep(1);
         emitJump(jumps, TPL_jump, {NativeValue32(0)}, DONE);
         labels[SLOW] = pos;
         pos += code_template(f, at(), TPL_addcall, {NativeCallTarget(s), NativeCallTarget((const void*)&FlowSaveFrame)});
@@ -792,11 +793,35 @@ public:
         pos += code_template(f, at(), t, ops);
         jumps.push_back({pos - 4, label});
     }
-    // The values of a plain frame into its slot of the frame array (save) or back (restore).
-    void frame(bool save, int32_t* depth, Variable* const* frames, Variable* vars, int count) {
+    // The thread's records, and the offset in them of a field of the function's own.
+    static uint32_t records() { return (uint32_t)FlowThreadOffset(FLOW_RUN_COUNTS); }
+    uint32_t ownRecord(size_t field) const { return (uint32_t)((size_t)f->runSlot * sizeof(ThreadRun) + field); }
+    // To `label` unless the thread has the function's record with its frames made (the general
+    // way makes them).
+    void framesReady(std::vector<Jump>& jumps, int label) {
+        f->TakeRunSlot();
+        emitJump(jumps, TPL_tlsatmost, {NativeValue32((uint32_t)FlowThreadOffset(FLOW_RUN_SLOTS)), NativeValue32((uint32_t)f->runSlot),
+                                        NativeValue32(0)}, label);
+        emitJump(jumps, TPL_tlscellzerojump, {NativeValue32(records()), NativeValue32(ownRecord(offsetof(ThreadRun, made))),
+                                              NativeValue32(0)}, label);
+    }
+    void depthStep(int by) {
+        pos += code_template(f, at(), TPL_tlscelladd,
+                             {NativeValue32(records()), NativeValue32(ownRecord(offsetof(ThreadRun, depth))), NativeValue32((uint32_t)by)});
+    }
+    // The values of the plain frame at the thread's depth saved or put back.
+    void frames(bool save) {
+        frame(save, offsetof(ThreadRun, locals), f->locals, f->recursionLocalCount < f->nbLocals ? f->recursionLocalCount : f->nbLocals,
+              f->recursionLocalCount);
+        frame(save, offsetof(ThreadRun, params), f->params, f->recursionParamCount, f->recursionParamCount);
+    }
+    // The values of a plain frame into its slot of the thread's frame array (save) or back
+    // (restore).
+    void frame(bool save, size_t framesField, Variable* vars, int count, int stride) {
         if (count <= 0) return;
-        pos += code_template(f, at(), TPL_framebase,
-                             {NativeAddress(depth), NativeValue32((uint32_t)(count * (int)sizeof(Variable))), NativeAddress(frames)});
+        pos += code_template(f, at(), TPL_tlsframebase,
+                             {NativeValue32(records()), NativeValue32(ownRecord(offsetof(ThreadRun, depth))),
+                              NativeValue32((uint32_t)(stride * (int)sizeof(Variable))), NativeValue32(ownRecord(framesField))});
         for (int i = 0; i < count; i++) {
             uint32_t off = (uint32_t)(i * (int)sizeof(Variable) + (int)offsetof(Variable, intValue));
             if (save) pos += code_template(f, at(), TPL_framesave, {NativeAddress(&vars[i].intValue), NativeValue32(off)});
@@ -819,16 +844,20 @@ public:
         }
         emitJump(jumps, TPL_jumpnegfirst, {NativeAddress(&c->flowEntry), NativeValue32(0)}, SLOW);
         // (a frame saved before the arguments is already there: refused, it left the error pending)
-        if (s->recursive && !s->framedFirst)
-            emitJump(jumps, TPL_jumpatleast, {NativeAddress(&f->recursionDepth), NativeValue32(RECURSION_FRAMES), NativeValue32(0)}, SLOW);
+        // (the code that saved it found the frames made, or made them)
+        if (s->recursive && !s->framedFirst) {
+            framesReady(jumps, SLOW);
+            emitJump(jumps, TPL_tlscellatleast, {NativeValue32(records()), NativeValue32(ownRecord(offsetof(ThreadRun, depth))),
+                                                 NativeValue32(RECURSION_FRAMES), NativeValue32(0)}, SLOW);
+        }
         // a callee running already on this thread, reached again through other functions: FlowCall
         // keeps its frame (and makes room for its count in the thread's table when there is none)
         const bool counted = c != f && c->hasFrame();
-        const uint32_t counts = (uint32_t)FlowThreadOffset(FLOW_RUN_COUNTS);
+        const uint32_t counts = records();
         uint32_t countAt = 0;
         if (counted) {
             c->TakeRunSlot();
-            countAt = (uint32_t)c->runSlot * 4u;
+            countAt = (uint32_t)((size_t)c->runSlot * sizeof(ThreadRun) + offsetof(ThreadRun, calls));
             emitJump(jumps, TPL_tlsatmost, {NativeValue32((uint32_t)FlowThreadOffset(FLOW_RUN_SLOTS)), NativeValue32((uint32_t)c->runSlot),
                                             NativeValue32(0)}, SLOW);
             emitJump(jumps, TPL_tlscellatleast, {NativeValue32(counts), NativeValue32(countAt), NativeValue32(1), NativeValue32(0)}, SLOW);
@@ -847,11 +876,9 @@ public:
         // end, after which its caller returns at once: the frame only counted)
         if (s->recursive && !s->framedFirst) {
             if (s->tail) emitJump(jumps, TPL_jumpselfentered, {NativeValue32(0)}, COUNTED);
-            frame(true, &f->recursionDepth, &f->recursionLocals, f->locals,
-                  f->recursionLocalCount < f->nbLocals ? f->recursionLocalCount : f->nbLocals);
-            frame(true, &f->recursionDepth, &f->recursionParams, f->params, f->recursionParamCount);
+            frames(true);
             labels[COUNTED] = pos;
-            pos += code_template(f, at(), TPL_addstep, {NativeAddress(&f->recursionDepth), NativeValue32(1)});
+            depthStep(1);
         }
         for (int j = 0; j < s->argCount; j++) {
             if (!s->args[j]) continue;
@@ -895,11 +922,9 @@ public:
         // FlowCall's end: the frame, the value (kept in r8 while the cells come back), the cells
         labels[JOIN] = pos;
         if (s->recursive) {
-            pos += code_template(f, at(), TPL_addstep, {NativeAddress(&f->recursionDepth), NativeValue32((uint32_t)-1)});
+            depthStep(-1);
             if (s->tail) emitJump(jumps, TPL_jumpselfentered, {NativeValue32(0)}, RESTORED);
-            frame(false, &f->recursionDepth, &f->recursionLocals, f->locals,
-                  f->recursionLocalCount < f->nbLocals ? f->recursionLocalCount : f->nbLocals);
-            frame(false, &f->recursionDepth, &f->recursionParams, f->params, f->recursionParamCount);
+            frames(false);
             labels[RESTORED] = pos;
         }
         // (the callee's cells are made when it is compiled, which may come after this code)

@@ -1359,12 +1359,6 @@ static const unsigned char T_jumpnegfirst[] = {
 };
 const NativeTemplate TPL_jumpnegfirst = {T_jumpnegfirst, 22, 0, {}};
 
-static const unsigned char T_jumpatleast[] = {
-    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
-    0x81, 0x38, 0xee, 0xee, 0xee, 0x6e,  // cmp DWORD PTR [rax],K
-    0x0f, 0x8d, 0xee, 0xee, 0xee, 0x6e,  // jge K
-};
-const NativeTemplate TPL_jumpatleast = {T_jumpatleast, 22, 0, {}};
 
 static const unsigned char T_tlsatleast[] = {
     0x64, 0x81, 0x3c, 0x25, 0xee, 0xee, 0xee, 0x6e, 0xee, 0xee, 0xee, 0x6e,  // cmp DWORD PTR fs:K,K
@@ -1388,6 +1382,15 @@ static const unsigned char T_tlscellatleast[] = {
     0x0f, 0x8d, 0xee, 0xee, 0xee, 0x6e,  // jge K
 };
 const NativeTemplate TPL_tlscellatleast = {T_tlscellatleast, 25, 0, {}};
+
+// A jump when a cell of the array a thread value points at is 0 (a function's frames not made
+// on the thread yet).
+static const unsigned char T_tlscellzerojump[] = {
+    0x64, 0x48, 0x8b, 0x04, 0x25, 0xee, 0xee, 0xee, 0x6e,  // mov rax,QWORD PTR fs:K
+    0x83, 0xb8, 0xee, 0xee, 0xee, 0x6e, 0x00,  // cmp DWORD PTR [rax+K],0x0
+    0x0f, 0x84, 0xee, 0xee, 0xee, 0x6e,  // je K
+};
+const NativeTemplate TPL_tlscellzerojump = {T_tlscellzerojump, 22, 0, {}};
 
 static const unsigned char T_tlscelladd[] = {
     0x64, 0x48, 0x8b, 0x04, 0x25, 0xee, 0xee, 0xee, 0x6e,  // mov rax,QWORD PTR fs:K
@@ -1467,14 +1470,15 @@ static const unsigned char T_tlsstore64[] = {
 };
 const NativeTemplate TPL_tlsstore64 = {T_tlsstore64, 19, 0, {}};
 
-static const unsigned char T_framebase[] = {
-    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
-    0x48, 0x63, 0x10,  // movsxd rdx,DWORD PTR [rax]
+// The frame at the thread's depth of a function's frame array (both in the function's record of
+// the array a thread value points at): its address into rdx.
+static const unsigned char T_tlsframebase[] = {
+    0x64, 0x48, 0x8b, 0x04, 0x25, 0xee, 0xee, 0xee, 0x6e,  // mov rax,QWORD PTR fs:K
+    0x48, 0x63, 0x90, 0xee, 0xee, 0xee, 0x6e,  // movsxd rdx,DWORD PTR [rax+K]
     0x48, 0x69, 0xd2, 0xee, 0xee, 0xee, 0x6e,  // imul rdx,rdx,K
-    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
-    0x48, 0x03, 0x10,  // add rdx,QWORD PTR [rax]
+    0x48, 0x03, 0x90, 0xee, 0xee, 0xee, 0x6e,  // add rdx,QWORD PTR [rax+K]
 };
-const NativeTemplate TPL_framebase = {T_framebase, 33, 0, {}};
+const NativeTemplate TPL_tlsframebase = {T_tlsframebase, 30, 0, {}};
 
 static const unsigned char T_framesave[] = {
     0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
@@ -1962,10 +1966,10 @@ const NativeTemplate* const NATIVE_TEMPLATES[] = {
     &TPL_forenter, &TPL_forenterfixed, &TPL_fornext, &TPL_fornextfixed, &TPL_forstore, &TPL_addstep, &TPL_unlesseq,
     &TPL_unlessge, &TPL_unlessle, &TPL_unlessgt, &TPL_unlesslt, &TPL_unlessne, &TPL_flowstub, &TPL_jumpintmode,
     &TPL_jumpselfentered,
-    &TPL_jumpnullat, &TPL_jumpnegfirst, &TPL_jumpatleast, &TPL_tlsatleast, &TPL_tlsatmost, &TPL_tlscellatleast,
+    &TPL_jumpnullat, &TPL_jumpnegfirst, &TPL_tlsatleast, &TPL_tlsatmost, &TPL_tlscellatleast, &TPL_tlscellzerojump,
     &TPL_tlscelladd, &TPL_tlsnulljump, &TPL_stackbelow,
     &TPL_pushcell, &TPL_pushbyte, &TPL_pushword64, &TPL_popcell, &TPL_popbyte, &TPL_popword64, &TPL_store64,
-    &TPL_tlsadd, &TPL_tlsstore64, &TPL_framebase, &TPL_framesave, &TPL_framerestore, &TPL_callflow, &TPL_jumpneq,
+    &TPL_tlsadd, &TPL_tlsstore64, &TPL_tlsframebase, &TPL_framesave, &TPL_framerestore, &TPL_callflow, &TPL_jumpneq,
     &TPL_loadr8first, &TPL_storer8, &TPL_addrsp, &TPL_popargs, &TPL_callhelper, &TPL_fmodpow2, &TPL_fmulk, &TPL_jumpcc,
     &TPL_keptfld, &TPL_keptfild, &TPL_keptfadd, &TPL_keptfsub, &TPL_keptfmul, &TPL_keptfdiv, &TPL_keptfiadd,
     &TPL_keptfisub, &TPL_keptfimul, &TPL_keptfidiv, &TPL_keptfstp, &TPL_keptfistp, &TPL_keptload, &TPL_keptstore,

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <pthread.h>
 #include <thread>
 #include <type_traits>
@@ -25,16 +26,17 @@
 
 __thread int32_t WalkNesting = 0;
 __thread const char* WalkStackFloor = nullptr;
-__thread int32_t* RunCallCounts = nullptr;
-__thread int32_t RunCallSlots = 0;
+__thread ThreadRun* RunRecords = nullptr;
+__thread int32_t RunRecordSlots = 0;
 
 namespace {
 constexpr size_t STACK_MARGIN = 512 * 1024;
 
 // The run slots: given to script functions as they are compiled, on whichever thread compiles
-// them, and given again once freed (their counts are back at 0 on every thread by then: a
-// function is released only when none of its runs is open). Never destroyed: the functions of
-// programs that live until the process ends free their slots after the static objects go.
+// them, and given again once freed (their records are back at 0 on every thread by then: a
+// function is released only when none of its runs is open, and its frames go first). Never
+// destroyed: the functions of programs that live until the process ends free their slots after
+// the static objects go.
 struct RunSlots {
     std::mutex lock;
     std::vector<int32_t> freed;
@@ -45,16 +47,50 @@ RunSlots& runSlots() {
     return *slots;
 }
 
-// Frees the thread's table when the thread ends.
-struct RunCallTable {
-    int32_t unslotted = 0;  // the count of functions without a slot
-    ~RunCallTable() {
-        free(RunCallCounts);
-        RunCallCounts = nullptr;
-        RunCallSlots = 0;
+// Every thread's table of records, so that the frames of a function whose contents go are freed
+// on each thread. A thread grows its own table, and its end frees it, under the lock; it reads
+// and writes its records without it (another thread frees only the frames of a function that
+// runs nowhere).
+struct RunTable {
+    ThreadRun** records;
+    int32_t* slots;
+};
+struct RunTables {
+    std::mutex lock;
+    std::vector<RunTable> tables;
+};
+RunTables& runTables() {
+    static RunTables* tables = new RunTables;
+    return *tables;
+}
+
+void freeFrames(ThreadRun& r) {
+    if (r.locals)
+        for (int i = 0; i < RECURSION_FRAMES * r.localCount; i++) r.locals[i].releaseNoName();
+    delete[] r.locals;
+    delete[] r.params;
+    r = ThreadRun{};
+}
+
+// Frees the thread's table and its frames when the thread ends.
+struct RunRecordTable {
+    bool listed = false;
+    ~RunRecordTable() {
+        if (!listed) return;
+        RunTables& t = runTables();
+        std::lock_guard<std::mutex> hold(t.lock);
+        for (size_t i = 0; i < t.tables.size(); i++)
+            if (t.tables[i].records == &RunRecords) {
+                t.tables.erase(t.tables.begin() + (ptrdiff_t)i);
+                break;
+            }
+        for (int32_t k = 0; k < RunRecordSlots; k++) freeFrames(RunRecords[k]);
+        free(RunRecords);
+        RunRecords = nullptr;
+        RunRecordSlots = 0;
     }
 };
-thread_local RunCallTable runCallTable;
+thread_local RunRecordTable runRecordTable;
 }  // namespace
 
 void Fonction::TakeRunSlot() {
@@ -69,28 +105,42 @@ void Fonction::TakeRunSlot() {
     }
 }
 
+void Fonction::ReleaseThreadFrames() {
+    if (runSlot < 0) return;
+    RunTables& t = runTables();
+    std::lock_guard<std::mutex> hold(t.lock);
+    for (const RunTable& table : t.tables)
+        if (runSlot < *table.slots) freeFrames((*table.records)[runSlot]);
+}
+
 void Fonction::FreeRunSlot() {
     if (runSlot < 0) return;
+    ReleaseThreadFrames();
     RunSlots& r = runSlots();
     std::lock_guard<std::mutex> hold(r.lock);
     r.freed.push_back(runSlot);
     runSlot = -1;
 }
 
-int32_t& RunCallCountGrown(Fonction* f) {
-    RunCallTable& table = runCallTable;
+ThreadRun& RunRecordGrown(Fonction* f) {
+    RunRecordTable& table = runRecordTable;
+    f->TakeRunSlot();
     const int32_t k = f->runSlot;
-    if (k < 0) return table.unslotted;
-    if (k >= RunCallSlots) {
-        int32_t n = RunCallSlots < 64 ? 64 : RunCallSlots;
-        while (n <= k) n *= 2;
-        auto* grown = (int32_t*)realloc(RunCallCounts, (size_t)n * sizeof(int32_t));
-        if (!grown) return table.unslotted;  // no room: counted with the unslotted ones
-        memset(grown + RunCallSlots, 0, (size_t)(n - RunCallSlots) * sizeof(int32_t));
-        RunCallCounts = grown;
-        RunCallSlots = n;
+    if (k < RunRecordSlots) return RunRecords[k];
+    RunTables& t = runTables();
+    std::lock_guard<std::mutex> hold(t.lock);
+    int32_t n = RunRecordSlots < 64 ? 64 : RunRecordSlots;
+    while (n <= k) n *= 2;
+    auto* grown = (ThreadRun*)realloc(RunRecords, (size_t)n * sizeof(ThreadRun));
+    if (!grown) throw std::bad_alloc();  // as the frames' own allocation does
+    memset((void*)(grown + RunRecordSlots), 0, (size_t)(n - RunRecordSlots) * sizeof(ThreadRun));
+    RunRecords = grown;
+    RunRecordSlots = n;
+    if (!table.listed) {
+        t.tables.push_back({&RunRecords, &RunRecordSlots});
+        table.listed = true;
     }
-    return RunCallCounts[k];
+    return RunRecords[k];
 }
 
 bool WalkFindStackFloor(const char* here) {
@@ -339,8 +389,8 @@ int32_t FlowThreadOffset(FlowThreadValue which) {
     const void* at = which == FLOW_NESTING ? (const void*)&WalkNesting
                    : which == FLOW_STACK_FLOOR ? (const void*)&WalkStackFloor
                    : which == FLOW_LOOK_DUE    ? (const void*)&SCRIPT_LOOK_DUE
-                   : which == FLOW_RUN_COUNTS  ? (const void*)&RunCallCounts
-                   : which == FLOW_RUN_SLOTS   ? (const void*)&RunCallSlots
+                   : which == FLOW_RUN_COUNTS  ? (const void*)&RunRecords
+                   : which == FLOW_RUN_SLOTS   ? (const void*)&RunRecordSlots
                                                : (const void*)&function_in_execution;
     return (int32_t)((intptr_t)at - threadPointer());
 }

@@ -28,6 +28,10 @@ extern float TEST_SPEED;
 extern Variable TEST_KEPT[VARIADIC_ARGS];
 // The latch of the procedures waitGo() (waits until it is open) and go() (opens it).
 extern std::atomic<int> TEST_LATCH;
+// Whose turn it is, for two threads that take turns: int pass(int me) gives the turn to the
+// other (1 - me) and waits until it is back, int waitTurn(int me) waits for it (both stop waiting
+// at a run-time error), int hand(int k) gives it to k.
+extern std::atomic<int> TEST_TURN;
 // The count that int tally() adds one to and returns, on any thread.
 extern std::atomic<int> TEST_TALLY;
 // int same(int v) returns v; int note(int v) adds v, and int noteAll(...) its int arguments, to

@@ -192,6 +192,45 @@ GTEST_TEST(Parallel, OneFunctionWithLocalsCalledFromTwoThreads) {
     }
 }
 
+// A parallel function and the main code run the same recursive functions, in the walk, bytecode
+// and native code: a product of its locals (int frames), a sum over a local array (frames with
+// storage of their own), two functions that call each other (a calls b calls a: the frame of a
+// function reached again) and a call 200 deep (more frames than the two calls may share). At
+// the bottom of each call the thread hands the turn to the other, whose calls then go down and
+// hand it back: the variables, which the language shares, are used in turn, while the frames of
+// each thread's calls wait under the other's. (Only a call below a function's own frame reads
+// its variables after the turn: the values of a function's deepest call, which keeps no frame,
+// are the other thread's by then.) Each thread's frames are its own, so every result is right
+// and neither thread runs out of frames.
+GTEST_TEST(Parallel, RecursiveFunctionsCalledFromTwoThreadsKeepTheirOwnFrames) {
+    const std::string functions =
+        "int fact(int n, int me)\n{\nint k;\nk = n;\nif (n <= 1)\n{\npass(me);\nreturn 1;\n}\nreturn fact(n - 1, me) * k;\n}\n"
+        "int total(int n, int me)\n{\nint a[2];\na[1] = n;\nif (n <= 0)\n{\npass(me);\nreturn 0;\n}\nreturn total(n - 1, me) + a[1];\n}\n"
+        "int even(int n, int me)\n{\nif (n <= 0)\n{\npass(me);\nreturn 0;\n}\nif (n == 1)\n{\nreturn odd(0, me) + 1;\n}\n"
+        "return odd(n - 1, me) + n;\n}\n"
+        "int odd(int n, int me)\n{\nif (n <= 0)\n{\npass(me);\nreturn 0;\n}\nif (n == 1)\n{\nreturn even(0, me) + 1;\n}\n"
+        "return even(n - 1, me) + n;\n}\n"
+        "int deep(int n, int me)\n{\nif (n <= 0)\n{\npass(me);\nreturn 0;\n}\nreturn deep(n - 1, me) + 1;\n}\n";
+    // each thread's calls and their right values (a thread counts its wrong ones)
+    const std::string calls[2] = {"if (fact(5, 0) != 120) bad0++;\nif (total(6, 0) != 21) bad0++;\n"
+                                  "if (even(7, 0) != 28) bad0++;\nif (deep(200, 0) != 200) bad0++;\n",
+                                  "if (fact(6, 1) != 720) bad1++;\nif (total(4, 1) != 10) bad1++;\n"
+                                  "if (even(5, 1) != 15) bad1++;\nif (deep(180, 1) != 180) bad1++;\n"};
+    const std::string src = "int bad0, bad1, done0, done1;\n" + functions + "parallel job()\n{\nint i;\nwaitTurn(1);\n"
+                            "for (i = 0; i < 20; i++)\n{\n" + calls[1] + "done1++;\n}\nhand(0);\n}\n" + ENTRIES +
+                            "void LOOP()\n{\nint i;\njob();\nfor (i = 0; i < 20; i++)\n{\n" + calls[0] +
+                            "done0++;\n}\nhand(1);\n}\n";
+    for (int mode = 0; mode < 3; mode++) {  // the walk, bytecode, native code
+        Program p;
+        auto m = CompileScriptAs(p, src, mode == 2);
+        ASSERT_TRUE(m.empty()) << Joined(m);
+        if (mode == 0)
+            for (Fonction* f = p.functions; f; f = f->next) f->FlowRelease();
+        TEST_TURN = 0;
+        EXPECT_EQ(RunScript(p), "bad0 = 0\nbad1 = 0\ndone0 = 20\ndone1 = 20\n") << mode;
+    }
+}
+
 // The function holds on until the caller sleeps in the release, so the release meets it running;
 // it ends by writing the host's COUNTER, which has its count once the release returns.
 GTEST_TEST(Parallel, ReleaseWaitsForRunningFunctions) {

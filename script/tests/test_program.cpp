@@ -235,7 +235,7 @@ GTEST_TEST(Program, RecursionFramesAndLocalResets) {
     ASSERT_TRUE(f->recursive);
     ASSERT_EQ(f->nbLocals, 3);
     f->POP();  // without a PUSH: nothing changes
-    EXPECT_EQ(f->recursionDepth, 0);
+    EXPECT_EQ(f->frameDepth(), 0);
     Variable& k = f->locals[2];
     for (int level = 0; level < 3; level++) {
         k.intValue = level;
@@ -243,16 +243,16 @@ GTEST_TEST(Program, RecursionFramesAndLocalResets) {
         f->locals[0].intData[0] = 100 + level;
         ASSERT_TRUE(f->PUSH());
     }
-    EXPECT_EQ(f->recursionDepth, 3);
+    EXPECT_EQ(f->frameDepth(), 3);
     for (int level = 2; level >= 0; level--) {
         f->POP();
         EXPECT_EQ(k.intValue, level);
         EXPECT_EQ(f->params[0].intValue, 10 + level);
         EXPECT_EQ(f->locals[0].intData[0], 100 + level);
     }
-    while (f->recursionDepth < RECURSION_FRAMES) ASSERT_TRUE(f->PUSH());
+    while (f->frameDepth() < RECURSION_FRAMES) ASSERT_TRUE(f->PUSH());
     EXPECT_FALSE(f->PUSH());  // the frames are all in use
-    while (f->recursionDepth > 0) f->POP();
+    while (f->frameDepth() > 0) f->POP();
 
     for (int i = 0; i < 6; i++) f->locals[1].floatData[i] = 3;
     f->locals[0].intData[1] = 0;

@@ -402,9 +402,12 @@ GTEST_TEST(Reader, SelfCallsMakeRecursionFrames) {
         ASSERT_STREQ(f->name, "f");
         EXPECT_EQ((bool)f->recursive, c.recursive) << c.body;
         if (c.recursive) {
-            ASSERT_NE(f->recursionLocals, nullptr);
-            ASSERT_NE(f->recursionParams, nullptr);
-            EXPECT_EQ(f->recursionLocals[255].name, f->locals[0].name);
+            EXPECT_EQ(f->recursionLocalCount, 1) << c.body;
+            EXPECT_EQ(f->recursionParamCount, 1) << c.body;
+            const ThreadRun& r = f->frames();
+            ASSERT_NE(r.locals, nullptr);
+            ASSERT_NE(r.params, nullptr);
+            EXPECT_EQ(r.locals[255].name, f->locals[0].name);
         }
     }
 }

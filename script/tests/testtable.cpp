@@ -17,6 +17,7 @@ int32_t TEST_COUNTER = 0;
 float TEST_SPEED = 0;
 void (*HOOK)(float) = nullptr;
 std::atomic<int> TEST_LATCH{0};
+std::atomic<int> TEST_TURN{0};
 std::atomic<int> TEST_TALLY{0};
 std::atomic<int64_t> TEST_NOTED{0};
 Variable TEST_KEPT[VARIADIC_ARGS];
@@ -76,6 +77,24 @@ int go(Variable*) {
     TEST_LATCH = 1;
     return 0;
 }
+void waitFor(int me) {
+    // (an error stops the other thread's calls, which then never hand the turn back)
+    while (TEST_TURN.load() != me && !SCRIPT_RUNTIME_ERROR.load()) std::this_thread::yield();
+}
+int waitTurn(Variable* a) {
+    waitFor(a[0].intValue);
+    return 0;
+}
+int pass(Variable* a) {
+    const int me = a[0].intValue;
+    TEST_TURN = 1 - me;
+    waitFor(me);
+    return 0;
+}
+int hand(Variable* a) {
+    TEST_TURN = a[0].intValue;
+    return 0;
+}
 int tally(Variable*) { return ++TEST_TALLY; }
 int same(Variable* a) { return a[0].intValue; }
 int note(Variable* a) {
@@ -114,6 +133,9 @@ TranslationVars TABLE[] = {
     {Proc, "float vsum(vector v)", nullptr, nullptr, nullptr, vsum, nullptr},
     {Proc, "int go()", nullptr, nullptr, go, nullptr, nullptr},
     {Proc, "int tally()", nullptr, nullptr, tally, nullptr, nullptr},
+    {Proc, "int pass(int me)", nullptr, nullptr, pass, nullptr, nullptr},
+    {Proc, "int waitTurn(int me)", nullptr, nullptr, waitTurn, nullptr, nullptr},
+    {Proc, "int hand(int k)", nullptr, nullptr, hand, nullptr, nullptr},
     {Proc, "int same(int v)", nullptr, nullptr, same, nullptr, nullptr},
     {Proc, "int note(int v)", nullptr, nullptr, note, nullptr, nullptr},
     {Proc, "int noteAll(...)", nullptr, nullptr, noteAll, nullptr, nullptr},
