@@ -3,6 +3,7 @@
 #include "mesh/vecops.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <vector>
 #include <xmmintrin.h>
@@ -60,12 +61,41 @@ void CBSPVolumic::Build(CObject3D* obj, float a, float b)
     if (Coplanar) {
         for (int i = 0; i < nf; i++)
             if (F[i].tag >= 1 && F[i].tag <= nGroups) members[F[i].tag - 1].push_back(i);
+        // The fill joins faces whose normals agree within SMALLF, which far from the seed can lie
+        // well off the seed's plane; the tree cuts with that plane alone for the whole group, so
+        // a face stays in it only when its corners lie within a tenth of the splitting tolerance
+        // of the plane, and is otherwise a group of its own.
+        const double near = 0.1 * (double)SMALLF * b;
+        for (int k = 0; k < nGroups; k++) {
+            const CFace& sf = F[seeds[k]];
+            const CVector& n = sf.NormCalc;
+            const CVector& p0 = obj->Vertices[sf.v0].Calc;
+            const double d0 = -((double)n.x * p0.x + (double)n.y * p0.y + (double)n.z * p0.z);
+            auto off = [&](int v) {
+                const CVector& q = obj->Vertices[v].Calc;
+                return std::fabs((double)n.x * q.x + (double)n.y * q.y + (double)n.z * q.z + d0) > near;
+            };
+            size_t kept = 0;
+            for (size_t m = 0; m < members[k].size(); m++) {
+                const int fi = members[k][m];
+                const CFace& f = F[fi];
+                if (fi != seeds[k] && (off(f.v0) || off(f.v1) || off(f.v2))) {
+                    // A degenerate face, which the fill lets into any group, has no plane of its own.
+                    if (f.Norm.Norme2() < 0.25f) continue;
+                    seeds.push_back(fi);
+                    members.push_back({fi});
+                } else {
+                    members[k][kept++] = fi;
+                }
+            }
+            members[k].resize(kept);
+        }
     } else {
         for (int k = 0; k < nGroups; k++) members[k].push_back(seeds[k]);
     }
 
     const float S2 = SMALLF2, S3 = SMALLF3;
-    for (int k = 0; k < nGroups; k++) {
+    for (int k = 0; k < (int)members.size(); k++) {
         CTriangles* group = nullptr;
         for (int fi : members[k]) {
             const CFace& f = F[fi];

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <random>
 #include <thread>
@@ -419,6 +422,76 @@ TEST(Boolean, FacesFarFromTheTouchingRegionGoByTheWholeSolid)
             fixtures::destroy(out);
         }
     for (CObject3D* o : {through, above, a, cube}) fixtures::destroy(o);
+}
+
+}  // namespace
+
+namespace {
+
+// A unit box whose top is a flat pyramid: four faces meeting at (0.5, 0.5, 1 + h).
+CObject3D* roofedBox(float h)
+{
+    CObject3D* o = box(V(0, 0, 0), V(1, 1, 1));
+    std::vector<CVector> p;
+    std::vector<std::array<int, 3>> t;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const CVector* c[3] = {&o->Vertices[f.v0].Stok, &o->Vertices[f.v1].Stok, &o->Vertices[f.v2].Stok};
+        if (c[0]->z > 0.5f && c[1]->z > 0.5f && c[2]->z > 0.5f) continue;
+        for (int k = 0; k < 3; k++) p.push_back(*c[k]);
+        t.push_back({(int)p.size() - 3, (int)p.size() - 2, (int)p.size() - 1});
+    }
+    // Outward seen from above: a face normal is (v2 - v0) x (v1 - v0).
+    const CVector top[4] = {V(0, 0, 1), V(1, 0, 1), V(1, 1, 1), V(0, 1, 1)};
+    for (int k = 0; k < 4; k++) {
+        p.push_back(top[k]);
+        p.push_back(top[(k + 1) % 4]);
+        p.push_back(V(0.5f, 0.5f, 1 + h));
+        t.push_back({(int)p.size() - 3, (int)p.size() - 1, (int)p.size() - 2});
+    }
+    fixtures::destroy(o);
+    CObject3D* r = new CObject3D;
+    r->Init((int)p.size(), (int)t.size());
+    std::memset(static_cast<void*>(r->Vertices), 0, sizeof(CVertex) * p.size());
+    std::memset(static_cast<void*>(r->Faces), 0, sizeof(CFace) * t.size());
+    for (size_t i = 0; i < p.size(); i++) r->Vertices[i].Stok = p[i];
+    for (size_t j = 0; j < t.size(); j++) r->Faces[j].Init(t[j][0], t[j][1], t[j][2]);
+    r->SetFaces();
+    r->Coo.Init(0, 0, 0);
+    r->Rot.Init(0, 0, 0);
+    r->CalculateNormals(-1);
+    return r;
+}
+
+// A post through the top of a box whose top rises a thousandth to its middle: the four faces of
+// the top, whose normals agree within SMALLF, are one coplanar group of the tree, but the post's
+// pieces are cut along each face, not along the plane of the one that seeds the group.
+TEST(Boolean, PiecesAreCutAlongTheFacesOfAnAlmostFlatTop)
+{
+    const float h = 0.001f;
+    CObject3D* roofed = roofedBox(h);
+    ASSERT_NEAR(signedVolume(roofed), 1 + h / 3, 1e-6);
+    CObject3D* post = box(V(0.3f, 0.35f, 0.5f), V(0.65f, 0.6f, 1.5f));
+    for (bool exact : {true, false}) {
+        SCOPED_TRACE(exact ? "exact" : "tolerance");
+        CBSPVolumic t;
+        CObject3D* r = t.Boolean(post, roofed, 1, 1.0f, 1.0f, exact);
+        ASSERT_NE(r, nullptr);
+        checkIndices(r);
+        r->Calculate();
+        double worst = 0;
+        for (int j = 0; j < r->nFaces; j++)
+            for (int v : {r->Faces[j].v0, r->Faces[j].v1, r->Faces[j].v2}) {
+                const CVector& q = r->Vertices[v].Calc;
+                if (q.z < 0.9f) continue;
+                const double roof = 1 + h * (1 - 2 * std::max(std::fabs(q.x - 0.5), std::fabs(q.y - 0.5)));
+                worst = std::max(worst, std::fabs(q.z - roof));
+            }
+        EXPECT_LT(worst, 1e-5);
+        fixtures::destroy(r);
+    }
+    fixtures::destroy(post);
+    fixtures::destroy(roofed);
 }
 
 }  // namespace
