@@ -14,6 +14,7 @@
 #include "editor/picking.h"
 #include "editor/projection.h"
 #include "editor/toolbarstate.h"
+#include "editor/vertexbuffers.h"
 #include "gui/fonte.h"
 #include "gui/panel.h"
 #include "mesh/object3d.h"
@@ -29,6 +30,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -242,6 +244,15 @@ struct StoredMarks {
             vertexNorm[(size_t)i] = o->Vertices[i].Norm;
         }
     }
+    // The object's face and vertex normals are the kept ones, bit for bit.
+    bool sameNormals(const CObject3D* o) const {
+        if (faceNorm.size() != (size_t)o->nFaces || vertexNorm.size() != (size_t)o->nVertices) return false;
+        for (int j = 0; j < o->nFaces; j++)
+            if (std::memcmp(&faceNorm[(size_t)j], &o->Faces[j].Norm, sizeof(CVector)) != 0) return false;
+        for (int i = 0; i < o->nVertices; i++)
+            if (std::memcmp(&vertexNorm[(size_t)i], &o->Vertices[i].Norm, sizeof(CVector)) != 0) return false;
+        return true;
+    }
     // Exchanges the kept values with the object's (twice gives the object its own back).
     void swap(CObject3D* o) {
         for (int j = 0; j < o->nFaces; j++) {
@@ -310,8 +321,12 @@ void Zozizuzaze() {
     const float sign = !TOGGLE_ADDED && o->Status != 0 ? -1.0f : 1.0f;
     static StoredMarks kept;
     kept.keep(o);
+    // The frame's buffer shows the object as the frame found it.
+    const bool shown = o->Modified == 0;
     BrushFrame fr;
     BrushFootprint(o, P, F, sign, down, z.FaceSelectionMode != 0, z.VertexSelection != 0, fr, false);
+    // The footprint makes every normal again: the same ones, unless the object had others.
+    const bool normalsShown = down && shown && kept.sameNormals(o);
     CObject3D* copy = previewCopy(o, fr);
     if (!copy) {
         kept.swap(o);
@@ -404,7 +419,13 @@ void Zozizuzaze() {
             kept.swap(o);
             count_undo_zozizuzaze = 0;
         }
-        BrushCommit(&objects[n], BrushStroke(o, fr, brushInUse(), in));
+        CObject3D* stroked = BrushCommit(&objects[n], BrushStroke(o, fr, brushInUse(), in));
+        // A stroke that moved a few hundred vertices of the object in place updates those in its
+        // frame buffer (the buffer's rebuild made and sent the whole object's, on 75,000 faces
+        // about a sixth of a stroke step); any other change is left to the rebuild.
+        const BrushChange& change = BrushLastChange();
+        if (stroked == o && change.object == o && normalsShown && objects == z.WorldObjects && !BRUSH_WITH_FORMS)
+            UpdateWorldVerticesInPlace(n, change.vertices, change.faces, change.radius);
         FLAG_NEWOBJECT = 999;
     } else {
         BrushRelease(o, true);

@@ -8,6 +8,7 @@
 #include "editor/init.h"
 #include "editor/rendu.h"
 #include "mesh/object3d.h"
+#include "mesh/placementmatrix.h"
 #include "modelling/subdivision.h"
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -35,6 +37,7 @@ constexpr unsigned ADDED_FORMAT = 0x8A00087, ADDED_SECOND = 0xA1088D;
 constexpr unsigned ADDED_ONE = 0x8000087, ADDED_ONE_SECOND = 0x1088D;
 constexpr unsigned SPLAT_FORMAT = 0x108000CF, SPRITE_FORMAT = 0x10A000CF;
 constexpr int SPLAT_KIND = 88;
+constexpr unsigned FLAG_ORDERED = 0x800000;  // the build's flag of face order, not kept in the buffer's type
 
 void release(CVertexBuffer*& b) {
     DELETEVERTEXBUFFER(b);
@@ -63,28 +66,54 @@ bool navName(const CObject3D* o) { return std::strncmp(o->Name, "NAV", 3) == 0; 
 
 enum class Shade { Plain, Skinned, Nav };
 
+// The shade colour of a vertex of world normal n (alpha in a); tint 0 drops the red channel of a
+// selected object ("NAV" objects only when tintNav).
+void shadeOf(const CVector& n, const CVector& day, Shade how, float tint, float threshold, bool tintNav, float& r, float& g,
+             float& a) {
+    const float l = n.x * day.x + n.y * day.y + n.z * day.z;
+    float b;
+    if (how == Shade::Skinned)
+        b = std::fmin(1.0f, std::fmax(l, threshold));
+    else
+        b = facing(l, threshold);
+    const bool nav = how == Shade::Nav;
+    r = nav && !tintNav ? b : b * tint;
+    g = b;
+    a = nav ? 0.5f : 1.0f;
+}
+
 // Each vertex's second position saved into its world position slot, its shade colour written in
-// its place (alpha in coef); tint 0 drops the red channel of a selected object ("NAV" objects
-// only when tintNav). Returns the world positions it replaced, for restoreSecond: placing every
-// vertex again took a stroke step on 75,000 faces about half a millisecond.
+// its place (alpha in coef). Returns the world positions it replaced, for restoreSecond: placing
+// every vertex again took a stroke step on 75,000 faces about half a millisecond.
 std::vector<CVector> bakeShade(CObject3D* o, const CVector& day, Shade how, float tint, float threshold, bool tintNav) {
     std::vector<CVector> placed;
     placed.reserve((size_t)std::max(o->nVertices, 0));
     for (int v = 0; v < o->nVertices; v++) {
         CVertex& x = o->Vertices[v];
-        const float l = x.NormCalc.x * day.x + x.NormCalc.y * day.y + x.NormCalc.z * day.z;
+        float r, g, a;
+        shadeOf(x.NormCalc, day, how, tint, threshold, tintNav, r, g, a);
         placed.push_back(x.Calc);
         x.Calc = x.Stok2;
-        float b;
-        if (how == Shade::Skinned)
-            b = std::fmin(1.0f, std::fmax(l, threshold));
-        else
-            b = facing(l, threshold);
-        const bool nav = how == Shade::Nav;
-        x.Stok2.Init(nav && !tintNav ? b : b * tint, b, b);
-        x.coef = nav ? 0.5f : 1.0f;
+        x.Stok2.Init(r, g, g);
+        x.coef = a;
     }
     return placed;
+}
+
+// How world object i's buffer was last baked by rebuildWorld, for an update in place of some of
+// its vertices: the buffer's upload number then (any other upload or build gives it another), the
+// shade and the day-light direction. Only plain objects (no bone tree) are kept.
+struct WorldBake {
+    uint32_t uploads = 0;
+    Shade how = Shade::Plain;
+    float tint = 1;
+    CVector day{0, 0, 0};
+};
+std::vector<WorldBake> worldBakes;
+
+void keepBake(int i, const CVertexBuffer* vb, Shade how, float tint, const CVector& day) {
+    if (worldBakes.size() <= (size_t)i) worldBakes.resize((size_t)i + 1);
+    worldBakes[(size_t)i] = vb && vb->GLMode ? WorldBake{vb->Uploads, how, tint, day} : WorldBake{};
 }
 
 // The second positions back from the world slot, and the world positions bakeShade returned for
@@ -181,7 +210,24 @@ void rebuildWorld(ZOR& z, int i) {
         }
         z.WorldBonesVB[i] = z.RenderDevice->CreateMultiGroupFrom(o, format);
     }
+    keepBake(i, tree ? nullptr : z.WorldBonesVB[i], how, tint, z.DaylightPosition);
     restoreSecond(o, placed);
+}
+
+// The buffers of a changed world object that are made again when next drawn (all but its main
+// buffer, which the rebuild or an update in place takes care of).
+void releaseDerived(ZOR& z, int i) {
+    CObject3D* o = z.WorldObjects[i];
+    release(o->Buffer);
+    release(o->Buffer2);
+    release(o->BoneEdges);  // built again from the changed faces when next drawn
+    // The mirror buffer may be the smooth buffer itself (no mirror part): never freed twice.
+    if (z.WorldEdgesVB[i] == z.WorldBonesVB[i]) z.WorldEdgesVB[i] = nullptr;
+    release(z.WorldEdgesVB[i]);
+    if (z.WorldDynamicVB[i]) {
+        release(z.WorldDynamicVB[i]);
+        if (o->nFaces == 0) o->Modified = 0, ForgetPickTree(o);
+    }
 }
 
 void rebuildAdded(ZOR& z, int i) {
@@ -247,17 +293,8 @@ void UpdateSceneVertexBuffers() {
     for (int i = 0; i < z.NbWorldObjects; i++) {
         CObject3D* o = z.WorldObjects[i];
         if (!o || !o->Modified) continue;
-        release(o->Buffer);
-        release(o->Buffer2);
-        release(o->BoneEdges);  // built again from the changed faces when next drawn
-        // The mirror buffer may be the smooth buffer itself (no mirror part): never freed twice.
-        if (z.WorldEdgesVB[i] == z.WorldBonesVB[i]) z.WorldEdgesVB[i] = nullptr;
+        releaseDerived(z, i);
         release(z.WorldBonesVB[i]);
-        release(z.WorldEdgesVB[i]);
-        if (z.WorldDynamicVB[i]) {
-            release(z.WorldDynamicVB[i]);
-            if (o->nFaces == 0) o->Modified = 0, ForgetPickTree(o);
-        }
     }
     for (int i = 0; i < z.NbAddedObjects; i++) {
         CObject3D* o = z.AddedObjects[i];
@@ -310,6 +347,56 @@ void UpdateSceneVertexBuffers() {
     for (int i = 0; i < z.NbAddedObjects; i++)
         if (!z.AddedVB[i] && isCopy(z, i)) z.AddedVB[i] = z.AddedVB[z.AddedObjects[i]->ImpostorIndex];
     rememberSelection(z);
+}
+
+bool UpdateWorldVerticesInPlace(int i, const std::vector<int>& vertices, const std::vector<int>& faces, float radius) {
+    ZOR& z = Scene;
+    if (z.SuperRenderMode || i < 0 || i >= z.NbWorldObjects || (size_t)i >= worldBakes.size()) return false;
+    CObject3D* o = z.WorldObjects[i];
+    CVertexBuffer* vb = z.WorldBonesVB[i];
+    if (!o || !vb || o->nFaces <= 0 || (z.WorldTrees && z.WorldTrees[i])) return false;
+    // A smoothed copy is made again from the whole mesh.
+    if (o->Subdivided || o->Subdivision == 1 || o->Subdivision == 2) return false;
+    const Shade how = navName(o) ? Shade::Nav : o->Status != 0 ? Shade::Skinned : Shade::Plain;
+    const float tint = selectedIn(i, 0) ? 0.0f : 1.0f;
+    const WorldBake& b = worldBakes[(size_t)i];
+    const CVector& day = z.DaylightPosition;
+    if (!vb->GLMode || b.uploads == 0 || b.uploads != vb->Uploads || b.how != how || b.tint != tint ||
+        std::memcmp(&b.day, &day, sizeof day) != 0)
+        return false;
+    if (vb->Type != (WORLD_FORMAT & ~FLAG_ORDERED) || vb->nVertices != o->nVertices || vb->nIndices != 3 * o->nFaces ||
+        !vb->Positions || !vb->Colors)
+        return false;
+    for (int v : vertices)
+        if (v < 0 || v >= o->nVertices) return false;
+    for (int f : faces)
+        if (f < 0 || f >= o->nFaces) return false;
+    releaseDerived(z, i);
+    o->Radius = radius;
+    o->Modified = 0;
+    ForgetPickTree(o);
+    // What rebuildWorld's placement, shade and build write for these vertices and faces; the
+    // others hold what they held.
+    const CMatrix M = PlacementMatrix(o);
+    int lo = o->nVertices, hi = -1;
+    for (int v : vertices) {
+        o->CalculateVertices(M, M, v, v + 1);
+        CVertex& x = o->Vertices[v];
+        float r, g, a;
+        shadeOf(x.NormCalc, day, how, tint, 0.3f, false, r, g, a);
+        x.coef = a;
+        float* p = vb->Positions + 3 * (size_t)v;
+        p[0] = x.Stok.x, p[1] = x.Stok.y, p[2] = x.Stok.z;
+        float* c = vb->Colors + 4 * (size_t)v;
+        c[0] = r, c[1] = g, c[2] = g, c[3] = a;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    for (int f : faces) o->CalculateFaces(M, f, f + 1);
+    vb->LockVertices();
+    vb->UnlockVertices(lo, hi + 1);
+    worldBakes[(size_t)i].uploads = vb->Uploads;
+    return true;
 }
 
 void UpdateVertexBufferAdded(int n) {

@@ -4,6 +4,8 @@
 // mode; small operations on meshes and buffers. Main thread.
 #pragma once
 
+#include <vector>
+
 class CObject3D;
 class CVertexBuffer;
 
@@ -16,6 +18,14 @@ extern char str_comment_kestomar[256];         // the editor's status text
 
 // The per-frame rebuild (the UpdateVertexBuffers hook of core/editorhooks.h points here).
 void UpdateSceneVertexBuffers();
+// World object i changed only in the listed vertices (position or normal) and faces (normal)
+// since its buffer was last built or updated, its faces and placement as they were: their world
+// positions and normals, shade and buffer entries made as the rebuild makes them, the object's
+// radius set to radius, the buffers made from the whole mesh released and its rebuild flag
+// cleared. False, nothing done, when the buffer cannot be updated so (none, another format or
+// size, a shade or day light other than its build's, a bone tree, a smoothed copy): the caller
+// leaves the object to the rebuild.
+bool UpdateWorldVerticesInPlace(int i, const std::vector<int>& vertices, const std::vector<int>& faces, float radius);
 // Rebuilds added object n when it is flagged (script built-ins that replace an added mesh).
 void UpdateVertexBufferAdded(int n);
 void SET_TOGGLE_SELECTION();

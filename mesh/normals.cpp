@@ -973,12 +973,13 @@ bool VertexFaceLists::Of(const CObject3D *obj) const
     return obj && faces == obj->Faces && nVertices == obj->nVertices && nFaces == obj->nFaces;
 }
 
-void CalculateNormalsMoved(CObject3D *o, const int *moved, int nMoved, const VertexFaceLists &lists)
+bool CalculateNormalsMoved(CObject3D *o, const int *moved, int nMoved, const VertexFaceLists &lists,
+                           std::vector<int> *vertices, std::vector<int> *faces)
 {
-    if (o->nFaces == 0 || o->Status == 88) return;
+    if (o->nFaces == 0 || o->Status == 88) return false;
     if (o->nKeys > 0 || !lists.Of(o)) {
         o->CalculateNormals(-1);
-        return;
+        return false;
     }
     // The faces of the moved vertices change their normals; every vertex of those faces its sum,
     // which takes every face it is a corner of, in face order as the full pass adds them.
@@ -1040,6 +1041,9 @@ void CalculateNormalsMoved(CObject3D *o, const int *moved, int nMoved, const Ver
             if (vertexMark[(size_t)c] == mark) vaccum(o->Vertices[c].Norm, normal[k]);
     }
     for (int v : ring) NormaliseVertexSum(o->Vertices[v].Norm);
+    if (vertices) vertices->assign(ring.begin(), ring.end());
+    if (faces) faces->assign(around.begin(), around.end());
+    return true;
 }
 
 void FaceNormalePrecalcRange(CObject3D *obj, int first, int end) { precalcFaces(obj, std::max(first, 0), std::min(end, obj->nFaces)); }

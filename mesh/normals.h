@@ -48,8 +48,12 @@ struct VertexFaceLists {
 // the vertices `moved` (and only they) moved, its faces unchanged: the same face and vertex
 // normals bit for bit, computed again only for the faces at a vertex of a moved vertex's faces
 // (lists: the object's, made while its faces stood as they do). An object with morph keys, or one
-// CalculateNormals leaves alone, takes CalculateNormals(-1) itself.
-void CalculateNormalsMoved(CObject3D *obj, const int *moved, int nMoved, const VertexFaceLists &lists);
+// CalculateNormals leaves alone, takes CalculateNormals(-1) itself. True when only those normals
+// were made again: then vertices and faces (when given) are set to the vertices and the faces
+// whose normals were (the moved vertices among them), for a caller that updates what it derived
+// from them alone; false after the whole pass or none.
+bool CalculateNormalsMoved(CObject3D *obj, const int *moved, int nMoved, const VertexFaceLists &lists,
+                           std::vector<int> *vertices = nullptr, std::vector<int> *faces = nullptr);
 // Robust unit normal (first corner whose edges are long enough and not parallel) into Norm,
 // (0, 0, 0) for a degenerate face; the unit normal is added to Norm of the three corners.
 void FaceNormalePrecalc(CFace *face, CObject3D *obj);

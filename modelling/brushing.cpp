@@ -54,6 +54,7 @@ struct StrokeNormals {
     bool listsFresh = false;
 };
 StrokeNormals strokeNormals;
+BrushChange lastChange;
 
 // A length through the reciprocal square root estimate refined by one Newton step.
 float fastLength(CVector d)
@@ -802,10 +803,18 @@ CObject3D* BrushCommit(CObject3D** slot, CObject3D* work)
         ReleaseObject(old);
     }
     StrokeNormals& sn = strokeNormals;
+    BrushChange& c = lastChange;
+    c.object = nullptr;
     if (sn.stroked == work) {
         if (!sn.listsFresh || !sn.lists.Of(work)) sn.lists.Make(work);
         sn.listsFresh = true;
-        CalculateNormalsMoved(work, sn.moved.data(), (int)sn.moved.size(), sn.lists);
+        if (CalculateNormalsMoved(work, sn.moved.data(), (int)sn.moved.size(), sn.lists, &c.vertices, &c.faces)) {
+            // The moved vertices without a face are in no face's ring.
+            c.vertices.insert(c.vertices.end(), sn.moved.begin(), sn.moved.end());
+            std::sort(c.vertices.begin(), c.vertices.end());
+            c.vertices.erase(std::unique(c.vertices.begin(), c.vertices.end()), c.vertices.end());
+            c.object = work;
+        }
     } else {
         work->CalculateNormals(-1);
     }
@@ -813,10 +822,13 @@ CObject3D* BrushCommit(CObject3D** slot, CObject3D* work)
     work->Modified = 1;
     const float old = RadiusZozizUzaze;
     RadiusZozizUzaze = work->CalculateRadius();
+    c.radius = RadiusZozizUzaze;
     // The brush keeps its world size while the object grows or shrinks.
     if (old > 0 && RadiusZozizUzaze > 0 && std::isfinite(old / RadiusZozizUzaze)) SCALE_BRUSH *= old / RadiusZozizUzaze;
     return work;
 }
+
+const BrushChange& BrushLastChange() { return lastChange; }
 
 void BrushRelease(CObject3D* o, bool previewHasFaces)
 {

@@ -15,6 +15,8 @@
 
 #include "core/maths.h"
 
+#include <vector>
+
 class CObject3D;
 struct brush;
 
@@ -82,6 +84,17 @@ CObject3D* BrushStroke(CObject3D* o, const BrushFrame& fr, const brush* b, const
 // another one), its normals, rebuild flag and radius made new and SCALE_BRUSH rescaled so that
 // the brush keeps its world size. Returns the object now in the slot.
 CObject3D* BrushCommit(CObject3D** slot, CObject3D* work);
+// What the last BrushCommit changed, when that was the object the stroke moved in place and the
+// commit made its normals again about the moved vertices only: the vertices whose position or
+// normal changed and the faces whose normal changed (both in increasing order), and the radius
+// the commit measured. object is null after a commit that changed more (a new object, the whole
+// normal pass).
+struct BrushChange {
+    const CObject3D* object = nullptr;
+    std::vector<int> vertices, faces;
+    float radius = 0;
+};
+const BrushChange& BrushLastChange();
 // The button up over the object: the fades' counter cleared; with faces under the preview, the
 // undo step re-armed and the perimeter cache made stale (BRUSH_UPDATE_OBJ set too, so that a caller
 // that gives the object its marks back still has the cache measured afresh).

@@ -18,6 +18,7 @@
 #include "render/gl.h"
 #include "render/visibletriangles.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -242,64 +243,71 @@ void CVertexBuffer::LockVertices() { Locked = -1; }
 
 void CVertexBuffer::LockStream(int n) { Locked = n; }
 
-void CVertexBuffer::uploadBlock(void* ref, const void* data, int elementSize) {
+void CVertexBuffer::uploadBlock(void* ref, const void* data, int elementSize, int first, int end) {
     if (!data) return;  // a stream the flags did not create, or one freed by Purge
-    glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, (GLintptrARB) reinterpret_cast<size_t>(ref),
-                       (GLsizeiptrARB)nVertices * elementSize, data);
+    const size_t at = (size_t)first * (size_t)elementSize;
+    glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, (GLintptrARB)(reinterpret_cast<size_t>(ref) + at),
+                       (GLsizeiptrARB)(end - first) * elementSize, static_cast<const char*>(data) + at);
 }
 
-void CVertexBuffer::UnlockVertices() {
+void CVertexBuffer::UnlockVertices() { UnlockVertices(0, nVertices); }
+
+void CVertexBuffer::UnlockVertices(int first, int end) {
+    first = std::min(std::max(first, 0), (int)nVertices);
+    end = std::max(std::min(end, (int)nVertices), first);
+    // Each stream's elements [first, end).
+    auto block = [&](void* ref, const void* data, int elementSize) { uploadBlock(ref, data, elementSize, first, end); };
     if (GLMode && Layout != 0 && Layout != 10 && !((Type & VB_SKINNING) && Layout != 5)) {
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, GLArray);
         if ((Type & VB_SKINNING) && !(Type & VB_MORPH)) {
-            uploadBlock(PositionsRef, Positions, 12);
-            if (!PositionsNormalsOnly) uploadBlock(PackedRef, Packed, 16);
-            uploadBlock(NormalsRef, Normals, 12);
-            if (!PositionsNormalsOnly) uploadBlock(TexCooRef[0], TexCoo[0], 8);
+            block(PositionsRef, Positions, 12);
+            if (!PositionsNormalsOnly) block(PackedRef, Packed, 16);
+            block(NormalsRef, Normals, 12);
+            if (!PositionsNormalsOnly) block(TexCooRef[0], TexCoo[0], 8);
         } else {
             switch (Layout) {
             case 1:
-                uploadBlock(PositionsRef, Positions, 12);
-                uploadBlock(TexCooRef[0], TexCoo[0], 8);
+                block(PositionsRef, Positions, 12);
+                block(TexCooRef[0], TexCoo[0], 8);
                 break;
             case 2:
-                uploadBlock(PositionsRef, Positions, 12);
-                uploadBlock(ColorsRef, Colors, 16);
+                block(PositionsRef, Positions, 12);
+                block(ColorsRef, Colors, 16);
                 break;
             case 3:
-                uploadBlock(PositionsRef, Positions, 12);
-                uploadBlock(ColorsRef, Colors, 16);
-                uploadBlock(TexCooRef[0], TexCoo[0], 8);
+                block(PositionsRef, Positions, 12);
+                block(ColorsRef, Colors, 16);
+                block(TexCooRef[0], TexCoo[0], 8);
                 break;
             case 4:
             case 6:
-                uploadBlock(PositionsRef, Positions, 12);
-                uploadBlock(ColorsRef, Colors, 16);
-                uploadBlock(TexCooRef[0], TexCoo[0], 8);
-                uploadBlock(TexCooRef[1], TexCoo[1], 8);
+                block(PositionsRef, Positions, 12);
+                block(ColorsRef, Colors, 16);
+                block(TexCooRef[0], TexCoo[0], 8);
+                block(TexCooRef[1], TexCoo[1], 8);
                 break;
             case 5:
-                uploadBlock(PositionsRef, Positions, 12);
-                uploadBlock(NormalsRef, Normals, 12);
-                uploadBlock(TexCooRef[0], TexCoo[0], 8);
+                block(PositionsRef, Positions, 12);
+                block(NormalsRef, Normals, 12);
+                block(TexCooRef[0], TexCoo[0], 8);
                 break;
             case 7:
-                uploadBlock(PositionsRef, Positions, 12);
-                uploadBlock(ColorsRef, Colors, 16);
-                for (int k = 0; k < 3; k++) uploadBlock(TexCooRef[k], TexCoo[k], 8);
+                block(PositionsRef, Positions, 12);
+                block(ColorsRef, Colors, 16);
+                for (int k = 0; k < 3; k++) block(TexCooRef[k], TexCoo[k], 8);
                 break;
             case 8:
-                uploadBlock(PositionsRef, Positions, 12);
-                uploadBlock(ColorsRef, Colors, 16);
-                uploadBlock(NormalsRef, Normals, 12);
-                uploadBlock(TexCooRef[0], TexCoo[0], 8);
-                uploadBlock(TexCooRef[1], TexCoo[1], 8);
+                block(PositionsRef, Positions, 12);
+                block(ColorsRef, Colors, 16);
+                block(NormalsRef, Normals, 12);
+                block(TexCooRef[0], TexCoo[0], 8);
+                block(TexCooRef[1], TexCoo[1], 8);
                 break;
             case 9:
-                uploadBlock(PositionsRef, Positions, 12);
-                uploadBlock(ColorsRef, Colors, 16);
-                uploadBlock(NormalsRef, Normals, 12);
-                for (int k = 0; k < 4; k++) uploadBlock(TexCooRef[k], TexCoo[k], 8);
+                block(PositionsRef, Positions, 12);
+                block(ColorsRef, Colors, 16);
+                block(NormalsRef, Normals, 12);
+                for (int k = 0; k < 4; k++) block(TexCooRef[k], TexCoo[k], 8);
                 break;
             default: break;
             }
@@ -315,8 +323,8 @@ void CVertexBuffer::UnlockStream() {
     if (GLMode && Locked >= 0 && Locked < nMorphStreams) {
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, GLArray);
         if ((Type & VB_MORPH) && Layout == 5) {
-            uploadBlock(MorphPositionRefs[Locked], MorphPositions[Locked], 12);
-            uploadBlock(MorphNormalRefs[Locked], MorphNormals[Locked], 12);
+            uploadBlock(MorphPositionRefs[Locked], MorphPositions[Locked], 12, 0, nVertices);
+            uploadBlock(MorphNormalRefs[Locked], MorphNormals[Locked], 12, 0, nVertices);
         }
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
         Uploads = nextUpload();

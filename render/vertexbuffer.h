@@ -199,6 +199,9 @@ public:
     void LockVertices();
     void LockStream(int n);
     void UnlockVertices();
+    // The same for the vertices [first, end) alone (clamped to the buffer): what a caller that
+    // rewrote only those sends, the rest of the GL buffer kept.
+    void UnlockVertices(int first, int end);
     void UnlockStream();
     void LockIndices();
     void UnlockIndices();
@@ -317,7 +320,7 @@ private:
     std::vector<std::function<void(CVertexBuffer*)>> PendingCalls;
     // Keeps a setter's call while the compile waits (true: kept, the caller returns).
     bool keep(std::function<void(CVertexBuffer*)> call);
-    void uploadBlock(void* ref, const void* data, int elementSize);
+    void uploadBlock(void* ref, const void* data, int elementSize, int first, int end);
     CProgramParameter* parameter(const char* name, int kind, bool firstLetter);
     void sampler(const char* name, int kind, uint32_t handle);
     void releaseEffect();

@@ -1,6 +1,7 @@
 // The mesh brushing tool in the view: its toggle and refusal, the mode-exit step, the keys and
 // their clamps, the brush choice by the icon and Tab, strokes on the object under the mouse with
-// one undo step a press; the inflate brush through the view's tool previews.
+// one undo step a press, the object's frame buffer after a stroke; the inflate brush through the
+// view's tool previews.
 #include "animation/bones/tree.h"
 #include "core/editorhooks.h"
 #include "core/framestate.h"
@@ -11,9 +12,11 @@
 #include "editor/guitextures.h"
 #include "editor/messages.h"
 #include "editor/tests/memoryscene.h"
+#include "editor/vertexbuffers.h"
 #include "editor/tool_brushing.h"
 #include "editor/viewphases.h"
 #include "mesh/object3d.h"
+#include "mesh/tests/cgalmeshes.h"
 #include "mesh/vecops.h"
 #include "modelling/brushes.h"
 #include "modelling/brushing.h"
@@ -21,6 +24,8 @@
 #include "platform/headless/gltest.h"
 #include "platform/shell/events.h"
 #include "render/3d_api_base.h"
+#include "render/gl.h"
+#include "render/vertexbuffer.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -330,6 +335,123 @@ TEST_F(Brushing, StrokesMoveTheObjectUnderTheMouseWithOneUndoAPress) {
     const double before = Extent(o);
     Frame();
     EXPECT_EQ(Extent(Scene.WorldObjects[0]), before);
+}
+
+// What the frame draws world object 0 with and what its rebuild writes on it: the buffer's
+// positions and colours as GL holds them, every vertex's world position, world normal and scalar,
+// every face's world normal, the radius.
+struct Drawn {
+    std::vector<float> positions, colours;
+    std::vector<CVector> place;
+    std::vector<float> coef;
+    float radius = 0;
+    static Drawn Of(const CObject3D* o) {
+        Drawn d;
+        const CVertexBuffer* vb = Scene.WorldBonesVB[0];
+        if (vb) {
+            auto read = [&](const void* ref, size_t count) {
+                std::vector<float> out(count);
+                glBindBufferARB(GL_ARRAY_BUFFER_ARB, vb->GLArray);
+                glGetBufferSubDataARB(GL_ARRAY_BUFFER_ARB, (GLintptrARB) reinterpret_cast<size_t>(ref),
+                                      (GLsizeiptrARB)(count * sizeof(float)), out.data());
+                glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+                return out;
+            };
+            d.positions = read(vb->PositionsRef, 3 * (size_t)vb->nVertices);
+            d.colours = read(vb->ColorsRef, 4 * (size_t)vb->nVertices);
+        }
+        for (int i = 0; i < o->nVertices; i++) {
+            d.place.push_back(o->Vertices[i].Calc);
+            d.place.push_back(o->Vertices[i].NormCalc);
+            d.coef.push_back(o->Vertices[i].coef);
+        }
+        for (int j = 0; j < o->nFaces; j++) d.place.push_back(o->Faces[j].NormCalc);
+        d.radius = o->Radius;
+        return d;
+    }
+    template <class T>
+    static bool same(const std::vector<T>& a, const std::vector<T>& b) {
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+    }
+    bool operator==(const Drawn& o) const {
+        return same(positions, o.positions) && same(colours, o.colours) && same(place, o.place) && same(coef, o.coef) &&
+               std::memcmp(&radius, &o.radius, sizeof radius) == 0;
+    }
+};
+
+// A stroke frame that moved some vertices of an object in place leaves its frame buffer (and the
+// world positions, normals and radius the rebuild writes) as a rebuild of the whole object would,
+// bit for bit: updated in place while the buffer was built with the shade of now, left to the
+// rebuild otherwise.
+TEST_F(Brushing, StrokeLeavesTheFrameBufferAsTheRebuildMakesIt) {
+    struct Case {
+        const char* name;
+        bool selected;   // the multiple selection's tint
+        int kind;        // the object's volume kind (its shade, the push's sign)
+        bool dayMoves;   // the day light turns between the build and the stroke frame
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"plain", false, 0, false, true},
+        {"selected", true, 0, false, true},
+        {"volume kind", false, 1, false, true},
+        {"day light moved", false, 0, true, false},
+    };
+    C3DAPIBASE* device = Scene.RenderDevice;
+    Scene.RenderDevice = &Render;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObject3D* o = cgalmesh::Load("elephant");
+        ASSERT_NE(o, nullptr);
+        // Centred on the view's axis, of radius 2.
+        const CVector centre = o->Center();
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vsub(o->Vertices[i].Stok, centre);
+        const float scale = 2.0f / o->CalculateRadius();
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vscale(o->Vertices[i].Stok, scale);
+        o->Coo = o->Rot = vmake(0, 0, 0);
+        o->Status = c.kind;
+        o->CalculateNormals(-1);
+        o->Calculate();
+        memoryscene::World(o);
+        Scene.CurrentWorldObject = Scene.PreviousWorldObject = 0;
+        TOGGLE_SELECTION = c.selected ? 1 : 0;
+        WorldObjectSelected[0] = c.selected ? 1 : 0;
+        const CVector day = Scene.DaylightPosition;
+        o->Modified = 1;
+        UpdateSceneVertexBuffers();
+        ASSERT_NE(Scene.WorldBonesVB[0], nullptr);
+        // The pointer on the view's centre, away from the brush icon.
+        xMouse = W / 2;
+        yMouse = H / 2;
+        const std::vector<CVertex> start(o->Vertices, o->Vertices + o->nVertices);
+        BRUSH_MANIA = 1;
+        SCALE_BRUSH = 0.15f;
+        Bouton[0] = 1;
+        for (int frame = 0; frame < 3; frame++) {
+            if (c.dayMoves) Scene.DaylightPosition = vadd(Scene.DaylightPosition, vmake(0.1f, 0, 0));
+            Frame();
+            ASSERT_EQ(Scene.WorldObjects[0], o);
+            EXPECT_EQ(o->Modified == 0, c.inPlace) << "frame " << frame;
+            UpdateSceneVertexBuffers();
+            const Drawn stroked = Drawn::Of(o);
+            o->Modified = 1;
+            UpdateSceneVertexBuffers();
+            EXPECT_TRUE(stroked == Drawn::Of(o)) << "frame " << frame;
+        }
+        int moved = 0;
+        for (int i = 0; i < o->nVertices; i++) moved += std::memcmp(&start[(size_t)i].Stok, &o->Vertices[i].Stok, sizeof(CVector)) != 0;
+        EXPECT_GT(moved, 10);
+        EXPECT_LT(moved, o->nVertices / 2);
+        Bouton[0] = 0;
+        Frame();
+        BRUSH_MANIA = 0;
+        ManageZozizUzaze();
+        Scene.DaylightPosition = day;
+        TOGGLE_SELECTION = 0;
+        WorldObjectSelected[0] = 0;
+        memoryscene::Clear();
+    }
+    Scene.RenderDevice = device;
 }
 
 TEST_F(Brushing, InflateThroughTheToolPreviews) {

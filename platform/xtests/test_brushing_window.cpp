@@ -1,7 +1,8 @@
 // Mesh brushing in the window: command 57275 turns the mode on, an X server drag (xdotool) over a
 // sphere pushes out only the vertices near the pointer's path, with one undo record for the press;
-// the frame shows the heads-up brush icon and its texts, the red disc and the yellow spot. The
-// inflate brush in placing mode 5 shows its cyan sphere and swells the sphere on a click.
+// the frame shows the heads-up brush icon and its texts, the red disc and the yellow spot, and the
+// stroked sphere as a rebuild of its whole buffer shows it. The inflate brush in placing mode 5
+// shows its cyan sphere and swells the sphere on a click.
 #include "platform/xtests/harness.h"
 
 #include "core/framestate.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,29 @@ TEST(BrushingWindow, ADragPushesNearItsPathAndTheBrushIsSeen) {
     }
     EXPECT_GT(moved, 10);
     EXPECT_EQ(away, 0);
+    // The stroked sphere as the frames of the drag left it shows as after a rebuild of its whole
+    // buffer: the same pixels within 0.7 of its centre (the selected object's outline about the
+    // silhouette changes from frame to frame).
+    const Shot stroked = CaptureFrame(h, "brushing-stroked");
+    o->Modified = 1;
+    h.Turn(2);
+    const Shot rebuilt = CaptureFrame(h, "brushing-rebuilt");
+    ASSERT_FALSE(stroked.rgba.empty());
+    ASSERT_EQ(stroked.rgba.size(), rebuilt.rgba.size());
+    LoadViewOfTheFrame();
+    const CVector2 c = Render.Project2D(vmake(0, 0, zf)), e = Render.Project2D(vmake(0.7f, 0, zf));
+    const float r2 = (e.x - c.x) * (e.x - c.x) + (e.y - c.y) * (e.y - c.y);
+    ASSERT_GT(r2, 50 * 50);
+    int differ = 0, compared = 0;
+    for (int y = 0; y < stroked.h; y++)
+        for (int x = 0; x < stroked.w; x++) {
+            if ((x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) > r2) continue;
+            const size_t k = 4 * ((size_t)y * (size_t)stroked.w + (size_t)x);
+            compared++;
+            differ += std::memcmp(&stroked.rgba[k], &rebuilt.rgba[k], 3) != 0;
+        }
+    EXPECT_GT(compared, 5000);
+    EXPECT_EQ(differ, 0);
     // The mode off; the inflate brush below the path.
     RunCommand(666, 57275, 0);
     EXPECT_EQ(BRUSH_MANIA, 0);
