@@ -359,8 +359,10 @@ float quality(const CVector& a, const CVector& b, const CVector& c)
 constexpr float DETAIL_STEPS = 2.0f;
 
 // True when some edge was chosen. The faces with a long edge (of a face measured in the cache,
-// coef above 0) get tag 1.
-bool chooseLongEdges(CObject3D* o, float L, LongEdges& E)
+// coef above 0) get tag 1; without choose only that, and false: no split follows, and choosing
+// the edges of a fifth of the bunny's faces (those with a long edge) cost a stroke frame that
+// splits nothing about a quarter of a millisecond.
+bool chooseLongEdges(CObject3D* o, float L, LongEdges& E, bool choose)
 {
     const float L2 = L * L, m = LongEdges::MIN_SHARE * L, m2 = m * m;
     auto longEdge = [&](const CFace& f, int k) {
@@ -385,7 +387,7 @@ bool chooseLongEdges(CObject3D* o, float L, LongEdges& E)
         CFace& f = o->Faces[j];
         if (f.coef > 0 && perimeter(f) > SMALLF3) f.tag = 1, named = true;
     }
-    if (!named) return false;
+    if (!named || !choose) return false;
     E.canon.assign((size_t)o->nVertices, -1);
     for (int j : faces) {
         const CFace& f = o->Faces[j];
@@ -778,9 +780,9 @@ CObject3D* BrushStroke(CObject3D* o, const BrushFrame& fr, const brush* b, const
         // does not sample the surface closer than it moves it).
         const float step = limit * (std::fabs(FORCE_BRUSH) + (BRUSH_WITH_SLIDE ? fr.s * FORCE_SLIDE_BRUSH : 0.0f));
         const float L = std::max(1.6f * fr.avgPerimeter / 3.0f, DETAIL_STEPS * step);
-        const bool some = chooseLongEdges(work, L, E);
         // Within the stroke's budget of faces: past it the stroke stretches what it has.
-        if (some && !BRUSH_WITH_COLLAPSE && !BRUSH_DONT_CREATE_MORE_FACES && work->nFaces < fr.budget) {
+        const bool mayCut = !BRUSH_WITH_COLLAPSE && !BRUSH_DONT_CREATE_MORE_FACES && work->nFaces < fr.budget;
+        if (chooseLongEdges(work, L, E, mayCut)) {
             auto split = [](int a, int b, void* e) { return static_cast<const LongEdges*>(e)->split(a, b); };
             if (CObject3D* cut = SplitEdgesWhere(work, split, &E)) {
                 if (work != o) ReleaseObject(work);

@@ -430,6 +430,10 @@ TEST_F(Stroke, SplitsCommitAndScale)
         const int faces = o->nFaces;
         strokeFrame(o, vmake(3, 3, 0), &black.b);
         EXPECT_EQ(o->nFaces > faces, c.splits) << c.name << ": " << faces << " -> " << o->nFaces;
+        // Unsplit, the large triangle is still marked stretched.
+        if (!c.splits) {
+            EXPECT_EQ(o->Faces[faces - 1].tag, 1) << c.name;
+        }
         release(o);
     }
     // The commit of an object whose radius doubled halves SCALE_BRUSH.
