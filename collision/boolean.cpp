@@ -254,7 +254,10 @@ CObject3D* solidOf(CObject3D* o) { return o->Reduced ? o->Reduced : o; }
 CObject3D* CBSPVolumic::Boolean(CObject3D* obj1, CObject3D* obj2, int op, float b, float c, bool exact)
 {
     CObject3D* W1 = obj1->Duplicate2();
-    CObject3D* W2 = solidOf(obj2)->OptimizeMeshBoolean();
+    // The weld alone: re-triangulating the regions whose normals agree within SMALLF2 would move
+    // object 2's surface where such a region is not flat, and object 1 would be cut along a
+    // surface that the other half of the boolean, which keeps object 2's own faces, does not follow.
+    CObject3D* W2 = solidOf(obj2)->ConvertLinear(1);
     auto release = [&]() {
         ReleaseObject(W1);
         ReleaseObject(W2);
