@@ -72,7 +72,12 @@ function(kestomar_library name)
   set_property(GLOBAL APPEND PROPERTY KESTOMAR_LAYERS "${name} ${dir} ${closure_line} -- ${test_line}")
 
   add_library(${name} STATIC ${srcs})
-  target_precompile_headers(${name} REUSE_FROM kestomar_library_pch)
+  set(pch kestomar_library_pch)
+  if(KESTOMAR_SANITIZE AND name IN_LIST KESTOMAR_SANITIZE_O1)
+    target_compile_options(${name} PRIVATE -O1)
+    set(pch kestomar_library_o1_pch)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM ${pch})
   # The batches are formed at the end of the folder, once its own settings of single sources are
   # known (kestomar_unity).
   cmake_language(EVAL CODE "cmake_language(DEFER CALL kestomar_unity ${name})")
@@ -343,6 +348,10 @@ function(kestomar_ubsan_runtime name)
   if(NOT KESTOMAR_SANITIZE OR KESTOMAR_UBSAN_MESSAGES)
     return()
   endif()
+  set(pch kestomar_library_runtime_pch)
+  if(name IN_LIST KESTOMAR_SANITIZE_O1)
+    set(pch kestomar_library_o1_runtime_pch)
+  endif()
   get_target_property(sources ${name} SOURCES)
   foreach(source ${sources})
     set(path ${source})
@@ -365,7 +374,7 @@ function(kestomar_ubsan_runtime name)
         # With the precompiled header made in the same mode: the libraries' one was compiled in
         # trap mode, without the checks of its inline functions (such as a shared pointer's release).
         set_property(SOURCE ${path} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize-undefined-trap-on-error)
-        kestomar_source_pch(${path} kestomar_library_runtime_pch)
+        kestomar_source_pch(${path} ${pch})
         break()
       endif()
     endforeach()
@@ -380,17 +389,32 @@ set(KESTOMAR_LIBRARY_PCH <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstdli
 # GoogleTest's header and the rest that most test sources include.
 set(KESTOMAR_TEST_PCH <gtest/gtest.h> <cmake/test_paths.h> <random> ${KESTOMAR_LIBRARY_PCH})
 
+# kestomar_library_pch_variant(TARGET [OPTIONS...]): the libraries' precompiled header, compiled with
+# OPTIONS beside the flavour's flags.
+function(kestomar_library_pch_variant target)
+  add_library(${target} OBJECT ${PROJECT_SOURCE_DIR}/cmake/library_pch.cpp)
+  if(ARGN)
+    target_compile_options(${target} PRIVATE ${ARGN})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${KESTOMAR_LIBRARY_PCH})
+endfunction()
+
 # The precompiled headers: one for every library, one for every test program (the test programs
 # differ only in definitions that GoogleTest's headers do not read).
 function(kestomar_pch)
-  add_library(kestomar_library_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/library_pch.cpp)
-  target_precompile_headers(kestomar_library_pch PRIVATE ${KESTOMAR_LIBRARY_PCH})
+  kestomar_library_pch_variant(kestomar_library_pch)
   # The same in UndefinedBehaviorSanitizer's runtime mode, for the sources that keep it
   # (kestomar_ubsan_runtime).
   if(KESTOMAR_SANITIZE AND NOT KESTOMAR_UBSAN_MESSAGES)
-    add_library(kestomar_library_runtime_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/library_pch.cpp)
-    target_compile_options(kestomar_library_runtime_pch PRIVATE -fno-sanitize-undefined-trap-on-error)
-    target_precompile_headers(kestomar_library_runtime_pch PRIVATE ${KESTOMAR_LIBRARY_PCH})
+    kestomar_library_pch_variant(kestomar_library_runtime_pch -fno-sanitize-undefined-trap-on-error)
+  endif()
+  # And at -O1, for the libraries of KESTOMAR_SANITIZE_O1 (GCC wants a precompiled header made
+  # with the optimisation options of the source that reads it).
+  if(KESTOMAR_SANITIZE)
+    kestomar_library_pch_variant(kestomar_library_o1_pch -O1)
+    if(NOT KESTOMAR_UBSAN_MESSAGES)
+      kestomar_library_pch_variant(kestomar_library_o1_runtime_pch -O1 -fno-sanitize-undefined-trap-on-error)
+    endif()
   endif()
   if(BUILD_TESTING)
     add_library(kestomar_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
