@@ -522,6 +522,7 @@ void runOnWorker(unsigned message, int id, int param)
     CancelAtProgressCall = 0;
     exitThreadProc.store(0, std::memory_order_release);
     ChangeCursor(1);
+    const uint32_t since = UndoSerial();
     std::thread worker;
     try {
         worker = StartCommandWorker([](void* r) { ThreadProc(static_cast<WorkerRecord*>(r)); }, &record);
@@ -561,6 +562,14 @@ void runOnWorker(unsigned message, int id, int param)
     }
     worker.join();
     LastCommandCancelled = record.cancelled;
+    // A cancelled command that left the scene as it was (every one that puts it back) takes away
+    // its snapshot's record and the lines it logged: the next undo takes back the command before
+    // it, and a replay does not run it whole. One cancelled between its steps keeps both.
+    if (record.cancelled && nb_Undo > 0 && Undo[0].serial == since + 1) {
+        const int lines = Undo[0].log_count;
+        FinishUndoRecord(since);
+        if (DropUnchangedUndoRecord(since) && lines >= 0 && lines < ScriptEdit_Log.count) ScriptEdit_Log.count = lines;
+    }
     // What the worker posted after the last pass, unless it was cancelled (its window closed).
     if (!cancelRequested && !record.cancelled) applyPosted();
     if (cancelRequested || record.cancelled) {

@@ -103,10 +103,11 @@ unsigned char* ColourEdgeMask(const unsigned char* image, int w, int h)
 bool RepositionneDAZ(CObject3D* A)
 {
     constexpr int GROUPS = 1024;
-    // What the run writes (face tags, vertex tags, second mappings and positions), put back
-    // whole when a cancel stops it.
+    // What the run writes (face tags, vertex tags, second mappings and positions, and the
+    // neighbour flag the grouping sets), put back whole when a cancel stops it.
     const std::vector<CVertex> vertices(A->Vertices, A->Vertices + std::max(A->nVertices, 0));
     const std::vector<CFace> faces(A->Faces, A->Faces + std::max(A->nFaces, 0));
+    const unsigned char neighboursValid = A->NeighboursValid;
     InitProgressBar("Colour edges...");
     CloudProgress progress(0.0f, 1.0f);
     // Groups past 1023 do not fit the tables and take no part.
@@ -137,6 +138,7 @@ bool RepositionneDAZ(CObject3D* A)
         if (CloudCancelled()) {
             std::copy(vertices.begin(), vertices.end(), A->Vertices);
             std::copy(faces.begin(), faces.end(), A->Faces);
+            A->NeighboursValid = neighboursValid;
             for (Group& g : groups) std::free(g.mask);
             EndProgressBar();
             return false;

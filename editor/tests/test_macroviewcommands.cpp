@@ -119,8 +119,8 @@ void cancelledRecord(int id, int param)
 }  // namespace
 
 // A rebuild cancelled as its undo record copies the objects (a cloud, a mesh, a selection of two)
-// ends before it changes anything: the objects in their slots as they were, and its record holds
-// no copy, so that its undo leaves them so; the next undo takes back the rebuild before it.
+// ends before it changes anything: the objects in their slots as they were, and its record gone;
+// the next undo takes back the rebuild before it.
 TEST_F(MacroViewCommands, CancelledWhileRecordedChangesNothing)
 {
     for (int c = 0; c < 3; c++) {
@@ -155,14 +155,8 @@ TEST_F(MacroViewCommands, CancelledWhileRecordedChangesNothing)
         EXPECT_EQ(world(0), was[0]) << c;
         EXPECT_EQ(world(1), was[1]) << c;
         EXPECT_EQ(world(0)->nVertices, vertices) << c;
-        ASSERT_EQ(nb_Undo, 2) << c;
-        EXPECT_EQ(Undo[0].copy, nullptr) << c;
-        for (UndoEntry* e = Undo[0].entries.GetFirst(); e; e = Undo[0].entries.GetNext()) EXPECT_EQ(e->copy, nullptr) << c;
+        ASSERT_EQ(nb_Undo, 1) << c;
         TOGGLE_SELECTION = 0;
-        run(40086);
-        EXPECT_EQ(world(0), was[0]) << c;
-        EXPECT_EQ(world(1), was[1]) << c;
-        EXPECT_EQ(world(0)->nVertices, vertices) << c;
         run(40086);
         EXPECT_NE(world(1), was[1]) << c;
         EXPECT_EQ(world(1)->nFaces, secondFaces) << c;

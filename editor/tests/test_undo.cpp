@@ -689,8 +689,8 @@ TEST_F(UndoHistory, SixtyThreeEditsUndoneInReverseGiveBackTheStart)
 
 namespace {
 
-// A threaded command's snapshot is taken on the worker before its case: cancelled by Escape or
-// run whole, the undo gives back the object's record.
+// A threaded command's snapshot is taken on the worker before its case: run whole, the undo gives
+// back the object's bytes; cancelled by Escape, the scene is as it was and no record stays.
 TEST_F(UndoHistory, AThreadedCommandCancelledOrNotIsUndoneToTheSavedBytes)
 {
     static bool escape;
@@ -709,12 +709,15 @@ TEST_F(UndoHistory, AThreadedCommandCancelledOrNotIsUndoneToTheSavedBytes)
         const State before = state();
         RunCommand(666, 16452, 0);  // the remodelling by reduction, on the worker
         EXPECT_EQ(LastCommandCancelled, cancelAt != 0);
-        if (!cancelAt) {
-            EXPECT_NE(differences(state(), before), "");  // the reduction ran
+        if (cancelAt) {
+            EXPECT_EQ(differences(state(), before), "");
+            EXPECT_EQ(nb_Undo, 0);
+            continue;
         }
-        ASSERT_EQ(nb_Undo, 1) << cancelAt;
+        EXPECT_NE(differences(state(), before), "");  // the reduction ran
+        ASSERT_EQ(nb_Undo, 1);
         execute_undo();
-        EXPECT_EQ(differences(state(), before), "") << cancelAt;
+        EXPECT_EQ(differences(state(), before), "");
     }
     CommandWaitEvents = nullptr;
 }

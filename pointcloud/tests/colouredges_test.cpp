@@ -155,12 +155,14 @@ TEST_F(ColourEdges, ACancelLeavesTheObjectAsItWas)
     const std::vector<CVertex> vertices(o->Vertices, o->Vertices + o->nVertices);
     const std::vector<CFace> faces(o->Faces, o->Faces + o->nFaces);
     const int modified = o->Modified;
+    o->NeighboursValid = 0;  // as a fresh import leaves it: the grouping links the faces
     COMMAND_CANCEL = true;
     EXPECT_FALSE(RepositionneDAZ(o));
     COMMAND_CANCEL = false;
     EXPECT_EQ(std::memcmp(vertices.data(), o->Vertices, sizeof(CVertex) * vertices.size()), 0);
     EXPECT_EQ(std::memcmp(faces.data(), o->Faces, sizeof(CFace) * faces.size()), 0);
     EXPECT_EQ(o->Modified, modified);
+    EXPECT_EQ(o->NeighboursValid, 0);
     EXPECT_TRUE(RepositionneDAZ(o));
     EXPECT_EQ(o->Modified, 1);
     o->Free();
