@@ -553,10 +553,12 @@ void runOnWorker(unsigned message, int id, int param)
         }
         if (!cancelRequested) applyPosted();
         // The window resized under the progress window: shown again, over the editor drawn at the
-        // new size (the progress pump draws it, the worker held meanwhile).
+        // new size (the progress pump draws it, the worker held meanwhile). No window (a size of
+        // zero) is no resize.
         int width = WX, height = WY;
         GetWindowSizeC(&width, &height);
-        if (progressOpen && !cancelRequested && (width != WX || height != WY)) BaseSetValueProgressBar(progressShown);
+        const bool resized = width > 0 && height > 0 && (width != WX || height != WY);
+        if (progressOpen && !cancelRequested && resized) BaseSetValueProgressBar(progressShown);
         std::unique_lock<std::mutex> lock(record.m);
         record.ended.wait_for(lock, std::chrono::milliseconds(100), [&record] { return record.done; });
     }
