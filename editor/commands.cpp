@@ -410,8 +410,10 @@ void readyCancelPath()
 }
 
 thread_local bool onCommandWorker = false;
-// The progress calls of the running worker command and the one at which it is cancelled.
-std::atomic<int> progressCalls{0};
+// The progress calls of the running worker command and the one at which it is cancelled: the
+// worker's own alone (a helper thread's or the main thread's calls meanwhile would move the count
+// by how the threads happened to run). Set before the worker starts, read by the worker only.
+int progressCalls = 0;
 int cancelAt = 0;
 
 bool pumpEscape()
@@ -444,8 +446,8 @@ void holdAtProgressCall()
 
 void countProgressCall()
 {
-    const int k = progressCalls.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (cancelAt > 0 && k == cancelAt) COMMAND_CANCEL.store(true, std::memory_order_release);
+    if (!onCommandWorker) return;
+    if (cancelAt > 0 && ++progressCalls == cancelAt) COMMAND_CANCEL.store(true, std::memory_order_release);
     holdAtProgressCall();
 }
 
@@ -517,7 +519,7 @@ void runOnWorker(unsigned message, int id, int param)
     record.id = id;
     record.param = param;
     COMMAND_CANCEL.store(false, std::memory_order_release);
-    progressCalls.store(0, std::memory_order_relaxed);
+    progressCalls = 0;
     cancelAt = CancelAtProgressCall;
     CancelAtProgressCall = 0;
     exitThreadProc.store(0, std::memory_order_release);

@@ -984,6 +984,32 @@ TEST_F(Dispatch, ACancelAtTheKthProgressCall)
     EXPECT_FALSE(LastCommandCancelled);
 }
 
+// Progress calls of other threads while a worker command runs (a helper thread of the command, the
+// main thread's) post as the worker's do but leave its count alone: the worker is cancelled at its
+// own K-th call, whatever ran meanwhile.
+TEST_F(Dispatch, ACancelCountsTheWorkerCommandsOwnProgressCallsOnly)
+{
+    static bool pendingAfterOthers;
+    work = [] {
+        InitProgressBar("A");
+        std::thread other([] {
+            InitProgressBar("B");
+            SetValueProgressBar(0.5f);
+            EndProgressBar();
+        });
+        other.join();
+        pendingAfterOthers = CommandCancelled();
+        SetValueProgressBar(0.1f);
+        CommandCancelled();
+        SetValueProgressBar(0.2f);
+    };
+    pendingAfterOthers = true;
+    CancelAtProgressCall = 2;
+    RunCommand(666, THREADED, 0);
+    EXPECT_FALSE(pendingAfterOthers);
+    EXPECT_TRUE(LastCommandCancelled);
+}
+
 TEST_F(Dispatch, OtherMessagesInlineIdsAndLostPosts)
 {
     static bool ran;
