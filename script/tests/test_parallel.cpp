@@ -170,6 +170,23 @@ GTEST_TEST(Parallel, OneFunctionCalledSideBySideGivesEachCallItsArguments) {
     }
 }
 
+// src compiled and run in the walk, bytecode and native code, each run after reset(): it prints
+// expected in every mode.
+namespace {
+template <class Reset>
+void ExpectInEveryMode(const std::string& src, Reset reset, const std::string& expected) {
+    for (int mode = 0; mode < 3; mode++) {
+        Program p;
+        auto m = CompileScriptAs(p, src, mode == 2);
+        ASSERT_TRUE(m.empty()) << Joined(m);
+        if (mode == 0)
+            for (Fonction* f = p.functions; f; f = f->next) f->FlowRelease();
+        reset();
+        EXPECT_EQ(RunScript(p), expected) << mode;
+    }
+}
+}  // namespace
+
 // A parallel function and the main code call one function that has a parameter and a local, in
 // the walk, bytecode and native code: each thread's calls are its own, so neither takes the
 // other's run for one of its own (whose frame it would keep) nor writes the other's count of
@@ -181,15 +198,7 @@ GTEST_TEST(Parallel, OneFunctionWithLocalsCalledFromTwoThreads) {
     const std::string src = std::string("int sum;\nvoid add(int n)\n{\nint k;\nk = n * 10;\nsum = sum + k;\ngo();\n}\n"
                                         "parallel job()\n{\nwaitGo();\nadd(2);\n}\n") +
                             ENTRIES + "void LOOP()\n{\njob();\nadd(1);\n}\n";
-    for (int mode = 0; mode < 3; mode++) {  // the walk, bytecode, native code
-        Program p;
-        auto m = CompileScriptAs(p, src, mode == 2);
-        ASSERT_TRUE(m.empty()) << Joined(m);
-        if (mode == 0)
-            for (Fonction* f = p.functions; f; f = f->next) f->FlowRelease();
-        TEST_LATCH = 0;
-        EXPECT_EQ(RunScript(p), "sum = 30\n") << mode;
-    }
+    ExpectInEveryMode(src, [] { TEST_LATCH = 0; }, "sum = 30\n");
 }
 
 // A parallel function and the main code run the same recursive functions, in the walk, bytecode
@@ -220,15 +229,7 @@ GTEST_TEST(Parallel, RecursiveFunctionsCalledFromTwoThreadsKeepTheirOwnFrames) {
                             "for (i = 0; i < 20; i++)\n{\n" + calls[1] + "done1++;\n}\nhand(0);\n}\n" + ENTRIES +
                             "void LOOP()\n{\nint i;\njob();\nfor (i = 0; i < 20; i++)\n{\n" + calls[0] +
                             "done0++;\n}\nhand(1);\n}\n";
-    for (int mode = 0; mode < 3; mode++) {  // the walk, bytecode, native code
-        Program p;
-        auto m = CompileScriptAs(p, src, mode == 2);
-        ASSERT_TRUE(m.empty()) << Joined(m);
-        if (mode == 0)
-            for (Fonction* f = p.functions; f; f = f->next) f->FlowRelease();
-        TEST_TURN = 0;
-        EXPECT_EQ(RunScript(p), "bad0 = 0\nbad1 = 0\ndone0 = 20\ndone1 = 20\n") << mode;
-    }
+    ExpectInEveryMode(src, [] { TEST_TURN = 0; }, "bad0 = 0\nbad1 = 0\ndone0 = 20\ndone1 = 20\n");
 }
 
 // The function holds on until the caller sleeps in the release, so the release meets it running;
