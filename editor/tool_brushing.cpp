@@ -284,8 +284,8 @@ int ManageZozizUzaze() {
 void Zozizuzaze() {
     ZOR& z = Scene;
     C3DAPI& R = Render;
-    // 1, 2. The brush list (scanned again while empty) and the keys.
-    if (nBrushes == 0) LoadBrushes();
+    // 1, 2. The brush list (listed again while empty, when the folder changed) and the keys.
+    LoadBrushesWhenChanged();
     settingKeys();
     // 3. A click on the icon's square chooses the next brush and starts no stroke.
     if (Bouton[0] && xMouse >= 1 && xMouse <= 127 && yMouse >= 1 && yMouse <= 127) {
@@ -486,6 +486,8 @@ void brushToggle(int, int) {
     }
     BRUSH_MANIA = BRUSH_MANIA ? 0 : 1;
     if (BRUSH_MANIA) {
+        // Opening the tool lists the folder afresh: the frames list it only when it changes.
+        if (nBrushes == 0) LoadBrushes();
         count_undo_zozizuzaze = 1;
         std::snprintf(tooltipmsgstr, sizeof tooltipmsgstr, "%s", "BRUSHING");
         WAIT_TOOLTIP = 50.0f;

@@ -9,6 +9,7 @@
 #include "render/3d_api_base.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <numeric>
 #include <string>
 #include <unordered_map>
@@ -27,6 +29,43 @@ int nBrushes = 0;
 int selectedBrushes = 0;
 
 namespace {
+
+int folderScans = 0;
+
+// What a listing saw of the folder: its path, whether it could be read, its modification time,
+// and whether that time can stand for the folder's content (see listedState).
+struct FolderState {
+    std::string path;
+    bool present = false;
+    struct timespec mtime {};
+    bool settled = false;
+};
+FolderState listed;
+
+FolderState folderState(const char* folder)
+{
+    FolderState f;
+    f.path = folder;
+    struct stat st;
+    if (stat(folder, &st) == 0 && S_ISDIR(st.st_mode)) {
+        f.present = true;
+        f.mtime = st.st_mtim;
+        // File times follow a coarse clock: a file added within a second of the listing may leave
+        // the time as it was, so a folder changed that recently is listed again on the next ask.
+        struct timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        f.settled = now.tv_sec - f.mtime.tv_sec > 1;
+    } else {
+        f.settled = true;
+    }
+    return f;
+}
+
+bool sameFolder(const FolderState& a, const FolderState& b)
+{
+    return a.path == b.path && a.present == b.present && a.mtime.tv_sec == b.mtime.tv_sec &&
+           a.mtime.tv_nsec == b.mtime.tv_nsec;
+}
 
 // The pixel buffers of every record are released when the program ends.
 struct BrushesAtExit {
@@ -101,10 +140,25 @@ void FreeBrushes()
     selectedBrushes = 0;
 }
 
-void LoadBrushes()
+int BrushFolderScans() { return folderScans; }
+
+void LoadBrushesWhenChanged()
 {
+    if (nBrushes != 0) return;
     char folder[1024];
     const int fl = std::snprintf(folder, sizeof folder, "%s/Brushes", ExecutablePath);
+    if (fl <= 0 || fl >= (int)sizeof folder) return;
+    if (listed.settled && sameFolder(listed, folderState(folder))) return;
+    LoadBrushes();
+}
+
+void LoadBrushes()
+{
+    folderScans++;
+    char folder[1024];
+    const int fl = std::snprintf(folder, sizeof folder, "%s/Brushes", ExecutablePath);
+    // Taken before the listing: a change during it shows as a new time on the next ask.
+    if (fl > 0 && fl < (int)sizeof folder) listed = folderState(folder);
     std::vector<std::string> names;
     // The folder is listed by its path: the working folder is left alone (other threads read it).
     DIR* d = fl > 0 && fl < (int)sizeof folder ? opendir(folder) : nullptr;

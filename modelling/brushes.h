@@ -28,6 +28,12 @@ extern int selectedBrushes;
 // and makes texture 1028 from it (when a render device holds textures and the brush is loaded).
 // Names beyond 2,048, records beyond 256 and paths of 1,024 characters or more are skipped.
 void LoadBrushes();
+// LoadBrushes while the table is empty, when the folder (its path, presence or modification time)
+// differs from what the last listing saw: the brush tool asks every frame while it has no brush,
+// and a directory walk a frame costs a slow home folder dearly.
+void LoadBrushesWhenChanged();
+// The Brushes folder listings made so far.
+int BrushFolderScans();
 // The record at selectedBrushes loaded (once) and texture 1028 made again from it (the old one
 // freed first; nothing when no render device holds textures). Nothing for an index outside the
 // records in use.

@@ -15,6 +15,7 @@
 #include "editor/vertexbuffers.h"
 #include "editor/tool_brushing.h"
 #include "editor/viewphases.h"
+#include "image/png.h"
 #include "mesh/object3d.h"
 #include "mesh/tests/cgalmeshes.h"
 #include "mesh/vecops.h"
@@ -30,9 +31,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -300,6 +307,50 @@ TEST_F(Brushing, BrushChoiceByIconAndTab) {
     Bouton[0] = 1;
     Frame();
     EXPECT_EQ(selectedBrushes, 0);
+}
+
+// With no brush file the tool lists the brush folder when it is opened and then only when the
+// folder changes, not on every frame; a brush added meanwhile is found on the next frame.
+TEST_F(Brushing, AnEmptyBrushFolderIsNotListedEveryFrame) {
+    char saved[sizeof ExecutablePath];
+    std::memcpy(saved, ExecutablePath, sizeof saved);
+    char cwd[1024];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    const std::string root = std::string(cwd) + "/brushfolderframes";
+    const std::string folder = root + "/Brushes";
+    mkdir(root.c_str(), 0755);
+    mkdir(folder.c_str(), 0755);
+    std::remove((folder + "/late.png").c_str());
+    // A folder made long ago: its time says it is unchanged since.
+    struct timespec old[2];
+    clock_gettime(CLOCK_REALTIME, &old[0]);
+    old[0].tv_sec -= 3600;
+    old[1] = old[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), old, 0), 0);
+    std::snprintf(ExecutablePath, sizeof ExecutablePath, "%s", root.c_str());
+    Ball();
+    FreeBrushes();
+    const int start = BrushFolderScans();
+    RunCommand(666, 57275, 0);
+    ASSERT_EQ(BRUSH_MANIA, 1);
+    EXPECT_EQ(BrushFolderScans() - start, 1) << "opening the tool lists the folder";
+    xMouse = yMouse = 300;
+    for (int frame = 0; frame < 50; frame++) Frame();
+    EXPECT_EQ(BrushFolderScans() - start, 1);
+    EXPECT_EQ(nBrushes, 0);
+
+    std::vector<unsigned char> px(16, 40);
+    IMAGE_DATAS im{px.data(), 4, 4, 0, 1};
+    SAVE_PNG((folder + "/late.png").c_str(), &im, 0);
+    Frame();
+    EXPECT_EQ(BrushFolderScans() - start, 2);
+    ASSERT_EQ(nBrushes, 1);
+    EXPECT_EQ(std::string(Brushes[0].path), folder + "/late.png");
+
+    std::remove((folder + "/late.png").c_str());
+    rmdir(folder.c_str());
+    rmdir(root.c_str());
+    std::memcpy(ExecutablePath, saved, sizeof saved);
 }
 
 TEST_F(Brushing, StrokesMoveTheObjectUnderTheMouseWithOneUndoAPress) {

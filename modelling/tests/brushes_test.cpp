@@ -9,7 +9,12 @@
 #include "mesh/vecops.h"
 #include "modelling/brushes.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +97,54 @@ TEST(Brushes, FolderOrderImagesAndBadFiles)
     EXPECT_EQ(nBrushes, 8);
     FreeBrushes();
     EXPECT_EQ(nBrushes, 0);
+}
+
+// The brush tool asks for brushes every frame while it has none: the folder is listed again only
+// when it changed (or appeared), and a file added later is found on the next ask.
+TEST(Brushes, AnEmptyFolderIsListedOnlyWhenItChanges)
+{
+    char saved[sizeof ExecutablePath];
+    std::memcpy(saved, ExecutablePath, sizeof saved);
+    char cwd[1024];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    const std::string root = std::string(cwd) + "/brushesempty";
+    const std::string folder = root + "/Brushes";
+    std::remove((folder + "/late.png").c_str());
+    rmdir(folder.c_str());
+    mkdir(root.c_str(), 0755);
+    std::snprintf(ExecutablePath, sizeof ExecutablePath, "%s", root.c_str());
+    FreeBrushes();
+
+    // No folder: one listing, then none while it stays missing.
+    const int start = BrushFolderScans();
+    for (int frame = 0; frame < 100; frame++) LoadBrushesWhenChanged();
+    EXPECT_EQ(BrushFolderScans() - start, 1);
+
+    // The folder appears, empty (its time set an hour back, as a folder made long ago).
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    struct timespec old[2];
+    clock_gettime(CLOCK_REALTIME, &old[0]);
+    old[0].tv_sec -= 3600;
+    old[1] = old[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), old, 0), 0);
+    for (int frame = 0; frame < 100; frame++) LoadBrushesWhenChanged();
+    EXPECT_EQ(BrushFolderScans() - start, 2);
+    EXPECT_EQ(nBrushes, 0);
+
+    // A brush added: found on the next ask.
+    writePng(folder + "/late.png", 4, 4, true, 9);
+    LoadBrushesWhenChanged();
+    EXPECT_EQ(BrushFolderScans() - start, 3);
+    ASSERT_EQ(nBrushes, 1);
+    EXPECT_EQ(std::string(Brushes[0].path), folder + "/late.png");
+    ASSERT_TRUE(Brushes[0].grey);
+    EXPECT_EQ(Brushes[0].grey[0], 9);
+
+    FreeBrushes();
+    std::remove((folder + "/late.png").c_str());
+    rmdir(folder.c_str());
+    rmdir(root.c_str());
+    std::memcpy(ExecutablePath, saved, sizeof saved);
 }
 
 TEST(BrushQueries, FacesBehindTaggedFaces)
