@@ -71,12 +71,22 @@ bool delaunayColor(const KeywordLine& line) { return delaunay(line, 2, 2); }
 bool delaunayPlain(const KeywordLine& line) { return delaunay(line, 0, 1); }
 
 // Every world object without its degenerate faces (the command's operation); those left without
-// faces leave the list, the last one examined again.
-bool degen(const KeywordLine&)
+// faces leave the list, the last one examined again. "DEGEN I..." (a command cancelled part-way)
+// does the world objects I alone and removes none.
+bool degen(const KeywordLine& line)
 {
     ZOR& z = scene();
     const bool added = TOGGLE_ADDED != 0;
     TOGGLE_ADDED = 0;
+    if (line.count > 1) {
+        for (int w = 1; w < line.count; w++) {
+            int i = -1;
+            if (!line.read(w, i) || i < 0 || i >= z.NbWorldObjects || i >= SCENE_OBJECTS) continue;
+            if (CObject3D* o = z.WorldObjects[i]) replace(i, WithoutDegenerateFaces(o), KEEP_PLACEMENT);
+        }
+        TOGGLE_ADDED = added ? 1 : 0;
+        return true;
+    }
     for (int i = 0; i < z.NbWorldObjects && i < SCENE_OBJECTS; i++)
         if (CObject3D* o = z.WorldObjects[i]) replace(i, WithoutDegenerateFaces(o), KEEP_PLACEMENT);
     TOGGLE_ADDED = added ? 1 : 0;

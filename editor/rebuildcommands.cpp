@@ -10,6 +10,7 @@
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/messages.h"
+#include "core/str.h"
 #include "core/vector.h"
 #include "editor/globals.h"
 #include "editor/macrolog.h"
@@ -32,11 +33,14 @@
 #include "scene/deletion.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace rebuildrows {
 
@@ -64,8 +68,27 @@ CObject3D* withoutDegenerateFaces(CObject3D* o)
     return r;
 }
 
+// The command's line "DEGEN" (at `at`, the last) turned into "DEGEN I..." lines naming the world
+// objects replaced before a cancel, so that a replay does those and removes none, as the cancelled
+// command did; cut where a line would pass the longest the interpreter reads back.
+void logObjectsDone(int at, const std::vector<int>& done)
+{
+    if (done.empty() || ScriptEdit_Log.count != at + 1) return;
+    ScriptEditDropLast();
+    std::string line = "DEGEN";
+    for (int i : done) {
+        const std::string word = " " + std::to_string(i);
+        if (line.size() + word.size() >= (size_t)std::min(MACRO_LINE_SIZE, SCRIPT_LOG_LINE_MAX)) {
+            ScriptEditAppend(line.c_str());
+            line = "DEGEN";
+        }
+        line += word;
+    }
+    ScriptEditAppend(line.c_str());
+}
+
 // 302 "(DEF) Degenerated Face Elimination", on the command worker: a cancel between objects
-// leaves those already done replaced.
+// leaves those already done replaced, and its line names them alone.
 void degenerate(int, int)
 {
     if (TOGGLE_SELECTION && TOGGLE_ADDED) {
@@ -73,17 +96,28 @@ void degenerate(int, int)
         return;
     }
     meshedit::busy();
+    const int at = ScriptEdit_Log.count;
     ADDSCRIPT("DEGEN");
     meshedit::tooltip("D.E.F.");
     if (TOGGLE_SELECTION && Scene.NbWorldObjects > 0) {
         // The progress is the worker's cancel point too: a cancel stops before the next object.
         InitProgressBar("Degenerated faces...");
         const int n = Scene.NbWorldObjects;
-        for (int i = 0; i < n; i++) {
-            CommandCancelled();
-            CObject3D* o = Scene.WorldObjects[i];
-            if (WorldObjectSelected[i] && o) meshedit::replace(i, withoutDegenerateFaces(o), KEEP_PLACEMENT);
-            SetValueProgressBar((float)(i + 1) / (float)n);
+        std::vector<int> done;
+        done.reserve((size_t)n);
+        try {
+            for (int i = 0; i < n; i++) {
+                CommandCancelled();
+                CObject3D* o = Scene.WorldObjects[i];
+                if (WorldObjectSelected[i] && o) {
+                    meshedit::replace(i, withoutDegenerateFaces(o), KEEP_PLACEMENT);
+                    done.push_back(i);
+                }
+                SetValueProgressBar((float)(i + 1) / (float)n);
+            }
+        } catch (...) {
+            logObjectsDone(at, done);
+            throw;
         }
         EndProgressBar();
         // What is left without faces goes (the tables of the objects after it move with them).

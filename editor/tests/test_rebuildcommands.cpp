@@ -152,6 +152,9 @@ TEST_F(MeshCommands, DegenerateEliminationCancelledKeepsWhatItReplaced)
     EXPECT_NE(world(1), before[1]);
     EXPECT_EQ(world(2), before[2]);
     EXPECT_EQ(world(3), before[3]);
+    // The line names the objects replaced, so that a replay does those alone.
+    EXPECT_EQ(logged("DEGEN 0 1"), 1);
+    EXPECT_EQ(logged("DEGEN"), 0);
     execute_undo();
     EXPECT_EQ(Scene.NbWorldObjects, 4);
 }
