@@ -4,6 +4,7 @@
 // view's tool previews.
 #include "animation/bones/tree.h"
 #include "core/editorhooks.h"
+#include "core/log.h"
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "editor/commands.h"

@@ -712,12 +712,16 @@ TEST_F(UndoHistory, AThreadedCommandCancelledOrNotIsUndoneToTheSavedBytes)
         Scene.CurrentWorldObject = 0;
         const State before = state();
         RunCommand(666, 16452, 0);  // the remodelling by reduction, on the worker
-        if (!cancelAt) EXPECT_FALSE(LastCommandCancelled);
+        if (!cancelAt) {
+            EXPECT_FALSE(LastCommandCancelled);
+        }
         if (LastCommandCancelled && differences(state(), before).empty()) {
             EXPECT_EQ(nb_Undo, 0);
             continue;
         }
-        if (!LastCommandCancelled) EXPECT_NE(differences(state(), before), "");  // the reduction ran
+        if (!LastCommandCancelled) {
+            EXPECT_NE(differences(state(), before), "");  // the reduction ran
+        }
         ASSERT_EQ(nb_Undo, 1);
         execute_undo();
         EXPECT_EQ(differences(state(), before), "");
