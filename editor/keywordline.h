@@ -83,6 +83,20 @@ void eachTarget(F f)
     if (CObject3D* o = current(i)) f(i, o);
 }
 
+// Calls f(index, object) on the objects of the active array that the line's words from `first` on
+// name by index (a cancelled command's line names those it did), in the line's order; words that
+// name no object are passed over.
+template <class F>
+void eachNamed(const KeywordLine& line, int first, F f)
+{
+    int n = 0;
+    CObject3D** l = list(n);
+    for (int w = first; w < line.count; w++) {
+        int i = -1;
+        if (line.read(w, i) && i >= 0 && i < n && l[i]) f(i, l[i]);
+    }
+}
+
 // What a replacement carries over besides the slot.
 enum Keep : unsigned {
     KEEP_NOTHING = 0,

@@ -9,6 +9,7 @@
 #include "modelling/genparams.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -116,6 +117,24 @@ void ScriptEditClear()
 void ScriptEditDropLast()
 {
     if (ScriptEdit_Log.count > 0) ScriptEdit_Log.count--;
+}
+
+void ScriptEditNameObjectsDone(int at, const char* head, const std::vector<int>& done)
+{
+    ScriptLog& log = ScriptEdit_Log;
+    if (done.empty() || at < 0 || log.count != at + 1 || !log.lines[at] || std::strcmp(log.lines[at], head) != 0) return;
+    ScriptEditDropLast();
+    const size_t longest = (size_t)std::min(MACRO_LINE_SIZE, SCRIPT_LOG_LINE_MAX);
+    std::string line = head;
+    for (int i : done) {
+        const std::string word = " " + std::to_string(i);
+        if (line.size() + word.size() >= longest) {
+            ScriptEditAppend(line.c_str());
+            line = head;
+        }
+        line += word;
+    }
+    ScriptEditAppend(line.c_str());
 }
 
 int script_getId(int id)

@@ -12,6 +12,8 @@
 // Threads: the main thread, or the command worker while the main thread waits for it.
 #pragma once
 
+#include <vector>
+
 constexpr int SCRIPT_LOG_LINES = 32768;
 // The longest line the log keeps (the keyword-and-text form of ADDSCRIPT writes up to this).
 constexpr int SCRIPT_LOG_LINE_MAX = 8191;
@@ -30,6 +32,11 @@ bool ScriptEditAppend(const char* text);
 void ScriptEditClear();
 // Drops the last line (an undo carried out); nothing when the log is empty.
 void ScriptEditDropLast();
+// A command over a selection cancelled part-way keeps the objects it did: its line `head`, the
+// log's last at index `at`, becomes "head I..." naming them (several lines where one would pass
+// the longest the interpreter reads back), so that a replay does those alone. Nothing when none
+// was done or that line is not the last.
+void ScriptEditNameObjectsDone(int at, const char* head, const std::vector<int>& done);
 
 // The keyword table: 133 rows of (keyword, command ID) ended by ("SELECTED", -1). A row's index
 // is the type script_log takes.

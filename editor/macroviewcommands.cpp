@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace macroviewcmds {
 
@@ -50,22 +51,35 @@ void showLog(int, int)
 bool cancelAsked() { return COMMAND_CANCEL.load(std::memory_order_acquire); }
 
 // 304, 315, 316: the targets rebuilt at scale 7, 15 or 50, on the command worker. A cancel stops
-// the object being rebuilt (it stays as it was) and the command: those already rebuilt stay rebuilt.
+// the object being rebuilt (it stays as it was) and the command: those already rebuilt stay
+// rebuilt, and the line names them alone.
 void rebuild(int id, int)
 {
     const bool added = TOGGLE_ADDED != 0;
     if ((added ? Scene.NbAddedObjects : Scene.NbWorldObjects) <= 0) return nothing();
     busy();
     const int scale = id == 304 ? 7 : id == 315 ? 15 : 50;
-    ADDSCRIPT(scale == 7 ? "OEF 7" : scale == 15 ? "OEF 15" : "OEF 50");
+    const char* line = scale == 7 ? "OEF 7" : scale == 15 ? "OEF 15" : "OEF 50";
+    const int at = ScriptEdit_Log.count;
+    ADDSCRIPT(line);
     if (TOGGLE_SELECTION) {
         const int n = added ? Scene.NbAddedObjects : Scene.NbWorldObjects;
         CObject3D** list = added ? Scene.AddedObjects : Scene.WorldObjects;
         InitProgressBar("Rebuilding objects...");
-        for (int i = 0; i < n && i < SCENE_OBJECTS; i++) {
+        std::vector<int> done;
+        try {
+            for (int i = 0; i < n && i < SCENE_OBJECTS; i++) {
+                CommandCancelled();
+                if (WorldObjectSelected[i] && list[i] &&
+                    replace(i, OEF_Function(list[i], (float)scale, cancelAsked), KEEP_NOTHING))
+                    done.push_back(i);
+                SetValueProgressBar((float)(i + 1) / (float)n);
+            }
+            // A cancel that stopped the last object's rebuilding ends the command as cancelled.
             CommandCancelled();
-            if (WorldObjectSelected[i] && list[i]) replace(i, OEF_Function(list[i], (float)scale, cancelAsked), KEEP_NOTHING);
-            SetValueProgressBar((float)(i + 1) / (float)n);
+        } catch (...) {
+            ScriptEditNameObjectsDone(at, line, done);
+            throw;
         }
         EndProgressBar();
         return;

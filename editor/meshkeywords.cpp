@@ -79,11 +79,7 @@ bool degen(const KeywordLine& line)
     const bool added = TOGGLE_ADDED != 0;
     TOGGLE_ADDED = 0;
     if (line.count > 1) {
-        for (int w = 1; w < line.count; w++) {
-            int i = -1;
-            if (!line.read(w, i) || i < 0 || i >= z.NbWorldObjects || i >= SCENE_OBJECTS) continue;
-            if (CObject3D* o = z.WorldObjects[i]) replace(i, WithoutDegenerateFaces(o), KEEP_PLACEMENT);
-        }
+        eachNamed(line, 1, [](int i, CObject3D* o) { replace(i, WithoutDegenerateFaces(o), KEEP_PLACEMENT); });
         TOGGLE_ADDED = added ? 1 : 0;
         return true;
     }
@@ -103,10 +99,13 @@ bool degen(const KeywordLine& line)
     return true;
 }
 
+// "OEF n I..." (a command cancelled part-way) rebuilds the objects I of the active array alone.
 bool oef(const KeywordLine& line)
 {
     const int n = line.integer(1, 0);
-    eachTarget([n](int i, CObject3D* o) { replace(i, OEF_Function(o, (float)n), KEEP_NOTHING); });
+    auto rebuilt = [n](int i, CObject3D* o) { replace(i, OEF_Function(o, (float)n), KEEP_NOTHING); };
+    if (line.count > 2) eachNamed(line, 2, rebuilt);
+    else eachTarget(rebuilt);
     return true;
 }
 

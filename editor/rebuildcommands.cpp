@@ -10,7 +10,6 @@
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/messages.h"
-#include "core/str.h"
 #include "core/vector.h"
 #include "editor/globals.h"
 #include "editor/macrolog.h"
@@ -33,12 +32,10 @@
 #include "scene/deletion.h"
 #include "scene/zor.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -66,25 +63,6 @@ CObject3D* withoutDegenerateFaces(CObject3D* o)
     for (int v = 0; v < r->nVertices; v++) r->Vertices[v].tag = r->Vertices[v].tag2 = 0;
     meshedit::clearFaceMarks(r);
     return r;
-}
-
-// The command's line "DEGEN" (at `at`, the last) turned into "DEGEN I..." lines naming the world
-// objects replaced before a cancel, so that a replay does those and removes none, as the cancelled
-// command did; cut where a line would pass the longest the interpreter reads back.
-void logObjectsDone(int at, const std::vector<int>& done)
-{
-    if (done.empty() || ScriptEdit_Log.count != at + 1) return;
-    ScriptEditDropLast();
-    std::string line = "DEGEN";
-    for (int i : done) {
-        const std::string word = " " + std::to_string(i);
-        if (line.size() + word.size() >= (size_t)std::min(MACRO_LINE_SIZE, SCRIPT_LOG_LINE_MAX)) {
-            ScriptEditAppend(line.c_str());
-            line = "DEGEN";
-        }
-        line += word;
-    }
-    ScriptEditAppend(line.c_str());
 }
 
 // 302 "(DEF) Degenerated Face Elimination", on the command worker: a cancel between objects
@@ -116,7 +94,7 @@ void degenerate(int, int)
                 SetValueProgressBar((float)(i + 1) / (float)n);
             }
         } catch (...) {
-            logObjectsDone(at, done);
+            ScriptEditNameObjectsDone(at, "DEGEN", done);
             throw;
         }
         EndProgressBar();

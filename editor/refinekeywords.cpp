@@ -180,8 +180,14 @@ bool alpha(CObject3D* (*tess)(CObject3D*))
 bool alphaHigh(const KeywordLine&) { return alpha(AlphaTess2); }
 bool alphaLow(const KeywordLine&) { return alpha(AlphaTess); }
 
-bool subdivide(CObject3D* (*level)(CObject3D*))
+// "NURBS I..." (a command over a selection cancelled part-way) replaces the objects I of the
+// active array as that command did: no tags reset, nothing kept.
+bool subdivide(const KeywordLine& line, CObject3D* (*level)(CObject3D*))
 {
+    if (line.count > 1) {
+        eachNamed(line, 1, [level](int i, CObject3D* o) { replace(i, level(o), KEEP_NOTHING); });
+        return true;
+    }
     auto run = [level](CObject3D* o) {
         resetobjecttags(o);
         return level(o);
@@ -189,8 +195,8 @@ bool subdivide(CObject3D* (*level)(CObject3D*))
     refine(run, run);
     return true;
 }
-bool nurbsHigh(const KeywordLine&) { return subdivide(nurbs); }
-bool nurbsLow(const KeywordLine&) { return subdivide(nurbslow); }
+bool nurbsHigh(const KeywordLine& line) { return subdivide(line, nurbs); }
+bool nurbsLow(const KeywordLine& line) { return subdivide(line, nurbslow); }
 
 bool normalize(const KeywordLine&)
 {

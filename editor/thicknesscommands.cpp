@@ -9,6 +9,7 @@
 #include "editor/dialogbridges.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/macrolog.h"
 #include "editor/meshediting.h"
 #include "editor/messages.h"
 #include "mesh/object3d.h"
@@ -21,6 +22,7 @@
 #include "textures/slotops.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace thicknesscmds {
 
@@ -88,21 +90,32 @@ void tesselateFaces(int, int)
     tooltip("TESSELATE FACES");
 }
 
-// 57011, 57013 (on the command worker): the subdivision smoothing; a cancel leaves the objects.
+// 57011, 57013 (on the command worker): the subdivision smoothing. A cancel leaves the object
+// being subdivided; over a selection those already replaced stay so, and the line the frame
+// recorded names them alone.
 void subdivision(int id, int)
 {
     busy();
     CObject3D* (*level)(CObject3D*) = id == 57011 ? nurbs : nurbslow;
+    const int at = ScriptEdit_Log.count - 1;
     InitProgressBar("NURBS");
     if (TOGGLE_SELECTION) {
         int n = 0;
         CObject3D** l = list(n);
-        for (int i = 0; i < n; i++) {
-            if (!WorldObjectSelected[i] || !l[i]) continue;
-            SetValueProgressBar((float)i / (float)n);
-            CObject3D* r = level(l[i]);
-            CommandCancelled();  // a cancel that stopped the subdivision ends the command here
-            replace(i, r, KEEP_NOTHING);
+        std::vector<int> done;
+        try {
+            // The progress after each object is the worker's cancel point: a cancel there stops
+            // before the next object.
+            for (int i = 0; i < n; i++) {
+                CommandCancelled();
+                if (!WorldObjectSelected[i] || !l[i]) continue;
+                if (replace(i, level(l[i]), KEEP_NOTHING)) done.push_back(i);
+                SetValueProgressBar((float)(i + 1) / (float)n);
+            }
+            CommandCancelled();  // one that stopped the last subdivision
+        } catch (...) {
+            ScriptEditNameObjectsDone(at, id == 57011 ? "NURBS" : "NURBSLOW", done);
+            throw;
         }
     } else {
         int i = -1;

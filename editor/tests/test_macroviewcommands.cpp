@@ -83,7 +83,7 @@ TEST_F(MacroViewCommands, Rebuilds)
 }
 
 // A rebuild over a selection cancelled at its third progress call (after the first object) has rebuilt the first selected
-// object and left the other as it was; undo gives back both.
+// object and left the other as it was, and its line names the one rebuilt; undo gives back both.
 TEST_F(MacroViewCommands, CancelledRebuildKeepsWhatWasDone)
 {
     for (int i = 0; i < 3; i++) World(Ball(1, 8, vmake(3.0f * (float)i, 0, 0)));
@@ -100,6 +100,8 @@ TEST_F(MacroViewCommands, CancelledRebuildKeepsWhatWasDone)
     EXPECT_NE(world(0), was[0]);
     EXPECT_EQ(world(1), was[1]);
     EXPECT_EQ(world(2), was[2]);
+    EXPECT_EQ(logged("OEF 7 0"), 1);
+    EXPECT_EQ(logged("OEF 7"), 0);
     run(40086);
     for (int i : {0, 2}) {
         const CObject3D* a = world(i);

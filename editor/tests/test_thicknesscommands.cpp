@@ -176,6 +176,7 @@ TEST_F(ThicknessCommands, Exchange)
 
 // The smoothing subdivision: the current object replaced, its placement kept and its tags cleared;
 // a cancel at the first progress call leaves the object as it was, and undo gives back the scene.
+// Over a selection cancelled after two objects, those stay replaced and the line names them.
 TEST_F(ThicknessCommands, Subdivision)
 {
     CObject3D* s = Ball(1, 8);
@@ -201,6 +202,25 @@ TEST_F(ThicknessCommands, Subdivision)
     run(40086);
     run(40086);
     EXPECT_EQ(world(0)->nFaces, faces);
+
+    for (int i = 1; i < 4; i++) World(Ball(1, 8, vmake(3.0f * (float)i, 0, 0)));
+    CObject3D* before[4];
+    for (int i = 0; i < 4; i++) before[i] = world(i);
+    TOGGLE_SELECTION = 1;
+    WorldObjectSelected[0] = WorldObjectSelected[2] = WorldObjectSelected[3] = 1;
+    ScriptEditClear();
+    // Calls: the bar's opening, then one after each selected object.
+    CancelAtProgressCall = 3;
+    run(57013);
+    EXPECT_TRUE(LastCommandCancelled);
+    EXPECT_NE(world(0), before[0]);
+    EXPECT_EQ(world(1), before[1]);
+    EXPECT_NE(world(2), before[2]);
+    EXPECT_EQ(world(3), before[3]);
+    EXPECT_EQ(logged("NURBSLOW 0 2"), 1);
+    EXPECT_EQ(logged("NURBSLOW"), 0);
+    run(40086);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(world(i)->nFaces, faces) << i;
 }
 
 // The subdivision and the thickness of scans on the closed meshes of the archive: sound objects
