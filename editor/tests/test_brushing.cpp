@@ -19,6 +19,7 @@
 #include "image/png.h"
 #include "mesh/object3d.h"
 #include "mesh/tests/cgalmeshes.h"
+#include "mesh/tests/scratchdatafolder.h"
 #include "mesh/vecops.h"
 #include "modelling/brushes.h"
 #include "modelling/brushing.h"
@@ -313,22 +314,16 @@ TEST_F(Brushing, BrushChoiceByIconAndTab) {
 // With no brush file the tool lists the brush folder when it is opened and then only when the
 // folder changes, not on every frame; a brush added meanwhile is found on the next frame.
 TEST_F(Brushing, AnEmptyBrushFolderIsNotListedEveryFrame) {
-    char saved[sizeof ExecutablePath];
-    std::memcpy(saved, ExecutablePath, sizeof saved);
-    char cwd[1024];
-    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
-    const std::string root = std::string(cwd) + "/brushfolderframes";
-    const std::string folder = root + "/Brushes";
-    mkdir(root.c_str(), 0755);
-    mkdir(folder.c_str(), 0755);
-    std::remove((folder + "/late.png").c_str());
+    const testsupport::ScratchDataFolder data("brushfolderframes");
+    ASSERT_TRUE(data.made());
+    const std::string folder = data.path("Brushes");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     // A folder made long ago: its time says it is unchanged since.
     struct timespec old[2];
     clock_gettime(CLOCK_REALTIME, &old[0]);
     old[0].tv_sec -= 3600;
     old[1] = old[0];
     ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), old, 0), 0);
-    std::snprintf(ExecutablePath, sizeof ExecutablePath, "%s", root.c_str());
     Ball();
     FreeBrushes();
     const int start = BrushFolderScans();
@@ -347,11 +342,6 @@ TEST_F(Brushing, AnEmptyBrushFolderIsNotListedEveryFrame) {
     EXPECT_EQ(BrushFolderScans() - start, 2);
     ASSERT_EQ(nBrushes, 1);
     EXPECT_EQ(std::string(Brushes[0].path), folder + "/late.png");
-
-    std::remove((folder + "/late.png").c_str());
-    rmdir(folder.c_str());
-    rmdir(root.c_str());
-    std::memcpy(ExecutablePath, saved, sizeof saved);
 }
 
 TEST_F(Brushing, StrokesMoveTheObjectUnderTheMouseWithOneUndoAPress) {

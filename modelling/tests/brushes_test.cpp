@@ -2,6 +2,7 @@
 #include "modelfixtures.h"
 
 #include "../../mesh/tests/cgalmeshes.h"
+#include "../../mesh/tests/scratchdatafolder.h"
 
 #include "core/log.h"
 #include "image/dispatch.h"
@@ -103,16 +104,9 @@ TEST(Brushes, FolderOrderImagesAndBadFiles)
 // when it changed (or appeared), and a file added later is found on the next ask.
 TEST(Brushes, AnEmptyFolderIsListedOnlyWhenItChanges)
 {
-    char saved[sizeof ExecutablePath];
-    std::memcpy(saved, ExecutablePath, sizeof saved);
-    char cwd[1024];
-    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
-    const std::string root = std::string(cwd) + "/brushesempty";
-    const std::string folder = root + "/Brushes";
-    std::remove((folder + "/late.png").c_str());
-    rmdir(folder.c_str());
-    mkdir(root.c_str(), 0755);
-    std::snprintf(ExecutablePath, sizeof ExecutablePath, "%s", root.c_str());
+    const testsupport::ScratchDataFolder data("brushesempty");
+    ASSERT_TRUE(data.made());
+    const std::string folder = data.path("Brushes");
     FreeBrushes();
 
     // No folder: one listing, then none while it stays missing.
@@ -139,12 +133,7 @@ TEST(Brushes, AnEmptyFolderIsListedOnlyWhenItChanges)
     EXPECT_EQ(std::string(Brushes[0].path), folder + "/late.png");
     ASSERT_TRUE(Brushes[0].grey);
     EXPECT_EQ(Brushes[0].grey[0], 9);
-
     FreeBrushes();
-    std::remove((folder + "/late.png").c_str());
-    rmdir(folder.c_str());
-    rmdir(root.c_str());
-    std::memcpy(ExecutablePath, saved, sizeof saved);
 }
 
 TEST(BrushQueries, FacesBehindTaggedFaces)

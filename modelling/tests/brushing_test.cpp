@@ -3,6 +3,7 @@
 #include "modelfixtures.h"
 
 #include "../../mesh/tests/cgalmeshes.h"
+#include "../../mesh/tests/scratchdatafolder.h"
 
 #include "core/editorhooks.h"
 #include "core/log.h"
@@ -707,13 +708,10 @@ TEST_F(SmallOps, CoplanarTagging)
 // and a damaged picture leaves its record unloaded (every grey level white: nothing moves).
 TEST_F(SmallOps, ThreeHundredBrushFilesAndADamagedOne)
 {
-    char saved[sizeof ExecutablePath];
-    std::memcpy(saved, ExecutablePath, sizeof saved);
-    char cwd[1024];
-    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
-    const std::string root = std::string(cwd) + "/brushes300";
-    mkdir(root.c_str(), 0755);
-    mkdir((root + "/Brushes").c_str(), 0755);
+    const testsupport::ScratchDataFolder data("brushes300");
+    ASSERT_TRUE(data.made());
+    const std::string& root = data.root();
+    ASSERT_EQ(mkdir(data.path("Brushes").c_str(), 0755), 0);
     std::vector<unsigned char> px(16 * 16, 0);
     IMAGE_DATAS im{px.data(), 16, 16, 0, 1};
     for (int k = 0; k < 300; k++) {
@@ -729,7 +727,6 @@ TEST_F(SmallOps, ThreeHundredBrushFilesAndADamagedOne)
     f = std::fopen((root + "/Brushes/b000.png").c_str(), "wb");
     std::fwrite(bytes.data(), 1, n / 2, f);
     std::fclose(f);
-    std::snprintf(ExecutablePath, sizeof ExecutablePath, "%s", root.c_str());
     FreeBrushes();
     LoadBrushes();
     EXPECT_EQ(nBrushes, 256);
@@ -739,7 +736,6 @@ TEST_F(SmallOps, ThreeHundredBrushFilesAndADamagedOne)
     Brushes[1].load();
     EXPECT_EQ(BrushGrey(&Brushes[1], 0, 0), 0);
     FreeBrushes();
-    std::memcpy(ExecutablePath, saved, sizeof saved);
 }
 
 TEST_F(Stroke, StrongStrokesStayBounded)
