@@ -110,20 +110,33 @@ Regions regionsOf(const std::string& shot, int width) {
             ResizedWindow::mean(shot, width - 90, ViewTop + 40, 80, 200)};
 }
 
+struct DialogResize : ::testing::Test {
+    EditorHarness h;
+    ResizedWindow r{h};
+    // What startWithScene leaves: the scene folder, the window's first size and its regions then.
+    std::string folder;
+    int width = 0, height = 0;
+    Regions start{};
+    // The editor started with its dialogs, a fresh scene folder made the browsers' and cubes added
+    // up to `cubes` world objects; the window's regions are then read from the shot `name`.
+    void startWithScene(const std::string& name, int cubes = 1) {
+        DialogHooks();
+        ASSERT_TRUE(h.Start());
+        h.Turn(3);
+        folder = FreshSceneFolder(h);
+        while (Scene.NbWorldObjects < cubes) ASSERT_NE(AddCurrentCube(), nullptr);
+        h.Turn(3);
+        width = WX;
+        height = WY + ViewTop;
+        start = regionsOf(r.shot(name), width);
+    }
+};
+
 }  // namespace
 
-TEST(DialogResize, TheSaveDialogFollowsTheWindowAndTakesItsClicks) {
-    EditorHarness h;
-    DialogHooks();
-    ASSERT_TRUE(h.Start());
-    h.Turn(3);
-    ResizedWindow r{h};
-    const std::string folder = FreshSceneFolder(h);
-    AddCurrentCube();
-    h.Turn(3);
-    const int width = WX, height = WY + ViewTop;
+TEST_F(DialogResize, TheSaveDialogFollowsTheWindowAndTakesItsClicks) {
+    ASSERT_NO_FATAL_FAILURE(startWithScene("start"));
     ASSERT_GE(width, 1000);
-    const Regions start = regionsOf(r.shot("start"), width);
     EXPECT_GT(start.column, 0.3);  // the panels' bright rows
 
     DialogController* save = openSave(h);
@@ -197,12 +210,10 @@ TEST(DialogResize, TheSaveDialogFollowsTheWindowAndTakesItsClicks) {
 
 // The message box, centred across a quarter down, is placed so again at another size and takes
 // the click on its OK there.
-TEST(DialogResize, TheMessageBoxFollowsTheWindow) {
-    EditorHarness h;
+TEST_F(DialogResize, TheMessageBoxFollowsTheWindow) {
     DialogHooks();
     ASSERT_TRUE(h.Start());
     h.Turn(3);
-    ResizedWindow r{h};
     POK_INFO("A message from a tool.");
     h.Turn(2);
     ASSERT_TRUE(Windows.infosShown);
@@ -240,8 +251,7 @@ void resizeWhileTracking() {
 
 // A context menu open while the window is resized closes, as a dismissal (it stands and is drawn
 // over a frame of the old size): nothing is posted, and the editor goes on at the new size.
-TEST(DialogResize, AnOpenContextMenuClosesOnAResize) {
-    EditorHarness h;
+TEST_F(DialogResize, AnOpenContextMenuClosesOnAResize) {
     ASSERT_TRUE(h.Start());
     DialogHooks();
     h.Turn(3);
@@ -262,7 +272,6 @@ TEST(DialogResize, AnOpenContextMenuClosesOnAResize) {
     EXPECT_EQ(do_ID, -1);
     ASSERT_TRUE(h.TurnUntil([] { return WX == 700 && WY + ViewTop == 500 && Render.WindowWidth == 700; }));
     h.Turn(3);
-    ResizedWindow r{h};
     r.shot("context-700");
     h.Stop();
 }
@@ -334,17 +343,8 @@ void stagedModalFrame(bool snapshotTaken) {
 // (both wait inside the frame that posted the save): the editor behind them is drawn again at the
 // new size (the panel column at the new right edge), and the redraw changes nothing of the scene
 // or its history; the Cancel leaves the file as it was.
-TEST(DialogResize, TheEditorIsDrawnAgainUnderTheOverwriteQuestion) {
-    EditorHarness h;
-    DialogHooks();
-    ASSERT_TRUE(h.Start());
-    h.Turn(3);
-    ResizedWindow r{h};
-    const std::string folder = FreshSceneFolder(h);
-    AddCurrentCube();
-    h.Turn(3);
-    const int width = WX, height = WY + ViewTop;
-    const Regions start = regionsOf(r.shot("overwrite-start"), width);
+TEST_F(DialogResize, TheEditorIsDrawnAgainUnderTheOverwriteQuestion) {
+    ASSERT_NO_FATAL_FAILURE(startWithScene("overwrite-start"));
     ASSERT_GT(start.column, 0.3);
     waits = WaitStages();
     waits.h = &h;
@@ -437,16 +437,8 @@ bool stagedWait() {
 // elimination of eight cubes, its worker kept at its progress calls until the shot): the editor
 // behind the window is drawn again at the new size while the worker waits, no record taken by the
 // draw; the command then ends as it would.
-TEST(DialogResize, TheEditorIsDrawnAgainUnderAProgressWindow) {
-    EditorHarness h;
-    DialogHooks();
-    ASSERT_TRUE(h.Start());
-    h.Turn(3);
-    ResizedWindow r{h};
-    while (Scene.NbWorldObjects < 8) AddCurrentCube();
-    h.Turn(3);
-    const int width = WX, height = WY + ViewTop;
-    const Regions start = regionsOf(r.shot("progress-start"), width);
+TEST_F(DialogResize, TheEditorIsDrawnAgainUnderAProgressWindow) {
+    ASSERT_NO_FATAL_FAILURE(startWithScene("progress-start", 8));
     ASSERT_GT(start.column, 0.3);
     TOGGLE_SELECTION = 1;
     TOGGLE_ADDED = 0;
