@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,24 @@ void selectPatch(CObject3D* o)
     for (size_t k = 0; k < n; k++) o->Faces[by[k].second].tag2 = 1;
 }
 
+// What a row compares its result with: the mesh as read, the same for every row, so worked out
+// once a process (each row took it again for every mesh).
+struct AsRead {
+    bool closed;
+    double volume, area;
+    int flat;
+};
+
+const AsRead& asRead(const std::string& name, const CObject3D* o)
+{
+    static std::map<std::string, AsRead> known;
+    auto it = known.find(name);
+    if (it == known.end())
+        it = known.emplace(name, AsRead{cgalmesh::ClosedByPosition(o), cgalmesh::Volume(o), shapecheck::area(o),
+                                        shapecheck::facesWithoutArea(o)}).first;
+    return it->second;
+}
+
 class MeshSweep : public MeshCommandTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(MeshSweep, EveryMeshStaysSound)
@@ -150,9 +169,10 @@ TEST_P(MeshSweep, EveryMeshStaysSound)
             continue;
         }
         o->CalculateNormals(-1);
-        const bool closed = cgalmesh::ClosedByPosition(o);
-        const double volume = cgalmesh::Volume(o), area = shapecheck::area(o);
-        const int flat = shapecheck::facesWithoutArea(o), faces = o->nFaces;
+        const AsRead& read = asRead(name, o);
+        const bool closed = read.closed;
+        const double volume = read.volume, area = read.area;
+        const int flat = read.flat, faces = o->nFaces;
         World(o);
         Scene.CurrentWorldObject = 0;
         if (c.setup == FACES) {
