@@ -144,16 +144,22 @@ bool DoSaveZOR(const char* path, bool userSave) {
         POK_ERRORMESSAGE("The file name is too long.");
         return false;
     }
-    const int cut = lastSeparator(name);
-    std::snprintf(str_directory_zor, sizeof str_directory_zor, "%.*s", cut > 0 ? cut : 0, name);
+    if (userSave) {
+        const int cut = lastSeparator(name);
+        std::snprintf(str_directory_zor, sizeof str_directory_zor, "%.*s", cut > 0 ? cut : 0, name);
+    }
     if (!format_file_directory(name)) {
         POK_ERRORMESSAGE("The file name is too long.");
         return false;
     }
     int flags = SaveZORFlags();
-    SaveLEVELEDITConfig();
-    SetNameFile(name);
-    AddRecentFiles(name);
+    // A scratch copy is not the user's file: the scene keeps its name and folder, and the recent
+    // files, the options file and the menu bar built from them stay as they were.
+    if (userSave) {
+        SaveLEVELEDITConfig();
+        SetNameFile(name);
+        AddRecentFiles(name);
+    }
     z.MetaballsPercent = METABALLS_PERCENT;
     z.MetaballsPotential = METABALLS_POTENTIEL;
     z.ToggleAdded = TOGGLE_ADDED;

@@ -32,7 +32,8 @@ void ResetSceneRecords();
 // case; a bare name goes into current_path); the old file is kept when the save fails. A user's
 // save (userSave) first copies the file it replaces to the user data folder's
 // temporary_backup.zor and, once the scene is written whole, clears its changed mark; false: a
-// scratch copy (macro run's @digest). True when the file was written.
+// scratch copy (macro run's @digest), which leaves the scene's name and folder, the recent files
+// and the options file alone. True when the file was written.
 bool DoSaveZOR(const char* path, bool userSave = true);
 // A new text of 16,384 bytes describing the file (the caller frees it) and im_thumb filled: the
 // file's thumbnail, or the 16 x 16 placeholder of 0x40 bytes. A file that cannot be read, is too

@@ -360,26 +360,6 @@ struct Run {
     // file name and folder, the recent files and the options file are left as they were.
     void digest(const std::string& name)
     {
-        const std::string file = ZOR_FILENAME, folder = str_directory_zor;
-        std::vector<std::string> recent(RecentFiles, RecentFiles + RECENT_FILES);
-        hashSave(name);
-        SetNameFile(file.c_str());
-        std::snprintf(str_directory_zor, sizeof str_directory_zor, "%s", folder.c_str());
-        bool listed = false;
-        for (int k = 0; k < RECENT_FILES; k++)
-            if (recent[k] != RecentFiles[k]) {
-                std::snprintf(RecentFiles[k], OPTIONS_TEXT_SIZE, "%s", recent[k].c_str());
-                listed = true;
-            }
-        if (listed) {
-            SaveLEVELEDITConfig();
-            UpdateMainMenuC();
-            UpdateDirectoryC();
-        }
-    }
-
-    void hashSave(const std::string& name)
-    {
         char path[] = "/tmp/kestomar-digest-XXXXXX.zor";
         const int fd = mkstemps(path, 4);
         if (fd < 0) {

@@ -303,9 +303,10 @@ TEST_F(SceneFiles, NewScene) {
 }  // namespace
 
 // A save over an existing file copies that file to the backup folder first (the user data folder
-// the start sets); a scratch copy does not. A command that takes an undo record, and an undo, mark
-// the scene changed ("Scene Modified." in the Informations panel); a whole save clears the mark, an
-// objects-only save and a scratch copy do not.
+// the start sets); a scratch copy does not, nor does it name the scene, its folder or a recent file
+// after itself. A command that takes an undo record, and an undo, mark the scene changed ("Scene
+// Modified." in the Informations panel); a whole save clears the mark, an objects-only save and a
+// scratch copy do not.
 TEST_F(SceneFiles, SavesKeepTheFileTheyReplaceAndClearTheChangedMark) {
     memoryscene::World(memoryscene::Box(vmake(0, 0, 0)));
     const std::string backupFolder = folder + "/user", backup = backupFolder + "/temporary_backup.zor";
@@ -333,9 +334,19 @@ TEST_F(SceneFiles, SavesKeepTheFileTheyReplaceAndClearTheChangedMark) {
     ASSERT_EQ(nb_Undo, 1);
     EXPECT_EQ(SCENE_MODIFIED, 1);
     EXPECT_EQ(panel(), "Scene Modified.");
-    ASSERT_TRUE(DoSaveZOR(scene.c_str(), false));  // a scratch copy
+    const std::string name = ZOR_FILENAME, sceneFolder = str_directory_zor;
+    const std::vector<std::string> recent(RecentFiles, RecentFiles + RECENT_FILES);
+    ASSERT_EQ(mkdir((folder + "/scratch").c_str(), 0700), 0);
+    const std::string scratch = folder + "/scratch/copy.zor";
+    ASSERT_TRUE(DoSaveZOR(scratch.c_str(), false));  // a scratch copy
     EXPECT_FALSE(exists(backup));
     EXPECT_EQ(SCENE_MODIFIED, 1);
+    EXPECT_EQ(ZOR_FILENAME, name);
+    EXPECT_EQ(str_directory_zor, sceneFolder);
+    EXPECT_EQ(std::vector<std::string>(RecentFiles, RecentFiles + RECENT_FILES), recent);
+    ASSERT_TRUE(DoSaveZOR(scene.c_str(), false));  // over the scene's own file
+    EXPECT_FALSE(exists(backup));
+    EXPECT_EQ(bytesOf(scene), bytesOf(scratch));
     writeBytes(scene, first);
     savezor_objectsonly = 1;
     ASSERT_TRUE(DoSaveZOR(scene.c_str()));
