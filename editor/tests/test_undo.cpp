@@ -27,10 +27,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -690,18 +692,29 @@ TEST_F(UndoHistory, SixtyThreeEditsUndoneInReverseGiveBackTheStart)
 namespace {
 
 // A threaded command's snapshot is taken on the worker before its case: run whole, the undo gives
-// back the object's bytes. Escape held from the wait's first pass stops the command where the
-// signal finds it, which depends on how far the worker got before the main thread's first pass (a
-// slow main thread, as under the thread sanitizer, may see it late): if nothing had changed yet,
-// the scene is as it was and no record stays; else the record stays and its undo gives back the
-// bytes; a command that ended before the key was read is a whole run.
+// back the object's bytes; cancelled by Escape before its case changed anything, the scene is as it
+// was and no record stays. The worker waits after its snapshot until the wait has read the key (the
+// cancel raised, or a pass made without Escape), so that the outcome does not depend on how far
+// the worker got before the main thread's first pass.
 TEST_F(UndoHistory, AThreadedCommandCancelledOrNotIsUndoneToTheSavedBytes)
 {
-    static bool escape;
-    CommandWaitEvents = [] { return escape; };  // Escape held from the wait's first pass, or not
-    for (int cancelAt : {1, 0}) {
-        escape = cancelAt != 0;
+    static std::atomic<bool> escape{false};
+    static std::atomic<int> passes{0};
+    CommandWaitEvents = [] {
+        passes.fetch_add(1);
+        return escape.load();  // Escape held from the wait's first pass, or not
+    };
+    void (*held)(int, int) = [](int id, int param) {
+        backup_undo_editor(id, param);
+        // A command run inline (no worker to be had) is its own wait: nothing to hold.
+        while (OnCommandWorker() && (escape.load() ? !COMMAND_CANCEL.load() : passes.load() == 0))
+            std::this_thread::yield();
+    };
+    for (bool cancelled : {true, false}) {
+        escape = cancelled;
+        passes = 0;
         SetUp();
+        backup_undo = held;  // after SetUp, which puts the editor's back
         CObject3D* o = new CObject3D;
         o->OpenSphere(2, 12);
         o->Coo = vmake(0, 0, 0);
@@ -712,20 +725,18 @@ TEST_F(UndoHistory, AThreadedCommandCancelledOrNotIsUndoneToTheSavedBytes)
         Scene.CurrentWorldObject = 0;
         const State before = state();
         RunCommand(666, 16452, 0);  // the remodelling by reduction, on the worker
-        if (!cancelAt) {
-            EXPECT_FALSE(LastCommandCancelled);
-        }
-        if (LastCommandCancelled && differences(state(), before).empty()) {
+        EXPECT_EQ(LastCommandCancelled, cancelled);
+        if (cancelled) {
+            EXPECT_EQ(differences(state(), before), "");
             EXPECT_EQ(nb_Undo, 0);
             continue;
         }
-        if (!LastCommandCancelled) {
-            EXPECT_NE(differences(state(), before), "");  // the reduction ran
-        }
+        EXPECT_NE(differences(state(), before), "");  // the reduction ran
         ASSERT_EQ(nb_Undo, 1);
         execute_undo();
         EXPECT_EQ(differences(state(), before), "");
     }
+    backup_undo = backup_undo_editor;
     CommandWaitEvents = nullptr;
 }
 
