@@ -134,6 +134,11 @@ bool ClosedByPosition(const CObject3D* o);
 // outline passes one point twice cancel out. 0 for a mesh closed by position.
 int OpenByPosition(const CObject3D* o);
 
+// Edges by exact position, either way round, that more than two faces share (a point's copies
+// welded onto the faces of a neighbour leave edges of three and four faces). By sorting: a map of
+// the ends' coordinates took most of a subdivision sweep's time.
+int EdgesOfMoreThanTwoFaces(const CObject3D* o);
+
 // The mesh NAME of the OFF file FOLDER + NAME + ".off" (Load), read once a process: a later call
 // makes a new object of what the first read.
 CObject3D* LoadFrom(const std::string& folder, const std::string& name);

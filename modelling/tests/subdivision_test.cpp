@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
 #include <random>
 #include <set>
 #include <tuple>
@@ -287,29 +286,6 @@ TEST(Subdivision, RealClosedMeshArmadillo)
     realMeshStaysClosed("armadillo", false);
 }
 
-namespace {
-
-// Edges, by the positions of their ends, that more than two faces share.
-int edgesOfMoreThanTwoFaces(CObject3D* o)
-{
-    std::map<std::array<float, 6>, int> count;
-    for (int j = 0; j < o->nFaces; j++) {
-        const CFace& f = o->Faces[j];
-        const int v[3] = {f.v0, f.v1, f.v2};
-        for (int e = 0; e < 3; e++) {
-            const CVector &p = o->Vertices[v[e]].Stok, &q = o->Vertices[v[(e + 1) % 3]].Stok;
-            std::array<float, 6> k = {p.x, p.y, p.z, q.x, q.y, q.z};
-            if (std::make_tuple(q.x, q.y, q.z) < std::make_tuple(p.x, p.y, p.z)) k = {q.x, q.y, q.z, p.x, p.y, p.z};
-            count[k]++;
-        }
-    }
-    int many = 0;
-    for (const auto& kv : count) many += kv.second > 2;
-    return many;
-}
-
-}  // namespace
-
 // Closed manifold meshes stay closed and manifold with exactly four (nine) times their faces at
 // any scale: the weld distance and the shortest edge kept follow the mesh's size. (libcgal-demo's
 // man lost two faces with an edge under the fixed bound and opened; bunny00 a centimetre across
@@ -338,8 +314,8 @@ TEST(Subdivision, ClosedMeshesStayClosedAtAnyScale)
         int open = -1, shared = 0;
         r->CountEdgesD(&open, &shared);
         EXPECT_EQ(open, 0);
-        EXPECT_EQ(edgesOfMoreThanTwoFaces(o), 0) << "the source";
-        EXPECT_EQ(edgesOfMoreThanTwoFaces(r), 0);
+        EXPECT_EQ(cgalmesh::EdgesOfMoreThanTwoFaces(o), 0) << "the source";
+        EXPECT_EQ(cgalmesh::EdgesOfMoreThanTwoFaces(r), 0);
         release(r);
         release(o);
     }

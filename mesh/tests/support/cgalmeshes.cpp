@@ -172,6 +172,30 @@ int OpenByPosition(const CObject3D* o)
     return open;
 }
 
+int EdgesOfMoreThanTwoFaces(const CObject3D* o)
+{
+    const std::vector<uint32_t> ids = positionIds(o);
+    std::vector<uint64_t> edges;
+    edges.reserve((size_t)std::max(o->nFaces, 0) * 3);
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const uint32_t v[3] = {ids[(size_t)f.v0], ids[(size_t)f.v1], ids[(size_t)f.v2]};
+        for (int e = 0; e < 3; e++) {
+            const uint32_t a = v[e], b = v[(e + 1) % 3];
+            edges.push_back((uint64_t)std::min(a, b) << 32 | std::max(a, b));
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    int many = 0;
+    for (size_t i = 0; i < edges.size();) {
+        size_t k = i;
+        while (k < edges.size() && edges[k] == edges[i]) k++;
+        many += k - i > 2;
+        i = k;
+    }
+    return many;
+}
+
 // Triangles of a polygon of more than three corners (counter-clockwise seen from outside, as OFF
 // lists them) in the mesh code's winding, cut by ear clipping in the polygon's own plane: a fan
 // would fold a concave polygon over itself. False when no ear is left to cut (the fan is used).
