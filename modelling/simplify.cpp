@@ -1110,6 +1110,77 @@ void Simplifyier::collapse(int i0, int i1, const CVector& p, const std::vector<S
     update_triangles(i0, ring1, deleted_triangles);
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// A vertex's fan of up to eight references as lanes, two halves of four: the corners after (next)
+// and before (prev) the vertex's own in each triangle, -1 in the lanes past the fan; which lanes
+// are the fan's, and which of those hold an unlocked triangle. The listing's searches of a fan for
+// a neighbour are then a compare of the lanes each, where the loops over the fan missed their
+// branches at every other neighbour.
+struct FanLanes {
+    __m128i next[2], prev[2];
+    unsigned lanes, unlocked;
+    alignas(16) int nextAt[8], prevAt[8];
+};
+
+inline unsigned laneBits(__m128i low, __m128i high)
+{
+    return (unsigned)_mm_movemask_ps(_mm_castsi128_ps(low)) | (unsigned)_mm_movemask_ps(_mm_castsi128_ps(high)) << 4;
+}
+
+// The lanes of v equal to b.
+inline unsigned lanesOf(const __m128i* v, int b)
+{
+    const __m128i x = _mm_set1_epi32(b);
+    return laneBits(_mm_cmpeq_epi32(v[0], x), _mm_cmpeq_epi32(v[1], x));
+}
+
+static_assert(sizeof(SimplifyierRef) == 16 && offsetof(SimplifyierRef, next) == 4 && offsetof(SimplifyierRef, prev) == 8 &&
+                  offsetof(SimplifyierRef, locked) == 13,
+              "a reference is read as four lanes");
+
+// The n (at most 8) references from r as lanes: each one read whole and the four of a half
+// transposed into tid, next, prev and the bytes after.
+inline void fanLanes(const SimplifyierRef* r, size_t n, FanLanes& f)
+{
+    static const SimplifyierRef none{0, -1, -1, 0, 1};
+    unsigned unlocked = 0;
+    for (size_t h = 0; h < 2; h++) {
+        __m128i l[4];
+        for (size_t j = 0; j < 4; j++) {
+            const size_t k = 4 * h + j;
+            l[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k < n ? r + k : &none));
+        }
+        const __m128i t0 = _mm_unpacklo_epi32(l[0], l[1]), t1 = _mm_unpacklo_epi32(l[2], l[3]);
+        const __m128i t2 = _mm_unpackhi_epi32(l[0], l[1]), t3 = _mm_unpackhi_epi32(l[2], l[3]);
+        f.next[h] = _mm_unpackhi_epi64(t0, t1);
+        f.prev[h] = _mm_unpacklo_epi64(t2, t3);
+        const __m128i locked = _mm_and_si128(_mm_srli_epi32(_mm_unpackhi_epi64(t2, t3), 8), _mm_set1_epi32(0xFF));
+        unlocked |= (unsigned)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(locked, _mm_setzero_si128()))) << (4 * h);
+        _mm_store_si128(reinterpret_cast<__m128i*>(f.nextAt + 4 * h), f.next[h]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(f.prevAt + 4 * h), f.prev[h]);
+    }
+    f.lanes = (1u << n) - 1;
+    f.unlocked = unlocked & f.lanes;
+}
+
+// The lanes of v outside [low, high].
+inline unsigned outside(const __m128i* v, __m128i low, __m128i high)
+{
+    return laneBits(_mm_or_si128(_mm_cmplt_epi32(v[0], low), _mm_cmpgt_epi32(v[0], high)),
+                    _mm_or_si128(_mm_cmplt_epi32(v[1], low), _mm_cmpgt_epi32(v[1], high)));
+}
+
+inline unsigned above(const __m128i* v, int a)
+{
+    const __m128i x = _mm_set1_epi32(a);
+    return laneBits(_mm_cmpgt_epi32(v[0], x), _mm_cmpgt_epi32(v[1], x));
+}
+
+}  // namespace
+#endif
+
 void Simplifyier::build_refs(std::vector<int>* starts)
 {
     // Counted and placed in compact arrays of their own: the counts scattered into the vertex
@@ -1159,6 +1230,21 @@ void Simplifyier::find_open_corners()
             if ((i - begin) % STRETCH == 0 && halted()) return;
             const SimplifyierVertex& v = vertices[i];
             const size_t n = (size_t)v.tcount;
+#if defined(__SSE2__)
+            if (n <= 8) {
+                // The steps below lane-wise: an edge is shared when another lane holds b.
+                FanLanes f;
+                const SimplifyierRef* r = refs.data() + v.tstart;
+                fanLanes(r, n, f);
+                for (size_t k = 0; k < n; k++) {
+                    const int b = f.nextAt[k];
+                    if (b < 0) continue;
+                    const unsigned others = (lanesOf(f.prev, b) | lanesOf(f.next, b)) & f.lanes & ~(1u << k);
+                    open[3 * (size_t)r[k].tid + (size_t)r[k].tvertex] = others == 0 ? 1 : 0;
+                }
+                continue;
+            }
+#endif
             int *next = nextHere, *prev = prevHere;
             if (n > FAN) {
                 wide.resize(2 * n);
@@ -1526,6 +1612,40 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
                 const SimplifyierVertex& va = vertices[i];
                 const int a = (int)i;
                 const size_t n = (size_t)va.tcount;
+#if defined(__SSE2__)
+                if (n <= 8) {
+                    // The scalar steps below, lane-wise (the same edges in the same order).
+                    FanLanes f;
+                    fanLanes(refs.data() + va.tstart, n, f);
+                    if (sections > 1) {
+                        while ((int)i >= first[section + 1]) section++;
+                        const __m128i low = _mm_set1_epi32(first[section]), high = _mm_set1_epi32(first[section + 1] - 1);
+                        inner[i] = ((outside(f.next, low, high) | outside(f.prev, low, high)) & f.lanes) == 0;
+                    }
+                    const auto take = [&](unsigned k, int b, unsigned inNext) {
+                        const bool unlocked = ((f.unlocked >> k) & 1) || ((inNext | lanesOf(f.prev, b)) & f.unlocked);
+                        if (!unlocked || vertices[(size_t)b].border != va.border) return;
+                        SimplifyierCandidate c;
+                        c.a = a;
+                        c.b = b;
+                        list.push_back(c);
+                    };
+                    for (unsigned out = above(f.next, a) & f.lanes; out; out &= out - 1) {
+                        const unsigned k = (unsigned)__builtin_ctz(out);
+                        const int b = f.nextAt[k];
+                        const unsigned same = lanesOf(f.next, b);
+                        if (!(same & ((1u << k) - 1))) take(k, b, same);
+                    }
+                    for (unsigned in = above(f.prev, a) & f.lanes; in; in &= in - 1) {
+                        const unsigned k = (unsigned)__builtin_ctz(in);
+                        const int b = f.prevAt[k];
+                        if (lanesOf(f.next, b) & f.lanes) continue;
+                        if (!(lanesOf(f.prev, b) & ((1u << k) - 1))) take(k, b, 0);
+                    }
+                    for (; errorsDone + 3 < list.size(); errorsDone += 4) four_errors(&list[errorsDone]);
+                    continue;
+                }
+#endif
                 int *next = nextHere, *prev = prevHere;
                 unsigned char* free = freeHere;
                 if (n > FAN) {
