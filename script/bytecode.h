@@ -221,6 +221,9 @@ int ByteCodeRunFlow(Fonction* f, int32_t entry, bool intValue);
 // After f's flow sequence is made: its calls of itself that the interpreter can make in place with
 // no check of what compiling fixed (the function's code, its frames, its cells) become BC_CALLSELF.
 void ByteCodeMarkSelfCalls(Fonction* f);
+// The thread's table of run records moved from address `from` to `to` (it grew): the records
+// that its runs of flow sequences hold point into the new one.
+void ByteCodeRecordsMoved(uintptr_t from, uintptr_t to);
 
 // After f's flow sequence is made: its fast for loops whose body is straight arithmetic carrying a
 // float value from turn to turn run their turns after the first by a kernel (bytecode_kernel.cpp).

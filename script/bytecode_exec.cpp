@@ -62,6 +62,10 @@ struct FlowState {
     bool calledPending;
     int32_t pendingLine;
     const ByteCodeInstruction* resume;  // while a call runs in place: the call's instruction
+    // This thread's record of f with its frames made, found at the sequence's first self call or
+    // saved frame and kept for the others (null until then; moved with the thread's table,
+    // ByteCodeRecordsMoved).
+    ThreadRun* run;
     int32_t slots[FLOW_MAX_FIXED];
 };
 
@@ -113,6 +117,13 @@ struct Activations {
 };
 constexpr Activations activations{};
 
+
+// The thread's record of the function whose sequence runs, its frames made.
+__attribute__((noinline)) ThreadRun& findFlowRecord(FlowState* flow) { return *(flow->run = &flow->f->frames()); }
+inline ThreadRun& flowRecord(FlowState* flow) {
+    ThreadRun* r = flow->run;
+    return __builtin_expect(r != nullptr, 1) ? *r : findFlowRecord(flow);
+}
 
 template <class T>
 void copyEach(T* d, const T* s, int n) {
@@ -175,7 +186,7 @@ inline void callEnd(FlowCallFrame* fr, int answer) {
     if (s->asFloat) vf = c->flowEnd<float>(fr->exit, answer);
     else vi = c->flowEnd<int>(fr->exit, answer);
     if (s->recursive) {
-        ThreadRun& r = f->frames();
+        ThreadRun& r = f->runKnown();  // (its frames made by the start, or by the save before the arguments)
         if (fr->frameless) r.depth--;
         else if (f->plainFrames && r.depth > 0) f->popValues(r);
         else f->POP();
@@ -219,7 +230,7 @@ inline void selfBegin(FlowCallSite* s, FlowCallFrame* fr, bool frameless, Thread
     } else {
         SCRIPT_RUNTIME_ERROR_FN_CALLED.store(f->name, std::memory_order_relaxed);
         WalkNesting++;
-        fr->exit = f->walkBegin(f->callArgs, s->line);
+        fr->exit = f->walkBegin(f->callArgs, s->line, &r);
         f->firstStatement();
     }
 }
@@ -256,16 +267,16 @@ __attribute__((noinline, cold)) void materialize() {
 // Its end after a return computed by flow code: callEnd's steps for that answer (a lazy one's
 // without the bookkeeping its start did not write).
 template <bool LAZY>
-inline void selfEnd(FlowCallFrame* fr) {
+inline void selfEnd(FlowCallFrame* fr, ThreadRun& r) {
     FlowCallSite* s = fr->site;
     Fonction* f = s->caller;
     if (LAZY) f->progressCallback = nullptr;
     else f->leaveWalk(fr->exit);
-    if (!LAZY) f->runEnded();  // a lazy call's run is not counted: its function runs below it
+    // a lazy call's run is not counted: its function runs below it
+    if (!LAZY && f->hasFrame()) r.calls--;
     float vf = f->codeFloatCells[0];
     int32_t vi = f->codeIntCells[0];
     WalkNesting--;
-    ThreadRun& r = f->run();  // (its frames made by the start, which saved one or counted it)
     if (fr->frameless) r.depth--;
     else if (r.depth > 0) f->popValues(r);
     else f->POP();
@@ -800,6 +811,7 @@ next:
                 if (flow && !Activations::full()) {
                     // the call in place: the callee's sequence next, with an activation of its own
                     Activation* a = activations.push();
+                    a->state.run = nullptr;  // (the start may move the thread's table)
                     if (callBegin(site, &a->call)) {
                         flow->resume = ip;
                         flow = &a->state;
@@ -822,20 +834,22 @@ next:
                 FlowCallSite* site = (FlowCallSite*)Bp;
                 Fonction* f = site->caller;
                 // what compiling cannot fix: the frames and nestings in use, an error pending, the stack
-                ThreadRun& r = f->frames();  // (this thread's: what follows moves no table)
-                if (flow && !Activations::full() && (site->framedFirst || r.depth < RECURSION_FRAMES) &&
+                // (a self call runs in its function's own sequence, whose record is flow's)
+                ThreadRun* r = flow ? &flowRecord(flow) : nullptr;
+                if (r && !Activations::full() && (site->framedFirst || r->depth < RECURSION_FRAMES) &&
                     WalkNesting < SCRIPT_MAX_NESTING && !SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire) &&
                     WalkStackRoomLeft()) {
                     Activation* a = activations.push();
                     bool lazy = site->lazy, frameless = site->tail && flow->self;
-                    if (lazy) selfBegin<true>(site, &a->call, frameless, r);
-                    else selfBegin<false>(site, &a->call, frameless, r);
+                    if (lazy) selfBegin<true>(site, &a->call, frameless, *r);
+                    else selfBegin<false>(site, &a->call, frameless, *r);
                     flow->resume = ip;
                     flow = &a->state;
                     flow->f = f;
                     flow->marked = 0;
                     flow->intValue = !site->asFloat;
                     flow->self = true;
+                    flow->run = r;
                     flow->calledPending = lazy;
                     flow->pendingLine = site->firstLine;
                     ENTER(site->selfEntry);  // the same sequence: code stays
@@ -848,7 +862,7 @@ next:
             case BC_SAVEFRAME: L_BC_SAVEFRAME: {
                 FlowCallSite* site = (FlowCallSite*)Bp;
                 Fonction* f = site->caller;
-                ThreadRun& r = f->frames();
+                ThreadRun& r = flowRecord(flow);
                 if (f->plainFrames && r.refused == 0 && r.depth < RECURSION_FRAMES) {
                     // after a lazy call's start the line waits with what it left
                     if (flow->calledPending) flow->pendingLine = site->line;
@@ -948,8 +962,10 @@ answered:
         FlowCallFrame* fr = &activations.top()->call;
         bool lazy = fr->lazy;
         int32_t line = flow->pendingLine;
-        if (lazy) selfEnd<true>(fr);
-        else selfEnd<false>(fr);
+        // (the record its start found, flow's: its frames made, one saved or counted)
+        ThreadRun& r = *flow->run;
+        if (lazy) selfEnd<true>(fr, r);
+        else selfEnd<false>(fr, r);
         activations.pop();
         flow = &activations.top()->state;
         if (lazy) {
@@ -1054,6 +1070,7 @@ void ByteCodeMarkSelfCalls(Fonction* f) {
 int ByteCodeRunFlow(Fonction* f, int32_t entry, bool intValue) {
     Activation* a = activations.push();
     a->call.lazy = false;
+    a->state.run = nullptr;
     FlowState& st = a->state;
     st.f = f;
     st.marked = 0;
@@ -1063,4 +1080,11 @@ int ByteCodeRunFlow(Fonction* f, int32_t entry, bool intValue) {
     int r = run(f->flowProgram, f->flowProgramCount, entry, true, &st);
     activations.pop();
     return r;
+}
+
+void ByteCodeRecordsMoved(uintptr_t from, uintptr_t to) {
+    for (size_t k = 0; k < activationDepth; k++) {
+        ThreadRun*& r = activationBase[k].state.run;
+        if (r) r = (ThreadRun*)((uintptr_t)r - from + to);
+    }
 }

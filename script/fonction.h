@@ -116,11 +116,14 @@ public:
         const ThreadRun* r = runIfAny();
         return r ? r->calls : 0;
     }
+    // The record of a function whose run or frames this thread has begun: the thread's table
+    // only grows, so it is there (no check of its room).
+    ThreadRun& runKnown() { return RunRecords[runSlot]; }
     void runBegun() {
         if (hasFrame()) run().calls++;
     }
     void runEnded() {
-        if (hasFrame()) run().calls--;
+        if (hasFrame()) runKnown().calls--;
     }
     void TakeRunSlot();  // a slot of its own when it has none
     void FreeRunSlot();
@@ -397,7 +400,8 @@ public:
     // What a walk does before its first statement: the caller's bookkeeping kept (`line` the
     // caller's, given back at the leave), the class values taken, the locals at their initial
     // values; then the first statement's marks.
-    inline WalkExit walkBegin(void* args, int32_t line);
+    // `record`: this thread's record of the function when the caller holds it.
+    inline WalkExit walkBegin(void* args, int32_t line, ThreadRun* record = nullptr);
     inline void firstStatement();
     // The end of a walk after its first statement's flow code answered: its value (the walk
     // going on when the code did not return).

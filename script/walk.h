@@ -31,7 +31,7 @@ inline bool WalkStackRoomLeft() {
 
 // `line` is the caller's line, the one the walk gives back when it leaves. A run counted in
 // this thread's count here ends where its value is known (a return's value may call again).
-inline Fonction::WalkExit Fonction::walkBegin(void* args, int32_t line) {
+inline Fonction::WalkExit Fonction::walkBegin(void* args, int32_t line, ThreadRun* record) {
     WalkExit exit{args, SCRIPT_RUNTIME_ERROR_FN_PREV.load(std::memory_order_relaxed),
                   SCRIPT_RUNTIME_ERROR_LINE_PREV.load(std::memory_order_relaxed)};
     SCRIPT_RUNTIME_ERROR_FN_PREV.store(name, std::memory_order_relaxed);
@@ -40,7 +40,8 @@ inline Fonction::WalkExit Fonction::walkBegin(void* args, int32_t line) {
     // Written only when they change: calls of one function from parallel functions at once (all
     // without class values, none with a hook set) then write nothing to the function they share.
     if (callArgs != args) callArgs = args;
-    runBegun();
+    if (!record) runBegun();
+    else if (hasFrame()) record->calls++;
     for (int l = 0, n = nbLocals; l < n; l++) {
         Variable& v = locals[l];
         v.intValue = v.initialInt;

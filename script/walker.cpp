@@ -131,9 +131,11 @@ ThreadRun& RunRecordGrown(Fonction* f) {
     std::lock_guard<std::mutex> hold(t.lock);
     int32_t n = RunRecordSlots < 64 ? 64 : RunRecordSlots;
     while (n <= k) n *= 2;
+    const uintptr_t from = (uintptr_t)RunRecords;
     auto* grown = (ThreadRun*)realloc(RunRecords, (size_t)n * sizeof(ThreadRun));
     if (!grown) throw std::bad_alloc();  // as the frames' own allocation does
     memset((void*)(grown + RunRecordSlots), 0, (size_t)(n - RunRecordSlots) * sizeof(ThreadRun));
+    if (from && from != (uintptr_t)grown) ByteCodeRecordsMoved(from, (uintptr_t)grown);
     RunRecords = grown;
     RunRecordSlots = n;
     if (!table.listed) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "script/bytecode.h"
@@ -529,5 +530,41 @@ GTEST_TEST(Flow, LoopKernelsGiveTheWalksValues) {
         EXPECT_EQ(walked.find("error"), std::string::npos) << walked;
         EXPECT_EQ(RunFlow(src, false), walked) << "bytecode:\n" << r.loop;
         EXPECT_EQ(RunFlow(src, true), walked) << "native:\n" << r.loop;
+    }
+}
+
+// A self call's frames in place stay right when the thread's table of function records grows
+// under them: the deepest call first runs functions whose records lie past the table's end (a new
+// thread's table covers the first function it runs). Each of rec's calls then gets its own local
+// and parameter back, in bytecode and native code.
+GTEST_TEST(Flow, SelfCallsKeepTheirFramesWhileTheThreadsTableGrows) {
+    constexpr int PADS = 300;
+    std::string src = "int r, calls;\nint arec(int n)\n{\nint k;\nk = n * 3;\nif (n <= 0)\n{\npads();\nreturn 0;\n}\n"
+                      "return arec(n - 1) + k + n;\n}\n";
+    std::string pads = "void pads()\n{\n";
+    for (int i = 0; i < PADS; i++) {
+        src += "int p" + std::to_string(i) + "(int a)\n{\nint b;\nb = a + 1;\nreturn b;\n}\n";
+        pads += "calls = calls + p" + std::to_string(i) + "(0);\n";
+    }
+    src += pads + "}\nvoid LOOP()\n{\nr = arec(40);\n}\n" + ENTRIES;
+    // (both kept: the second takes new slots in the order of the first, not the first's freed ones)
+    Program programs[2];
+    for (bool native : {false, true}) {
+        Program& p = programs[native];
+        std::vector<std::string> m = CompileScriptAs(p, src, native);
+        ASSERT_TRUE(m.empty()) << Joined(m);
+        int recSlot = -1, highest = -1;
+        for (Fonction* f = p.functions; f; f = f->next) {
+            if (f->name && strcmp(f->name, "arec") == 0) recSlot = f->runSlot;
+            if (f->runSlot > highest) highest = f->runSlot;
+        }
+        int covered = 64;  // the first table's room, doubled until it holds rec's slot
+        while (covered <= recSlot) covered *= 2;
+        ASSERT_GE(highest, covered) << "no record past the table arec's run makes";
+        std::string out;
+        std::thread fresh([&] { out = RunScript(p, 1); });
+        fresh.join();
+        // rec(n) = sum of 4 m for m = 1..n
+        EXPECT_EQ(out, "r = 3280\ncalls = 300\n") << native;
     }
 }
