@@ -2096,18 +2096,28 @@ struct Print {
     {
         mix(n);
         if (!p || !n) return;
-        constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
         const unsigned char* b = static_cast<const unsigned char*>(p);
-        uint64_t lane[4] = {h, h ^ 1, h ^ 2, h ^ 3};
+        // Four lanes of 8 bytes, each its own variable: held in registers, where an array of them
+        // went through memory at every step (a record's print hashes the whole scene's fields).
+        uint64_t l0 = h, l1 = h ^ 1, l2 = h ^ 2, l3 = h ^ 3;
+        const auto step = [](uint64_t& lane, const unsigned char* at) {
+            constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
+            uint64_t w;
+            std::memcpy(&w, at, 8);
+            lane = (lane ^ w) * K;
+            lane ^= lane >> 31;
+        };
         size_t i = 0;
-        for (; i + 32 <= n; i += 32)
-            for (int k = 0; k < 4; k++) {
-                uint64_t w;
-                std::memcpy(&w, b + i + 8 * k, 8);
-                lane[k] = (lane[k] ^ w) * K;
-                lane[k] ^= lane[k] >> 31;
-            }
-        for (int k = 0; k < 4; k++) mix(lane[k]);
+        for (; i + 32 <= n; i += 32) {
+            step(l0, b + i);
+            step(l1, b + i + 8);
+            step(l2, b + i + 16);
+            step(l3, b + i + 24);
+        }
+        mix(l0);
+        mix(l1);
+        mix(l2);
+        mix(l3);
         for (; i < n; i++) mix(b[i]);
     }
     template <class T>
