@@ -2471,10 +2471,16 @@ private:
         }
         std::sort(met.begin(), met.end());
         // Each linked group's members met so far (sorted position, survivor's group), the earliest
-        // not yet left behind by the window's start at `head`.
+        // not yet left behind by the window's start at `head`; and the earliest member found for
+        // its last member (sorted position, survivor's group, -1 when none was), which stands for
+        // its next one while inside the window, as every member met since lies after it (where cut
+        // pieces leave many copies of a point, a group has hundreds of linked groups and thousands
+        // of members, and looking at every linked group for each member took half the weld).
         struct Members {
             std::vector<std::pair<int, int>> list;
             size_t head = 0;
+            int found = 0;
+            int foundRep = -1;
         };
         std::unordered_map<int, Members> members;
         metRep.resize(met.size());
@@ -2490,11 +2496,18 @@ private:
                     rep = x.list[x.head].second;
                 }
             };
-            look(g);
-            for (int l = groups[g].near; l >= 0; l = links[(size_t)l].next) look(links[(size_t)l].group);
+            Members& own = members[g];
+            if (own.foundRep >= 0 && own.found >= from) {
+                rep = own.foundRep;
+            } else {
+                look(g);
+                for (int l = groups[g].near; l >= 0; l = links[(size_t)l].next) look(links[(size_t)l].group);
+                own.found = best;
+                own.foundRep = rep;
+            }
             if (rep < 0) rep = g;
             else if (groups[g].head == met[k].second) dropped[g] = 1;
-            members[g].list.emplace_back(pos, rep);
+            own.list.emplace_back(pos, rep);
             metRep[k] = rep;
         }
     }

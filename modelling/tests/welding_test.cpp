@@ -663,7 +663,8 @@ TEST(Welding, OneThreadWritesTheThreadsRecords)
 // Meshes of the archive (scans, CAD parts, meshes with holes and open borders) weld on the calling
 // thread alone exactly as on three threads (whose passes share the search out by groups and grid
 // cells): the mesh as it is, with some vertices moved onto or just beside others, and its face
-// soup with mappings that split it along some faces, once with a third of the faces selected; at
+// soup with mappings that split it along some faces, once with a third of the faces selected and
+// once with its corners a few bits apart; at
 // the exact tolerances and at tolerances of a thousandth and a hundredth of the mesh's size, with
 // and without the mapping test.
 TEST(Welding, RealMeshesWeldAloneAsOnThreads)
@@ -699,8 +700,13 @@ TEST(Welding, RealMeshesWeldAloneAsOnThreads)
             for (int k = 0; k < 3; k++) sp->Vertices[3 * j + k].Map.Init(0.5f, 0.25f);
         CObject3D* selected = sp->Duplicate2();
         for (int j = 0; j < selected->nFaces; j += 3) selected->Faces[j].tag2 = 1;
+        // The soup's corners up to three steps of their floats apart, as cut pieces leave the copies
+        // of a point: groups of equal bits with many members, linked to one another.
+        CObject3D* nudged = sp->Duplicate2();
+        for (int i = 0; i < nudged->nVertices; i++)
+            for (int k = 0; k < i % 4; k++) nudged->Vertices[i].Stok.x = std::nextafter(nudged->Vertices[i].Stok.x, HUGE_VALF);
         const float tolerances[][2] = {{SMALLF, SMALLF2}, {size * 1e-3f, 100}, {size * 1e-3f, 0.01f}, {size * 1e-2f, -1}};
-        for (CObject3D* o : {moved, sp, selected})
+        for (CObject3D* o : {moved, sp, selected, nudged})
             for (const auto& t : tolerances) {
                 const std::string what = std::to_string(o->nVertices) + " vertices, " + std::to_string(t[0]) + " " +
                                          std::to_string(t[1]);
@@ -713,7 +719,7 @@ TEST(Welding, RealMeshesWeldAloneAsOnThreads)
                 release(threads);
                 if (HasFatalFailure()) break;
             }
-        for (CObject3D* o : {moved, sp, selected}) release(o);
+        for (CObject3D* o : {moved, sp, selected, nudged}) release(o);
         cgalmesh::Release(m);
         if (HasFatalFailure()) return;
     }
