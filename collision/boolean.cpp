@@ -307,14 +307,17 @@ CObject3D* CBSPVolumic::Boolean(CObject3D* obj1, CObject3D* obj2, int op, float 
     const bool wantInside = op == 1;
     int f = 0;
     if (R->Faces) {
+        std::vector<char> inside;
+        classifyAll(R, W1, c, inside);
+        size_t k = 0;
         for (CElement<CShortFaceMap>* e = ShortFaces.first; e; e = e->next) {
             writeFace(R, f, e->data);
-            if (FaceInside(root, &R->Faces[f], c) == wantInside) f++;
+            if ((inside[k++] != 0) == wantInside) f++;
         }
         for (int i = 0; i < W1->nFaces; i++) {
             if (W1->Faces[i].tag != -1) continue;
             writeFace(R, f, W1->Faces[i]);
-            if (FaceInside(root, &R->Faces[f], c) == wantInside) f++;
+            if ((inside[k++] != 0) == wantInside) f++;
         }
     }
     FreeNode(root);
@@ -322,6 +325,22 @@ CObject3D* CBSPVolumic::Boolean(CObject3D* obj1, CObject3D* obj2, int op, float 
     CObject3D* out = f > 0 ? finish(R, f, W1) : (ReleaseObject(R), nullptr);
     release();
     return out;
+}
+
+void CBSPVolumic::classifyAll(const CObject3D* R, const CObject3D* W1, float c, std::vector<char>& inside)
+{
+    // Each face's centre as FaceInside makes it, from R's vertices: the cut pieces in list order,
+    // then W1's untouched faces.
+    std::vector<CVector> centres;
+    centres.reserve(ShortFaces.count + W1->nFaces);
+    const auto centre = [&](int v0, int v1, int v2) {
+        const CVertex* V = R->Vertices;
+        centres.push_back(vscale(vadd(vadd(V[v0].Calc, V[v1].Calc), V[v2].Calc), 0.33333334f));
+    };
+    for (CElement<CShortFaceMap>* e = ShortFaces.first; e; e = e->next) centre(e->data.v0, e->data.v1, e->data.v2);
+    for (int i = 0; i < W1->nFaces; i++)
+        if (W1->Faces[i].tag == -1) centre(W1->Faces[i].v0, W1->Faces[i].v1, W1->Faces[i].v2);
+    CentresInside(centres.data(), (int)centres.size(), c, inside);
 }
 
 void CBSPVolumic::classifyWithWhole(CObject3D* W2, float b)
@@ -385,15 +404,18 @@ void CBSPVolumic::Boolean2Parts(CObject3D* obj1, CObject3D* obj2, int op, float 
     const bool wantInside = op == 1;
     int m = 0, t = 0;
     if (R1->Faces) {
+        std::vector<char> inside;
+        classifyAll(R1, W1, c, inside);
+        size_t k = 0;
         for (CElement<CShortFaceMap>* e = ShortFaces.first; e; e = e->next) {
             writeFace(R1, m, e->data);
-            if (FaceInside(root, &R1->Faces[m], c) == wantInside) m++;
+            if ((inside[k++] != 0) == wantInside) m++;
             else writeFace(R2, t++, e->data);
         }
         for (int i = 0; i < W1->nFaces; i++) {
             if (W1->Faces[i].tag != -1) continue;
             writeFace(R1, m, W1->Faces[i]);
-            if (FaceInside(root, &R1->Faces[m], c) == wantInside) m++;
+            if ((inside[k++] != 0) == wantInside) m++;
             else writeFace(R2, t++, W1->Faces[i]);
         }
     }

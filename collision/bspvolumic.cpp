@@ -329,6 +329,52 @@ bool CBSPVolumic::FaceInside(CBSPNode* node, CFace* f, float x)
     return n && n->kind == 3;
 }
 
+// A face walked alone waits on each node's plane test before it reads the next node; a tree of
+// a dense convex solid is a chain as deep as its faces, walked to its end by every piece inside
+// it (half the time of a box cut by such a mesh). Walked together, the pieces' tests at a node
+// do not wait on each other.
+void CBSPVolumic::CentresInside(const CVector* centres, int n, float x, std::vector<char>& inside) const
+{
+    inside.assign(n > 0 ? (size_t)n : 0, 0);
+    if (!root || n <= 0) return;
+    const float T = SMALLF * x;
+    // The centres with their numbers, moved between two buffers: a node's range in one is split
+    // into the same range of the other, those in front from its start and those behind from its
+    // end (the ranges of a node's children are its own range's, so no job writes over another's).
+    struct Point {
+        CVector p;
+        int i;
+    };
+    std::vector<Point> buffers[2] = {std::vector<Point>((size_t)n), std::vector<Point>((size_t)n)};
+    for (int i = 0; i < n; i++) buffers[0][(size_t)i] = {centres[i], i};
+    struct Job {
+        const CBSPNode* node;
+        int begin, end, in;
+    };
+    std::vector<Job> jobs;
+    jobs.push_back({root, 0, n, 0});
+    while (!jobs.empty()) {
+        const Job job = jobs.back();
+        jobs.pop_back();
+        const CBSPNode* node = job.node;
+        const Point* from = buffers[job.in].data();
+        if (!node) continue;
+        if (node->kind != 1) {
+            if (node->kind == 3)
+                for (int k = job.begin; k < job.end; k++) inside[(size_t)from[k].i] = 1;
+            continue;
+        }
+        Point* to = buffers[job.in ^ 1].data();
+        int front = job.begin, back = job.end;
+        for (int k = job.begin; k < job.end; k++) {
+            const bool ahead = planeDistance(node, from[k].p) > (double)T;
+            to[ahead ? front++ : --back] = from[k];
+        }
+        if (front > job.begin) jobs.push_back({node->front, job.begin, front, job.in ^ 1});
+        if (job.end > front) jobs.push_back({node->back, front, job.end, job.in ^ 1});
+    }
+}
+
 void CBSPVolumic::ListePlans(CBSPNode* node)
 {
     std::vector<CBSPNode*> stack;

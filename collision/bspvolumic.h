@@ -14,6 +14,7 @@
 #include "mesh/object3d.h"
 
 #include <string>
+#include <vector>
 
 // One node of a solid tree.
 class CBSPNode {
@@ -86,6 +87,9 @@ public:
     bool Inside(CVector& p);
     bool Outside(CVector& p);
     bool FaceInside(CBSPNode* node, CFace* f, float x);
+    // FaceInside's answer from root for each of n face centres, into inside (1 inside): the
+    // centres walk the tree together, each node's plane measured over all that reach it.
+    void CentresInside(const CVector* centres, int n, float x, std::vector<char>& inside) const;
     void ListePlans(CBSPNode* node);
     void Free();
     void FreeNode(CBSPNode* node);
@@ -124,6 +128,9 @@ public:
 private:
     // Replaces the tree by the tree of all of W2's faces (the booleans classify by it).
     void classifyWithWhole(CObject3D* W2, float b);
+    // Whether each face a boolean may keep is inside the tree (the faces of R the cut records and
+    // W1's untouched faces will make, in that order), with tolerance factor c.
+    void classifyAll(const CObject3D* R, const CObject3D* W1, float c, std::vector<char>& inside);
     CBSPNode* chain(const CVector* pts, int n, const CVector& normal, bool pyramid, const CVector& c);
 };
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "mesh/tests/cgalmeshes.h"
 #include "mesh/tests/mesh_fixtures.h"
 #include "mesh/vecops.h"
 
@@ -492,6 +493,68 @@ TEST(Boolean, PiecesAreCutAlongTheFacesOfAnAlmostFlatTop)
     }
     fixtures::destroy(post);
     fixtures::destroy(roofed);
+}
+
+}  // namespace
+
+namespace {
+
+// The booleans classify all their faces in one walk of the tree: each face lands where its own
+// walk from the root (FaceInside) puts it. Trees of libcgal-demo solids, as the booleans build them
+// (coplanar faces grouped, the solid kept or turned inside out), a dense convex one among them,
+// whose tree is a chain as deep as its faces; the faces of the solid itself (centres on its
+// planes) and of a copy of it turned and moved by a tenth of its size, at each tolerance factor.
+TEST(Boolean, FacesClassifiedTogetherLandAsEachAlone)
+{
+    for (const char* name : {"ellipe0.003", "elephant", "knot1", "couplingdown"}) {
+        SCOPED_TRACE(name);
+        CObject3D* solid = cgalmesh::Load(name);
+        ASSERT_NE(solid, nullptr);
+        CVector mn, mx;
+        StokBox(solid, mn, mx);
+        CObject3D* other = cgalmesh::Load(name);
+        other->Coo.Init((mx.x - mn.x) / 10, (mx.y - mn.y) / 10, (mx.z - mn.z) / 10);
+        other->Rot.Init(17, 29, 41);
+        for (CObject3D* o : {solid, other}) {
+            o->CalculateNormals(-1);
+            o->Calculate();
+        }
+        for (float b : {1.0f, -1.0f}) {
+            CBSPVolumic t;
+            t.Coplanar = true;
+            for (int j = 0; j < solid->nFaces; j++) solid->Faces[j].tag = 0;
+            t.Build(solid, b, t.Tolerance);
+            ASSERT_NE(t.root, nullptr);
+            for (CObject3D* o : {solid, other}) {
+                std::vector<CVector> centres;
+                for (int j = 0; j < o->nFaces; j++) {
+                    const CFace& f = o->Faces[j];
+                    centres.push_back(vscale(vadd(vadd(f.vp[0]->Calc, f.vp[1]->Calc), f.vp[2]->Calc), 0.33333334f));
+                }
+                for (float c : {1.0f, -1.0f, 0.0f}) {
+                    SCOPED_TRACE(::testing::Message() << "b " << b << ", c " << c << (o == solid ? ", own faces" : ", moved copy"));
+                    std::vector<char> inside;
+                    t.CentresInside(centres.data(), (int)centres.size(), c, inside);
+                    ASSERT_EQ(inside.size(), centres.size());
+                    int differ = 0, in = 0;
+                    for (int j = 0; j < o->nFaces; j++) {
+                        const bool alone = t.FaceInside(t.root, &o->Faces[j], c);
+                        differ += alone != (inside[(size_t)j] != 0);
+                        in += alone;
+                    }
+                    EXPECT_EQ(differ, 0);
+                    // The moved copy's faces reach inside and outside leaves (the solid's own lie on
+                    // its planes: all behind them at c 1, all in front at c -1).
+                    if (o == other) {
+                        EXPECT_GT(in, 0);
+                        EXPECT_LT(in, o->nFaces);
+                    }
+                }
+            }
+        }
+        cgalmesh::Release(other);
+        cgalmesh::Release(solid);
+    }
 }
 
 }  // namespace
