@@ -1157,6 +1157,25 @@ struct FaceHead {
     int tag;
 };
 
+// A vertex record's bytes as the grouping compares them with the first record's: three 32-byte
+// units (bytes 0 to 96) and the last 16 bytes (92 to 108), by the compiler's vector operations,
+// which take AVX2's registers in the grouping made for it and pairs of SSE2's elsewhere.
+typedef long long Units32 __attribute__((vector_size(32)));
+typedef long long Units16 __attribute__((vector_size(16)));
+typedef long long Units32Unaligned __attribute__((vector_size(32), aligned(1), may_alias));
+typedef long long Units16Unaligned __attribute__((vector_size(16), aligned(1), may_alias));
+static_assert(sizeof(CVertex) == 108, "a vertex record is 108 bytes: three 32-byte units and 12 bytes");
+struct RecordUnits {
+    Units32 u[3];
+    Units16 last;
+};
+inline __attribute__((always_inline)) void unitsOf(const CVertex& x, RecordUnits& r)
+{
+    const char* c = reinterpret_cast<const char*>(&x);
+    for (int k = 0; k < 3; k++) r.u[k] = *reinterpret_cast<const Units32Unaligned*>(c + 32 * k);
+    r.last = *reinterpret_cast<const Units16Unaligned*>(c + sizeof(CVertex) - 16);
+}
+
 // Face record f's fields with corners v0, v1 and v2 into `to`, in whole units stored past the
 // caches (the writer reads them much later).
 inline void storeFields(FaceFields* to, const CFace& f, int v0, int v1, int v2, const TailMask& mask)
@@ -1391,6 +1410,12 @@ public:
     int shortUntil = 0;
     __m128i sharedTail[3] = {};
     int kept = 0;
+    // When byBits found every group's first record the same as the input's first but its position,
+    // normal and mapping (and no mapping coordinate not a number): the input's first record, and
+    // the survivors' mappings beside their positions, from which their records are made (the
+    // records are not read again). Null else.
+    const CVertex* sharedRest = nullptr;
+    Room<CVector2> maps;
 
     // Whether tolerances a and b take the weld by groups of equal bits (byBits).
     static bool byBitsTolerances(float a, float b) { return a * a > 0.0f && (b < 0.0f || b * b > 0.0f) && std::isfinite(a); }
@@ -1887,6 +1912,33 @@ private:
         __m128i head;
         uint32_t second, tag;
     };
+    // The grouping's comparison of each new group's record (the survivor's, when it survives) with
+    // the first, as it makes the group (the record, read for its key a little before, is still in
+    // the first-level cache): the first's units, the bits in which some such record differs from
+    // them (its xors or-ed), and the mapping coordinates' lanes where one's is not a number (it
+    // compares as 0, so that the group's mapping is not its record's bits).
+    struct RestScan {
+        RecordUnits first, differ;
+        __m128 nanMaps;
+    };
+    // Whether the scan found the groups' records the same but for their positions, normals and
+    // mappings.
+    static bool restShared(const RestScan& scan)
+    {
+        if (_mm_movemask_ps(scan.nanMaps) != 0) return false;
+        unsigned char d[112];
+        std::memcpy(d, &scan.differ.u, 96);
+        std::memcpy(d + 96, &scan.differ.last, 16);
+        const auto within = [](size_t at, size_t field, size_t bytes) { return at >= field && at < field + bytes; };
+        for (size_t k = 0; k < sizeof d; k++) {
+            const size_t at = k < 96 ? k : k - (sizeof d - sizeof(CVertex));  // the last unit: bytes 92 to 108
+            const bool made = within(at, offsetof(CVertex, Stok), sizeof(CVector)) ||
+                              within(at, offsetof(CVertex, Norm), sizeof(CVector)) ||
+                              within(at, offsetof(CVertex, Map), sizeof(CVector2));
+            if (!made && d[k]) return false;
+        }
+        return true;
+    }
     // The groups' table's slots, two kinds: one that holds the bits themselves (32 bytes: a
     // look-up reads one slot), for a table that the second-level cache holds; and one of 8 bytes,
     // the tag above the id + 1, whose look-up compares the bits in the group's record (which the
@@ -2017,12 +2069,14 @@ private:
     // fetches of the records came in bursts that waited on each other, and the look-ups left the
     // memory idle (the grouping of the spheres' soups of 50,000 to 200,000 faces took 1.1 to 1.2
     // times as long).
-    template <class Hash, class Slot>
+    template <class Hash, bool SCAN, class Slot>
     static inline __attribute__((always_inline)) void groupBody(const CVertex* X, int i0, int i1, int* gid,
                                                                 Group* groups, BitsTable<Slot>& table, int& made,
-                                                                FirstBounds& bounds, int& notFinite)
+                                                                FirstBounds& bounds, int& notFinite, RestScan& rest)
     {
         using Key = BitsKey;
+        // In registers for the chunk.
+        RestScan scan = rest;
         const __m128 three = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
         int next = made;
         Slot* slots = table.s;
@@ -2047,6 +2101,14 @@ private:
                 if (g >= 0) break;
             }
             if (g < 0) {
+                if (SCAN) {  // (RestScan)
+                    const __m128 raw = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&X[i].Map)));
+                    scan.nanMaps = _mm_or_ps(scan.nanMaps, _mm_cmpunord_ps(raw, raw));
+                    RecordUnits u;
+                    unitsOf(X[i], u);
+                    for (int k = 0; k < 3; k++) scan.differ.u[k] |= u.u[k] ^ scan.first.u[k];
+                    scan.differ.last |= u.last ^ scan.first.last;
+                }
                 g = next++;
                 Group& q = groups[g];
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(&q.p), key.head);
@@ -2078,36 +2140,37 @@ private:
             if (i + KEYS_AHEAD < i1) recordKey<Hash>(X[i + KEYS_AHEAD], key, slots, mask);
         }
         made = next;
+        rest = scan;
     }
-    template <class Slot>
+    template <class Slot, bool SCAN>
     static __attribute__((noinline)) void groupRecords(const CVertex* X, int i0, int i1, int* gid, Group* groups,
                                                        BitsTable<Slot>& table, int& made, FirstBounds& bounds,
-                                                       int& notFinite)
+                                                       int& notFinite, RestScan& rest)
     {
-        groupBody<MultiplyHash>(X, i0, i1, gid, groups, table, made, bounds, notFinite);
+        groupBody<MultiplyHash, SCAN>(X, i0, i1, gid, groups, table, made, bounds, notFinite, rest);
     }
-    template <class Slot>
+    template <class Slot, bool SCAN>
     static __attribute__((noinline, target("avx2"))) void groupRecordsWide(const CVertex* X, int i0, int i1, int* gid,
                                                                           Group* groups, BitsTable<Slot>& table,
                                                                           int& made, FirstBounds& bounds,
-                                                                          int& notFinite)
+                                                                          int& notFinite, RestScan& rest)
     {
-        groupBody<CrcHash>(X, i0, i1, gid, groups, table, made, bounds, notFinite);
+        groupBody<CrcHash, SCAN>(X, i0, i1, gid, groups, table, made, bounds, notFinite, rest);
     }
     // Records [0, nv) of X grouped (groupRecords) through a table of Slot with `slots` slots taken
-    // from room, the stop asked between chunks.
-    template <class Slot>
+    // from room, the stop asked between chunks; with SCAN, compared with the first record into rest.
+    template <class Slot, bool SCAN>
     static void groupAll(const CVertex* X, int nv, size_t slots, int* gid, Group* groups, int& made,
-                         FirstBounds& bounds, int& notFinite, Scratch& room, const Team& team)
+                         FirstBounds& bounds, int& notFinite, RestScan& rest, Scratch& room, const Team& team)
     {
         BitsTable<Slot> table;
         table.s = room.take<Slot>(slots);
         table.mask = slots - 1;
         std::memset(static_cast<void*>(table.s), 0, slots * sizeof(Slot));
-        const auto group = AVX2_PROCESSOR && WELD_WIDE_WRITER ? groupRecordsWide<Slot> : groupRecords<Slot>;
+        const auto group = AVX2_PROCESSOR && WELD_WIDE_WRITER ? groupRecordsWide<Slot, SCAN> : groupRecords<Slot, SCAN>;
         for (int i0 = 0; i0 < nv; i0 += Team::POLL) {
             if (team.stopAt((size_t)i0)) throw WeldCancelled{};
-            group(X, i0, std::min(nv, i0 + Team::POLL), gid, groups, table, made, bounds, notFinite);
+            group(X, i0, std::min(nv, i0 + Team::POLL), gid, groups, table, made, bounds, notFinite, rest);
         }
     }
 
@@ -2123,8 +2186,9 @@ public:
     // by vertex is made. At tolerances byBitsTolerances takes, on one thread (the room taken after
     // the caller's mark is the caller's to give back). Returns 1 when made, 0 when the tolerance
     // gives no useful grid for the positions (as run()'s false), -1 when a face is selected (tag2),
-    // found as the faces are read: nothing of use is made then.
-    int byBits(const CObject3D* o, float a, float b, SortedView& s, Team& team, Scratch& room)
+    // found as the faces are read: nothing of use is made then. With `records`, the survivors'
+    // records are to be written from the input's (writeInOrder): sharedRest is then looked for.
+    int byBits(const CObject3D* o, float a, float b, SortedView& s, Team& team, Scratch& room, bool records)
     {
         const int nv = o->nVertices, nf = o->nFaces;
         a2 = a * a;
@@ -2157,12 +2221,25 @@ public:
         FirstBounds bounds{up, down, up, down};
         int notFinite = 0;  // the records whose positions are not finite
         made = 0;
+        // The groups' records compared with the first beyond a few MB of records, where the
+        // survivors' pass then reads them again from memory (below, they are still in the caches,
+        // and the comparisons cost more than they save). A table of wide slots holds fewer records
+        // than that.
+        const bool scanned = records && (size_t)nv * sizeof(CVertex) > ((size_t)4 << 20);
+        RestScan scan{};
+        unitsOf(o->Vertices[0], scan.first);
+        scan.nanMaps = _mm_setzero_ps();
         // Wide slots while their table takes at most 512 KB, which the second-level cache holds.
         if (slots * sizeof(WideSlot) <= ((size_t)512 << 10))
-            groupAll<WideSlot>(o->Vertices, nv, slots, gid, groups, made, bounds, notFinite, room, team);
+            groupAll<WideSlot, false>(o->Vertices, nv, slots, gid, groups, made, bounds, notFinite, scan, room, team);
+        else if (scanned)
+            groupAll<NarrowSlot, true>(o->Vertices, nv, slots * 2, gid, groups, made, bounds, notFinite, scan, room,
+                                       team);
         else
-            groupAll<NarrowSlot>(o->Vertices, nv, slots * 2, gid, groups, made, bounds, notFinite, room, team);
+            groupAll<NarrowSlot, false>(o->Vertices, nv, slots * 2, gid, groups, made, bounds, notFinite, scan, room,
+                                        team);
         team.check();
+        sharedRest = scanned && restShared(scan) ? &o->Vertices[0] : nullptr;
         const int finite = nv - notFinite;  // the records whose positions are finite
         room.rewind(passRoom);
         team.check();
@@ -2206,6 +2283,7 @@ public:
         number[made] = -1;
         survivors = Room<int>(room, (size_t)made);
         positions = Room<CVector>(room, (size_t)made + 1);  // one more: TriangleFaceNormals reads past the last
+        if (sharedRest) maps = Room<CVector2>(room, (size_t)made);
         fields = room.take<FaceFields>((size_t)nf);
         heads = room.take<FaceHead>((size_t)nf);
         std::vector<int> byMember;  // the faces with a corner numbered by member (-2 first)
@@ -2436,6 +2514,7 @@ private:
             number[g] = k;
             survivors[(size_t)k] = groups[g].head;
             positions[(size_t)k] = groups[g].p;
+            if (sharedRest) maps[(size_t)k] = groups[g].m;
         }
     }
 
@@ -2681,19 +2760,46 @@ constexpr int SURVIVORS_AHEAD = 48;
 
 // The survivors' records into V after the face writer, each normal its sum (four floats a
 // survivor) divided by the sum's length when that is above 0, written once, whole, past the
-// caches. A function of its own: inlined in the face writer, it moved the writer's registers.
+// caches. With `rest` (the records all the same but their positions, normals and mappings: this
+// one's), each record is made from it and the survivor's position and mapping (positions, maps,
+// in order) rather than read again from its input record, which lies apart in the sorted order.
+// A function of its own: inlined in the face writer, it moved the writer's registers.
 __attribute__((noinline)) void writeSurvivors(CVertex* V, const CObject3D* o, const int* survivor, const float* sums,
-                                              int kept, const Team& team)
+                                              int kept, const CVertex* rest, const CVector* positions,
+                                              const CVector2* maps, const Team& team)
 {
     static_assert(sizeof(CVertex) == 6 * 16 + 12 && offsetof(CVertex, Norm) == 2 * 16 + 4,
                   "a vertex record is six 16-byte units and three lanes, its normal the third unit's last three");
+    static_assert(offsetof(CVertex, Stok) == 0 && offsetof(CVertex, Map) == 3 * 16 + 12,
+                  "the position is the first unit's first three lanes, the mapping the fourth unit's last lane and "
+                  "the fifth's first");
+    // rest's units, its position and mapping lanes 0.
+    __m128i shared[7] = {};
+    if (rest) {
+        const char* from = reinterpret_cast<const char*>(rest);
+        for (int k = 0; k < 6; k++) shared[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from) + k);
+        shared[6] = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + sizeof(CVertex) - 16)), 4);
+        shared[0] = _mm_and_si128(shared[0], _mm_setr_epi32(0, 0, 0, -1));
+        shared[3] = _mm_and_si128(shared[3], _mm_setr_epi32(-1, -1, -1, 0));
+        shared[4] = _mm_and_si128(shared[4], _mm_setr_epi32(0, -1, -1, -1));
+    }
     // Survivor v's record in registers: its input record's 27 lanes (six units and three lanes,
     // the fourth 0), its normal (x, y, z, 0) in the third unit's last three.
     auto record = [&](int v, __m128 normal, __m128i u[7]) {
-        if (v + SURVIVORS_AHEAD < kept) fetchLines(&o->Vertices[survivor[v + SURVIVORS_AHEAD]], sizeof(CVertex));
-        const char* from = reinterpret_cast<const char*>(&o->Vertices[survivor[v]]);
-        for (int k = 0; k < 6; k++) u[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from) + k);
-        u[6] = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + sizeof(CVertex) - 16)), 4);
+        if (rest) {
+            for (int k = 0; k < 7; k++) u[k] = shared[k];
+            // 16 bytes from the position: positions holds one more than the survivors.
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&positions[v]));
+            const __m128i m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&maps[v]));
+            u[0] = _mm_or_si128(u[0], _mm_and_si128(p, _mm_setr_epi32(-1, -1, -1, 0)));
+            u[3] = _mm_or_si128(u[3], _mm_slli_si128(m, 12));
+            u[4] = _mm_or_si128(u[4], _mm_srli_si128(m, 4));
+        } else {
+            if (v + SURVIVORS_AHEAD < kept) fetchLines(&o->Vertices[survivor[v + SURVIVORS_AHEAD]], sizeof(CVertex));
+            const char* from = reinterpret_cast<const char*>(&o->Vertices[survivor[v]]);
+            for (int k = 0; k < 6; k++) u[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from) + k);
+            u[6] = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + sizeof(CVertex) - 16)), 4);
+        }
         const __m128 lanes = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(normal), 4));  // 0, x, y, z
         u[2] = _mm_castps_si128(_mm_move_ss(lanes, _mm_castsi128_ps(u[2])));
     };
@@ -2923,7 +3029,7 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
     team.check();
     // The survivors the same way, each normal its sum divided by the sum's length when that is
     // above 0 (TriangleNormals' operations, in its order).
-    writeSurvivors(V, o, w.survivors.p, sums, kept, team);
+    writeSurvivors(V, o, w.survivors.p, sums, kept, w.sharedRest, positions, w.maps.p, team);
     // The stores past the caches are seen by the caller's reads after.
     _mm_sfence();
     return nf;
@@ -3057,7 +3163,7 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
     if (workers == 1 && normalsHere && InOrderWeld::byBitsTolerances(a, b) && !someSelected(o)) {
         const size_t before = room.mark();
         InOrderWeld bits;
-        const int made = bits.byBits(o, a, b, s, team, room);
+        const int made = bits.byBits(o, a, b, s, team, room, true);
         if (made > 0) {
             MadeObject result(new CObject3D);
             CObject3D* r = result.get();
@@ -3987,7 +4093,7 @@ int ConvertLinearInto(CObject3D* o, float a, float b, bool (*stop)(), WeldReceiv
         Scratch room;
         SortedView s;
         InOrderWeld bits;
-        if (bits.byBits(o, a, b, s, team, room) <= 0) return -1;
+        if (bits.byBits(o, a, b, s, team, room, false) <= 0) return -1;
         if (!to.room(bits.kept, o->nFaces)) return 0;
         return handOn(o, s, bits, team, to);
     } catch (const WeldCancelled&) {

@@ -1022,6 +1022,98 @@ TEST(Welding, SoupFacesOfSharedFieldsWeldAloneAsOnThreads)
     release(bare);
 }
 
+// Face soups of meshes whose vertices carry the same values but their positions and mappings weld
+// on the calling thread alone exactly as on three threads (which copy every survivor's record),
+// below and above the size from which the grouping compares the records with the first (whose
+// values the survivors' records then take when they all share them), and the reduction's weld
+// hands on what the records hold: as they are, with values shared by every vertex (and normals of
+// their own, which the weld makes anew), and with the copies of the first vertex or of one further
+// on given a value of their own in each unit of the record, or a mapping that is not a number.
+TEST(Welding, SoupVerticesOfSharedValuesWeldAloneAsOnThreads)
+{
+    const WeldSettingsKept restore;
+    // change() made to every record, or (at >= 0) to the copies of record at * nVertices / 8 (its
+    // position and mapping), the one among them that survives included.
+    const struct Case {
+        const char* what;
+        int at;
+        void (*change)(CVertex&, int);
+    } cases[] = {
+        {"positions and mappings only", -1, [](CVertex&, int) {}},
+        {"shared vertex values", -1,
+         [](CVertex& v, int i) {
+             v.Stok2.Init(1, 2, 3);
+             v.Calc.Init(4, 5, 6);
+             v.Norm.Init((float)i, 1, 0);  // made anew
+             v.NormCalc.Init(7, 8, 9);
+             v.Diffuse.Init(0.25f, 0.5f, 0.75f, 1);
+             for (int k = 0; k < 4; k++) v.Index[k] = (unsigned short)(k + 1);
+             v.tag = 3;
+             v.tag2 = 4;
+             v.group = 5;
+             v.coef = 0.5f;
+         }},
+        {"the first vertex's colour", 0, [](CVertex& v, int) { v.Diffuse.Init(1, 0, 0, 1); }},
+        {"a later vertex's second position", 4, [](CVertex& v, int) { v.Stok2.x = 1; }},
+        {"a later vertex's world position", 3, [](CVertex& v, int) { v.Calc.y = 1; }},
+        {"a later vertex's world normal", 2, [](CVertex& v, int) { v.NormCalc.z = 1; }},
+        {"a later vertex's colour", 5, [](CVertex& v, int) { v.Diffuse.a = 1; }},
+        {"a later vertex's bone index", 6, [](CVertex& v, int) { v.Index[3] = 1; }},
+        {"a later vertex's mark", 7, [](CVertex& v, int) { v.tag2 = 1; }},
+        {"a later vertex's coef", 7, [](CVertex& v, int) { v.coef = 1; }},
+        {"a mapping not a number", 1, [](CVertex& v, int) { v.Map.y = std::numeric_limits<float>::quiet_NaN(); }},
+    };
+    for (const char* name : {"elephant", "armadillo"}) {
+        CObject3D* e = cgalmesh::Load(name);
+        ASSERT_NE(e, nullptr) << name;
+        CObject3D* bare = new CObject3D;
+        bare->Init(e->nFaces * 3, e->nFaces);
+        std::memset(static_cast<void*>(bare->Vertices), 0, sizeof(CVertex) * (size_t)bare->nVertices);
+        std::memset(static_cast<void*>(bare->Faces), 0, sizeof(CFace) * (size_t)bare->nFaces);
+        for (int j = 0; j < e->nFaces; j++) {
+            const CFace& f = e->Faces[j];
+            const int v[3] = {f.v0, f.v1, f.v2};
+            for (int k = 0; k < 3; k++) {
+                CVertex& d = bare->Vertices[3 * j + k];
+                d.Stok = e->Vertices[v[k]].Stok;
+                d.Map.Init(std::floor(d.Stok.x * 4) * 0.25f, 0.5f);
+            }
+            bare->Faces[j].Init(3 * j, 3 * j + 1, 3 * j + 2);
+        }
+        cgalmesh::Release(e);
+        for (const Case& c : cases) {
+            const std::string what = std::string(name) + ", " + c.what;
+            CObject3D* o = bare->Duplicate2();
+            const CVertex of = o->Vertices[c.at < 0 ? 0 : c.at * o->nVertices / 8];
+            for (int i = 0; i < o->nVertices; i++) {
+                CVertex& v = o->Vertices[i];
+                if (c.at < 0 || (std::memcmp(&v.Stok, &of.Stok, sizeof v.Stok) == 0 &&
+                                 std::memcmp(&v.Map, &of.Map, sizeof v.Map) == 0))
+                    c.change(v, i);
+            }
+            o->SetFaces();
+            CObject3D* w[3] = {};
+            const int workers[3] = {3, 1, 1};
+            for (int k = 0; k < 3; k++) {
+                WELD_WORKERS = workers[k];
+                WELD_WIDE_WRITER = k != 2;
+                w[k] = ConvertLinear(o, SMALLF, SMALLF2, 1);
+            }
+            ASSERT_NE(w[0], nullptr) << what;
+            EXPECT_LT(w[0]->nVertices, o->nVertices / 4) << what;
+            for (int k = 1; k < 3; k++) expectSameRecords(w[k], w[0], what + (k == 2 ? ", four lanes" : ""));
+            HandedOn h;
+            EXPECT_EQ(ConvertLinearInto(o, SMALLF, SMALLF2, nullptr, h), w[1]->nFaces) << what;
+            expectHandedOn(h, w[1], what + ", handed on");
+            for (CObject3D* x : w) release(x);
+            release(o);
+            if (HasFatalFailure()) break;
+        }
+        release(bare);
+        if (HasFatalFailure()) break;
+    }
+}
+
 // A soup of 131,073 vertices at random positions and mappings, none within the tolerances of
 // another, welded on the calling thread: the grouping's 32-bit tags of some of them meet (about two
 // pairs expected; five and two in this draw with the two hashes), and no vertex merges, where a
