@@ -201,6 +201,8 @@ void smooth(CObject3D* R)
 
 CObject3D* level(CObject3D* S, bool nine)
 {
+    // A cancel that stands already leaves the source in its order.
+    if (cancelled()) return nullptr;
     S->ReorderY();
     if (cancelled()) return nullptr;
     EDGELIST_Init(S, S->nFaces > 0x2aaaaaaa ? 0x7ffffffe : 3 * S->nFaces);
@@ -268,6 +270,7 @@ CObject3D* level(CObject3D* S, bool nine)
 
 CObject3D* subdivideSelection(CObject3D* s, bool nine)
 {
+    if (cancelled()) return nullptr;  // before the face tags change
     int marked = 0;
     for (int j = 0; j < s->nFaces; j++)
         if (s->Faces[j].tag2) marked++;

@@ -11,9 +11,10 @@ class CObject3D;
 // longer than sqrt(SMALLF)), 0 on the others. The result carries the source's name, placement,
 // reflection planes, first 16 attributes, kind words, vertex-buffer flag and mode, no morph keys;
 // its vertex selection marks tell interior (1) from border (0) vertices. A source without any
-// kept face gives an object without vertices or faces. Null (the source as it was, but for the
-// reordering and the face tags) when a cancel is requested (COMMAND_CANCEL, core/messages.h),
-// which the subdivision polls between its stages and every 4,096 faces.
+// kept face gives an object without vertices or faces. Null when a cancel is requested
+// (COMMAND_CANCEL, core/messages.h), which the subdivision polls before it starts (the source then
+// as it was), between its stages and every 4,096 faces (the source then reordered, its face tags
+// set).
 CObject3D* levelnurbs(CObject3D* source);
 CObject3D* levelnurbslow(CObject3D* source);
 // The selected faces (tag2 1) subdivided and appended, unwelded, after the unselected ones (the

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -255,20 +256,31 @@ using meshcommandtests::Ball;
 using meshcommandtests::Owned;
 using meshcommandtests::SoundObject;
 
-// The subdivision leaves by its failure path when a cancel stands, and the source stays whole.
+// The subdivision leaves by its failure path when a cancel stands, and the source stays whole, in
+// its order: a small sphere, and the archive's elephant, large enough to be reordered before the
+// subdivision.
 TEST(SubdivisionCancel, NullAndTheSourceKept)
 {
-    for (auto level : {nurbs, nurbslow}) {
-        Owned o(Ball(1, 8));
-        const int faces = o->nFaces, vertices = o->nVertices;
-        COMMAND_CANCEL = true;
-        CObject3D* r = level(o.o);
-        COMMAND_CANCEL = false;
-        EXPECT_EQ(r, nullptr);
-        EXPECT_EQ(o->nFaces, faces);
-        EXPECT_EQ(o->nVertices, vertices);
-        EXPECT_TRUE(SoundObject(o.o));
-    }
+    for (auto level : {nurbs, nurbslow})
+        for (bool large : {false, true}) {
+            Owned o(large ? cgalmesh::Load("elephant") : Ball(1, 8));
+            ASSERT_NE(o.o, nullptr);
+            Owned was(o->Duplicate2());
+            COMMAND_CANCEL = true;
+            CObject3D* r = level(o.o);
+            COMMAND_CANCEL = false;
+            EXPECT_EQ(r, nullptr);
+            ASSERT_EQ(o->nFaces, was->nFaces);
+            ASSERT_EQ(o->nVertices, was->nVertices);
+            EXPECT_TRUE(SoundObject(o.o));
+            int moved = 0;
+            for (int v = 0; v < o->nVertices; v++) moved += std::memcmp(&o->Vertices[v].Stok, &was->Vertices[v].Stok, sizeof(CVector)) != 0;
+            for (int f = 0; f < o->nFaces; f++) {
+                const CFace &a = o->Faces[f], &b = was->Faces[f];
+                moved += a.v0 != b.v0 || a.v1 != b.v1 || a.v2 != b.v2 || a.tag != b.tag || a.tag2 != b.tag2;
+            }
+            EXPECT_EQ(moved, 0) << large;
+        }
 }
 
 }  // namespace
