@@ -157,6 +157,7 @@ TEST_P(MeshSweep, EveryMeshStaysSound)
     int ran = 0, changed = 0;
     for (const std::string& name : cgalmesh::AllNames()) {
         SCOPED_TRACE(name);
+        if (cgalmesh::SANITIZED && cgalmesh::MoreFacesThan(name, 3000)) continue;
         // A command may leave a mode on (an extrusion turns the vertex selection on).
         Clear();
         modes();

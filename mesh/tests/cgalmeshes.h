@@ -151,6 +151,20 @@ inline CObject3D* Load(const std::string& name)
     return dir.empty() ? nullptr : LoadFrom(dir, name);
 }
 
+// The polygon count of the OFF file FOLDER + NAME + ".off" as its header gives it, without reading
+// the rest; -1 when the header cannot be read.
+int PolygonsFrom(const std::string& folder, const std::string& name);
+
+// Whether the mesh NAME has more than `faces` triangles, known from its header alone (each polygon
+// gives at least one): a sweep that leaves the large meshes to the release build skips them
+// without reading them (under the sanitizers the reading of the archive's largest meshes took most
+// of such a sweep's time). False when that needs the mesh itself.
+inline bool MoreFacesThan(const std::string& name, int faces)
+{
+    const std::string& dir = Folder();
+    return !dir.empty() && PolygonsFrom(dir, name) > faces;
+}
+
 // Frees a mesh of Load (it has no physics trees).
 void Release(CObject3D* o);
 

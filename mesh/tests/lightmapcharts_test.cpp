@@ -110,6 +110,7 @@ TEST_P(ArchiveQuarter, WorldChartsOfTheArchive)
     for (size_t m = (size_t)GetParam(); m < names.size(); m += 4) {
         const std::string& name = names[m];
         SCOPED_TRACE(name);
+        if (cgalmesh::SANITIZED && cgalmesh::MoreFacesThan(name, 20000)) continue;
         CObject3D* o = cgalmesh::Load(name);
         ASSERT_NE(o, nullptr);
         if (cgalmesh::SANITIZED && o->nFaces > 20000) {

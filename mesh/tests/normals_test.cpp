@@ -136,6 +136,7 @@ TEST(Normals, TriangleArraysGiveTheObjectPassNormals)
     for (size_t m = 0; m <= names.size(); m++) {
         const std::string name = m < names.size() ? names[m] : "elephant";
         SCOPED_TRACE(name);
+        if (cgalmesh::SANITIZED && cgalmesh::MoreFacesThan(name, 20000)) continue;
         CObject3D* o = cgalmesh::Load(name);
         ASSERT_NE(o, nullptr);
         if (cgalmesh::SANITIZED && o->nFaces > 20000) {

@@ -38,6 +38,7 @@ TEST(OptimizeReal, EveryMeshKeepsSoundFacesOutlineAndVolume)
 {
     for (const std::string& name : cgalmesh::AllNames()) {
         SCOPED_TRACE(name);
+        if (cgalmesh::SANITIZED && cgalmesh::MoreFacesThan(name, 3000)) continue;
         CObject3D* o = cgalmesh::Load(name);
         ASSERT_NE(o, nullptr);
         if (cgalmesh::SANITIZED && o->nFaces > 3000) {

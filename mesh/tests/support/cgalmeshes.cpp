@@ -3,6 +3,7 @@
 // sources unoptimised, and these loops over whole meshes took most of some tests' time there.
 #include "mesh/tests/cgalmeshes.h"
 
+#include <climits>
 #include <map>
 #include <mutex>
 
@@ -341,6 +342,29 @@ static bool readMesh(const std::string& dir, const std::string& name, std::vecto
         for (int k = 1; k + 1 < n; k++) tris.insert(tris.end(), {c[0], c[(size_t)k + 1], c[(size_t)k]});
     }
     return true;
+}
+
+int PolygonsFrom(const std::string& dir, const std::string& name)
+{
+    std::ifstream in(dir + name + ".off", std::ios::binary);
+    std::string line;
+    bool seenOff = false;
+    while (std::getline(in, line)) {
+        // The significant part of the line, as readMesh takes it.
+        line = line.substr(0, line.find('#'));
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        if (!seenOff) {
+            const size_t off = line.find("OFF");
+            if (off == std::string::npos) return -1;
+            seenOff = true;
+            line = line.substr(off + 3);
+            if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        }
+        long vertices = 0, polygons = -1;
+        if (std::sscanf(line.c_str(), "%ld %ld", &vertices, &polygons) != 2 || polygons < 0 || polygons > INT_MAX) return -1;
+        return (int)polygons;
+    }
+    return -1;
 }
 
 // A mesh as read once (points, triangles, and whether they wind inwards): the sweeps load every
