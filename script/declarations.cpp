@@ -625,6 +625,7 @@ void RSScript::rs_function_get_def(VirtualTextFile* file, Fonction* f) {
                     c.text = (char*)calloc((size_t)n, 1);
                     c.length = n;
                     c.dim2 = 0;
+                    c.fixedText = 1;
                 }
                 kind = 1;
             } else free(nm);

@@ -252,6 +252,8 @@ void Fonction::VARSCOPY(Variable* dst, const Variable* src) {
         memcpy(dst->floatData, src->floatData, (size_t)n * 4);
     else if (src->type == VAR_BLOCK && dst->intData && src->intData && src->length > 0)
         memcpy(dst->intData, src->intData, (size_t)src->length);
+    else if (src->type == VAR_STRING && src->fixedText && dst->fixedText && dst->text && src->text && src->length > 0)
+        memcpy(dst->text, src->text, (size_t)(src->length < dst->length ? src->length : dst->length));
 }
 
 void Fonction::DUPLICATEVARS(Variable* dst, const Variable* src) {
@@ -273,6 +275,9 @@ void Fonction::DUPLICATEVARS(Variable* dst, const Variable* src) {
     else if (src->type == VAR_BLOCK && src->length > 0) {
         dst->intData = (int32_t*)calloc((size_t)src->length, 1);
         dst->floatData = (float*)dst->intData;
+    } else if (src->type == VAR_STRING && src->fixedText && src->text && src->length > 0) {
+        dst->text = (char*)calloc((size_t)src->length, 1);
+        dst->fixedText = 1;
     }
 }
 

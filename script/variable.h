@@ -40,6 +40,9 @@ public:
     uint8_t ownsData = 1;      // intData/floatData freed with the record
     uint8_t textByReference = 0;
     uint16_t initialised = 0;
+    // 1 for a char array: its text is a buffer of `length` bytes of its own, made at the
+    // declaration (a call's frame keeps a copy of it, as of an int array).
+    uint8_t fixedText = 0;
 
     // Frees the contents (name and initialData included) and resets the pointers.
     void release();
