@@ -12,6 +12,7 @@
 #include "editor/macrolog.h"
 #include "editor/meshediting.h"
 #include "editor/messages.h"
+#include "editor/undo.h"
 #include "mesh/object3d.h"
 #include "modelling/genparams.h"
 #include "modelling/groups.h"
@@ -97,7 +98,8 @@ void subdivision(int id, int)
 {
     busy();
     CObject3D* (*level)(CObject3D*) = id == 57011 ? nurbs : nurbslow;
-    const int at = ScriptEdit_Log.count - 1;
+    // The line the frame recorded with the command's record (none when the log had no room).
+    const int at = nb_Undo > 0 && Undo[0].type == id ? Undo[0].log_count : -1;
     InitProgressBar("NURBS");
     if (TOGGLE_SELECTION) {
         int n = 0;

@@ -222,6 +222,19 @@ TEST_F(ThicknessCommands, Subdivision)
     EXPECT_EQ(logged("NURBSLOW"), 0);
     run(40086);
     for (int i = 0; i < 4; i++) EXPECT_EQ(world(i)->nFaces, faces) << i;
+
+    // The log without room for the command's line: the line before it, an older command's, stays.
+    ScriptEditClear();
+    while (ScriptEditAppend("NURBSLOW")) {
+    }
+    const int lines = ScriptEdit_Log.count;
+    CObject3D* first = world(0);
+    CancelAtProgressCall = 3;
+    run(57013);
+    EXPECT_TRUE(LastCommandCancelled);
+    EXPECT_NE(world(0), first);
+    ASSERT_EQ(ScriptEdit_Log.count, lines);
+    EXPECT_STREQ(ScriptEdit_Log.lines[lines - 1], "NURBSLOW");
 }
 
 // The subdivision and the thickness of scans on the closed meshes of the archive: sound objects
