@@ -573,6 +573,7 @@ public:
         if (nv > 0) near.Build(&o->Vertices[0].Stok, sizeof(CVertex), nv, radius, 16.0);
         pinned.assign((size_t)nv, 0);
         copyRun.assign((size_t)nv, {-1, -1});
+        markBorder();
     }
     // Points that an outline keeps, or that faces staying as they were have: every outline
     // through one of them (or a copy) keeps it from then on. Answers whether a point was pinned
@@ -596,7 +597,8 @@ public:
         marked.clear();
         for (CElement<CFigure>* e = list.first; e; e = e->next)
             for (CElement<int>* p = e->data.List.first; p; p = p->next)
-                if (p->data >= 0 && p->data < (int)keep.size() && (pinned[(size_t)p->data] || seamCorner(p->data, N))) {
+                if (p->data >= 0 && p->data < (int)keep.size() &&
+                    (pinned[(size_t)p->data] || borderTurn(e->data, p) || seamCorner(p->data, N))) {
                     // A pinned point stays even beside a point closer than the short-edge
                     // tolerance: the faces kept beyond the outline have it.
                     keep[(size_t)p->data] = pinned[(size_t)p->data] ? 2 : 1;
@@ -636,6 +638,76 @@ private:
     std::vector<CVector> planes;
     PointHash near;
     float radius = 0;
+
+    // The points on the object's open border: an edge (by position) that no face runs the other
+    // way. Beyond such a border lies another object (a boolean's other half, cut along the same
+    // seam), whose faces keep the seam's points as they are: a point dropped here where the seam
+    // turns little (a flat box face cut where the other half turns onto a neighbouring face at a
+    // dot of 0.9996) leaves a slit along it.
+    std::vector<unsigned char> border;
+    void markBorder()
+    {
+        const int nv = (int)keep.size();
+        border.assign((size_t)nv, 0);
+        if (nv == 0) return;
+        // Each point by its first copy.
+        std::vector<int> first((size_t)nv);
+        for (int v = 0; v < nv; v++) {
+            const std::pair<int, int> run = copiesOf(v);
+            first[(size_t)v] = run.first < run.second ? std::min(v, copies[(size_t)run.first]) : v;
+        }
+        std::vector<std::pair<int, int>> edges, reversed;
+        for (int j = 0; j < o->nFaces; j++) {
+            const CFace& f = o->Faces[j];
+            const int c[3] = {f.v0, f.v1, f.v2};
+            bool inRange = true;
+            for (int k = 0; k < 3; k++) inRange = inRange && c[k] >= 0 && c[k] < nv;
+            if (!inRange) continue;
+            for (int k = 0; k < 3; k++) {
+                const int a = first[(size_t)c[k]], b = first[(size_t)c[(k + 1) % 3]];
+                if (a == b) continue;
+                edges.push_back({a, b});
+                reversed.push_back({b, a});
+            }
+        }
+        std::sort(edges.begin(), edges.end());
+        std::sort(reversed.begin(), reversed.end());
+        // An edge met more often one way than the other is open.
+        size_t r = 0;
+        for (size_t i = 0; i < edges.size();) {
+            size_t j = i;
+            while (j < edges.size() && edges[j] == edges[i]) j++;
+            while (r < reversed.size() && reversed[r] < edges[i]) r++;
+            size_t q = r;
+            while (q < reversed.size() && reversed[q] == edges[i]) q++;
+            if (j - i > q - r) {
+                border[(size_t)edges[i].first] = 1;
+                border[(size_t)edges[i].second] = 1;
+            }
+            i = j;
+        }
+        for (int v = 0; v < nv; v++)
+            if (border[(size_t)first[(size_t)v]]) border[(size_t)v] = 1;
+    }
+
+    // A point of the open border that lies off the line through its outline neighbours by more
+    // than ten times as far as copies lie apart (a hundred-thousandth of the size).
+    bool borderTurn(CFigure& f, CElement<int>* p)
+    {
+        const int v = p->data;
+        if (!border[(size_t)v] || f.List.count < 3) return false;
+        const int a = p->prev ? p->prev->data : f.List.last->data;
+        const int b = p->next ? p->next->data : f.List.first->data;
+        if (a < 0 || b < 0 || a >= (int)keep.size() || b >= (int)keep.size()) return false;
+        const CVector &A = o->Vertices[a].Stok, &B = o->Vertices[b].Stok, &P = o->Vertices[v].Stok;
+        const double dx = (double)B.x - A.x, dy = (double)B.y - A.y, dz = (double)B.z - A.z;
+        const double px = (double)P.x - A.x, py = (double)P.y - A.y, pz = (double)P.z - A.z;
+        const double L2 = dx * dx + dy * dy + dz * dz;
+        if (!(L2 > 0)) return false;
+        const double cx = py * dz - pz * dy, cy = pz * dx - px * dz, cz = px * dy - py * dx;
+        const double off2 = (cx * cx + cy * cy + cz * cz) / L2;
+        return off2 > 100.0 * (double)radius * radius;
+    }
 
     bool seamCorner(int v, const CVector& N)
     {

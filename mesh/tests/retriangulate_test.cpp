@@ -82,6 +82,32 @@ TEST(Retriangulate, MidpointOfASideKeptByPlainRemovedByTag)
     }
 }
 
+// The rectangle's long side through a point h above it: the side turns there by about h, too
+// little for the outline's simplification, which drops the point when it lies on the side (h 0).
+// The side is the mesh's open border: beyond it lies another object (a boolean's other half)
+// whose faces keep the point, so a point off the side by more than a hundred-thousandth of the
+// size stays (a third triangle, the area 2 h more).
+TEST(Retriangulate, AnOpenBorderKeepsAPointWhereItTurnsALittle)
+{
+    struct Case {
+        float h;
+        int faces;
+    } cases[] = {{0.0f, 2}, {0.002f, 3}, {-0.002f, 3}};
+    for (const Case& c : cases)
+        for (Which w : {Tag, Preserve}) {
+            SCOPED_TRACE(::testing::Message() << "h " << c.h << ", variant " << w);
+            CObject3D* o = prepared(
+                fixtures::make({{0, 0, 0}, {0, 1, 0}, {2, 1 + c.h, 0}, {4, 1, 0}, {4, 0, 0}}, {{0, 1, 2}, {0, 2, 4}, {2, 3, 4}}));
+            CObject3D* r = run(o, w);
+            ASSERT_NE(r, nullptr);
+            shapecheck::checkValid(r, false);
+            EXPECT_EQ(r->nFaces, c.faces);
+            EXPECT_NEAR(shapecheck::area(r), c.faces == 3 ? 4.0 + 2 * c.h : 4.0, 1e-5);
+            fixtures::destroy(r);
+            fixtures::destroy(o);
+        }
+}
+
 TEST(Retriangulate, CubeKeepsTwelveTrianglesWithRegionVertices)
 {
     for (Which w : {Plain, Simple, Tag, Preserve}) {

@@ -110,9 +110,8 @@ const std::vector<std::vector<std::string>> SOLIDS =
 // not meet within a tenth of a thousandth, and some pieces are classified on the wrong side): the
 // results are still checked as sound, of positive volume, but not for closing or their volume.
 const std::set<std::string> OPEN_SEAMS = {
-    "blob-closed", "blobby", "cactus", "dino", "dragknob", "elephant", "ellipe0.003", "femur", "hand", "handle",
-    "knot", "knot1", "mpi", "mpi_triang", "pinion", "pinion_small", "retinal", "rotor_small", "sphere966",
-    "spool", "triceratops",
+    "blobby", "cactus", "dino", "elephant", "ellipe0.003", "femur", "hand", "handle", "knot", "knot1", "mpi",
+    "mpi_triang", "pinion", "pinion_small", "retinal", "rotor_small", "sphere966", "spool", "triceratops",
 };
 
 class BooleanMeshes : public ::testing::TestWithParam<int> {};
