@@ -119,10 +119,27 @@ void ScriptEditDropLast()
     if (ScriptEdit_Log.count > 0) ScriptEdit_Log.count--;
 }
 
-void ScriptEditNameObjectsDone(int at, const char* head, const std::vector<int>& done)
+namespace {
+
+// Whether the log's last line is `head`, at index `at`.
+bool lastIs(int at, const char* head)
 {
-    ScriptLog& log = ScriptEdit_Log;
-    if (done.empty() || at < 0 || log.count != at + 1 || !log.lines[at] || std::strcmp(log.lines[at], head) != 0) return;
+    const ScriptLog& log = ScriptEdit_Log;
+    return at >= 0 && log.count == at + 1 && log.lines[at] && std::strcmp(log.lines[at], head) == 0;
+}
+
+}  // namespace
+
+bool ScriptEditTurnLast(int at, const char* head, const char* text)
+{
+    if (!lastIs(at, head)) return false;
+    ScriptEditDropLast();
+    return ScriptEditAppend(text);
+}
+
+bool ScriptEditNameObjectsDone(int at, const char* head, const std::vector<int>& done)
+{
+    if (done.empty() || !lastIs(at, head)) return false;
     ScriptEditDropLast();
     const size_t longest = (size_t)std::min(MACRO_LINE_SIZE, SCRIPT_LOG_LINE_MAX);
     std::string line = head;
@@ -134,7 +151,7 @@ void ScriptEditNameObjectsDone(int at, const char* head, const std::vector<int>&
         }
         line += word;
     }
-    ScriptEditAppend(line.c_str());
+    return ScriptEditAppend(line.c_str());
 }
 
 int script_getId(int id)

@@ -35,8 +35,11 @@ void ScriptEditDropLast();
 // A command over a selection cancelled part-way keeps the objects it did: its line `head`, the
 // log's last at index `at`, becomes "head I..." naming them (several lines where one would pass
 // the longest the interpreter reads back), so that a replay does those alone. Nothing when none
-// was done or that line is not the last.
-void ScriptEditNameObjectsDone(int at, const char* head, const std::vector<int>& done);
+// was done or that line is not the last; true when the line was turned.
+bool ScriptEditNameObjectsDone(int at, const char* head, const std::vector<int>& done);
+// A command that did something other than what its line `head`, the log's last at index `at`,
+// replays: the line becomes `text`. Nothing when that line is not the last; true when turned.
+bool ScriptEditTurnLast(int at, const char* head, const char* text);
 
 // The keyword table: 133 rows of (keyword, command ID) ended by ("SELECTED", -1). A row's index
 // is the type script_log takes.

@@ -71,11 +71,17 @@ bool delaunayColor(const KeywordLine& line) { return delaunay(line, 2, 2); }
 bool delaunayPlain(const KeywordLine& line) { return delaunay(line, 0, 1); }
 
 // Every world object without its degenerate faces (the command's operation); those left without
-// faces leave the list, the last one examined again. "DEGEN I..." (a command cancelled part-way)
-// does the world objects I alone and removes none.
+// faces leave the list, the last one examined again. "DEGEN I..." (a command over part of them,
+// or cancelled part-way) does the world objects I alone and removes none; "DEGEN REMOVE", which
+// follows it where that command removed objects, deletes the world objects without faces as the
+// command does (those after one move down).
 bool degen(const KeywordLine& line)
 {
     ZOR& z = scene();
+    if (line.is(1, "REMOVE")) {
+        DeleteFacelessWorldObjects();
+        return true;
+    }
     const bool added = TOGGLE_ADDED != 0;
     TOGGLE_ADDED = 0;
     if (line.count > 1) {

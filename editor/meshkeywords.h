@@ -2,7 +2,8 @@
 //   BEVEL (the current object bevelled as the command "Bevel" bevels it), REDONDANT, DELAUNAY
 //   REMAP n, DELAUNAY COLOR n, DELAUNAY n, DEGEN (every world object without its degenerate
 //   faces; those left without faces removed; DEGEN I... the world objects I alone, none
-//   removed, as a cancelled run left them), OEF n (OEF n I...: the objects I alone, as a
+//   removed, as a run over part of them or a cancelled run left them; DEGEN REMOVE the world
+//   objects without faces deleted as that run deletes them), OEF n (OEF n I...: the objects I alone, as a
 //   cancelled run left them), MERGEVERTICES (MergeSingle with
 //   SCALING_FACTOR until no face is left to collapse), APPLY ROTATION, APPLY (the placement baked
 //   as the command "Apply" bakes it), REMESH (the command "Rebuild"'s copy, which records it),

@@ -66,7 +66,8 @@ CObject3D* withoutDegenerateFaces(CObject3D* o)
 }
 
 // 302 "(DEF) Degenerated Face Elimination", on the command worker: a cancel between objects
-// leaves those already done replaced, and its line names them alone.
+// leaves those already done replaced, and its line names them alone, as it does after a run over
+// part of the world objects.
 void degenerate(int, int)
 {
     if (TOGGLE_SELECTION && TOGGLE_ADDED) {
@@ -83,6 +84,8 @@ void degenerate(int, int)
         const int n = Scene.NbWorldObjects;
         std::vector<int> done;
         done.reserve((size_t)n);
+        int objects = 0;
+        for (int i = 0; i < n; i++) objects += Scene.WorldObjects[i] != nullptr;
         try {
             for (int i = 0; i < n; i++) {
                 CommandCancelled();
@@ -99,11 +102,15 @@ void degenerate(int, int)
         }
         EndProgressBar();
         // What is left without faces goes (the tables of the objects after it move with them).
-        for (int i = 0; i < Scene.NbWorldObjects;) {
-            CObject3D* o = Scene.WorldObjects[i];
-            if (o && o->nFaces == 0) DeleteWorldbyNum(i);
-            else i++;
-        }
+        const int before = Scene.NbWorldObjects;
+        DeleteFacelessWorldObjects();
+        // The plain line does every world object and moves the last into a removed one's slot:
+        // unless this run did every object and removed none, the line names the objects done,
+        // then "DEGEN REMOVE" removes as this run did.
+        if ((int)done.size() == objects && Scene.NbWorldObjects == before) return;
+        if (done.empty()) ScriptEditTurnLast(at, "DEGEN", "DEGEN REMOVE");
+        else if (ScriptEditNameObjectsDone(at, "DEGEN", done) && Scene.NbWorldObjects != before)
+            ScriptEditAppend("DEGEN REMOVE");
         return;
     }
     int i = -1;

@@ -364,6 +364,14 @@ void DeleteWorldbyNum(int n) {
     ClampWorldSelection(z);
 }
 
+void DeleteFacelessWorldObjects() {
+    for (int i = 0; i < Scene.NbWorldObjects;) {
+        const CObject3D* o = Scene.WorldObjects[i];
+        if (o && o->nFaces == 0) DeleteWorldbyNum(i);
+        else i++;
+    }
+}
+
 void DeleteWorld() {
     ZOR& z = Scene;
     if (!TOGGLE_SELECTION) {

@@ -22,6 +22,9 @@ void ReleaseSceneLod(ZOR& z, CObject3D* o);
 
 void DeleteWorldSelected();
 void DeleteWorldbyNum(int n);
+// Every world object left without faces deleted as DeleteWorldbyNum deletes it (those after it
+// move down with their tables); empty slots stay.
+void DeleteFacelessWorldObjects();
 void DeleteWorld();
 void DeleteAddedSelected();
 void DeleteAddedbyNum(int n);

@@ -119,9 +119,15 @@ TEST_F(MeshCommands, DegenerateFacesGoAndFacelessObjectsFollowTheMode)
     EXPECT_STREQ(world(1)->Name, "line");
     TOGGLE_SELECTION = 1;
     WorldObjectSelected[0] = WorldObjectSelected[2] = 1;
+    ScriptEditClear();
     run(302);
     ASSERT_EQ(Scene.NbWorldObjects, 1);  // the faceless one and the selected line
     EXPECT_STREQ(world(0)->Name, "kept name");
+    // The line names the objects done, then removes as the command did, so that a replay does
+    // those alone.
+    ASSERT_EQ(ScriptEdit_Log.count, 2);
+    EXPECT_STREQ(ScriptEdit_Log.lines[0], "DEGEN 0 2");
+    EXPECT_STREQ(ScriptEdit_Log.lines[1], "DEGEN REMOVE");
 
     // Added objects in multi-selection: refused.
     Added(Box(vmake(0, 0, 0)));
