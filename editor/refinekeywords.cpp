@@ -180,10 +180,16 @@ bool alpha(CObject3D* (*tess)(CObject3D*))
 bool alphaHigh(const KeywordLine&) { return alpha(AlphaTess2); }
 bool alphaLow(const KeywordLine&) { return alpha(AlphaTess); }
 
-// "NURBS I..." (a command over a selection cancelled part-way) replaces the objects I of the
-// active array as that command did: no tags reset, nothing kept.
+// "NURBS I..." (a command over a selection whose objects had tagged faces, or cancelled
+// part-way) replaces the objects I of the active array as that command did: no tags reset,
+// nothing kept. "NURBS TAGGED" (the command on a current object with tagged faces) is "NURBS"
+// without the reset: the tagged faces alone subdivided.
 bool subdivide(const KeywordLine& line, CObject3D* (*level)(CObject3D*))
 {
+    if (line.is(1, "TAGGED")) {
+        refine(level, level);
+        return true;
+    }
     if (line.count > 1) {
         eachNamed(line, 1, [level](int i, CObject3D* o) { replace(i, level(o), KEEP_NOTHING); });
         return true;

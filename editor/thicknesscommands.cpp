@@ -91,13 +91,25 @@ void tesselateFaces(int, int)
     tooltip("TESSELATE FACES");
 }
 
-// 57011, 57013 (on the command worker): the subdivision smoothing. A cancel leaves the object
-// being subdivided; over a selection those already replaced stay so, and the line the frame
-// recorded names them alone.
+// Whether the tags reset that the plain line "NURBS" does first would change what the
+// subdivision of o reads (its tagged faces, alone subdivided, and its face flags).
+bool tagsRead(const CObject3D* o)
+{
+    for (int f = 0; f < o->nFaces; f++)
+        if (o->Faces[f].tag || o->Faces[f].tag2 || o->Faces[f].Flag >= 3) return true;
+    return false;
+}
+
+// 57011, 57013 (on the command worker): the subdivision smoothing, of the tagged faces where some
+// are. A cancel leaves the object being subdivided; over a selection those already replaced stay
+// so, and the line the frame recorded names them alone. The plain line resets the tags first: a
+// run that read tags names the objects done over a selection ("NURBS I...", which resets none)
+// and is "NURBS TAGGED" on the current object.
 void subdivision(int id, int)
 {
     busy();
     CObject3D* (*level)(CObject3D*) = id == 57011 ? nurbs : nurbslow;
+    const char* head = id == 57011 ? "NURBS" : "NURBSLOW";
     // The line the frame recorded with the command's record (none when the log had no room).
     const int at = nb_Undo > 0 && Undo[0].type == id ? Undo[0].log_count : -1;
     InitProgressBar("NURBS");
@@ -105,29 +117,37 @@ void subdivision(int id, int)
         int n = 0;
         CObject3D** l = list(n);
         std::vector<int> done;
+        bool tagged = false;
         try {
             // The progress after each object is the worker's cancel point: a cancel there stops
             // before the next object.
             for (int i = 0; i < n; i++) {
                 CommandCancelled();
                 if (!WorldObjectSelected[i] || !l[i]) continue;
-                if (replace(i, level(l[i]), KEEP_NOTHING)) done.push_back(i);
+                const bool read = tagsRead(l[i]);
+                if (replace(i, level(l[i]), KEEP_NOTHING)) {
+                    done.push_back(i);
+                    tagged = tagged || read;
+                }
                 SetValueProgressBar((float)(i + 1) / (float)n);
             }
             CommandCancelled();  // one that stopped the last subdivision
         } catch (...) {
-            ScriptEditNameObjectsDone(at, id == 57011 ? "NURBS" : "NURBSLOW", done);
+            ScriptEditNameObjectsDone(at, head, done);
             throw;
         }
+        if (tagged) ScriptEditNameObjectsDone(at, head, done);
     } else {
         int i = -1;
         CObject3D* o = current(i);
         if (o) {
+            const bool read = tagsRead(o);
             CObject3D* r = level(o);
             CommandCancelled();
             if (r) {
                 clearFaceMarks(r);
-                replace(i, r, KEEP_PLACEMENT);
+                if (replace(i, r, KEEP_PLACEMENT) && read)
+                    ScriptEditTurnLast(at, head, id == 57011 ? "NURBS TAGGED" : "NURBSLOW TAGGED");
             }
         }
     }

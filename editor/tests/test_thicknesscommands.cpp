@@ -237,6 +237,40 @@ TEST_F(ThicknessCommands, Subdivision)
     EXPECT_STREQ(ScriptEdit_Log.lines[lines - 1], "NURBSLOW");
 }
 
+// A subdivision of tagged faces logs a line that keeps the tags, as the plain one resets them
+// first: "NURBS TAGGED" on the current object, the objects done named over a selection.
+TEST_F(ThicknessCommands, SubdivisionOfTaggedFacesLogsALineKeepingThem)
+{
+    const struct {
+        int id;
+        bool selection;
+        const char* line;
+    } cases[] = {
+        {57011, false, "NURBS TAGGED"},
+        {57013, false, "NURBSLOW TAGGED"},
+        {57011, true, "NURBS 0 2"},
+        {57013, true, "NURBSLOW 0 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        SetUp();
+        for (int i = 0; i < 3; i++) World(Ball(1, 8, vmake(3.0f * (float)i, 0, 0)));
+        const int faces = world(0)->nFaces;
+        world(0)->Faces[0].tag2 = world(0)->Faces[1].tag2 = 1;
+        Scene.CurrentWorldObject = 0;
+        if (c.selection) {
+            TOGGLE_SELECTION = 1;
+            WorldObjectSelected[0] = WorldObjectSelected[2] = 1;
+        }
+        ScriptEditClear();
+        run(c.id);
+        EXPECT_FALSE(LastCommandCancelled);
+        EXPECT_LT(world(0)->nFaces, 2 * faces);  // the two tagged faces alone subdivided
+        ASSERT_EQ(ScriptEdit_Log.count, 1);
+        EXPECT_STREQ(ScriptEdit_Log.lines[0], c.line);
+    }
+}
+
 // The subdivision and the thickness of scans on the closed meshes of the archive: sound objects
 // without NaN.
 TEST_F(ThicknessCommands, RealMeshes)
