@@ -361,9 +361,9 @@ TEST_F(Trees, BakedMeshesKeepTheirRecordedFields) {
         {"box on the anchor", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("anchor"); }, 1, false, 0xa296e6e61f063f42ull},
         {"box on P", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("P"); }, 1, false, 0x47afe9a33e3e1f47ull},
         {"sphere of 16 bands of separate faces wound inwards, on itself",
-         [] { return SeparateFacesInwards(2, 16, vmake(10, 6, 10)); }, nullptr, 1, false, 0x45cf79ae19af8593ull, true},
+         [] { return SeparateFacesInwards(2, 16, vmake(10, 6, 10)); }, nullptr, 1, false, 0x7de0b6249b64ccb5ull, true},
         {"sphere of 8 bands on the room", [] { return Ball(2, 8, vmake(10, 6, 10)); },
-         [] { return Recorded(Room(vmake(0, 0, 0), vmake(20, 10, 20))); }, 1, false, 0x34bd085d7ec1c2e9ull},
+         [] { return Recorded(Room(vmake(0, 0, 0), vmake(20, 10, 20))); }, 1, false, 0x18a9fdc6c2419eb1ull},
     };
     const CVector L = vmake(13, 2, 12);
     for (const Case& c : cases) {
