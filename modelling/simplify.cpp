@@ -1540,6 +1540,7 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
     std::vector<SimplifyierRingFace> ring0, ring1;
     std::vector<SimplifyierCandidate> candidates, ordered;
     std::vector<float> sample;
+    std::vector<std::vector<float>> samples;  // each part's share of the sample
     std::vector<unsigned char> group;
     ReserveLarge(candidates, triangles.size() * 3 / 2 + 16);
     // Listed in parts, the candidates are placed from the parts' lists into `candidates`; a single
@@ -1728,10 +1729,23 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
             // The goal's error from an evenly spaced sample of the errors (the limit is a reach
             // beyond that error anyway).
             const size_t step = std::max<size_t>(1, listedCount / 16384);
-            sample.clear();
-            for (int k = 0; k < parts; k++) {
+            const auto share = [&](int k, std::vector<float>& into) {
                 const std::vector<SimplifyierCandidate>& list = listOf(k);
-                for (size_t c = (at[k] + step - 1) / step * step; c < at[k + 1]; c += step) sample.push_back(list[c - at[k]].error);
+                for (size_t c = (at[k] + step - 1) / step * step; c < at[k + 1]; c += step) into.push_back(list[c - at[k]].error);
+            };
+            sample.clear();
+            if (parts == 1) {
+                share(0, sample);
+            } else {
+                // Each part's share taken on its own thread: read on the calling thread, the
+                // other parts' lists came back from their processors' caches whole, for one
+                // value of each candidate (below 32,768 candidates the sample is every error).
+                samples.resize((size_t)parts);
+                inParts((size_t)parts, parts, [&](size_t, size_t, int k) {
+                    samples[(size_t)k].clear();
+                    share(k, samples[(size_t)k]);
+                });
+                for (const std::vector<float>& part : samples) sample.insert(sample.end(), part.begin(), part.end());
             }
             const size_t middle = std::min(sample.size() - 1, goal / step);
             limit = (float)(reach * kthSmallest(sample, middle));
