@@ -233,6 +233,11 @@ private:
         // Folded back: the normals within about 18 degrees of opposite.
         const float fold = -0.95f;
         const int total = n + (int)added.size();
+        // The faces no longer change: their normals are taken once, in face order, instead of
+        // reading a neighbour's face and corners at random for every edge.
+        std::vector<CVector> normals;
+        ReserveLarge(normals, (size_t)total);
+        for (int j = 0; j < total; j++) normals.push_back(gone[(size_t)j] ? vmake(0, 0, 0) : normal(j));
         for (int j = 0; j < total; j++) {
             if (j % 4096 == 0 && asked()) return false;
             if (gone[(size_t)j]) continue;
@@ -240,7 +245,7 @@ private:
             corners(j, c);
             for (int k = 0; k < 3 && !gone[(size_t)j]; k++) {
                 const int g = edges.other(j, name(c[(k + 1) % 3]), name(c[k]));
-                if (g < 0 || gone[(size_t)g] || vdot(normal(j), normal(g)) >= fold || !(twins(j, g) || removable(j, g)))
+                if (g < 0 || gone[(size_t)g] || vdot(normals[(size_t)j], normals[(size_t)g]) >= fold || !(twins(j, g) || removable(j, g)))
                     continue;
                 drop(j);
                 drop(g);
