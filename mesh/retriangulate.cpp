@@ -656,7 +656,12 @@ private:
             const std::pair<int, int> run = copiesOf(v);
             first[(size_t)v] = run.first < run.second ? std::min(v, copies[(size_t)run.first]) : v;
         }
-        std::vector<std::pair<int, int>> edges, reversed;
+        // Each edge by its two points, lower first, and its direction in the lowest bit: one
+        // sort of one array (reserved to its known size) brings both directions of an edge
+        // together. An edge met more often one way than the other is open; its two points are
+        // the same whichever way is the more frequent.
+        std::vector<uint64_t> edges;
+        edges.reserve(3 * (size_t)(o->nFaces > 0 ? o->nFaces : 0));
         for (int j = 0; j < o->nFaces; j++) {
             const CFace& f = o->Faces[j];
             const int c[3] = {f.v0, f.v1, f.v2};
@@ -666,23 +671,17 @@ private:
             for (int k = 0; k < 3; k++) {
                 const int a = first[(size_t)c[k]], b = first[(size_t)c[(k + 1) % 3]];
                 if (a == b) continue;
-                edges.push_back({a, b});
-                reversed.push_back({b, a});
+                const uint32_t lo = (uint32_t)std::min(a, b), hi = (uint32_t)std::max(a, b);
+                edges.push_back((uint64_t)lo << 32 | (uint64_t)hi << 1 | (a > b ? 1u : 0u));
             }
         }
         std::sort(edges.begin(), edges.end());
-        std::sort(reversed.begin(), reversed.end());
-        // An edge met more often one way than the other is open.
-        size_t r = 0;
         for (size_t i = 0; i < edges.size();) {
-            size_t j = i;
-            while (j < edges.size() && edges[j] == edges[i]) j++;
-            while (r < reversed.size() && reversed[r] < edges[i]) r++;
-            size_t q = r;
-            while (q < reversed.size() && reversed[q] == edges[i]) q++;
-            if (j - i > q - r) {
-                border[(size_t)edges[i].first] = 1;
-                border[(size_t)edges[i].second] = 1;
+            size_t j = i, back = 0;
+            while (j < edges.size() && edges[j] >> 1 == edges[i] >> 1) back += edges[j++] & 1;
+            if (2 * back != j - i) {
+                border[(size_t)(edges[i] >> 32)] = 1;
+                border[(size_t)(edges[i] >> 1 & 0x7fffffffu)] = 1;
             }
             i = j;
         }
