@@ -89,9 +89,21 @@ struct Output {
     {
         size_t needV = (size_t)nv + points + 3;
         size_t needF = (size_t)nf + points + 2 * outlines + 3;
-        if (V.size() < needV && !grown(V, needV > 2 * V.size() ? needV : 2 * V.size(), stop)) return false;
-        if (F.size() < needF && !grown(F, needF > 2 * F.size() ? needF : 2 * F.size(), stop)) return false;
-        return true;
+        return room(V, needV, stop) && room(F, needF, stop);
+    }
+
+private:
+    // Within the capacity reserved beforehand the array grows to what is needed, in place (only
+    // the new records' pages are made); past it, to twice its size.
+    template <class T>
+    static bool room(std::vector<T>& v, size_t need, bool (*stop)())
+    {
+        if (v.size() >= need) return true;
+        if (need <= v.capacity()) {
+            v.resize(need);
+            return true;
+        }
+        return grown(v, need > 2 * v.size() ? need : 2 * v.size(), stop);
     }
 };
 
@@ -1022,8 +1034,15 @@ CObject3D* optimizeTagged(CObject3D* obj, int n, bool coloursOff, Variant var)
     obj->SetF012();
     for (int j = 0; j < obj->nFaces; j++) obj->Faces[j].coef = vdot(obj->Faces[j].Norm, obj->Faces[j].Norm);
     Output out;
-    out.V.resize((size_t)(obj->nVertices > 0 ? obj->nVertices : 0) + 16);  // grows by region (reserveFor)
-    out.F.resize((size_t)(obj->nFaces > 0 ? obj->nFaces : 0) + 16);
+    // A region writes at most three points a face of its own (a region of one face, or one that
+    // keeps its faces, writes three) and, in nearly every mesh, no more faces than it had: the
+    // arrays are reserved for that, so that they grow in place (reserveFor) instead of being
+    // copied at every doubling. A pass that triangulates regions again may still outgrow them.
+    const size_t nf = (size_t)(obj->nFaces > 0 ? obj->nFaces : 0);
+    ReserveLarge(out.V, std::max((size_t)(obj->nVertices > 0 ? obj->nVertices : 0), 3 * nf) + 16);
+    ReserveLarge(out.F, nf + 16);
+    out.V.resize((size_t)(obj->nVertices > 0 ? obj->nVertices : 0) + 16);
+    out.F.resize(nf + 16);
     zeroFill(out.V, 0);
     std::memset(static_cast<void*>(out.F.data()), 0, out.F.size() * sizeof(CShortFace));
     SeamCorners seams(obj);
