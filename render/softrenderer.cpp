@@ -366,6 +366,12 @@ void CSoftwareRenderer::Fill(int y, int x1, int x2, int value1, int value2, floa
     for (int x = xs; x < xe; x++, w += dw, zw += dzw, uw += duw, vw += dvw, cw[0] += dcw[0], cw[1] += dcw[1],
              cw[2] += dcw[2]) {
         const float z = depth ? zw / w : z1;
+        SoftPixel& p = row[x];
+        // The depth tests first: an occluded pixel (most of a bake's reference faces lie behind
+        // others) is not sampled.
+        if (!(z > 0.0f)) continue;
+        if (window && !(zmin <= z && z <= zmax)) continue;
+        if (zfunc == 0 ? !(z < p.z) : zfunc == 1 ? !(z > p.z) : false) continue;
         float col[4] = {c1[0], c1[1], c1[2], 1.0f};
         if (rgb && depth)
             for (int k = 0; k < 3; k++) col[k] = cw[k] / w;
@@ -395,10 +401,6 @@ void CSoftwareRenderer::Fill(int y, int x1, int x2, int value1, int value2, floa
                 }
             }
         }
-        SoftPixel& p = row[x];
-        if (!(z > 0.0f)) continue;
-        if (window && !(zmin <= z && z <= zmax)) continue;
-        if (zfunc == 0 ? !(z < p.z) : zfunc == 1 ? !(z > p.z) : false) continue;
         const int sr = (int)((p.value >> 16) & 255), sg = (int)((p.value >> 8) & 255), sb = (int)(p.value & 255);
         if (direct) {
             p.value = Pack(1.0f, col[0], col[1], col[2]);
