@@ -4,9 +4,11 @@
 // "Linear" (40153), "(DEF) Degenerated Face Elimination" (302), "RTPatch" (704) on 24 selected
 // faces and "Extrude Faces" (608) on the same. The undo snapshot the frame takes before each case
 // is a copy of the object: it is timed apart (Snapshot), the command cases run with it switched
-// off. Goal: each command within 1.1x of its bare operation. Two small commands with their
-// records show what the record costs them (Scale_WithRecord, NothingToDo_WithRecord). "Impostor Mesh
-// 3" (16714) on fields of 6,889 and 89,042 faces.
+// off. Goal: each command within 1.1x of its bare operation. "Bevel" (519: the bevel, its weld,
+// the re-triangulation and the repairs of faces without area, on a field whose every face is a
+// flat region of its own) has no bare peer. Two small commands with their records show what the
+// record costs them (Scale_WithRecord, NothingToDo_WithRecord). "Impostor Mesh 3" (16714) on
+// fields of 6,889 and 89,042 faces.
 #include "bench/commandbench.h"
 #include "collision/bspvolumic.h"
 #include "core/editorhooks.h"
@@ -91,6 +93,7 @@ void Linear_Command(benchmark::State& s) { command(s, 40153, false); }
 void Linear_Bare(benchmark::State& s) { bare(s, [](CObject3D* o) { return ConvertLinear(o, SMALLF, SMALLF2 * 0.1f); }); }
 void Degenerate_Command(benchmark::State& s) { command(s, 302, false); }
 void Degenerate_Bare(benchmark::State& s) { bare(s, [](CObject3D* o) { return Degen(o); }); }
+void Bevel_Command(benchmark::State& s) { command(s, 519, false); }
 void RTPatch_Command(benchmark::State& s) { command(s, 704, false); }
 void RTPatch_Bare(benchmark::State& s)
 {
@@ -201,6 +204,7 @@ BENCHMARK(Linear_Command)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Linear_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Degenerate_Command)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Degenerate_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Bevel_Command)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RTPatch_Command)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RTPatch_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Extrude_Command)->Unit(benchmark::kMillisecond)->UseRealTime();
