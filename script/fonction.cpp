@@ -285,6 +285,31 @@ namespace {
 // An int or float parameter of a function whose parameter types are fixed changes nothing but its
 // two values while the function runs: a frame keeps those.
 bool valuesOnly(const Fonction* f, const Variable& v) { return !f->variadic && (v.type == VAR_INT || v.type == VAR_FLOAT); }
+
+// A pointer (char* or string) local: its frame keeps the pointer, never the block it points to.
+bool pointerText(const Variable& v) { return v.type == VAR_STRING && !v.fixedText; }
+
+// The pointer saved for the call about to run. The local keeps it, lent, for the call's
+// arguments and until the call gives the local a value of its own; the record never owns it.
+void savePointer(Variable& saved, Variable& local) {
+    saved.text = local.text;
+    saved.length = local.length;
+    saved.textByReference = 1;
+    saved.borrowedText = local.borrowedText;
+    local.borrowedText = local.text != nullptr;
+}
+
+// The pointer back after the call: a block the call gave the local is reachable from nowhere
+// else (assignments copy characters, parameters are the call's own), so it is freed.
+void restorePointer(Variable& local, Variable& saved) {
+    if (local.text && local.text != saved.text && local.length > 0 && !local.borrowedText && !local.textByReference)
+        free(local.text);
+    local.text = saved.text;
+    local.length = saved.length;
+    local.borrowedText = saved.borrowedText;
+    saved.text = nullptr;
+    saved.length = -1;
+}
 }  // namespace
 
 bool Fonction::PUSH() {
@@ -296,8 +321,11 @@ bool Fonction::PUSH() {
         return true;
     }
     if (r.locals)
-        for (int i = 0; i < recursionLocalCount && i < nbLocals; i++)
-            VARSCOPY(&r.locals[i + f * recursionLocalCount], &locals[i]);
+        for (int i = 0; i < recursionLocalCount && i < nbLocals; i++) {
+            Variable& saved = r.locals[i + f * recursionLocalCount];
+            if (pointerText(locals[i])) savePointer(saved, locals[i]);
+            VARSCOPY(&saved, &locals[i]);
+        }
     if (r.params)
         for (int i = 0; i < recursionParamCount; i++) {
             Variable& saved = r.params[i + f * recursionParamCount];
@@ -321,8 +349,11 @@ void Fonction::POP() {
     }
     int f = --r.depth;
     if (r.locals)
-        for (int i = 0; i < recursionLocalCount && i < nbLocals; i++)
-            VARSCOPY(&locals[i], &r.locals[i + f * recursionLocalCount]);
+        for (int i = 0; i < recursionLocalCount && i < nbLocals; i++) {
+            Variable& saved = r.locals[i + f * recursionLocalCount];
+            if (pointerText(locals[i])) restorePointer(locals[i], saved);
+            VARSCOPY(&locals[i], &saved);
+        }
     if (r.params)
         for (int i = 0; i < recursionParamCount; i++) {
             const Variable& saved = r.params[i + f * recursionParamCount];

@@ -40,6 +40,7 @@ void giveText(Fonction* f, const char* operand, char* block, int size) {
     v->text = block;
     v->length = block ? size : 0;
     v->textByReference = 0;
+    v->borrowedText = 0;
 }
 
 }  // namespace
@@ -76,10 +77,13 @@ bool assignedText(Fonction* f, const char* value, std::string& out) {
 
 // Puts a text into the variable an assignment names, as strcpy would: into its storage, cut to
 // it (a parameter's storage is its caller's), so no pointer to that storage goes stale; a
-// variable without storage gets a block of the text's size.
+// variable without storage, or still holding the text its caller's frame lent it, gets a block
+// of the text's size.
 void assignText(Fonction* f, const char* operand, const std::string& text) {
     int64_t cap = 0;
-    if (char* d = CharStorage(f, operand, &cap)) {
+    const Variable* whole = strlen(operand) == 2 ? OperandVariable(f, operand) : nullptr;
+    char* d = whole && whole->borrowedText ? nullptr : CharStorage(f, operand, &cap);
+    if (d) {
         const size_t n = text.size() < (size_t)cap - 1 ? text.size() : (size_t)cap - 1;
         memmove(d, text.data(), n);
         d[n] = 0;
@@ -588,10 +592,11 @@ int Fonction::textOperation(int op, const TextCall& arguments) {
             Variable* v = OperandVariable(this, x.args[0]);
             // only a text block of the variable's own is released (never a structure member, nor
             // a parameter's reference to its caller's text)
-            if (v && v->text && v->length > 0 && !v->textByReference && v->type == VAR_STRING) free(v->text);
+            if (v && v->text && v->length > 0 && !v->textByReference && !v->borrowedText && v->type == VAR_STRING) free(v->text);
             if (v) {
                 v->text = nullptr;
                 v->length = 0;
+                v->borrowedText = 0;
             }
             return 0;
         }

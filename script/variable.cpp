@@ -9,7 +9,7 @@ void Variable::releaseNoName() {
     }
     intData = nullptr;
     floatData = nullptr;
-    if (type == VAR_STRING && length > 0) free(text);
+    if (type == VAR_STRING && length > 0 && !textByReference) free(text);  // (a reference is another's)
     text = nullptr;
     length = -1;
     count = 0;

@@ -43,6 +43,10 @@ public:
     // 1 for a char array: its text is a buffer of `length` bytes of its own, made at the
     // declaration (a call's frame keeps a copy of it, as of an int array).
     uint8_t fixedText = 0;
+    // 1 for a pointer (char* or string) local whose text is still the one of the call below it on
+    // this thread, whose frame keeps that pointer: an assignment gives the local a block of its
+    // own instead of writing into the lent one, and free leaves the lent one alone.
+    uint8_t borrowedText = 0;
 
     // Frees the contents (name and initialData included) and resets the pointers.
     void release();
