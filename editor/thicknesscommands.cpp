@@ -101,10 +101,10 @@ bool tagsRead(const CObject3D* o)
 }
 
 // 57011, 57013 (on the command worker): the subdivision smoothing, of the tagged faces where some
-// are. A cancel leaves the object being subdivided; over a selection those already replaced stay
-// so, and the line the frame recorded names them alone. The plain line resets the tags first: a
-// run that read tags names the objects done over a selection ("NURBS I...", which resets none)
-// and is "NURBS TAGGED" on the current object.
+// are. A cancel leaves the object being subdivided as it was; over a selection those already
+// replaced stay so, and the line the frame recorded names them alone. The plain line resets the
+// tags first: a run that read tags names the objects done over a selection ("NURBS I...", which
+// resets none) and is "NURBS TAGGED" on the current object.
 void subdivision(int id, int)
 {
     busy();

@@ -13,12 +13,53 @@
 #include <cmath>
 #include <cstring>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// A cancel requested for the command running the subdivision (Escape, core/messages.h).
-bool cancelled() { return COMMAND_CANCEL.load(std::memory_order_relaxed); }
+bool commandCancelled() { return COMMAND_CANCEL.load(std::memory_order_relaxed); }
+
+bool cancelled() { return SubdivisionCancelled(); }
+
+// What a subdivision changes in its source (the order of its vertices, faces and morph keys, the
+// faces' tags and coefficients), kept to be put back when a cancel stops it part-way: the object
+// the user cancelled on stays as it was, as the command's log line and a replay of it say.
+class SourceKept {
+public:
+    explicit SourceKept(CObject3D* s)
+        : s(s), at(s->Vertices), vertices(s->Vertices, s->Vertices + s->nVertices), faces(s->Faces, s->Faces + s->nFaces)
+    {
+        for (int k = 0; k < s->nKeys && k < 1024; k++)
+            if (s->Keys[k]) keys.emplace_back(k, std::vector<float>(s->Keys[k], s->Keys[k] + (size_t)s->nVertices * 6));
+    }
+    void putBack()
+    {
+        std::copy(vertices.begin(), vertices.end(), s->Vertices);
+        std::copy(faces.begin(), faces.end(), s->Faces);
+        for (const auto& key : keys) std::copy(key.second.begin(), key.second.end(), s->Keys[key.first]);
+        // The kept faces point into the array the reordering freed.
+        if (s->Vertices != at) s->SetFaces();
+    }
+
+private:
+    CObject3D* s;
+    const CVertex* at;
+    std::vector<CVertex> vertices;
+    std::vector<CFace> faces;
+    std::vector<std::pair<int, std::vector<float>>> keys;
+};
+
+// The subdivision of s by run, which gives null when cancelled: s then as it was.
+template <class Run>
+CObject3D* keptOnCancel(CObject3D* s, Run run)
+{
+    if (cancelled()) return nullptr;
+    SourceKept kept(s);
+    CObject3D* r = run(s);
+    if (!r) kept.putBack();
+    return r;
+}
 
 CVector2 lerp2(const CVector2& a, const CVector2& b, float t)
 {
@@ -201,8 +242,6 @@ void smooth(CObject3D* R)
 
 CObject3D* level(CObject3D* S, bool nine)
 {
-    // A cancel that stands already leaves the source in its order.
-    if (cancelled()) return nullptr;
     S->ReorderY();
     if (cancelled()) return nullptr;
     EDGELIST_Init(S, S->nFaces > 0x2aaaaaaa ? 0x7ffffffe : 3 * S->nFaces);
@@ -270,7 +309,6 @@ CObject3D* level(CObject3D* S, bool nine)
 
 CObject3D* subdivideSelection(CObject3D* s, bool nine)
 {
-    if (cancelled()) return nullptr;  // before the face tags change
     int marked = 0;
     for (int j = 0; j < s->nFaces; j++)
         if (s->Faces[j].tag2) marked++;
@@ -310,7 +348,21 @@ CObject3D* subdivideSelection(CObject3D* s, bool nine)
 
 }  // namespace
 
-CObject3D* levelnurbs(CObject3D* source) { return level(source, true); }
-CObject3D* levelnurbslow(CObject3D* source) { return level(source, false); }
-CObject3D* nurbs(CObject3D* source) { return subdivideSelection(source, true); }
-CObject3D* nurbslow(CObject3D* source) { return subdivideSelection(source, false); }
+bool (*SubdivisionCancelled)() = commandCancelled;
+
+CObject3D* levelnurbs(CObject3D* source)
+{
+    return keptOnCancel(source, [](CObject3D* s) { return level(s, true); });
+}
+CObject3D* levelnurbslow(CObject3D* source)
+{
+    return keptOnCancel(source, [](CObject3D* s) { return level(s, false); });
+}
+CObject3D* nurbs(CObject3D* source)
+{
+    return keptOnCancel(source, [](CObject3D* s) { return subdivideSelection(s, true); });
+}
+CObject3D* nurbslow(CObject3D* source)
+{
+    return keptOnCancel(source, [](CObject3D* s) { return subdivideSelection(s, false); });
+}

@@ -12,9 +12,8 @@ class CObject3D;
 // reflection planes, first 16 attributes, kind words, vertex-buffer flag and mode, no morph keys;
 // its vertex selection marks tell interior (1) from border (0) vertices. A source without any
 // kept face gives an object without vertices or faces. Null when a cancel is requested
-// (COMMAND_CANCEL, core/messages.h), which the subdivision polls before it starts (the source then
-// as it was), between its stages and every 4,096 faces (the source then reordered, its face tags
-// set).
+// (SubdivisionCancelled below), which the subdivision polls before it starts, between its stages
+// and every 4,096 faces: the source then as it was, byte for byte.
 CObject3D* levelnurbs(CObject3D* source);
 CObject3D* levelnurbslow(CObject3D* source);
 // The selected faces (tag2 1) subdivided and appended, unwelded, after the unselected ones (the
@@ -23,3 +22,6 @@ CObject3D* levelnurbslow(CObject3D* source);
 // of the selection marks when only some are selected. Null when cancelled, as above.
 CObject3D* nurbs(CObject3D* source);
 CObject3D* nurbslow(CObject3D* source);
+// The subdivision's cancel poll: the running command's cancel (COMMAND_CANCEL, core/messages.h)
+// unless a test sets another, to stop it at a chosen poll.
+extern bool (*SubdivisionCancelled)();

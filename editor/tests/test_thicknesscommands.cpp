@@ -5,9 +5,11 @@
 
 #include "animation/bones/animclass.h"
 #include "core/messages.h"
+#include "editor/scriptcommand.h"
 #include "mesh/tests/cgalmeshes.h"
 #include "modelling/subdivision.h"
 #include "modelling/thickness.h"
+#include "scene/stream/datacontainer.h"
 
 #include <gtest/gtest.h>
 
@@ -268,6 +270,82 @@ TEST_F(ThicknessCommands, SubdivisionOfTaggedFacesLogsALineKeepingThem)
         EXPECT_LT(world(0)->nFaces, 2 * faces);  // the two tagged faces alone subdivided
         ASSERT_EQ(ScriptEdit_Log.count, 1);
         EXPECT_STREQ(ScriptEdit_Log.lines[0], c.line);
+    }
+}
+
+// The stored records of an object: what a save or a scene digest reads of it.
+std::vector<char> records(CObject3D* o)
+{
+    CDataContainer c;
+    o->store(&c);
+    // One getData: each call replaces the joined copy the last one gave.
+    const char* data = c.getData();
+    return std::vector<char>(data, data + c.getLength());
+}
+
+// The subdivision's cancel polls on the command worker, and the one at which the test raises the
+// command's cancel (as Escape would while that object is subdivided), 0 for none. Read by the test
+// after the worker is joined.
+int polls = 0, cancelAtPoll = 0;
+bool cancelAtChosenPoll()
+{
+    if (++polls == cancelAtPoll) COMMAND_CANCEL.store(true, std::memory_order_release);
+    return COMMAND_CANCEL.load(std::memory_order_acquire);
+}
+
+// The smoothing subdivision over a selection of three meshes of the archive, cancelled at each of
+// the polls of the second one's subdivision: the first stays subdivided, the second (reordered and
+// tagged by a run) and the third stay byte for byte as they were, and the line "NURBS 0" replayed
+// on the three meshes gives the cancelled scene.
+TEST_F(ThicknessCommands, SubdivisionCancelledInsideAnObject)
+{
+    const char* names[] = {"fandisk", "elephant", "knot1"};
+    auto load = [&names] {
+        for (const char* name : names) World(cgalmesh::Load(name));
+        TOGGLE_SELECTION = 1;
+        for (int i = 0; i < 3; i++) WorldObjectSelected[i] = 1;
+    };
+    struct Hooked {
+        bool (*saved)() = SubdivisionCancelled;
+        Hooked() { SubdivisionCancelled = cancelAtChosenPoll; }
+        ~Hooked() { SubdivisionCancelled = saved; }
+    } hooked;
+    // The polls of the first object's subdivision and of the second's.
+    int first = 0, second = 0;
+    for (int* counted : {&first, &second}) {
+        Owned o(cgalmesh::Load(names[counted == &first ? 0 : 1]));
+        ASSERT_NE(o.o, nullptr);
+        polls = cancelAtPoll = 0;
+        Owned r(nurbs(o.o));
+        *counted = polls;
+    }
+    ASSERT_GE(second, 4);
+    for (int at = first + 1; at <= first + second; at++) {
+        SCOPED_TRACE(at - first);
+        SetUp();
+        load();
+        ASSERT_NE(world(2), nullptr);
+        CObject3D* was[3] = {world(0), world(1), world(2)};
+        const std::vector<char> before[3] = {records(was[0]), records(was[1]), records(was[2])};
+        polls = 0;
+        cancelAtPoll = at;
+        run(57011);
+        cancelAtPoll = 0;
+        EXPECT_TRUE(LastCommandCancelled);
+        EXPECT_NE(world(0), was[0]);
+        for (int i : {1, 2}) {
+            EXPECT_EQ(world(i), was[i]) << i;
+            EXPECT_TRUE(records(world(i)) == before[i]) << i;
+        }
+        EXPECT_EQ(logged("NURBS 0"), 1);
+        const std::vector<char> cancelled[3] = {records(world(0)), records(world(1)), records(world(2))};
+        memoryscene::Clear();
+        modes();
+        load();
+        TOGGLE_SELECTION = 0;
+        char line[] = "NURBS 0";
+        EXPECT_TRUE(script_command(line, &Scene));
+        for (int i = 0; i < 3; i++) EXPECT_TRUE(records(world(i)) == cancelled[i]) << i;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "modelling/cleanup.h"
 #include "modelling/highlight.h"
 #include "modelling/subdivision.h"
+#include "scene/stream/datacontainer.h"
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,7 @@
 #include <random>
 #include <set>
 #include <tuple>
+#include <vector>
 
 using namespace mfix;
 
@@ -317,6 +319,85 @@ TEST(Subdivision, ClosedMeshesStayClosedAtAnyScale)
         EXPECT_EQ(cgalmesh::EdgesOfMoreThanTwoFaces(o), 0) << "the source";
         EXPECT_EQ(cgalmesh::EdgesOfMoreThanTwoFaces(r), 0);
         release(r);
+        release(o);
+    }
+}
+
+namespace {
+
+// The stored records of an object: what a save or a scene digest reads of it.
+std::vector<char> records(CObject3D* o)
+{
+    CDataContainer c;
+    o->store(&c);
+    // One getData: each call replaces the joined copy the last one gave.
+    const char* data = c.getData();
+    return std::vector<char>(data, data + c.getLength());
+}
+
+// The cancel polls of a run, and the poll (from 1) from which on they answer a cancel (as the
+// command's cancel stands once raised), 0 for none.
+int polls = 0, cancelAtPoll = 0;
+bool cancelAtChosenPoll() { return ++polls >= cancelAtPoll && cancelAtPoll > 0; }
+
+}  // namespace
+
+// Cancelled at any of its polls (its stages, every 4,096 faces), each subdivision gives null and
+// leaves the archive's elephant (reordered and tagged by a run) byte for byte as it was, with
+// some of its faces selected or none; a run after the cancelled ones gives what the first gave.
+TEST(Subdivision, CancelledAtEachPollLeavesTheSourceAsItWas)
+{
+    struct Case {
+        const char* name;
+        CObject3D* (*run)(CObject3D*);
+        bool selected;
+    } cases[] = {
+        {"nurbs", nurbs, false},
+        {"nurbslow", nurbslow, false},
+        {"nurbs, a selection", nurbs, true},
+        {"nurbslow, a selection", nurbslow, true},
+        {"levelnurbs", levelnurbs, false},
+        {"levelnurbslow", levelnurbslow, false},
+    };
+    auto source = [](bool selected) {
+        CObject3D* o = cgalmesh::Load("elephant");
+        if (o && selected)
+            for (int f = 0; f < o->nFaces; f += 3) o->Faces[f].tag2 = 1;
+        return o;
+    };
+    struct Hooked {
+        bool (*saved)() = SubdivisionCancelled;
+        Hooked() { SubdivisionCancelled = cancelAtChosenPoll; }
+        ~Hooked() { SubdivisionCancelled = saved; }
+    } hooked;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        polls = cancelAtPoll = 0;
+        CObject3D* o = source(c.selected);
+        ASSERT_TRUE(o);
+        CObject3D* whole = c.run(o);
+        ASSERT_TRUE(whole);
+        const std::vector<char> plain = records(whole);
+        release(whole);
+        release(o);
+        const int steps = polls;
+        EXPECT_GE(steps, 4);
+        for (int at = 1; at <= steps; at++) {
+            o = source(c.selected);
+            const std::vector<char> before = records(o);
+            polls = 0;
+            cancelAtPoll = at;
+            EXPECT_EQ(c.run(o), nullptr) << "cancelled at poll " << at << " of " << steps;
+            EXPECT_TRUE(records(o) == before) << "cancelled at poll " << at << " of " << steps;
+            valid(o, false);
+            release(o);
+        }
+        polls = cancelAtPoll = 0;
+        o = source(c.selected);
+        CObject3D* again = c.run(o);
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(records(again) == plain);
+        release(again);
         release(o);
     }
 }
