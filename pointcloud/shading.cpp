@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -217,6 +218,46 @@ void pass(ShadingJob* job)
     job->pass.store(666, std::memory_order_release);
 }
 
+// Every dark texel of `pixels` takes, per channel, the largest of the four passes' values there
+// (alpha kept). Sixteen bytes at a time: the bytes' largest of the four copies, a dark mask per
+// texel, and the texels selected by it (a texel that is not dark is stored with its own value).
+template <int C>
+void merge(unsigned char* pixels, const unsigned char* const q[4], size_t bytes)
+{
+    auto load = [](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    size_t t = 0;
+    for (; t + 16 <= bytes; t += 16) {
+        const __m128i v = load(pixels + t);
+        const __m128i most = _mm_max_epu8(_mm_max_epu8(load(q[0] + t), load(q[1] + t)), _mm_max_epu8(load(q[2] + t), load(q[3] + t)));
+        __m128i out;
+        if (C == 4) {
+            // r + g in a texel's low half, b in its high half, then their sum.
+            const __m128i lanes = _mm_set1_epi32(0x00FF00FF), rgb = _mm_set1_epi32(0x00FFFFFF);
+            const __m128i x = _mm_and_si128(v, rgb);
+            const __m128i s = _mm_add_epi32(_mm_and_si128(x, lanes), _mm_and_si128(_mm_srli_epi32(x, 8), lanes));
+            const __m128i level = _mm_add_epi32(_mm_and_si128(s, _mm_set1_epi32(0xFFFF)), _mm_srli_epi32(s, 16));
+            const __m128i dark = _mm_cmplt_epi32(level, _mm_set1_epi32(10));
+            const __m128i filled = _mm_or_si128(_mm_and_si128(most, rgb), _mm_andnot_si128(rgb, v));
+            out = _mm_or_si128(_mm_and_si128(dark, filled), _mm_andnot_si128(dark, v));
+        } else {
+            const __m128i dark = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(9)), v);
+            out = _mm_or_si128(_mm_and_si128(dark, most), _mm_andnot_si128(dark, v));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + t), out);
+    }
+    constexpr int N = Summed<C>;
+    for (; t < bytes; t += C) {
+        unsigned char* p = pixels + t;
+        uint32_t v = texel<C>(p);
+        if (level<C>(v) > 9) continue;
+        const uint32_t a[4] = {texel<C>(q[0] + t), texel<C>(q[1] + t), texel<C>(q[2] + t), texel<C>(q[3] + t)};
+        v &= ~(uint32_t)0 << (8 * N);  // alpha kept
+        for (int c = 0; c < N; c++)
+            v |= std::max(std::max(channel(a[0], c), channel(a[1], c)), std::max(channel(a[2], c), channel(a[3], c))) << (8 * c);
+        setTexel<C>(p, v);
+    }
+}
+
 template <int C>
 void shade(unsigned char* pixels, int width, int height)
 {
@@ -239,18 +280,8 @@ void shade(unsigned char* pixels, int width, int height)
         for (int k = first; k < std::min(first + threads, 4); k++) t[k] = std::thread(pass<C>, &jobs[k]);
         for (int k = first; k < std::min(first + threads, 4); k++) t[k].join();
     }
-    constexpr int N = Summed<C>;
     const unsigned char* q[4] = {buffers[0].get(), buffers[1].get(), buffers[2].get(), buffers[3].get()};
-    for (size_t t = 0; t < bytes; t += C) {
-        unsigned char* p = pixels + t;
-        uint32_t v = texel<C>(p);
-        if (level<C>(v) > 9) continue;
-        const uint32_t a[4] = {texel<C>(q[0] + t), texel<C>(q[1] + t), texel<C>(q[2] + t), texel<C>(q[3] + t)};
-        v &= ~(uint32_t)0 << (8 * N);  // alpha kept
-        for (int c = 0; c < N; c++)
-            v |= std::max(std::max(channel(a[0], c), channel(a[1], c)), std::max(channel(a[2], c), channel(a[3], c))) << (8 * c);
-        setTexel<C>(p, v);
-    }
+    merge<C>(pixels, q, bytes);
 }
 
 }  // namespace
