@@ -329,6 +329,38 @@ Result triangulate(std::vector<CVertex>& V, const std::vector<std::vector<int>>&
     return r;
 }
 
+// Case C's outlines on the plane z = 0 and on an oblique plane through (5, -3, 2), triangulated
+// plainly and checked: the indexed ear search (from 3 points) gives the faces of the scan (and,
+// with sameVertices, the same output vertices).
+void expectIndexedAsScan(int c, const std::vector<Pt>& pts, const std::vector<std::vector<int>>& outlines, bool sameVertices)
+{
+    for (int plane = 0; plane < 2; plane++) {
+        std::vector<CVertex> V = makeVertices(pts);
+        CVector N = Nz();
+        if (plane == 1) {
+            const float a = 0.6f, b = 0.8f;
+            for (size_t i = 0; i < pts.size(); i++) V[i].Stok.Init(5 + pts[i].x, -3 + a * pts[i].y, 2 + b * pts[i].y);
+            N.Init(0, -b, a);
+        }
+        for (const bool checked : {false, true}) {
+            SCOPED_TRACE("case " + std::to_string(c) + " plane " + std::to_string(plane) + (checked ? " checked" : ""));
+            Result scan = triangulate(V, outlines, N, 1 << 30, checked);
+            Result index = triangulate(V, outlines, N, 3, checked);
+            ASSERT_EQ(index.ok, scan.ok);
+            ASSERT_EQ(index.nv, scan.nv);
+            ASSERT_EQ(index.nf, scan.nf);
+            int diff = 0;
+            for (int i = 0; i < scan.nf; i++)
+                diff += index.f[i].v0 != scan.f[i].v0 || index.f[i].v1 != scan.f[i].v1 || index.f[i].v2 != scan.f[i].v2;
+            if (sameVertices)
+                for (int i = 0; i < scan.nv; i++)
+                    diff += index.v[i].Stok.x != scan.v[i].Stok.x || index.v[i].Stok.y != scan.v[i].Stok.y;
+            EXPECT_EQ(diff, 0);
+        }
+    }
+}
+
+
 struct Rng {
     unsigned s;
     float operator()()
@@ -383,31 +415,7 @@ TEST(Triangularisation, IndexedSearchesGiveTheScansTriangles)
         }
         // Now and then a point of the outer outline repeats an earlier one.
         if (c % 5 == 1 && outlines[0].size() > 10) outlines[0][5] = outlines[0][2];
-        for (int plane = 0; plane < 2; plane++) {
-            std::vector<CVertex> V = makeVertices(pts);
-            CVector N = Nz();
-            if (plane == 1) {
-                // The same outlines on an oblique plane through (5, -3, 2).
-                const float a = 0.6f, b = 0.8f;
-                for (size_t i = 0; i < pts.size(); i++)
-                    V[i].Stok.Init(5 + pts[i].x, -3 + a * pts[i].y, 2 + b * pts[i].y);
-                N.Init(0, -b, a);
-            }
-            for (const bool checked : {false, true}) {
-                SCOPED_TRACE("case " + std::to_string(c) + " plane " + std::to_string(plane) + (checked ? " checked" : ""));
-                Result scan = triangulate(V, outlines, N, 1 << 30, checked);
-                Result index = triangulate(V, outlines, N, 3, checked);
-                ASSERT_EQ(index.ok, scan.ok);
-                ASSERT_EQ(index.nv, scan.nv);
-                ASSERT_EQ(index.nf, scan.nf);
-                int diff = 0;
-                for (int i = 0; i < scan.nf; i++)
-                    diff += index.f[i].v0 != scan.f[i].v0 || index.f[i].v1 != scan.f[i].v1 || index.f[i].v2 != scan.f[i].v2;
-                for (int i = 0; i < scan.nv; i++)
-                    diff += index.v[i].Stok.x != scan.v[i].Stok.x || index.v[i].Stok.y != scan.v[i].Stok.y;
-                EXPECT_EQ(diff, 0);
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(expectIndexedAsScan(c, pts, outlines, true));
     }
 }
 
@@ -466,27 +474,7 @@ TEST(Triangularisation, IndexedSearchesGiveTheScansTrianglesNearRounding)
                 pts.push_back({x, y + s});
                 outlines.push_back({b, b + 1, b + 2, b + 3});
             }
-        for (int plane = 0; plane < 2; plane++) {
-            std::vector<CVertex> V = makeVertices(pts);
-            CVector N = Nz();
-            if (plane == 1) {
-                const float a = 0.6f, b = 0.8f;
-                for (size_t i = 0; i < pts.size(); i++) V[i].Stok.Init(5 + pts[i].x, -3 + a * pts[i].y, 2 + b * pts[i].y);
-                N.Init(0, -b, a);
-            }
-            for (const bool checked : {false, true}) {
-                SCOPED_TRACE("case " + std::to_string(c) + " plane " + std::to_string(plane) + (checked ? " checked" : ""));
-                Result scan = triangulate(V, outlines, N, 1 << 30, checked);
-                Result index = triangulate(V, outlines, N, 3, checked);
-                ASSERT_EQ(index.ok, scan.ok);
-                ASSERT_EQ(index.nv, scan.nv);
-                ASSERT_EQ(index.nf, scan.nf);
-                int diff = 0;
-                for (int i = 0; i < scan.nf; i++)
-                    diff += index.f[i].v0 != scan.f[i].v0 || index.f[i].v1 != scan.f[i].v1 || index.f[i].v2 != scan.f[i].v2;
-                EXPECT_EQ(diff, 0);
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(expectIndexedAsScan(c, pts, outlines, false));
     }
 }
 

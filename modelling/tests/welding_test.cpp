@@ -240,6 +240,30 @@ void expectSameRecords(const CObject3D* a, const CObject3D* b, const std::string
     };
     for (int j = 0; j < a->nFaces; j++) ASSERT_EQ(bytes(a, j), bytes(b, j)) << what << " face " << j;
 }
+// The face soup of the libcgal-demo mesh NAME: three vertices of its own to each face, with the
+// position and a mapping in bands of x and nothing else; null when the mesh cannot be read.
+CObject3D* MappedSoup(const char* name)
+{
+    CObject3D* e = cgalmesh::Load(name);
+    if (!e) return nullptr;
+    CObject3D* bare = new CObject3D;
+    bare->Init(e->nFaces * 3, e->nFaces);
+    std::memset(static_cast<void*>(bare->Vertices), 0, sizeof(CVertex) * (size_t)bare->nVertices);
+    std::memset(static_cast<void*>(bare->Faces), 0, sizeof(CFace) * (size_t)bare->nFaces);
+    for (int j = 0; j < e->nFaces; j++) {
+        const CFace& f = e->Faces[j];
+        const int v[3] = {f.v0, f.v1, f.v2};
+        for (int k = 0; k < 3; k++) {
+            CVertex& d = bare->Vertices[3 * j + k];
+            d.Stok = e->Vertices[v[k]].Stok;
+            d.Map.Init(std::floor(d.Stok.x * 4) * 0.25f, 0.5f);
+        }
+        bare->Faces[j].Init(3 * j, 3 * j + 1, 3 * j + 2);
+    }
+    cgalmesh::Release(e);
+    return bare;
+}
+
 }  // namespace
 
 TEST(Welding, SharedEdgeByMapping)
@@ -944,23 +968,8 @@ TEST(Welding, LargeGroupingTablesWeldAloneAsOnThreads)
 TEST(Welding, SoupFacesOfSharedFieldsWeldAloneAsOnThreads)
 {
     const WeldSettingsKept restore;
-    CObject3D* e = cgalmesh::Load("elephant");
-    ASSERT_NE(e, nullptr);
-    CObject3D* bare = new CObject3D;
-    bare->Init(e->nFaces * 3, e->nFaces);
-    std::memset(static_cast<void*>(bare->Vertices), 0, sizeof(CVertex) * (size_t)bare->nVertices);
-    std::memset(static_cast<void*>(bare->Faces), 0, sizeof(CFace) * (size_t)bare->nFaces);
-    for (int j = 0; j < e->nFaces; j++) {
-        const CFace& f = e->Faces[j];
-        const int v[3] = {f.v0, f.v1, f.v2};
-        for (int k = 0; k < 3; k++) {
-            CVertex& d = bare->Vertices[3 * j + k];
-            d.Stok = e->Vertices[v[k]].Stok;
-            d.Map.Init(std::floor(d.Stok.x * 4) * 0.25f, 0.5f);
-        }
-        bare->Faces[j].Init(3 * j, 3 * j + 1, 3 * j + 2);
-    }
-    cgalmesh::Release(e);
+    CObject3D* bare = MappedSoup("elephant");
+    ASSERT_NE(bare, nullptr);
     const struct Case {
         const char* what;
         void (*change)(CObject3D*);
@@ -1064,23 +1073,8 @@ TEST(Welding, SoupVerticesOfSharedValuesWeldAloneAsOnThreads)
         {"a mapping not a number", 1, [](CVertex& v, int) { v.Map.y = std::numeric_limits<float>::quiet_NaN(); }},
     };
     for (const char* name : {"elephant", "armadillo"}) {
-        CObject3D* e = cgalmesh::Load(name);
-        ASSERT_NE(e, nullptr) << name;
-        CObject3D* bare = new CObject3D;
-        bare->Init(e->nFaces * 3, e->nFaces);
-        std::memset(static_cast<void*>(bare->Vertices), 0, sizeof(CVertex) * (size_t)bare->nVertices);
-        std::memset(static_cast<void*>(bare->Faces), 0, sizeof(CFace) * (size_t)bare->nFaces);
-        for (int j = 0; j < e->nFaces; j++) {
-            const CFace& f = e->Faces[j];
-            const int v[3] = {f.v0, f.v1, f.v2};
-            for (int k = 0; k < 3; k++) {
-                CVertex& d = bare->Vertices[3 * j + k];
-                d.Stok = e->Vertices[v[k]].Stok;
-                d.Map.Init(std::floor(d.Stok.x * 4) * 0.25f, 0.5f);
-            }
-            bare->Faces[j].Init(3 * j, 3 * j + 1, 3 * j + 2);
-        }
-        cgalmesh::Release(e);
+        CObject3D* bare = MappedSoup(name);
+        ASSERT_NE(bare, nullptr) << name;
         for (const Case& c : cases) {
             const std::string what = std::string(name) + ", " + c.what;
             CObject3D* o = bare->Duplicate2();
