@@ -1201,71 +1201,12 @@ private:
         const bool leftOfIn = orient(a, m, p) > 0, leftOfOut = orient(m, b, p) > 0;
         return orient(a, m, b) > 0 ? leftOfIn && leftOfOut : leftOfIn || leftOfOut;
     }
-    // The ring's points filed in cells, so that an ear's test reads the points near it rather
-    // than the whole ring: the same answers, as a point off the ear's box is never inside it.
-    // Points cut away stay filed and are skipped.
-    struct Grid {
-        bool on = false;
-        double x0 = 0, y0 = 0, inv = 0;
-        int w = 0, h = 0;
-        std::vector<int> start, items;
-        std::vector<char> cut;
-        int col(double x) const { return std::max(0, std::min(w - 1, (int)std::floor((x - x0) * inv))); }
-        int row(double y) const { return std::max(0, std::min(h - 1, (int)std::floor((y - y0) * inv))); }
-    } grid;
-    // Files the nodes when the ring holds all of them (always so after the joins) and is long
-    // enough for the cells to pay.
-    void fileRing(int count)
-    {
-        grid.on = false;
-        if (count < TRIANGULARISATION_INDEXED_FROM.load() || count != (int)nodes.size()) return;
-        double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
-        for (const Node& n : nodes) {
-            lo[0] = std::min(lo[0], n.x), lo[1] = std::min(lo[1], n.y);
-            hi[0] = std::max(hi[0], n.x), hi[1] = std::max(hi[1], n.y);
-        }
-        // About one point a cell over the longer side's square.
-        const double side = std::max(hi[0] - lo[0], hi[1] - lo[1]);
-        const double per = std::ceil(std::sqrt((double)count));
-        if (!(side > 0) || !std::isfinite(side)) return;
-        grid.x0 = lo[0], grid.y0 = lo[1], grid.inv = per / side;
-        grid.w = (int)std::min(per, std::floor((hi[0] - lo[0]) * grid.inv)) + 1;
-        grid.h = (int)std::min(per, std::floor((hi[1] - lo[1]) * grid.inv)) + 1;
-        grid.start.assign((size_t)grid.w * (size_t)grid.h + 1, 0);
-        std::vector<int> at(nodes.size());
-        for (size_t k = 0; k < nodes.size(); k++) {
-            at[k] = grid.row(nodes[k].y) * grid.w + grid.col(nodes[k].x);
-            grid.start[(size_t)at[k] + 1]++;
-        }
-        for (size_t c = 1; c < grid.start.size(); c++) grid.start[c] += grid.start[c - 1];
-        grid.items.resize(nodes.size());
-        std::vector<int> fill(grid.start.begin(), grid.start.end() - 1);
-        for (size_t k = 0; k < nodes.size(); k++) grid.items[(size_t)fill[(size_t)at[k]]++] = (int)k;
-        grid.cut.assign(nodes.size(), 0);
-        grid.on = true;
-    }
-    bool ear(int c, bool flat, int count) const
+    bool ear(int c, bool flat) const
     {
         const int a = nodes[(size_t)c].prev, b = nodes[(size_t)c].next;
         const double o = orient(a, c, b);
         if (flat ? o < -eps : o <= eps) return false;
         // A flat ear (three points on a line) must not hide a point on its long side.
-        if (grid.on) {
-            const Node &A = nodes[(size_t)a], &B = nodes[(size_t)b], &C = nodes[(size_t)c];
-            const int c0 = grid.col(std::min({A.x, B.x, C.x})), c1 = grid.col(std::max({A.x, B.x, C.x}));
-            const int r0 = grid.row(std::min({A.y, B.y, C.y})), r1 = grid.row(std::max({A.y, B.y, C.y}));
-            // A wide ear (a long diagonal of a fan) reads the ring instead.
-            if ((double)(c1 - c0 + 1) * (double)(r1 - r0 + 1) <= (double)count) {
-                for (int r = r0; r <= r1; r++)
-                    for (int q = r * grid.w + c0; q <= r * grid.w + c1; q++)
-                        for (int i = grid.start[(size_t)q]; i < grid.start[(size_t)q + 1]; i++) {
-                            const int k = grid.items[(size_t)i];
-                            if (grid.cut[(size_t)k] || k == a || k == b || k == c) continue;
-                            if (inside(a, c, b, k)) return false;
-                        }
-                return true;
-            }
-        }
         for (int k = nodes[(size_t)b].next; k != a; k = nodes[(size_t)k].next)
             if (inside(a, c, b, k)) return false;
         return true;
@@ -1277,15 +1218,13 @@ private:
             count++;
             k = nodes[(size_t)k].next;
         } while (k != start);
-        fileRing(count);
         int cur = start, miss = 0;
         bool flat = false;
         while (count > 3) {
-            if (ear(cur, flat, count)) {
+            if (ear(cur, flat)) {
                 const int a = nodes[(size_t)cur].prev, b = nodes[(size_t)cur].next;
                 tris.insert(tris.end(), {nodes[(size_t)a].idx, nodes[(size_t)cur].idx, nodes[(size_t)b].idx});
                 link(a, b);
-                if (grid.on) grid.cut[(size_t)cur] = 1;
                 count--;
                 cur = a;
                 miss = 0;

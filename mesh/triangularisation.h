@@ -44,9 +44,8 @@ extern std::atomic<int> SENS;                                // side convention,
 extern std::atomic<int> OPTIMIZE_FORDEGEN;                   // final fan searches a good apex
 extern std::atomic<int> count_number_of_triangularisation;  // statistics only
 // Outlines of at least this many points (and hole joins over at least this many) find their
-// ear and bridge candidates through a spatial index, and the checked fallback's ear tests read
-// cells of points; shorter ones are scanned, which is faster there. Both give the same triangles
-// in the same order.
+// ear and bridge candidates through a spatial index; shorter ones are scanned, which is faster
+// there. Both give the same triangles in the same order.
 extern std::atomic<int> TRIANGULARISATION_INDEXED_FROM;
 
 // The check of a triangulation's output before it is used. Points are compared by position (the

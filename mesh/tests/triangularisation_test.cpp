@@ -300,8 +300,7 @@ TEST(Triangularisation, NegativeIndexIsRefused)
 
 namespace {
 
-// One triangulation of a list of outlines, by the ear cutting or by the checked fallback alone,
-// with the spatial index (the fallback's cells) from `indexedFrom` points on.
+// One triangulation of a list of outlines, with the spatial index from `indexedFrom` points on.
 struct Result {
     std::vector<CShortFace> f;
     std::vector<CVertex> v;
@@ -309,8 +308,7 @@ struct Result {
     bool ok = false;
 };
 
-Result triangulate(std::vector<CVertex>& V, const std::vector<std::vector<int>>& outlines, CVector N, int indexedFrom,
-                   bool checked = false)
+Result triangulate(std::vector<CVertex>& V, const std::vector<std::vector<int>>& outlines, CVector N, int indexedFrom)
 {
     const int saved = TRIANGULARISATION_INDEXED_FROM;
     TRIANGULARISATION_INDEXED_FROM = indexedFrom;
@@ -323,15 +321,14 @@ Result triangulate(std::vector<CVertex>& V, const std::vector<std::vector<int>>&
     Result r;
     r.v.resize(total + 8);
     r.f.resize(2 * total + 8);
-    r.ok = checked ? TriangularisationEars(V.data(), outlines, N, r.v.data(), r.f.data(), &r.nv, &r.nf, 0, 0, 0, 0, 0)
-                   : Triangularisation(V.data(), &list, N, r.v.data(), r.f.data(), &r.nv, &r.nf, 0, 0, 0, 0);
+    r.ok = Triangularisation(V.data(), &list, N, r.v.data(), r.f.data(), &r.nv, &r.nf, 0, 0, 0, 0);
     TRIANGULARISATION_INDEXED_FROM = saved;
     return r;
 }
 
-// Case C's outlines on the plane z = 0 and on an oblique plane through (5, -3, 2), triangulated
-// plainly and checked: the indexed ear search (from 3 points) gives the faces of the scan (and,
-// with sameVertices, the same output vertices).
+// Case C's outlines on the plane z = 0 and on an oblique plane through (5, -3, 2): the indexed ear
+// search (from 3 points) gives the faces of the scan (and, with sameVertices, the same output
+// vertices).
 void expectIndexedAsScan(int c, const std::vector<Pt>& pts, const std::vector<std::vector<int>>& outlines, bool sameVertices)
 {
     for (int plane = 0; plane < 2; plane++) {
@@ -342,21 +339,19 @@ void expectIndexedAsScan(int c, const std::vector<Pt>& pts, const std::vector<st
             for (size_t i = 0; i < pts.size(); i++) V[i].Stok.Init(5 + pts[i].x, -3 + a * pts[i].y, 2 + b * pts[i].y);
             N.Init(0, -b, a);
         }
-        for (const bool checked : {false, true}) {
-            SCOPED_TRACE("case " + std::to_string(c) + " plane " + std::to_string(plane) + (checked ? " checked" : ""));
-            Result scan = triangulate(V, outlines, N, 1 << 30, checked);
-            Result index = triangulate(V, outlines, N, 3, checked);
-            ASSERT_EQ(index.ok, scan.ok);
-            ASSERT_EQ(index.nv, scan.nv);
-            ASSERT_EQ(index.nf, scan.nf);
-            int diff = 0;
-            for (int i = 0; i < scan.nf; i++)
-                diff += index.f[i].v0 != scan.f[i].v0 || index.f[i].v1 != scan.f[i].v1 || index.f[i].v2 != scan.f[i].v2;
-            if (sameVertices)
-                for (int i = 0; i < scan.nv; i++)
-                    diff += index.v[i].Stok.x != scan.v[i].Stok.x || index.v[i].Stok.y != scan.v[i].Stok.y;
-            EXPECT_EQ(diff, 0);
-        }
+        SCOPED_TRACE("case " + std::to_string(c) + " plane " + std::to_string(plane));
+        Result scan = triangulate(V, outlines, N, 1 << 30);
+        Result index = triangulate(V, outlines, N, 3);
+        ASSERT_EQ(index.ok, scan.ok);
+        ASSERT_EQ(index.nv, scan.nv);
+        ASSERT_EQ(index.nf, scan.nf);
+        int diff = 0;
+        for (int i = 0; i < scan.nf; i++)
+            diff += index.f[i].v0 != scan.f[i].v0 || index.f[i].v1 != scan.f[i].v1 || index.f[i].v2 != scan.f[i].v2;
+        if (sameVertices)
+            for (int i = 0; i < scan.nv; i++)
+                diff += index.v[i].Stok.x != scan.v[i].Stok.x || index.v[i].Stok.y != scan.v[i].Stok.y;
+        EXPECT_EQ(diff, 0);
     }
 }
 
