@@ -33,7 +33,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,7 +40,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -319,11 +317,7 @@ TEST_F(Brushing, AnEmptyBrushFolderIsNotListedEveryFrame) {
     const std::string folder = data.path("Brushes");
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     // A folder made long ago: its time says it is unchanged since.
-    struct timespec old[2];
-    clock_gettime(CLOCK_REALTIME, &old[0]);
-    old[0].tv_sec -= 3600;
-    old[1] = old[0];
-    ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), old, 0), 0);
+    ASSERT_TRUE(testsupport::SetAnHourBack(folder));
     Ball();
     FreeBrushes();
     const int start = BrushFolderScans();

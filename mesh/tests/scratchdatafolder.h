@@ -28,4 +28,8 @@ private:
     bool made_ = false;
 };
 
+// Sets the access and change times of PATH an hour back, as of a file or folder made long ago (a
+// check of its time then sees it unchanged since); false when it cannot.
+bool SetAnHourBack(const std::string& path);
+
 }  // namespace testsupport

@@ -10,12 +10,10 @@
 #include "mesh/vecops.h"
 #include "modelling/brushes.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <ctime>
 
 #include <algorithm>
 #include <cmath>
@@ -116,11 +114,7 @@ TEST(Brushes, AnEmptyFolderIsListedOnlyWhenItChanges)
 
     // The folder appears, empty (its time set an hour back, as a folder made long ago).
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    struct timespec old[2];
-    clock_gettime(CLOCK_REALTIME, &old[0]);
-    old[0].tv_sec -= 3600;
-    old[1] = old[0];
-    ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), old, 0), 0);
+    ASSERT_TRUE(testsupport::SetAnHourBack(folder));
     for (int frame = 0; frame < 100; frame++) LoadBrushesWhenChanged();
     EXPECT_EQ(BrushFolderScans() - start, 2);
     EXPECT_EQ(nBrushes, 0);

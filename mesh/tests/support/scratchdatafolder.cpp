@@ -3,9 +3,12 @@
 
 #include "core/log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -32,6 +35,15 @@ ScratchDataFolder::~ScratchDataFolder()
     std::snprintf(ExecutablePath, sizeof ExecutablePath, "%s", saved_.c_str());
     std::error_code e;
     if (!root_.empty()) std::filesystem::remove_all(root_, e);
+}
+
+bool SetAnHourBack(const std::string& path)
+{
+    struct timespec old[2];
+    if (clock_gettime(CLOCK_REALTIME, &old[0]) != 0) return false;
+    old[0].tv_sec -= 3600;
+    old[1] = old[0];
+    return utimensat(AT_FDCWD, path.c_str(), old, 0) == 0;
 }
 
 }  // namespace testsupport
