@@ -88,6 +88,22 @@ Variable* argumentVariable(Fonction* caller, OpNode* node) {
     return OperandVariable(caller, node->text);
 }
 
+// The caller's variable named by an argument of a call of the caller by itself, made after the
+// caller's frame `depth` - 1 was saved: its locals and parameters are the callee's own now, so a
+// local or a parameter is the record of that frame; a global is itself.
+Variable* callerRecord(Fonction* caller, OpNode* node, int depth) {
+    if (!node->text || !node->text[0] || !node->text[1]) return nullptr;
+    Variable* live = OperandVariable(caller, node->text);
+    if (!live || depth <= 0) return live;
+    const int n = ((unsigned char)node->text[1] + 128) & 255;
+    const ThreadRun* frames = caller->runIfAny();
+    if (node->text[0] == 'V' && frames->locals && n < caller->recursionLocalCount)
+        return &frames->locals[(depth - 1) * caller->recursionLocalCount + n];
+    if (node->text[0] == 'P' && frames->params && n < caller->recursionParamCount)
+        return &frames->params[(depth - 1) * caller->recursionParamCount + n];
+    return live;
+}
+
 }  // namespace
 
 void PrepareArgumentElements(Fonction* caller, OpNode* list) {
@@ -231,28 +247,26 @@ void RSScript::AffecteValeursParametresFonctionTreeREC(Fonction* caller, Fonctio
                     P.text = copyText(node->text, TEXT_PARAM_BUFFER);
                     P.length = TEXT_PARAM_BUFFER;
                     P.textByReference = 0;
-                } else if (node->text && (node->text[0] == 'V' || node->text[0] == 'G')) {
-                    Variable* v = OperandVariable(caller, node->text);
-                    if (!v) break;
+                    break;
+                }
+                Variable* v = callerRecord(caller, node, depth);
+                if (!v || v->type != VAR_STRING) break;
+                if (P.textByReference) {
+                    // the caller's own text (its char array waits in its frame meanwhile)
+                    P.text = v->text;
+                    P.length = v->length;
+                } else {
                     int64_t n = TextBound(v);
                     P.text = n > 0 ? copyText(v->text, n) : nullptr;
                     P.length = n > 0 ? (int32_t)n : -1;
-                    P.textByReference = 0;
                 }
                 break;
             }
             case VAR_BLOCK: {
                 if (!node->text || !node->text[0] || !node->text[1]) break;
-                int n = ((unsigned char)node->text[1] + 128) & 255;
                 Variable* live = OperandVariable(caller, node->text);
                 if (!live) break;
-                // locals and parameters are the callee's own now: read the caller's saved frame
-                Variable* v = live;
-                const ThreadRun* frames = caller->runIfAny();
-                if (depth > 0 && node->text[0] == 'V' && frames->locals && n < caller->recursionLocalCount)
-                    v = &frames->locals[(depth - 1) * caller->recursionLocalCount + n];
-                else if (depth > 0 && node->text[0] == 'P' && frames->params && n < caller->recursionParamCount)
-                    v = &frames->params[(depth - 1) * caller->recursionParamCount + n];
+                Variable* v = callerRecord(caller, node, depth);
                 if (strlen(node->text) == 2) {
                     P.type = live->type;
                     P.structIndex = live->structIndex;

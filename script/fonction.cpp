@@ -252,8 +252,6 @@ void Fonction::VARSCOPY(Variable* dst, const Variable* src) {
         memcpy(dst->floatData, src->floatData, (size_t)n * 4);
     else if (src->type == VAR_BLOCK && dst->intData && src->intData && src->length > 0)
         memcpy(dst->intData, src->intData, (size_t)src->length);
-    else if (src->type == VAR_STRING && src->fixedText && dst->fixedText && dst->text && src->text && src->length > 0)
-        memcpy(dst->text, src->text, (size_t)(src->length < dst->length ? src->length : dst->length));
 }
 
 void Fonction::DUPLICATEVARS(Variable* dst, const Variable* src) {
@@ -310,6 +308,34 @@ void restorePointer(Variable& local, Variable& saved) {
     saved.text = nullptr;
     saved.length = -1;
 }
+
+// A char array local: the caller's buffer moves into the frame, where it stays while the call
+// runs, so a pointer to it (a parameter of a call below) keeps reaching the caller's text and
+// never the call's own; the call starts with a copy of it, as it starts with its caller's values.
+bool ownText(const Variable& v) { return v.type == VAR_STRING && v.fixedText; }
+
+void swapText(Variable& a, Variable& b) {
+    char* t = a.text;
+    int32_t n = a.length;
+    a.text = b.text;
+    a.length = b.length;
+    b.text = t;
+    b.length = n;
+}
+
+void saveText(Variable& saved, Variable& local) {
+    swapText(saved, local);
+    if (local.text && saved.text && local.length > 0 && saved.length > 0)
+        memcpy(local.text, saved.text, (size_t)(saved.length < local.length ? saved.length : local.length));
+    saved.intValue = local.intValue;
+    saved.floatValue = local.floatValue;
+}
+
+void restoreText(Variable& local, Variable& saved) {
+    swapText(local, saved);
+    local.intValue = saved.intValue;
+    local.floatValue = saved.floatValue;
+}
 }  // namespace
 
 bool Fonction::PUSH() {
@@ -324,6 +350,10 @@ bool Fonction::PUSH() {
         for (int i = 0; i < recursionLocalCount && i < nbLocals; i++) {
             Variable& saved = r.locals[i + f * recursionLocalCount];
             if (pointerText(locals[i])) savePointer(saved, locals[i]);
+            else if (ownText(locals[i])) {
+                saveText(saved, locals[i]);
+                continue;
+            }
             VARSCOPY(&saved, &locals[i]);
         }
     if (r.params)
@@ -352,6 +382,10 @@ void Fonction::POP() {
         for (int i = 0; i < recursionLocalCount && i < nbLocals; i++) {
             Variable& saved = r.locals[i + f * recursionLocalCount];
             if (pointerText(locals[i])) restorePointer(locals[i], saved);
+            else if (ownText(locals[i])) {
+                restoreText(locals[i], saved);
+                continue;
+            }
             VARSCOPY(&locals[i], &saved);
         }
     if (r.params)

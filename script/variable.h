@@ -41,7 +41,8 @@ public:
     uint8_t textByReference = 0;
     uint16_t initialised = 0;
     // 1 for a char array: its text is a buffer of `length` bytes of its own, made at the
-    // declaration (a call's frame keeps a copy of it, as of an int array).
+    // declaration (a call's frame keeps the buffer while the function is called again, which
+    // works in a copy, so that a pointer to it keeps reaching the caller's text).
     uint8_t fixedText = 0;
     // 1 for a pointer (char* or string) local whose text is still the one of the call below it on
     // this thread, whose frame keeps that pointer: an assignment gives the local a block of its
