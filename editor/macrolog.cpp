@@ -137,6 +137,13 @@ bool ScriptEditTurnLast(int at, const char* head, const char* text)
     return ScriptEditAppend(text);
 }
 
+bool ScriptEditDropIfLast(int at, const char* head)
+{
+    if (!lastIs(at, head)) return false;
+    ScriptEditDropLast();
+    return true;
+}
+
 bool ScriptEditNameObjectsDone(int at, const char* head, const std::vector<int>& done)
 {
     if (done.empty() || !lastIs(at, head)) return false;

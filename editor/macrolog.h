@@ -40,6 +40,9 @@ bool ScriptEditNameObjectsDone(int at, const char* head, const std::vector<int>&
 // A command that did something other than what its line `head`, the log's last at index `at`,
 // replays: the line becomes `text`. Nothing when that line is not the last; true when turned.
 bool ScriptEditTurnLast(int at, const char* head, const char* text);
+// A command that did nothing drops its line `head`, the log's last at index `at`, which would
+// replay something. Nothing when that line is not the last; true when dropped.
+bool ScriptEditDropIfLast(int at, const char* head);
 
 // The keyword table: 133 rows of (keyword, command ID) ended by ("SELECTED", -1). A row's index
 // is the type script_log takes.

@@ -72,9 +72,10 @@ bool delaunayPlain(const KeywordLine& line) { return delaunay(line, 0, 1); }
 
 // Every world object without its degenerate faces (the command's operation); those left without
 // faces leave the list, the last one examined again. "DEGEN I..." (a command over part of them,
-// or cancelled part-way) does the world objects I alone and removes none; "DEGEN REMOVE", which
-// follows it where that command removed objects, deletes the world objects without faces as the
-// command does (those after one move down).
+// cancelled part-way, or on the current world object) does the world objects I alone and removes
+// none; "DEGEN ADDED I..." (the command on the current added object) does the added objects I
+// alone; "DEGEN REMOVE", which follows "DEGEN I..." where that command removed objects, deletes
+// the world objects without faces as the command does (those after one move down).
 bool degen(const KeywordLine& line)
 {
     ZOR& z = scene();
@@ -83,9 +84,11 @@ bool degen(const KeywordLine& line)
         return true;
     }
     const bool added = TOGGLE_ADDED != 0;
-    TOGGLE_ADDED = 0;
-    if (line.count > 1) {
-        eachNamed(line, 1, [](int i, CObject3D* o) { replace(i, WithoutDegenerateFaces(o), KEEP_PLACEMENT); });
+    const bool named = line.count > 1;
+    const bool addedNamed = named && line.is(1, "ADDED");
+    TOGGLE_ADDED = addedNamed ? 1 : 0;
+    if (named) {
+        eachNamed(line, addedNamed ? 2 : 1, [](int i, CObject3D* o) { replace(i, WithoutDegenerateFaces(o), KEEP_PLACEMENT); });
         TOGGLE_ADDED = added ? 1 : 0;
         return true;
     }

@@ -2,9 +2,11 @@
 //   BEVEL (the current object bevelled as the command "Bevel" bevels it), REDONDANT, DELAUNAY
 //   REMAP n, DELAUNAY COLOR n, DELAUNAY n, DEGEN (every world object without its degenerate
 //   faces; those left without faces removed; DEGEN I... the world objects I alone, none
-//   removed, as a run over part of them or a cancelled run left them; DEGEN REMOVE the world
-//   objects without faces deleted as that run deletes them), OEF n (OEF n I...: the objects I alone, as a
-//   cancelled run left them), MERGEVERTICES (MergeSingle with
+//   removed, as a run over part of them, a cancelled run or a run on the current world object
+//   left them; DEGEN ADDED I... the added objects I alone, as a run on the current added object
+//   left them; DEGEN REMOVE the world objects without faces deleted as that run deletes them),
+//   OEF n (OEF n I...: the objects I alone, as a cancelled run left them), MERGEVERTICES
+//   (MergeSingle with
 //   SCALING_FACTOR until no face is left to collapse), APPLY ROTATION, APPLY (the placement baked
 //   as the command "Apply" bakes it), REMESH (the command "Rebuild"'s copy, which records it),
 //   SORTING [RECURS|ALEA], COMPLETE X|Y|Z, TOPOLOGIZE, SET TO CALC, SELECT CONTOURS, CLOSE MERGE,

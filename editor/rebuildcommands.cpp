@@ -34,6 +34,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -113,8 +114,18 @@ void degenerate(int, int)
             ScriptEditAppend("DEGEN REMOVE");
         return;
     }
+    // The plain line does every world object: the line names the current object alone, in its
+    // list, and goes when there is none.
     int i = -1;
-    if (CObject3D* o = meshedit::current(i)) meshedit::replace(i, withoutDegenerateFaces(o), KEEP_PLACEMENT);
+    CObject3D* o = meshedit::current(i);
+    if (!o) {
+        ScriptEditDropIfLast(at, "DEGEN");
+        return;
+    }
+    meshedit::replace(i, withoutDegenerateFaces(o), KEEP_PLACEMENT);
+    char line[32];
+    std::snprintf(line, sizeof line, TOGGLE_ADDED ? "DEGEN ADDED %d" : "DEGEN %d", i);
+    ScriptEditTurnLast(at, "DEGEN", line);
 }
 
 // Positions snapped onto 65,536 even steps over their box widened by 0.5 % on each side.

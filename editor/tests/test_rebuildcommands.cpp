@@ -108,7 +108,9 @@ TEST_F(MeshCommands, DegenerateFacesGoAndFacelessObjectsFollowTheMode)
     EXPECT_STREQ(world(0)->Name, "kept name");
     EXPECT_EQ(world(0)->Coo.y, 2.0f);
     EXPECT_TRUE(SoundObject(world(0)));
-    EXPECT_EQ(logged("DEGEN"), 1);
+    // The line names the current object: a replay does no other.
+    EXPECT_EQ(logged("DEGEN 0"), 1);
+    EXPECT_EQ(logged("DEGEN"), 0);
     EXPECT_STREQ(tooltipmsgstr, "D.E.F.");
 
     // Alone, the line object stays, without faces; in a selection it goes.
@@ -117,6 +119,7 @@ TEST_F(MeshCommands, DegenerateFacesGoAndFacelessObjectsFollowTheMode)
     ASSERT_EQ(Scene.NbWorldObjects, 3);
     EXPECT_EQ(world(1)->nFaces, 0);
     EXPECT_STREQ(world(1)->Name, "line");
+    EXPECT_EQ(logged("DEGEN 1"), 1);
     TOGGLE_SELECTION = 1;
     WorldObjectSelected[0] = WorldObjectSelected[2] = 1;
     ScriptEditClear();
@@ -138,6 +141,19 @@ TEST_F(MeshCommands, DegenerateFacesGoAndFacelessObjectsFollowTheMode)
     run(302);
     EXPECT_EQ(str_Attention, NOTHING);
     EXPECT_EQ(logged("DEGEN"), 0);
+
+    // Outside multi-selection the current added object alone, named in its list; without a
+    // current object nothing is done and no line stays.
+    TOGGLE_SELECTION = 0;
+    Scene.CurrentWorldObject = 0;
+    ScriptEditClear();
+    run(302);
+    EXPECT_EQ(logged("DEGEN ADDED 0"), 1);
+    EXPECT_EQ(ScriptEdit_Log.count, 1);
+    Scene.CurrentWorldObject = -1;
+    ScriptEditClear();
+    run(302);
+    EXPECT_EQ(ScriptEdit_Log.count, 0);
 }
 
 TEST_F(MeshCommands, DegenerateEliminationCancelledKeepsWhatItReplaced)
