@@ -176,7 +176,7 @@ void flagSelectionChange(ZOR& z) {
 }
 
 // The smoothed copy the view draws over a world object shown smoothed (Subdivision 1 or 2), made
-// again from the changed mesh.
+// again from the changed mesh, which drawing leaves as it is.
 void rebuildSmoothed(CObject3D* o) {
     if (o->Subdivided) {
         o->Subdivided->Free();
@@ -185,7 +185,7 @@ void rebuildSmoothed(CObject3D* o) {
     }
     if (o->Subdivision != 1 && o->Subdivision != 2) return;
     if (POK_WAIT) POK_WAIT();
-    o->Subdivided = o->Subdivision == 1 ? levelnurbs(o) : levelnurbslow(o);
+    o->Subdivided = SmoothedCopy(o, o->Subdivision);
 }
 
 void rebuildWorld(ZOR& z, int i) {

@@ -358,6 +358,16 @@ CObject3D* levelnurbslow(CObject3D* source)
 {
     return keptOnCancel(source, [](CObject3D* s) { return level(s, false); });
 }
+CObject3D* SmoothedCopy(CObject3D* source, int shown)
+{
+    if ((shown != 1 && shown != 2) || cancelled()) return nullptr;
+    CObject3D* copy = source->Duplicate2();
+    CObject3D* r = level(copy, shown == 1);
+    ReleaseObject(copy);
+    // What the result carries is the source's own (a copy starts without some of its fields).
+    if (r) carry(r, source);
+    return r;
+}
 CObject3D* nurbs(CObject3D* source)
 {
     return keptOnCancel(source, [](CObject3D* s) { return subdivideSelection(s, true); });

@@ -16,6 +16,10 @@ class CObject3D;
 // and every 4,096 faces: the source then as it was, byte for byte.
 CObject3D* levelnurbs(CObject3D* source);
 CObject3D* levelnurbslow(CObject3D* source);
+// The smoothed copy a view draws for an object shown at level 1 (levelnurbs) or 2 (levelnurbslow):
+// that level's result, built from a copy of the source, which stays as it was byte for byte
+// (drawing changes no scene). Null for another level or when cancelled, as above.
+CObject3D* SmoothedCopy(CObject3D* source, int shown);
 // The selected faces (tag2 1) subdivided and appended, unwelded, after the unselected ones (the
 // whole object when none or all are selected; faces of another non-zero mark are dropped), then
 // cleaned of invalid values and of vertices no face uses. The source's face tags end as copies

@@ -401,3 +401,39 @@ TEST(Subdivision, CancelledAtEachPollLeavesTheSourceAsItWas)
         release(o);
     }
 }
+
+// The copy a view draws for an object shown smoothed leaves the archive's elephant byte for byte
+// as it was, however often it is made, and is what the level gives on the object itself; no
+// other level has one.
+TEST(Subdivision, SmoothedCopyLeavesTheSourceAsItWas)
+{
+    struct Case {
+        int shown;
+        CObject3D* (*level)(CObject3D*);
+    } cases[] = {{1, levelnurbs}, {2, levelnurbslow}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        CObject3D* o = cgalmesh::Load("elephant");
+        ASSERT_TRUE(o);
+        o->Coo.Init(1, 2, 3);
+        const std::vector<char> before = records(o);
+        CObject3D* first = SmoothedCopy(o, c.shown);
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(records(o) == before);
+        CObject3D* second = SmoothedCopy(o, c.shown);
+        ASSERT_TRUE(second);
+        EXPECT_TRUE(records(o) == before);
+        CObject3D* own = c.level(o);
+        ASSERT_TRUE(own);
+        EXPECT_TRUE(records(first) == records(own));
+        EXPECT_TRUE(records(second) == records(own));
+        EXPECT_EQ(first->Coo.y, 2.0f);
+        release(own);
+        release(second);
+        release(first);
+        release(o);
+    }
+    CObject3D* o = cube();
+    for (int shown : {0, 3}) EXPECT_EQ(SmoothedCopy(o, shown), nullptr);
+    release(o);
+}
