@@ -770,6 +770,13 @@ void RSScript::rs_function_get_def(VirtualTextFile* file, Fonction* f) {
                 memcpy(v->initialData, isFloat ? (void*)v->floatData : (void*)v->intData, (size_t)n * 4);
                 v->count = n * 4;
                 v->initialised = 1;
+                f->initialStorage = 1;
+            } else if (v->type == VAR_STRING && v->text) {
+                v->initialData = malloc((size_t)n);
+                memcpy(v->initialData, v->text, (size_t)n);
+                v->count = n;
+                v->initialised = 1;
+                f->initialStorage = 1;
             }
         } else {
             AddDebug("number of data do not match definition...", copy.c_str());
@@ -823,6 +830,11 @@ void RSScript::rs_function_get_def(VirtualTextFile* file, Fonction* f) {
             float* xyz = kind == 3 ? rs_str_get_vector(inner.c_str()) : rs_str_get_pixel(inner.c_str());
             for (int i = 0; i < (kind == 3 ? 3 : 2); i++) v->floatData[i] = xyz[i];
             v->initialised = 1;
+            if (v->intData && v->length > 0) {
+                v->initialData = malloc((size_t)v->length);
+                memcpy(v->initialData, v->intData, (size_t)v->length);
+                f->initialStorage = 1;
+            }
             file->GetS(rest, sizeof(rest));
         }
         return;
@@ -838,6 +850,8 @@ void RSScript::rs_function_get_def(VirtualTextFile* file, Fonction* f) {
         memcpy(v->text, q, len + 1);
         v->length = (int32_t)len + 1;
         v->initialised = 1;
+        v->initialData = strdup(q);
+        f->initialStorage = 1;
     }
 }
 

@@ -107,7 +107,7 @@ void Fonction::Init() {
     codeAreaSize = 0;
     codeAreaFill = 0;
     patchCursor = 0;
-    recursive = parallel = variadic = hasStringParams = structMode = 0;
+    recursive = parallel = variadic = hasStringParams = structMode = initialStorage = 0;
     compilable = 1;
     callLimit = 1;
     callCount = 0;
@@ -239,6 +239,41 @@ void Fonction::CleanupVars() {
         if (v.type == VAR_BLOCK && v.intData && v.length > 0) memset(v.intData, 0, (size_t)v.length);
         else if (v.type == VAR_INT_ARRAY && v.intData && n > 0) memset(v.intData, 0, (size_t)n * 4);
         else if (v.type == VAR_FLOAT_ARRAY && v.floatData && n > 0) memset(v.floatData, 0, (size_t)n * 4);
+    }
+}
+
+void Fonction::PutInitialStorage() {
+    for (int l = 0; l < nbLocals; l++) {
+        Variable& v = locals[l];
+        if (!v.initialData) continue;
+        const int64_t n = (int64_t)v.length * (v.dim2 < 1 ? 1 : v.dim2);
+        if (v.type == VAR_INT_ARRAY || v.type == VAR_FLOAT_ARRAY) {
+            void* to = v.type == VAR_INT_ARRAY ? (void*)v.intData : (void*)v.floatData;
+            const int64_t bytes = v.count < n * 4 ? v.count : n * 4;
+            if (to && bytes > 0) memcpy(to, v.initialData, (size_t)bytes);
+        } else if (v.type == VAR_BLOCK) {
+            if (v.intData && v.length > 0) memcpy(v.intData, v.initialData, (size_t)v.length);
+        } else if (v.type == VAR_STRING && v.fixedText) {
+            const int32_t bytes = v.count < v.length ? v.count : v.length;
+            if (v.text && bytes > 0) memcpy(v.text, v.initialData, (size_t)bytes);
+        } else if (v.type == VAR_STRING) {
+            // a pointer given a literal: into a block of its own that holds it, else a new one
+            // (never into the block its caller's frame lent it)
+            const char* literal = (const char*)v.initialData;
+            const size_t need = strlen(literal) + 1;
+            const bool own = v.text && v.length > 0 && !v.borrowedText && !v.textByReference;
+            if (own && (size_t)v.length >= need) {
+                memcpy(v.text, literal, need);
+                continue;
+            }
+            char* b = (char*)malloc(need);
+            if (!b) continue;
+            memcpy(b, literal, need);
+            if (own) free(v.text);
+            v.text = b;
+            v.length = (int32_t)need;
+            v.borrowedText = 0;
+        }
     }
 }
 

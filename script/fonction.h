@@ -95,6 +95,10 @@ public:
     int32_t stringPoolUsed = 0;
     int32_t stringPoolSize = 0;
     uint8_t recursive = 0;
+    // 1 when a local's initial value lives in storage (an int, float or char array given its
+    // values, a vector or pixel given its values, a char* or string given a literal): each call
+    // puts it back, as it puts back the initial int and float values.
+    uint8_t initialStorage = 0;
     // Runs of this function begun and not ended on this thread's calls' stack (its walk's begin
     // to its end), counted in the thread's record at `runSlot`: a call from another function while
     // the count is above 0 reaches it again (a calls b calls a). Each thread counts its own, so a
@@ -198,6 +202,7 @@ public:
     void Release();
     bool HOTRelease();
     void CleanupVars();
+    void PutInitialStorage();
     bool PUSH();  // false when all frames are in use
     void POP();
     // The frame of this function, already running, saved before another function calls it

@@ -779,10 +779,12 @@ public:
     // a return ends the callee's walk by FlowNativeFinish.
 
     static constexpr int FEW = 16;
+    // (a callee whose initial values live in storage puts them back at its walk's begin)
     bool directCallable(const FlowCallSite* s) const {
         const Fonction* c = s->callee;
         return c->builtinKind == 0 && !(c->classInts && c->nbClassValues > 0) && s->floats <= FEW && s->ints <= FEW &&
-               s->bytes <= FEW && (!s->recursive || f->plainFrames) && c->nbStatements > 0;
+               s->bytes <= FEW && (!s->recursive || f->plainFrames) && c->nbStatements > 0 &&
+               !c->initialStorage;
     }
 
     // Jumps inside one sequence: the displacement field (a template's last) to its label.

@@ -36,7 +36,13 @@ void giveText(Fonction* f, const char* operand, char* block, int size) {
         free(block);
         return;
     }
-    // The block held before is left alone: a parameter bound by reference may still point to it.
+    // The block held before is left alone when another may still point to it: a global's or a
+    // parameter's (a call's parameter bound by reference). A local's own block is reachable from
+    // nowhere else (assignments copy characters, the calls it was given to have returned, a call
+    // of its function again holds it lent), so it goes.
+    if (operand[0] == 'V' && v->type == VAR_STRING && v->text && v->text != block && v->length > 0 && !v->textByReference &&
+        !v->borrowedText)
+        free(v->text);
     v->text = block;
     v->length = block ? size : 0;
     v->textByReference = 0;

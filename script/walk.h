@@ -47,6 +47,7 @@ inline Fonction::WalkExit Fonction::walkBegin(void* args, int32_t line, ThreadRu
         v.intValue = v.initialInt;
         v.floatValue = v.initialFloat;
     }
+    if (initialStorage) PutInitialStorage();
     if (progressCallback) progressCallback = nullptr;
     return exit;
 }
