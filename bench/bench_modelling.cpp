@@ -1,6 +1,7 @@
 // The modelling tools on spheres of about 100,000 and 1,000,000 faces: the weld (also at 5,600,
-// 50,000 and 200,000; against meshoptimizer's vertex remap of the same face soup, alone and followed
-// by the face and vertex normals the weld also makes, and beside the floor of its record copies
+// 50,000 and 200,000; against meshoptimizer's vertex remap of the same face soup, alone, followed
+// by the face and vertex normals the weld also makes, and after the untimed copy of the records
+// that comes before each of the weld's timed iterations; and beside the floor of its record copies
 // alone; also the soups of libcgal-demo's refined_elephant, elephant, bunny00 and armadillo; each
 // row runs once untimed first, page_faults counts a timed iteration's fresh pages, and the weld's
 // label is a hash of its result), Degen, the plane split (against CGAL's clip by the same plane),
@@ -179,17 +180,25 @@ void Weld(benchmark::State& state)
 
 // meshoptimizer's remap of the same soup: exact duplicates of position and mapping. Our weld also
 // gives each face and vertex its normal (WeldMeshoptimizerNormals adds that work to the peer's).
-void weldMeshoptimizer(benchmark::State& state, bool normals)
+// With `copied`, each timed pass follows the untimed steps of the weld's row: a fresh copy of the
+// soup's records (whose writes can push the last pass's arrays out of the caches), here also packed
+// into the peer's input; without, the passes follow each other and find their arrays, about
+// 12 MB at 100,000 faces, in the last-level cache.
+void weldMeshoptimizer(benchmark::State& state, bool normals, bool copied)
 {
     CObject3D* s = weldSource(state);
     if (!s) return;
     CObject3D* sp = soup(s);
     std::vector<float> attr((size_t)sp->nVertices * 5);
-    for (int i = 0; i < sp->nVertices; i++) {
-        const CVertex& v = sp->Vertices[i];
-        const float a[5] = {v.Stok.x, v.Stok.y, v.Stok.z, v.Map.x, v.Map.y};
-        std::memcpy(&attr[(size_t)i * 5], a, sizeof a);
-    }
+    // The peer's input: each record's position and mapping.
+    auto pack = [&attr](const CObject3D* from) {
+        for (int i = 0; i < from->nVertices; i++) {
+            const CVertex& v = from->Vertices[i];
+            const float a[5] = {v.Stok.x, v.Stok.y, v.Stok.z, v.Map.x, v.Map.y};
+            std::memcpy(&attr[(size_t)i * 5], a, sizeof a);
+        }
+    };
+    pack(sp);
     std::vector<unsigned int> remap((size_t)sp->nVertices), out;
     size_t kept = 0;
     // The remap (and the normals) of the soup into out; kept: the vertices kept.
@@ -234,17 +243,36 @@ void weldMeshoptimizer(benchmark::State& state, bool normals)
     };
     // Once untimed, as the weld's row does.
     pass();
-    const long before = minorFaults();
-    for (auto _ : state) pass();
+    long faults = 0;
+    if (copied) {
+        // The faults counted as the weld's row counts them, outside the timed part.
+        for (auto _ : state) {
+            state.PauseTiming();
+            CObject3D* c = sp->Duplicate2();
+            pack(c);
+            const long before = minorFaults();
+            state.ResumeTiming();
+            pass();
+            state.PauseTiming();
+            faults += minorFaults() - before;
+            ReleaseObject(c);
+            state.ResumeTiming();
+        }
+    } else {
+        const long before = minorFaults();
+        for (auto _ : state) pass();
+        faults = minorFaults() - before;
+    }
     state.counters["faces"] = sp->nFaces;
     state.counters["vertices_out"] = (double)kept;
-    state.counters["page_faults"] = benchmark::Counter((double)(minorFaults() - before), benchmark::Counter::kAvgIterations);
+    state.counters["page_faults"] = benchmark::Counter((double)faults, benchmark::Counter::kAvgIterations);
     ReleaseObject(sp);
     ReleaseObject(s);
 }
 
-void WeldMeshoptimizer(benchmark::State& state) { weldMeshoptimizer(state, false); }
-void WeldMeshoptimizerNormals(benchmark::State& state) { weldMeshoptimizer(state, true); }
+void WeldMeshoptimizer(benchmark::State& state) { weldMeshoptimizer(state, false, false); }
+void WeldMeshoptimizerNormals(benchmark::State& state) { weldMeshoptimizer(state, true, false); }
+void WeldMeshoptimizerCopied(benchmark::State& state) { weldMeshoptimizer(state, false, true); }
 
 // The least a weld of these records can cost: one pass that reads every vertex and face record of
 // the soup in order and writes as many vertex records as the weld keeps (every kept-th record)
@@ -438,6 +466,7 @@ void Fracture(benchmark::State& state)
 
 BENCHMARK(Weld)->Arg(-1)->Arg(-2)->Arg(-3)->Arg(0)->Arg(5600)->Arg(50000)->Arg(100000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(WeldMeshoptimizer)->Arg(-1)->Arg(-2)->Arg(-3)->Arg(0)->Arg(5600)->Arg(50000)->Arg(100000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WeldMeshoptimizerCopied)->Arg(-1)->Arg(-2)->Arg(-3)->Arg(0)->Arg(5600)->Arg(50000)->Arg(100000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(WeldCopyFloor)->Arg(-1)->Arg(-2)->Arg(-3)->Arg(0)->Arg(5600)->Arg(50000)->Arg(100000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(WeldMeshoptimizerNormals)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DegenSphere)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
