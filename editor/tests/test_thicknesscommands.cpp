@@ -294,17 +294,19 @@ bool cancelAtChosenPoll()
 }
 
 // The smoothing subdivision over a selection of three meshes of the archive, cancelled at each of
-// the polls of the second one's subdivision: the first stays subdivided, the second (reordered and
-// tagged by a run) and the third stay byte for byte as they were, and the line "NURBS 0" replayed
-// on the three meshes gives the cancelled scene.
+// the polls of the second one's subdivision: the first (small: it has only to be done before the
+// cancel) stays subdivided, the second (reordered and tagged by a run) and the third stay byte for
+// byte as they were, and the line "NURBS 0" replayed on the three meshes gives the cancelled scene
+// (replayed once: the replay cancels nothing, so it is the same for every poll).
 TEST_F(ThicknessCommands, SubdivisionCancelledInsideAnObject)
 {
-    const char* names[] = {"fandisk", "elephant", "knot1"};
+    const char* names[] = {"eight", "elephant", "knot1"};
     auto load = [&names] {
         for (const char* name : names) World(cgalmesh::Load(name));
         TOGGLE_SELECTION = 1;
         for (int i = 0; i < 3; i++) WorldObjectSelected[i] = 1;
     };
+    auto scene = [] { return std::vector<std::vector<char>>{records(world(0)), records(world(1)), records(world(2))}; };
     struct Hooked {
         bool (*saved)() = SubdivisionCancelled;
         Hooked() { SubdivisionCancelled = cancelAtChosenPoll; }
@@ -320,32 +322,35 @@ TEST_F(ThicknessCommands, SubdivisionCancelledInsideAnObject)
         *counted = polls;
     }
     ASSERT_GE(second, 4);
+    SetUp();
+    load();
+    ASSERT_NE(world(2), nullptr);
+    const std::vector<std::vector<char>> before = scene();
+    memoryscene::Clear();
+    modes();
+    load();
+    TOGGLE_SELECTION = 0;
+    char line[] = "NURBS 0";
+    EXPECT_TRUE(script_command(line, &Scene));
+    const std::vector<std::vector<char>> replayed = scene();
     for (int at = first + 1; at <= first + second; at++) {
         SCOPED_TRACE(at - first);
         SetUp();
         load();
-        ASSERT_NE(world(2), nullptr);
         CObject3D* was[3] = {world(0), world(1), world(2)};
-        const std::vector<char> before[3] = {records(was[0]), records(was[1]), records(was[2])};
         polls = 0;
         cancelAtPoll = at;
         run(57011);
         cancelAtPoll = 0;
         EXPECT_TRUE(LastCommandCancelled);
         EXPECT_NE(world(0), was[0]);
+        const std::vector<std::vector<char>> cancelled = scene();
         for (int i : {1, 2}) {
             EXPECT_EQ(world(i), was[i]) << i;
-            EXPECT_TRUE(records(world(i)) == before[i]) << i;
+            EXPECT_TRUE(cancelled[(size_t)i] == before[(size_t)i]) << i;
         }
         EXPECT_EQ(logged("NURBS 0"), 1);
-        const std::vector<char> cancelled[3] = {records(world(0)), records(world(1)), records(world(2))};
-        memoryscene::Clear();
-        modes();
-        load();
-        TOGGLE_SELECTION = 0;
-        char line[] = "NURBS 0";
-        EXPECT_TRUE(script_command(line, &Scene));
-        for (int i = 0; i < 3; i++) EXPECT_TRUE(records(world(i)) == cancelled[i]) << i;
+        for (int i = 0; i < 3; i++) EXPECT_TRUE(cancelled[(size_t)i] == replayed[(size_t)i]) << i;
     }
 }
 
