@@ -1034,7 +1034,8 @@ TEST(Welding, SoupFacesOfSharedFieldsWeldAloneAsOnThreads)
 // Face soups of meshes whose vertices carry the same values but their positions and mappings weld
 // on the calling thread alone exactly as on three threads (which copy every survivor's record),
 // below and above the size from which the grouping compares the records with the first (whose
-// values the survivors' records then take when they all share them), and the reduction's weld
+// values the survivors' records then take when they all share them: the elephant's soup has 1.8 MB
+// of records, the lion's 4.8 MB, past the 4 MB from which it compares), and the reduction's weld
 // hands on what the records hold: as they are, with values shared by every vertex (and normals of
 // their own, which the weld makes anew), and with the copies of the first vertex or of one further
 // on given a value of their own in each unit of the record, or a mapping that is not a number.
@@ -1072,7 +1073,7 @@ TEST(Welding, SoupVerticesOfSharedValuesWeldAloneAsOnThreads)
         {"a later vertex's coef", 7, [](CVertex& v, int) { v.coef = 1; }},
         {"a mapping not a number", 1, [](CVertex& v, int) { v.Map.y = std::numeric_limits<float>::quiet_NaN(); }},
     };
-    for (const char* name : {"elephant", "armadillo"}) {
+    for (const char* name : {"elephant", "lion"}) {
         CObject3D* bare = MappedSoup(name);
         ASSERT_NE(bare, nullptr) << name;
         for (const Case& c : cases) {
