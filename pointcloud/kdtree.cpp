@@ -105,12 +105,16 @@ void KDTreeNode::search(SearchRecord& r)
         stack = heap.data();
     }
     int sp = 0;
-    stack[sp++] = {this, -1.0f};
+    stack[sp].node = this;
+    stack[sp++].gap2 = -1.0f;
     while (sp > 0) {
-        StackEntry e = stack[--sp];
-        const KDTreeNode* node = e.node;
-        if (e.gap2 >= 0.0f) {
-            if (!(e.gap2 < r.radius2)) continue;
+        // Field by field: a whole entry's load just after its two stores stalls (the stores do
+        // not forward to one wider load).
+        --sp;
+        const KDTreeNode* node = stack[sp].node;
+        const float gap2 = stack[sp].gap2;
+        if (gap2 >= 0.0f) {
+            if (!(gap2 < r.radius2)) continue;
             if (boxBeyond(node->bounds, r.query, r.dim, r.radius2)) continue;
         }
         while (node && (node->left || node->right)) {
@@ -126,7 +130,10 @@ void KDTreeNode::search(SearchRecord& r)
                 farther = node->left;
                 gap = v - node->splitLowerMax;
             }
-            if (farther) stack[sp++] = {farther, gap * gap};
+            if (farther) {
+                stack[sp].node = farther;
+                stack[sp++].gap2 = gap * gap;
+            }
             node = closer;
         }
         if (node) const_cast<KDTreeNode*>(node)->process_terminal_node(r);
@@ -138,37 +145,51 @@ namespace {
 // The leaf scan of the common case, 3 coordinates of the reordered copy: the same drops and
 // answers as the general scan below (a sum of squares exceeds the radius exactly when one of its
 // partial sums does), with the coordinates unrolled and the held answer of largest distance kept
-// at hand rather than searched twice per replacement.
+// at hand rather than searched twice per replacement. The radius and the record's fields are
+// held in locals over the scan (stores into the answers could alias them otherwise, reloading
+// them for every point) and written back at its end.
 inline void scanLeaf3(const KDTreeNode& node, SearchRecord& r)
 {
     const float q0 = r.query[0], q1 = r.query[1], q2 = r.query[2];
     KDTreeResultVector& res = *r.results;
-    const float* base = r.data->data;
+    KDTreeResult* const items = res.items;
+    const float* const base = r.data->data;
+    const int32_t* const index = r.index;
+    const int centre = r.centre, window = r.window, wanted = r.wanted;
+    float radius2 = r.radius2;
+    int len = res.len, worst = r.worst;
     for (int p = node.first; p <= node.last; p++) {
         const float* pt = base + 3 * (size_t)p;
         const float e0 = pt[0] - q0, e1 = pt[1] - q1, e2 = pt[2] - q2;
         const float d = e0 * e0 + e1 * e1 + e2 * e2;
-        if (d > r.radius2) continue;
-        const int idx = r.index[p];
-        if (r.centre > 0 && std::abs(idx - r.centre) < r.window) continue;
-        if (res.len < r.wanted) {
-            res.items[res.len++] = {d, idx};
-            if (res.len == r.wanted) {
-                r.worst = 0;
-                for (int i = 1; i < res.len; i++)
-                    if (res.items[i].dist2 > res.items[r.worst].dist2) r.worst = i;
-                r.radius2 = res.items[r.worst].dist2;
+        if (d > radius2) continue;
+        const int idx = index[p];
+        if (centre > 0 && std::abs(idx - centre) < window) continue;
+        // Field by field: an aggregate goes through a stack temporary that the sanitizer build
+        // keeps in memory, stalling on its reload.
+        if (len < wanted) {
+            items[len].dist2 = d;
+            items[len++].idx = idx;
+            if (len == wanted) {
+                worst = 0;
+                for (int i = 1; i < len; i++)
+                    if (items[i].dist2 > items[worst].dist2) worst = i;
+                radius2 = items[worst].dist2;
             }
         } else {
             // Overwrites the first entry of largest distance; the new largest is found in one pass.
-            res.items[r.worst] = {d, idx};
+            items[worst].dist2 = d;
+            items[worst].idx = idx;
             int w = 0;
-            for (int i = 1; i < res.len; i++)
-                if (res.items[i].dist2 > res.items[w].dist2) w = i;
-            r.worst = w;
-            r.radius2 = res.items[w].dist2;
+            for (int i = 1; i < len; i++)
+                if (items[i].dist2 > items[w].dist2) w = i;
+            worst = w;
+            radius2 = items[w].dist2;
         }
     }
+    res.len = len;
+    r.worst = worst;
+    r.radius2 = radius2;
 }
 
 }  // namespace
