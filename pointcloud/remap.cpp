@@ -146,7 +146,8 @@ void Grid3D::Candidates(int cell, const CVector& A, const CVector& B, std::vecto
     out.clear();
     if (c.faces.size() >= FINE_INDEX_FROM && !c.indexed) BuildFineIndex(c);
     if (c.start.empty()) {
-        for (size_t i = 0; i < c.faces.size(); i++) out.push_back((uint32_t)i);
+        out.resize(c.faces.size());
+        for (size_t i = 0; i < out.size(); i++) out[i] = (uint32_t)i;
         return;
     }
     // The sub-cells within the segment's box that the segment meets (slab test, widened a little).
@@ -190,11 +191,17 @@ void Grid3D::Candidates(int cell, const CVector& A, const CVector& B, std::vecto
                 highWord = std::max(highWord, (size_t)(c.positions[end - 1] >> 6));
                 for (uint32_t i = first; i < end; i++) c.marks[c.positions[i] >> 6] |= uint64_t(1) << (c.positions[i] & 63);
             }
+    // The marks counted first and the list sized once: a push per candidate (a capacity check
+    // and, in the sanitizer build, a call) cost more than the marks' scan.
+    size_t count = 0;
+    for (size_t w = lowWord; w <= highWord && w < c.marks.size(); w++) count += (size_t)__builtin_popcountll(c.marks[w]);
+    out.resize(count);
+    uint32_t* o = out.data();
     for (size_t w = lowWord; w <= highWord && w < c.marks.size(); w++) {
         uint64_t bits = c.marks[w];
         c.marks[w] = 0;
         while (bits) {
-            out.push_back((uint32_t)(w * 64 + (size_t)__builtin_ctzll(bits)));
+            *o++ = (uint32_t)(w * 64 + (size_t)__builtin_ctzll(bits));
             bits &= bits - 1;
         }
     }
