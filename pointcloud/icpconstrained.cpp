@@ -46,11 +46,15 @@ bool IcpPointTranslate::nearestOfInliers(const float* T, const Matrix& R, const 
     nearestDist2.resize(n);
     ParallelFor(n, 2048, [&](size_t begin, size_t end) {
         float q[3];
+        // The translation read once per block rather than through the matrix's rows per point.
+        float shift[3] = {0, 0, 0};
+        if (!rotated)
+            for (int c = 0; c < 3; c++) shift[c] = t(c, 0);
         for (size_t k = begin; k < end; k++) {
             const float* x = T + (size_t)inlierIndices[k] * (size_t)pointDimension;
             if (rotated) transform(x, R, t, q);
             else
-                for (int c = 0; c < 3; c++) q[c] = x[c] + t(c, 0);
+                for (int c = 0; c < 3; c++) q[c] = x[c] + shift[c];
             int mi;
             float d2;
             if (nearest(q, mi, d2)) {
@@ -74,9 +78,10 @@ float IcpPointTranslate::fitStep(const float* T, int, Matrix& R, Matrix& t)
     // the rotation is not applied here
     if (!nearestOfInliers(T, R, t, false)) return 0.0f;
     float sumM[3] = {0, 0, 0}, sumQ[3] = {0, 0, 0}, q[3];
+    const float shift[3] = {t(0, 0), t(1, 0), t(2, 0)};
     for (int k = 0; k < n; k++) {
         const float* x = T + (size_t)inlierIndices[k] * 3;
-        for (int c = 0; c < 3; c++) q[c] = x[c] + t(c, 0);
+        for (int c = 0; c < 3; c++) q[c] = x[c] + shift[c];
         const float* m = modelPoint(nearestIndex[(size_t)k]);
         for (int c = 0; c < 3; c++) {
             sumM[c] += m[c];
