@@ -640,8 +640,11 @@ public:
     CObject3D* OptimizeMeshBoolean_simple();
     // The same asking `stop` between its steps and every 4,096 regions: null once it says so.
     CObject3D* OptimizeMeshBoolean_simple(bool (*stop)());
-    // Null when a triangulation failed.
-    CObject3D* OptimizeMeshBooleanTag(int n, bool coloursOff);
+    // Null when a triangulation failed. With keepSlivers, the faces without a usable normal that
+    // no region takes (slivers along creases, left by a boolean's cut) are written as they are,
+    // and their points kept by the regions around them, rather than left out: on a boolean's half
+    // the refusal cannot tell the slit that leaves from the open seam.
+    CObject3D* OptimizeMeshBooleanTag(int n, bool coloursOff, bool keepSlivers = false);
     CObject3D* OptimizeMeshBooleanPreserveTag2();
 
     // ---------------------------------------------------------------- sphere partition (spherepartition.cpp)

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -355,6 +357,28 @@ void traceBranching(CObject3D* obj, _EdgeListD& E, const CVector& N, CList<CFigu
             for (int v : chain) f->List.Add(v);
         }
     }
+}
+
+// Directed edges of o (vertices compared by position) that another edge runs along the same way:
+// each beyond the first of its pair of points counts. A face written twice, or a face and a
+// triangle of another region over it turned the other way, meet an edge so.
+int repeatedByPosition(const CObject3D* o)
+{
+    const int nv = o->nVertices > 0 ? o->nVertices : 0;
+    std::vector<int> id;
+    PositionNumbers(nv, [o](int i) -> const CVector& { return o->Vertices[i].Stok; }, id);
+    std::vector<uint64_t> edges;
+    edges.reserve(3 * (size_t)(o->nFaces > 0 ? o->nFaces : 0));
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const int v[3] = {id[(size_t)f.v0], id[(size_t)f.v1], id[(size_t)f.v2]};
+        for (int k = 0; k < 3; k++)
+            if (v[k] != v[(k + 1) % 3]) edges.push_back((uint64_t)(uint32_t)v[k] << 32 | (uint32_t)v[(k + 1) % 3]);
+    }
+    std::sort(edges.begin(), edges.end());
+    int repeated = 0;
+    for (size_t i = 1; i < edges.size(); i++) repeated += edges[i] == edges[i - 1];
+    return repeated;
 }
 
 // The new object of the output; with `stop`, asked every 65,536 records: null once it said so,
@@ -1029,8 +1053,123 @@ void compactRegions(const Regions& rs, Output& out)
     out = std::move(c);
 }
 
-CObject3D* optimizeTagged(CObject3D* obj, int n, bool coloursOff, Variant var)
+// Drops the pairs of faces of the output that run over the same three points the two ways round
+// (by position), and then the points no face uses. A sliver written as it is beside a region
+// whose outline keeps its points may come back from that region's triangulation turned over: the
+// two cover nothing, and their edges, met once each way, only close each other.
+void dropFins(Output& out)
 {
+    struct Key {
+        float c[9];
+        bool operator<(const Key& o) const { return std::lexicographical_compare(c, c + 9, o.c, o.c + 9); }
+    };
+    auto keyOf = [&](int a, int b, int c) {
+        const int v[3] = {a, b, c};
+        int first = 0;
+        for (int k = 1; k < 3; k++) {
+            const CVector &p = out.V[(size_t)v[k]].Stok, &q = out.V[(size_t)v[first]].Stok;
+            if (std::make_tuple(p.x, p.y, p.z) < std::make_tuple(q.x, q.y, q.z)) first = k;
+        }
+        Key key;
+        for (int k = 0; k < 3; k++) {
+            const CVector& p = out.V[(size_t)v[(first + k) % 3]].Stok;
+            key.c[3 * k] = p.x + 0.0f;
+            key.c[3 * k + 1] = p.y + 0.0f;
+            key.c[3 * k + 2] = p.z + 0.0f;
+        }
+        return key;
+    };
+    std::map<Key, std::vector<int>> faces;
+    for (int j = 0; j < out.nf; j++) {
+        const CShortFace& f = out.F[(size_t)j];
+        faces[keyOf(f.v0, f.v1, f.v2)].push_back(j);
+    }
+    std::vector<unsigned char> drop((size_t)out.nf, 0);
+    bool any = false;
+    for (int j = 0; j < out.nf; j++) {
+        if (drop[(size_t)j]) continue;
+        const CShortFace& f = out.F[(size_t)j];
+        auto it = faces.find(keyOf(f.v0, f.v2, f.v1));
+        if (it == faces.end()) continue;
+        for (int k : it->second)
+            if (!drop[(size_t)k] && k != j) {
+                drop[(size_t)j] = drop[(size_t)k] = 1;
+                any = true;
+                break;
+            }
+    }
+    if (!any) return;
+    int nf = 0;
+    for (int j = 0; j < out.nf; j++)
+        if (!drop[(size_t)j]) out.F[(size_t)nf++] = out.F[(size_t)j];
+    std::memset(static_cast<void*>(&out.F[(size_t)nf]), 0, (size_t)(out.nf - nf) * sizeof(CShortFace));
+    out.nf = nf;
+    std::vector<int> at((size_t)out.nv, -1);
+    for (int j = 0; j < out.nf; j++)
+        for (int v : {out.F[(size_t)j].v0, out.F[(size_t)j].v1, out.F[(size_t)j].v2}) at[(size_t)v] = 0;
+    int nv = 0;
+    for (int i = 0; i < out.nv; i++) {
+        if (at[(size_t)i] < 0) continue;
+        at[(size_t)i] = nv;
+        if (nv != i) out.V[(size_t)nv] = out.V[(size_t)i];
+        nv++;
+    }
+    std::memset(static_cast<void*>(&out.V[(size_t)nv]), 0, (size_t)(out.nv - nv) * sizeof(CVertex));
+    out.nv = nv;
+    for (int j = 0; j < out.nf; j++)
+        for (int* v : {&out.F[(size_t)j].v0, &out.F[(size_t)j].v1, &out.F[(size_t)j].v2}) *v = at[(size_t)*v];
+}
+
+// The faces of tag t that no region took (no usable normal, and along a crease or off every
+// neighbouring plane: the sliver between two nearly flat sides whose outlines reach a point a
+// little off the crease) and that span more than rounding across are written as they are, and
+// their points pinned: the sides keep those points, and the sliver closes the gap between them
+// that dropping it would leave open. Faces thinner than that close no gap that the weld sees.
+// Answers whether it pinned points that were not pinned before.
+bool keepUntaken(CObject3D* obj, Regions& rs, int t, Variant var, SeamCorners& seams, Output& out, bool* carried)
+{
+    static thread_local std::vector<int> faces, points;
+    faces.clear();
+    const int nv = obj->nVertices;
+    for (int j = 0; j < obj->nFaces; j++) {
+        const CFace& f = obj->Faces[j];
+        if (f.tag2 != 0 || f.tag != t) continue;
+        if (f.v0 < 0 || f.v1 < 0 || f.v2 < 0 || f.v0 >= nv || f.v1 >= nv || f.v2 >= nv) continue;
+        const CVector &a = obj->Vertices[f.v0].Stok, &b = obj->Vertices[f.v1].Stok, &c = obj->Vertices[f.v2].Stok;
+        const double u[3] = {(double)b.x - a.x, (double)b.y - a.y, (double)b.z - a.z};
+        const double w[3] = {(double)c.x - a.x, (double)c.y - a.y, (double)c.z - a.z};
+        const double x[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        const double twiceArea = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+        const double e[3] = {u[0] * u[0] + u[1] * u[1] + u[2] * u[2], w[0] * w[0] + w[1] * w[1] + w[2] * w[2],
+                             vdist2(b, c)};
+        const double longest = std::sqrt(std::max(e[0], std::max(e[1], e[2])));
+        if (longest > 0 && twiceArea / longest > (double)rs.rounding) faces.push_back(j);
+    }
+    if (faces.empty()) return false;
+    *carried = true;
+    Region R;
+    R.seed = faces[0];
+    R.t = t;
+    R.faces0 = rs.faces.size();
+    rs.faces.insert(rs.faces.end(), faces.begin(), faces.end());
+    R.faces1 = rs.faces.size();
+    R.dropped0 = R.dropped1 = rs.dropped.size();
+    R.nv0 = out.nv;
+    R.nf0 = out.nf;
+    keepRegion(obj, faces, out, var == Variant::Preserve ? 0 : t);
+    R.nv1 = out.nv;
+    R.nf1 = out.nf;
+    R.kept = true;
+    rs.list.push_back(R);
+    points.clear();
+    for (int j : faces)
+        for (int v : {obj->Faces[j].v0, obj->Faces[j].v1, obj->Faces[j].v2}) points.push_back(v);
+    return seams.Pin(points);
+}
+
+CObject3D* optimizeTagged(CObject3D* obj, int n, bool coloursOff, Variant var, bool keepSlivers)
+{
+    bool carried = false;  // slivers that no region took were written as they are
     obj->SetF012();
     for (int j = 0; j < obj->nFaces; j++) obj->Faces[j].coef = vdot(obj->Faces[j].Norm, obj->Faces[j].Norm);
     Output out;
@@ -1085,6 +1224,7 @@ CObject3D* optimizeTagged(CObject3D* obj, int n, bool coloursOff, Variant var)
             pinned = triangulateRegion(obj, rs, rs.list.size() - 1, var, seams, check, out, seen) || pinned;
             for (int j : tagged) obj->Faces[j].tag2 = 1;
         }
+        if (keepSlivers && keepUntaken(obj, rs, t, var, seams, out, &carried)) pinned = true;
         if (var == Variant::Preserve) break;
     }
     // Every point an outline kept, and every point of a region that kept its faces, is pinned:
@@ -1102,13 +1242,14 @@ CObject3D* optimizeTagged(CObject3D* obj, int n, bool coloursOff, Variant var)
         }
     }
     if (rs.moved) compactRegions(rs, out);
+    if (carried) dropFins(out);
     CObject3D* r = buildResult(obj, out, var, coloursOff);
     // Faces that no region takes (without a usable normal, off the plane or along a crease) are
     // not carried into the result: where that leaves a slit, the result is refused, and the
     // callers keep their weld.
     // A result closed by position is never refused: the source's count is not needed then.
     const int open = openByPosition(r);
-    if (open > 0 && open > openByPosition(obj)) {
+    if ((open > 0 && open > openByPosition(obj)) || (carried && repeatedByPosition(r) > repeatedByPosition(obj))) {
         r->Free();
         delete r;
         return nullptr;
@@ -1118,12 +1259,12 @@ CObject3D* optimizeTagged(CObject3D* obj, int n, bool coloursOff, Variant var)
 
 }  // namespace
 
-CObject3D* CObject3D::OptimizeMeshBooleanTag(int n, bool coloursOff)
+CObject3D* CObject3D::OptimizeMeshBooleanTag(int n, bool coloursOff, bool keepSlivers)
 {
-    return optimizeTagged(this, n, coloursOff, Variant::Tag);
+    return optimizeTagged(this, n, coloursOff, Variant::Tag, keepSlivers);
 }
 
 CObject3D* CObject3D::OptimizeMeshBooleanPreserveTag2()
 {
-    return optimizeTagged(this, 1, false, Variant::Preserve);
+    return optimizeTagged(this, 1, false, Variant::Preserve, false);
 }

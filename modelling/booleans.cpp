@@ -384,7 +384,7 @@ CObject3D* PostBool(CObject3D* o)
     CleanObj(o);
     CObject3D* a = ConvertLinear(o, SMALLF, SMALLF2);
     if (!a) return nullptr;
-    CObject3D* b = Optimize(a);
+    CObject3D* b = Optimize(a, true);
     ReleaseObject(a);
     if (!b) return nullptr;
     CObject3D* c = ConvertLinearTag(b, SMALLF, SMALLF2);
@@ -393,7 +393,7 @@ CObject3D* PostBool(CObject3D* o)
     CObject3D* d = Degen(c);
     ReleaseObject(c);
     if (!d) return nullptr;
-    CObject3D* e = Optimize(d);
+    CObject3D* e = Optimize(d, true);
     ReleaseObject(d);
     if (!e) return nullptr;
     CObject3D* r = ConvertLinearTag(e, SMALLF, SMALLF2);

@@ -3722,12 +3722,14 @@ bool splitFlatFaces(CObject3D* o)
 
 }  // namespace
 
-CObject3D* Optimize(CObject3D* o)
+CObject3D* Optimize(CObject3D* o) { return Optimize(o, false); }
+
+CObject3D* Optimize(CObject3D* o, bool keepSlivers)
 {
     CObject3D* w = ConvertLinear(o, SMALLF, 0.001f, 1);
     if (!w) return nullptr;
     clearFaceMarks(w);
-    CObject3D* r = w->OptimizeMeshBooleanTag(1, false);
+    CObject3D* r = w->OptimizeMeshBooleanTag(1, false, keepSlivers);
     if (!r) r = w->Duplicate2();
     ReleaseObject(w);
     if (splitFlatFaces(r)) {

@@ -74,6 +74,9 @@ CObject3D* ConvertLinearSel(CObject3D* o, float a, float b);
 CObject3D* zConvertLinear(CObject3D* o, float a, float b);
 // Weld with the default tolerances, then re-triangulation of the coplanar regions.
 CObject3D* Optimize(CObject3D* o);
+// The same keeping the slivers that no region takes (CObject3D::OptimizeMeshBooleanTag): a
+// boolean's halves, whose seams the refusal of a slit cannot see.
+CObject3D* Optimize(CObject3D* o, bool keepSlivers);
 // Mean and smallest face area from world positions (Calc); 0 for an object without faces.
 float AverageArea(CObject3D* o);
 float MinimumArea(CObject3D* o);

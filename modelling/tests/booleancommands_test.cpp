@@ -18,6 +18,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -106,12 +107,30 @@ namespace {
 const std::vector<std::vector<std::string>> SOLIDS =
     KESTOMAR_SANITIZED ? cgalmesh::ClosedGroups(1500, 2, 3, true) : cgalmesh::ClosedGroups(8000, 4, 1, true);
 
-// Meshes whose seam with the box is left open by the tree's cut (the two sides' cut points do
-// not meet within a tenth of a thousandth, and some pieces are classified on the wrong side): the
-// results are still checked as sound, of positive volume, but not for closing or their volume.
-const std::set<std::string> OPEN_SEAMS = {
-    "blobby", "cactus", "dino", "elephant", "ellipe0.003", "femur", "hand", "handle", "knot", "knot1", "mpi",
-    "mpi_triang", "pinion", "pinion_small", "retinal", "rotor_small", "sphere966", "spool", "triceratops",
+// The runs (mesh and command) whose seam with the box is left open by the tree's cut (the two
+// sides' cut points do not meet within a tenth of a thousandth, and some pieces are classified on
+// the wrong side): the results are still checked as sound, of positive volume, but not for
+// closing or their volume.
+const std::set<std::pair<std::string, int>> OPEN_SEAMS = {
+    {"blobby", MESH_UNION}, {"blobby", MESH_SUBTRACT},
+    {"cactus", MESH_UNION}, {"cactus", MESH_SUBTRACT},
+    {"dino", MESH_UNION}, {"dino", MESH_SUBTRACT},
+    {"elephant", MESH_UNION}, {"elephant", MESH_SUBTRACT},
+    {"ellipe0.003", MESH_UNION}, {"ellipe0.003", MESH_SUBTRACT},
+    {"femur", MESH_UNION}, {"femur", MESH_SUBTRACT},
+    {"hand", MESH_UNION}, {"hand", MESH_SUBTRACT},
+    {"handle", MESH_UNION}, {"handle", MESH_SUBTRACT},
+    {"knot", MESH_UNION}, {"knot", MESH_SUBTRACT},
+    {"knot1", MESH_UNION}, {"knot1", MESH_SUBTRACT},
+    {"mpi", MESH_SUBTRACT},
+    {"mpi_triang", MESH_UNION}, {"mpi_triang", MESH_SUBTRACT},
+    {"pinion", MESH_UNION}, {"pinion", MESH_SUBTRACT},
+    {"pinion_small", MESH_UNION}, {"pinion_small", MESH_SUBTRACT},
+    {"retinal", MESH_UNION}, {"retinal", MESH_SUBTRACT},
+    {"rotor_small", MESH_UNION}, {"rotor_small", MESH_SUBTRACT},
+    {"sphere966", MESH_UNION}, {"sphere966", MESH_SUBTRACT},
+    {"spool", MESH_UNION}, {"spool", MESH_SUBTRACT},
+    {"triceratops", MESH_UNION}, {"triceratops", MESH_SUBTRACT},
 };
 
 class BooleanMeshes : public ::testing::TestWithParam<int> {};
@@ -139,9 +158,9 @@ TEST_P(BooleanMeshes, MeshAndABoxOverACornerCloseTheResult)
             if (p.x + p.y + p.z > corner.x + corner.y + corner.z) corner = p;
         }
         CObject3D* b = box(0.6f * (mx.x - mn.x), 0.6f * (mx.y - mn.y), 0.6f * (mx.z - mn.z), corner, 1, "box");
-        const bool sealed = OPEN_SEAMS.count(name) == 0;
         for (int kind : {MESH_UNION, MESH_SUBTRACT}) {
             SCOPED_TRACE(kind == MESH_UNION ? "add" : "sub");
+            const bool sealed = OPEN_SEAMS.count({name, kind}) == 0;
             CObject3D* expected = MeshBoolean(m, b, kind);
             ASSERT_NE(expected, nullptr);
             const double volume = cgalmesh::Volume(expected);
