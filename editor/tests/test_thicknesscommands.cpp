@@ -7,9 +7,9 @@
 #include "core/messages.h"
 #include "editor/scriptcommand.h"
 #include "mesh/tests/cgalmeshes.h"
+#include "mesh/tests/recordbytes.h"
 #include "modelling/subdivision.h"
 #include "modelling/thickness.h"
-#include "scene/stream/datacontainer.h"
 
 #include <gtest/gtest.h>
 
@@ -273,16 +273,6 @@ TEST_F(ThicknessCommands, SubdivisionOfTaggedFacesLogsALineKeepingThem)
     }
 }
 
-// The stored records of an object: what a save or a scene digest reads of it.
-std::vector<char> records(CObject3D* o)
-{
-    CDataContainer c;
-    o->store(&c);
-    // One getData: each call replaces the joined copy the last one gave.
-    const char* data = c.getData();
-    return std::vector<char>(data, data + c.getLength());
-}
-
 // The subdivision's cancel polls on the command worker, and the one at which the test raises the
 // command's cancel (as Escape would while that object is subdivided), 0 for none. Read by the test
 // after the worker is joined.
@@ -306,7 +296,7 @@ TEST_F(ThicknessCommands, SubdivisionCancelledInsideAnObject)
         TOGGLE_SELECTION = 1;
         for (int i = 0; i < 3; i++) WorldObjectSelected[i] = 1;
     };
-    auto scene = [] { return std::vector<std::vector<char>>{records(world(0)), records(world(1)), records(world(2))}; };
+    auto scene = [] { return std::vector<std::vector<char>>{testsupport::RecordBytes(world(0)), testsupport::RecordBytes(world(1)), testsupport::RecordBytes(world(2))}; };
     struct Hooked {
         bool (*saved)() = SubdivisionCancelled;
         Hooked() { SubdivisionCancelled = cancelAtChosenPoll; }

@@ -1,12 +1,12 @@
 // Subdivision smoothing: the nine-way and four-way levels, the selection front ends, the edge
 // numbering of the edge list and closed real meshes staying closed.
 #include "../../mesh/tests/cgalmeshes.h"
+#include "../../mesh/tests/recordbytes.h"
 #include "modelfixtures.h"
 
 #include "modelling/cleanup.h"
 #include "modelling/highlight.h"
 #include "modelling/subdivision.h"
-#include "scene/stream/datacontainer.h"
 
 #include <algorithm>
 #include <array>
@@ -325,16 +325,6 @@ TEST(Subdivision, ClosedMeshesStayClosedAtAnyScale)
 
 namespace {
 
-// The stored records of an object: what a save or a scene digest reads of it.
-std::vector<char> records(CObject3D* o)
-{
-    CDataContainer c;
-    o->store(&c);
-    // One getData: each call replaces the joined copy the last one gave.
-    const char* data = c.getData();
-    return std::vector<char>(data, data + c.getLength());
-}
-
 // The cancel polls of a run, and the poll (from 1) from which on they answer a cancel (as the
 // command's cancel stands once raised), 0 for none.
 int polls = 0, cancelAtPoll = 0;
@@ -377,18 +367,18 @@ TEST(Subdivision, CancelledAtEachPollLeavesTheSourceAsItWas)
         ASSERT_TRUE(o);
         CObject3D* whole = c.run(o);
         ASSERT_TRUE(whole);
-        const std::vector<char> plain = records(whole);
+        const std::vector<char> plain = testsupport::RecordBytes(whole);
         release(whole);
         release(o);
         const int steps = polls;
         EXPECT_GE(steps, 4);
         for (int at = 1; at <= steps; at++) {
             o = source(c.selected);
-            const std::vector<char> before = records(o);
+            const std::vector<char> before = testsupport::RecordBytes(o);
             polls = 0;
             cancelAtPoll = at;
             EXPECT_EQ(c.run(o), nullptr) << "cancelled at poll " << at << " of " << steps;
-            EXPECT_TRUE(records(o) == before) << "cancelled at poll " << at << " of " << steps;
+            EXPECT_TRUE(testsupport::RecordBytes(o) == before) << "cancelled at poll " << at << " of " << steps;
             valid(o, false);
             release(o);
         }
@@ -396,7 +386,7 @@ TEST(Subdivision, CancelledAtEachPollLeavesTheSourceAsItWas)
         o = source(c.selected);
         CObject3D* again = c.run(o);
         ASSERT_TRUE(again);
-        EXPECT_TRUE(records(again) == plain);
+        EXPECT_TRUE(testsupport::RecordBytes(again) == plain);
         release(again);
         release(o);
     }
@@ -416,17 +406,17 @@ TEST(Subdivision, SmoothedCopyLeavesTheSourceAsItWas)
         CObject3D* o = cgalmesh::Load("elephant");
         ASSERT_TRUE(o);
         o->Coo.Init(1, 2, 3);
-        const std::vector<char> before = records(o);
+        const std::vector<char> before = testsupport::RecordBytes(o);
         CObject3D* first = SmoothedCopy(o, c.shown);
         ASSERT_TRUE(first);
-        EXPECT_TRUE(records(o) == before);
+        EXPECT_TRUE(testsupport::RecordBytes(o) == before);
         CObject3D* second = SmoothedCopy(o, c.shown);
         ASSERT_TRUE(second);
-        EXPECT_TRUE(records(o) == before);
+        EXPECT_TRUE(testsupport::RecordBytes(o) == before);
         CObject3D* own = c.level(o);
         ASSERT_TRUE(own);
-        EXPECT_TRUE(records(first) == records(own));
-        EXPECT_TRUE(records(second) == records(own));
+        EXPECT_TRUE(testsupport::RecordBytes(first) == testsupport::RecordBytes(own));
+        EXPECT_TRUE(testsupport::RecordBytes(second) == testsupport::RecordBytes(own));
         EXPECT_EQ(first->Coo.y, 2.0f);
         release(own);
         release(second);
