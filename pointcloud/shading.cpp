@@ -224,6 +224,8 @@ void pass(ShadingJob* job)
 template <int C>
 void merge(unsigned char* pixels, const unsigned char* const q[4], size_t bytes)
 {
+    // The sixteen-byte dark test reads a texel as four bytes summed, or one byte.
+    static_assert(C == 4 || C == 1, "texels of four bytes or of one");
     auto load = [](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     size_t t = 0;
     for (; t + 16 <= bytes; t += 16) {
