@@ -638,7 +638,6 @@ int cli_macro(int argc, char** argv)
     int npositional = 0;
     const char* shotPath = nullptr;
     EditRun run;
-    bool sized = false;
     for (int i = 2; i < argc; i++) {
         if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) {
             shotPath = argv[++i];
@@ -647,7 +646,6 @@ int cli_macro(int argc, char** argv)
                 std::fprintf(stderr, "kestomar macro run: --size takes WxH, each side 16 to 16384 (got '%s')\n", argv[i]);
                 return 2;
             }
-            sized = true;
         } else if (std::strcmp(argv[i], "--shot") == 0 || std::strcmp(argv[i], "--size") == 0) {
             std::fprintf(stderr, "kestomar macro run: %s needs a value\n%s", argv[i], USAGE);
             return 2;
@@ -660,10 +658,6 @@ int cli_macro(int argc, char** argv)
     }
     if (npositional < 2) {
         std::fprintf(stderr, "kestomar macro run: SCENE and MACRO are needed\n%s", USAGE);
-        return 2;
-    }
-    if (sized && !shotPath) {
-        std::fprintf(stderr, "kestomar macro run: --size goes with --shot\n");
         return 2;
     }
     const bool empty = std::strcmp(positional[0], "-") == 0;
@@ -682,7 +676,8 @@ int cli_macro(int argc, char** argv)
         std::fprintf(stderr, "kestomar macro run: cannot read %s\n", positional[1]);
         return 1;
     }
-    // The headless start-up of `edit --shot`: its window size, the stepping clock.
+    // The headless start-up of `edit --shot`: its window size (--size's, shot or not), the stepping
+    // clock.
     run.headless = true;
     if (!AppStart(run) || !AppInit()) {
         AppKill();

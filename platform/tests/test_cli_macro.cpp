@@ -109,6 +109,23 @@ TEST_F(CliMacro, RelativePathsAreTheCallersFolders)
     ASSERT_EQ(chdir(here), 0);
 }
 
+// --size without --shot: the run's frames and its @shot pictures are of that size (a run whose
+// frames nobody looks at draws them small).
+TEST_F(CliMacro, SizeAloneSizesTheFramesAndShots)
+{
+    const std::string base = user + "/sized";
+    cli_test::write_text((base + ".mac").c_str(), "ADD CUBE 1 1 1\n@frame 2\n@shot " + base + ".png\n");
+    std::string out, err;
+    ASSERT_EQ(run({"macro", "run", "-", base + ".mac", "--size", "160x100"}, &out, &err), 0) << out << err;
+    EXPECT_NE(out.find("shot " + base + ".png 160 100\n"), std::string::npos) << out;
+    const std::vector<unsigned char> png = cli_test::read_all<unsigned char>(base + ".png");
+    ASSERT_GE(png.size(), 24u);
+    // The header's width and height, big-endian.
+    auto word = [&](size_t at) { return (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3]; };
+    EXPECT_EQ(word(16), 160);
+    EXPECT_EQ(word(20), 100);
+}
+
 // OUT without the scene extension is saved with it added: the line names the file written and
 // gives its size, and the name asked for is not written.
 TEST_F(CliMacro, SavedNamesTheFileWritten)

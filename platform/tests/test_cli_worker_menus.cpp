@@ -45,6 +45,8 @@ void collect(const MenuTable& t, const std::string& prefix, std::vector<WorkerIt
 }
 
 // Starts `kestomar macro run - NAME.mac` in a child process, its output to NAME.out and NAME.err.
+// Its frames are small: they run the frame's hand-overs (a worker's texture uploaded on the GL
+// context's thread), and nothing looks at them.
 pid_t startChild(const std::string& name)
 {
     std::fflush(nullptr);
@@ -54,7 +56,7 @@ pid_t startChild(const std::string& name)
         _exit(99);
     setvbuf(stdout, nullptr, _IOLBF, 0);  // what was printed before a signal stays
     ProgramHooks();  // the menu bar's among them
-    std::vector<std::string> args = {"kestomar", "macro", "run", "-", name + ".mac"};
+    std::vector<std::string> args = {"kestomar", "macro", "run", "-", name + ".mac", "--size", "160x100"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(&a[0]);
     const int code = cli_dispatch((int)argv.size(), argv.data());
