@@ -116,6 +116,12 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 
 bool Xdotool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()) == 0; }
 
+bool ResizeWindow(EditorHarness& h, int w, int hh) {
+    if (!AppWnd) return false;
+    SDL_SetWindowSize(AppWnd, w, hh);
+    return h.TurnUntil([&] { return WX == w && WY + ViewTop == hh; }) && !h.Turn(3);
+}
+
 std::string Click(int button) { return "click --delay 0 " + std::to_string(button); }
 
 std::string MoveTo(int x, int y) { return MoveToWindow(x, y + ViewTop); }

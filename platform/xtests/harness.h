@@ -47,6 +47,11 @@ Shot CaptureFrame(EditorHarness& h, const char* name);
 // half-side r round (x, y): the placing tools' shaded previews.
 int CyanAround(const Shot& s, int x, int y, int r);
 
+// The editor's window resized to w x h window pixels (the menu bar's rows included), turned until
+// the editor's size follows and three turns more; false when it did not. A test whose checks need
+// no large view draws its frames in a small one.
+bool ResizeWindow(EditorHarness& h, int w, int hh);
+
 // The output of a shell command, stdout only.
 std::string ShellOutput(const std::string& command);
 

@@ -56,6 +56,8 @@ TEST(DialogAftermath, OkIsUndoneAndCancelKeepsTheHistory) {
     EditorHarness h;
     CObject3D* cube = nullptr;
     StartWithCube(h, &cube);
+    // The checks are of the history and the scene's bytes: a small view is drawn faster.
+    ASSERT_TRUE(ResizeWindow(h, 640, 400));
     const std::string scratchScene = h.scratch + "/records.zor";
     struct Case {
         int command;
