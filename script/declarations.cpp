@@ -332,6 +332,7 @@ void RSScript::rs_program_get_def(VirtualTextFile* file, Program* program) {
                     v->text = (char*)calloc((size_t)b.n, 1);
                     v->length = b.n;
                     v->dim2 = 0;
+                    v->fixedText = 1;
                 }
             }
             if (eq >= 0) {
@@ -416,6 +417,7 @@ void RSScript::rs_program_get_def(VirtualTextFile* file, Program* program) {
             v->text = (char*)calloc((size_t)b.n, 1);
             v->length = b.n;
             v->dim2 = 0;
+            v->fixedText = 1;
         }
         kind = VK_NUMBER;
     }

@@ -84,11 +84,14 @@ bool assignedText(Fonction* f, const char* value, std::string& out) {
 // Puts a text into the variable an assignment names, as strcpy would: into its storage, cut to
 // it (a parameter's storage is its caller's), so no pointer to that storage goes stale; a
 // variable without storage, or still holding the text its caller's frame lent it, gets a block
-// of the text's size.
+// of the text's size, and so does a local's or global's char* or string whose block is too small
+// for the text (a pointer given a text holds all of it, as in C).
 void assignText(Fonction* f, const char* operand, const std::string& text) {
     int64_t cap = 0;
     const Variable* whole = strlen(operand) == 2 ? OperandVariable(f, operand) : nullptr;
     char* d = whole && whole->borrowedText ? nullptr : CharStorage(f, operand, &cap);
+    if (d && whole && operand[0] != 'P' && whole->type == VAR_STRING && !whole->fixedText && (int64_t)text.size() >= cap)
+        d = nullptr;
     if (d) {
         const size_t n = text.size() < (size_t)cap - 1 ? text.size() : (size_t)cap - 1;
         memmove(d, text.data(), n);

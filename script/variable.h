@@ -40,9 +40,10 @@ public:
     uint8_t ownsData = 1;      // intData/floatData freed with the record
     uint8_t textByReference = 0;
     uint16_t initialised = 0;
-    // 1 for a char array: its text is a buffer of `length` bytes of its own, made at the
-    // declaration (a call's frame keeps the buffer while the function is called again, which
-    // works in a copy, so that a pointer to it keeps reaching the caller's text).
+    // 1 for a char array (local or global): its text is a buffer of `length` bytes of its own,
+    // made at the declaration, which a text assigned to it is cut to (a call's frame keeps a
+    // local's buffer while the function is called again, which works in a copy, so that a pointer
+    // to it keeps reaching the caller's text).
     uint8_t fixedText = 0;
     // 1 for a pointer (char* or string) local whose text is still the one of the call below it on
     // this thread, whose frame keeps that pointer: an assignment gives the local a block of its
