@@ -32,8 +32,12 @@
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define KESTOMAR_COUNT_THREADS 1
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <dlfcn.h>
 #include <mutex>
+#include <sched.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -61,10 +65,12 @@ bool OurStart(void* (*start)(void*))
 // parked on a condition) runs none of a test's code unless its clock moves during the test.
 struct Alive {
     int id;
-    bool clockKnown;  // set by the thread itself once it runs
+    bool clockKnown;  // set by the thread itself once it runs, with tid
     clockid_t clock;
     bool aliveAtTestStart;
     int64_t cpuAtTestStart;
+    pid_t tid;
+    bool neverSeenAsleep;  // did not sleep within the wait of a test's start: not waited for again
 };
 std::mutex aliveLock;
 std::vector<Alive> alive;             // guarded by aliveLock; an entry from before the thread starts
@@ -110,6 +116,7 @@ void* Counted(void* p)
                 if (a.id == id) {
                     a.clock = clock;
                     a.clockKnown = known;
+                    a.tid = gettid();
                 }
         }
         ~Registered()
@@ -119,6 +126,57 @@ void* Counted(void* p)
         }
     } registered(s.id);
     return s.start(s.arg);
+}
+
+// Whether the thread sleeps (waits on a lock, a condition or an event), from its state in /proc.
+bool Sleeping(pid_t tid)
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/task/%d/stat", (int)tid);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char line[512];
+    const ssize_t n = read(fd, line, sizeof line - 1);
+    close(fd);
+    if (n <= 0) return false;
+    line[n] = 0;
+    const char* paren = strrchr(line, ')');
+    return paren && paren[1] == ' ' && paren[2] == 'S';
+}
+
+// Waits, at a test's start, until every thread of ours kept from the earlier tests sleeps: one still
+// at work from an earlier test (a pool watching for the next loop, a packer at the lowest priority
+// finishing its queue) moved its clock during the next test in one run and not in another, and the
+// record changed from run to run. One that has not slept within ten seconds (a thread that never
+// sleeps) is not waited for again; its clock decides as before.
+void AwaitKeptAsleep()
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int attempt = 0;; attempt++) {
+        std::vector<std::pair<int, pid_t>> kept;  // id, tid (0 before the thread runs)
+        {
+            std::lock_guard<std::mutex> hold(aliveLock);
+            for (const Alive& a : alive)
+                if (!a.neverSeenAsleep) kept.emplace_back(a.id, a.clockKnown ? a.tid : 0);
+        }
+        std::vector<int> awake;
+        for (const auto& [id, tid] : kept)
+            if (tid == 0 || !Sleeping(tid)) awake.push_back(id);
+        if (awake.empty()) return;
+        if (std::chrono::steady_clock::now() > end) {
+            std::lock_guard<std::mutex> hold(aliveLock);
+            for (Alive& a : alive)
+                if (std::find(awake.begin(), awake.end(), a.id) != awake.end()) a.neverSeenAsleep = true;
+            return;
+        }
+        // A pool's watch ends within two milliseconds: yield first; a longer job, poll each millisecond.
+        if (attempt < 100)
+            sched_yield();
+        else {
+            const timespec pause{0, 1000000};
+            nanosleep(&pause, nullptr);
+        }
+    }
 }
 
 // Programs that run none of our code: a process made of them alone (file tools, picture tools,
@@ -182,7 +240,7 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)
     {
         std::lock_guard<std::mutex> hold(aliveLock);
         s->id = ++lastId;
-        alive.push_back(Alive{s->id, false, 0, false, 0});
+        alive.push_back(Alive{s->id, false, 0, false, 0, 0, false});
     }
     const int made = create(thread, attr, Counted, s);
     if (made != 0) {
@@ -248,6 +306,7 @@ public:
           sourcesFd_(open(sources.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)) {}
     void OnTestStart(const testing::TestInfo&) override
     {
+        AwaitKeptAsleep();
         std::lock_guard<std::mutex> hold(aliveLock);
         started_ = threadsStarted;
         ended_ = endedWhileAlive;
@@ -259,6 +318,9 @@ public:
     }
     void OnTestEnd(const testing::TestInfo& test) override
     {
+        // A worker the test woke (a packer handed an image, and the image taken back before the
+        // worker came) runs by the time it sleeps again, however late it came.
+        AwaitKeptAsleep();
         bool keptRan = false;
         {
             std::lock_guard<std::mutex> hold(aliveLock);
