@@ -3,6 +3,7 @@
 #include "mesh/vecops.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <vector>
@@ -38,19 +39,39 @@ void CBSPVolumic::Build(CObject3D* obj, float a, float b)
     // Seeds and their fills first; the members of each group are then gathered in one pass by
     // tag, which gives the same groups as scanning the faces after every fill (a fill only tags
     // faces whose tag is 0, so a face's group number never changes once given).
+    // The faces are taken in the order of their centres (x, then y, then z), not of their
+    // indices: the first face of a group is its plane and the tree splits by the groups in turn,
+    // and each split is held to the splitting tolerance, so a tree built in index order cut the
+    // same solid differently when its faces came in another order (a seam open or closed).
+    std::vector<int> order((size_t)std::max(nf, 0));
+    {
+        std::vector<std::array<double, 3>> centre(order.size());
+        for (int i = 0; i < nf; i++) {
+            order[(size_t)i] = i;
+            const CVector& p0 = obj->Vertices[F[i].v0].Calc;
+            const CVector& p1 = obj->Vertices[F[i].v1].Calc;
+            const CVector& p2 = obj->Vertices[F[i].v2].Calc;
+            centre[(size_t)i] = {(double)p0.x + p1.x + p2.x, (double)p0.y + p1.y + p2.y, (double)p0.z + p1.z + p2.z};
+        }
+        std::sort(order.begin(), order.end(), [&](int u, int v) {
+            const std::array<double, 3>&cu = centre[(size_t)u], &cv = centre[(size_t)v];
+            return cu != cv ? cu < cv : u < v;
+        });
+    }
     std::vector<int> seeds;  // seeds[g - 1] = seed face of group g
     int start = 0;
     int g = 1;
     while (true) {
         int seed = -1;
-        for (int i = start; i < nf; i++) {
+        for (int k = start; k < nf; k++) {
+            const int i = order[(size_t)k];
             if (F[i].tag != 0) continue;
             if (Coplanar && F[i].Norm.Norme2() < 0.25f) continue;
             seed = i;
+            start = k;
             break;
         }
         if (seed < 0) break;
-        start = seed;
         if (Coplanar) obj->TagSetHCoplanarFaces(seed, seed, g);
         F[seed].tag = g;
         seeds.push_back(seed);
@@ -59,8 +80,10 @@ void CBSPVolumic::Build(CObject3D* obj, float a, float b)
     const int nGroups = (int)seeds.size();
     std::vector<std::vector<int>> members(nGroups);
     if (Coplanar) {
-        for (int i = 0; i < nf; i++)
-            if (F[i].tag >= 1 && F[i].tag <= nGroups) members[F[i].tag - 1].push_back(i);
+        // The seed first: its corner places the group's plane.
+        for (int k = 0; k < nGroups; k++) members[(size_t)k].push_back(seeds[(size_t)k]);
+        for (int i : order)
+            if (F[i].tag >= 1 && F[i].tag <= nGroups && i != seeds[(size_t)F[i].tag - 1]) members[(size_t)F[i].tag - 1].push_back(i);
         // The fill joins faces whose normals agree within SMALLF, which far from the seed can lie
         // well off the seed's plane; the tree cuts with that plane alone for the whole group, so
         // a face stays in it only when its corners lie within a tenth of the splitting tolerance
@@ -160,7 +183,10 @@ void DecoupeTRIANGLE(float x, CTriangle* t, float a, float b, float c, float d, 
     // Crossings from the corners' own plane values, kept on their edges (a threshold behind the
     // plane can leave both ends of an edge on one side of the plane itself).
     double s = std::min(1.0, std::max(0.0, dL / (dL - dP))), r = std::min(1.0, std::max(0.0, dL / (dL - dQ)));
-    const double M = SMALLF2;
+    // A cut within three thousandths of the edges' length from the corners keeps the triangle
+    // whole: the sliver it would leave at a corner has its corners within the tolerance of the
+    // other planes through that corner, which then send it to either side by its rounding.
+    const double M = 3.0 * (double)SMALLF2;
     CList<CTriangle>* lSide = K == 1 ? front : back;
     CList<CTriangle>* pqSide = K == 1 ? back : front;
     if ((s < M && r < M) || (s < M && 1.0 - r < M) || (1.0 - s < M && r < M)) {
@@ -191,6 +217,22 @@ void DecoupeTRIANGLE(float x, CTriangle* t, float a, float b, float c, float d, 
 double planeDistance(const CBSPNode* n, const CVector& p)
 {
     return (double)n->a * p.x + (double)n->b * p.y + (double)n->c * p.z + n->d;
+}
+
+// Whether a piece lies in a node's plane as far as the splitting tolerance tells (every corner
+// within it) and faces the same way: the node's plane then stands for it, as for the node's own
+// group. Sent to the back instead, a piece that in truth crosses the plane by less than the
+// tolerance (a face of a nearly flat side, a sliver at a corner) carries its own plane into the
+// cell behind, where that plane, meeting the node's at a tiny angle, marks a wedge far from the
+// piece inside or outside wrongly; which wedge depends on which of two such planes is met first.
+static bool liesInPlane(const CTriangle& t, const CBSPNode* n, double T)
+{
+    for (const CVector* q : {&t.p0, &t.p1, &t.p2})
+        if (std::fabs(planeDistance(n, *q)) > T) return false;
+    const CVector e1 = vsub(t.p1, t.p0), e2 = vsub(t.p2, t.p0);
+    const double nx = (double)e1.y * e2.z - (double)e1.z * e2.y, ny = (double)e1.z * e2.x - (double)e1.x * e2.z,
+                 nz = (double)e1.x * e2.y - (double)e1.y * e2.x;
+    return nx * n->a + ny * n->b + nz * n->c > 0.0;
 }
 
 static CBSPNode* newLeaf(int kind)
@@ -234,6 +276,7 @@ CBSPNode* CBSPVolumic::BuildNode(CList<CTriangles>* groups, float x)
             CList<CTriangles>* front = new CList<CTriangles>();
             CList<CTriangles>* back = new CList<CTriangles>();
             const float T = SMALLF * x;
+            const double inPlane = std::fabs((double)T);
             for (CElement<CTriangles>* e = list->first->next; e; e = e->next) {
                 CTriangles& H = e->data;
                 // A group wholly on one side goes there as it is (the splitter would copy every
@@ -243,10 +286,11 @@ CBSPNode* CBSPVolumic::BuildNode(CList<CTriangles>* groups, float x)
                     for (CElement<CTriangle>* t = H.Triangles.first; t && (allFront || allBack); t = t->next) {
                         const CVector* C[3] = {&t->data.p0, &t->data.p1, &t->data.p2};
                         for (const CVector* q : C) {
-                            bool above = (double)node->a * q->x + (double)node->b * q->y + (double)node->c * q->z + node->d > (double)T;
+                            bool above = planeDistance(node, *q) > (double)T;
                             if (above) allBack = false;
                             else allFront = false;
                         }
+                        if (allBack && liesInPlane(t->data, node, inPlane)) allFront = allBack = false;
                     }
                     if (H.Triangles.count > 0 && (allFront || allBack)) {
                         CTriangles* h = (allBack ? back : front)->InsertLast();
@@ -258,8 +302,9 @@ CBSPNode* CBSPVolumic::BuildNode(CList<CTriangles>* groups, float x)
                     }
                 }
                 for (CElement<CTriangle>* t = H.Triangles.first; t; t = t->next)
-                    DecoupeTRIANGLE(x, &t->data, node->a, node->b, node->c, node->d, &fp, &bp);
-                // The splitter snaps cuts within SMALLF2 of a corner to it and keeps the
+                    if (!liesInPlane(t->data, node, inPlane))
+                        DecoupeTRIANGLE(x, &t->data, node->a, node->b, node->c, node->d, &fp, &bp);
+                // The splitter snaps cuts next to a corner to it and keeps the
                 // resulting flat piece; the tree does not.
                 DropFlatPieces(&fp);
                 DropFlatPieces(&bp);

@@ -5,6 +5,9 @@
 // whole-mesh boolean's volumes.
 #include "modelling/booleans.h"
 
+#include "collision/bspvolumic.h"
+#include "mesh/object3d.h"
+
 #include "../../mesh/tests/cgalmeshes.h"
 #include "modelling/tests/modelfixtures.h"
 
@@ -114,23 +117,16 @@ const std::vector<std::vector<std::string>> SOLIDS =
 const std::set<std::pair<std::string, int>> OPEN_SEAMS = {
     {"blobby", MESH_UNION}, {"blobby", MESH_SUBTRACT},
     {"cactus", MESH_UNION}, {"cactus", MESH_SUBTRACT},
-    {"dino", MESH_UNION}, {"dino", MESH_SUBTRACT},
     {"elephant", MESH_UNION}, {"elephant", MESH_SUBTRACT},
-    {"ellipe0.003", MESH_UNION}, {"ellipe0.003", MESH_SUBTRACT},
-    {"femur", MESH_UNION}, {"femur", MESH_SUBTRACT},
-    {"hand", MESH_UNION}, {"hand", MESH_SUBTRACT},
-    {"handle", MESH_UNION}, {"handle", MESH_SUBTRACT},
-    {"knot", MESH_UNION}, {"knot", MESH_SUBTRACT},
+    {"ellipe0.003", MESH_UNION},
+    {"femur", MESH_UNION},
     {"knot1", MESH_UNION}, {"knot1", MESH_SUBTRACT},
-    {"mpi", MESH_SUBTRACT},
-    {"mpi_triang", MESH_UNION}, {"mpi_triang", MESH_SUBTRACT},
     {"pinion", MESH_UNION}, {"pinion", MESH_SUBTRACT},
     {"pinion_small", MESH_UNION}, {"pinion_small", MESH_SUBTRACT},
     {"retinal", MESH_UNION}, {"retinal", MESH_SUBTRACT},
     {"rotor_small", MESH_UNION}, {"rotor_small", MESH_SUBTRACT},
-    {"sphere966", MESH_UNION}, {"sphere966", MESH_SUBTRACT},
     {"spool", MESH_UNION}, {"spool", MESH_SUBTRACT},
-    {"triceratops", MESH_UNION}, {"triceratops", MESH_SUBTRACT},
+    {"triceratops", MESH_SUBTRACT},
 };
 
 class BooleanMeshes : public ::testing::TestWithParam<int> {};
@@ -188,3 +184,74 @@ TEST_P(BooleanMeshes, MeshAndABoxOverACornerCloseTheResult)
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, BooleanMeshes, ::testing::Range(0, (int)SOLIDS.size()));
+
+namespace {
+
+// A copy of o with its faces in another order: reversed (shift < 0) or moved on by shift places.
+CObject3D* reordered(CObject3D* o, int shift)
+{
+    CObject3D* r = o->Duplicate2();
+    const int n = r->nFaces;
+    for (int j = 0; j < n; j++) r->Faces[j] = o->Faces[shift < 0 ? n - 1 - j : (j + shift) % n];
+    r->SetFaces();
+    r->CalculateNormals(-1);
+    r->Calculate();
+    return r;
+}
+
+}  // namespace
+
+// The two halves of an add and of a sub as the tree cuts them, before any clean-up: the mesh cut
+// by the box's solid and the box by the mesh's, joined. Their seams must not depend on the order
+// in which the mesh lists its faces: the same open edges (mpi's tilted sides, whose faces nearly
+// share planes, left 0 of them in the file's order, 50 reversed and 30 shifted) and volume.
+TEST(BooleanCommands, RawCutDoesNotDependOnTheFaceOrder)
+{
+    for (const char* name : {"mpi", "elephant"}) {
+        SCOPED_TRACE(name);
+        CObject3D* m = cgalmesh::Load(name);
+        ASSERT_NE(m, nullptr);
+        m->CalculateNormals(-1);
+        m->Calculate();
+        CVector mn, mx;
+        StokBox(m, mn, mx);
+        CVector corner = m->Vertices[m->Faces[0].v0].Stok;
+        for (int i = 0; i < m->nVertices; i++) {
+            const CVector& p = m->Vertices[i].Stok;
+            if (p.x + p.y + p.z > corner.x + corner.y + corner.z) corner = p;
+        }
+        CObject3D* b = box(0.6f * (mx.x - mn.x), 0.6f * (mx.y - mn.y), 0.6f * (mx.z - mn.z), corner, 1, "box");
+        for (int kind : {MESH_UNION, MESH_SUBTRACT}) {
+            SCOPED_TRACE(kind == MESH_UNION ? "add" : "sub");
+            int firstOpen = -1;
+            double firstVolume = 0;
+            for (int shift : {0, -1, 101}) {
+                SCOPED_TRACE(::testing::Message() << "faces shifted " << shift);
+                CObject3D* M = reordered(m, shift);
+                // Both solids wound outwards: the trees are built inside out, as the commands do.
+                CBSPVolumic t1, t2;
+                CObject3D* meshHalf = t1.Boolean(M, b, 1, -1.0f, -1.0f, false);
+                CObject3D* boxHalf = t2.Boolean(b, M, kind == MESH_UNION ? 1 : 2, -1.0f, 1.0f, false);
+                ASSERT_NE(meshHalf, nullptr);
+                ASSERT_NE(boxHalf, nullptr);
+                if (kind == MESH_SUBTRACT) boxHalf->InverseOrientation();
+                setWorld({meshHalf, boxHalf});
+                CObject3D* all = joined();
+                const int open = mfix::openEdgesSplit(all, 1e-4f);
+                const double v = mfix::volume(all);
+                if (firstOpen < 0) {
+                    firstOpen = open;
+                    firstVolume = v;
+                } else {
+                    EXPECT_EQ(open, firstOpen);
+                    EXPECT_NEAR(v, firstVolume, 1e-9 * firstVolume);
+                }
+                release(all);
+                setWorld({});
+                release(M);
+            }
+        }
+        release(b);
+        cgalmesh::Release(m);
+    }
+}
