@@ -138,19 +138,30 @@ TEST(BoxesAndCleanNaN, AskingTheirStop)
     // what its plain form gives; answered true at any of its askings it gives -1, and the clean-up
     // leaves the arrays, the position and the rotation as they were.
     const int n = 150000;
-    auto strip = [n] {
-        CObject3D* o = new CObject3D;
-        o->Init(n, n - 2);
-        std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * n);
-        std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (n - 2));
-        for (int i = 0; i < n; i++) o->Vertices[i].Stok.Init((float)(i / 2), (float)(i % 2), std::sin((float)i));
-        for (int i = 0; i < n - 2; i++) o->Faces[i].Init(i, i + 1, i + 2);
-        o->SetFaces();
-        o->Vertices[140000].Stok.y = NAN;
-        o->Vertices[30].Map.x = NAN;
+    auto place = [](CObject3D* o) {
         o->Coo.Init(1, 2, 3);
         o->Rot.Init(NAN, 0, 0);
-        o->Calculate();
+    };
+    CObject3D* made = new CObject3D;
+    made->Init(n, n - 2);
+    std::memset(static_cast<void*>(made->Vertices), 0, sizeof(CVertex) * n);
+    std::memset(static_cast<void*>(made->Faces), 0, sizeof(CFace) * (n - 2));
+    for (int i = 0; i < n; i++) made->Vertices[i].Stok.Init((float)(i / 2), (float)(i % 2), std::sin((float)i));
+    for (int i = 0; i < n - 2; i++) made->Faces[i].Init(i, i + 1, i + 2);
+    made->SetFaces();
+    made->Vertices[140000].Stok.y = NAN;
+    made->Vertices[30].Map.x = NAN;
+    place(made);
+    made->Calculate();
+    // Each form's object: the strip's records copied (a strip of its own made and placed for each of
+    // some hundred askings was most of the test's time), its faces linked to its own vertices.
+    auto strip = [&] {
+        CObject3D* o = new CObject3D;
+        o->Init(n, n - 2);
+        std::memcpy(static_cast<void*>(o->Vertices), made->Vertices, sizeof(CVertex) * n);
+        std::memcpy(static_cast<void*>(o->Faces), made->Faces, sizeof(CFace) * (n - 2));
+        o->SetFaces();
+        place(o);
         return o;
     };
     using Form = int (*)(CObject3D*);
@@ -194,4 +205,5 @@ TEST(BoxesAndCleanNaN, AskingTheirStop)
             destroy(o);
         }
     }
+    destroy(made);
 }
