@@ -297,7 +297,7 @@ void AffecteValeursParametresFonctionTreeReturn(Fonction* caller, Fonction* call
             v->text = P.text;  // the copy passes to the caller's empty variable
             v->length = P.length;
         } else if (owned) {
-            free(P.text);
+            LetGoText(callee, P.text);
         }
         P.text = nullptr;
     }
@@ -407,7 +407,7 @@ void RSScript::AffecteValeursParametresFonctionReturn(Fonction* caller, Fonction
             const int64_t n = room < P.length ? room : P.length;
             if (n > 0) memcpy(v->text, P.text, (size_t)n);
         }
-        free(P.text);
+        LetGoText(callee, P.text);
         P.text = nullptr;
     }
     for (int k = 0; k < callee->nbParams && k < FONCTION_MAX_PARAMS; k++) records[k].text = nullptr;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "script/bytecode.h"
 #include "script/debuglog.h"
@@ -269,7 +270,7 @@ void Fonction::PutInitialStorage() {
             char* b = (char*)malloc(need);
             if (!b) continue;
             memcpy(b, literal, need);
-            if (own) free(v.text);
+            if (own) LetGoText(this, v.text);
             v.text = b;
             v.length = (int32_t)need;
             v.borrowedText = 0;
@@ -334,9 +335,9 @@ void savePointer(Variable& saved, Variable& local) {
 
 // The pointer back after the call: a block the call gave the local is reachable from nowhere
 // else (assignments copy characters, parameters are the call's own), so it is freed.
-void restorePointer(Variable& local, Variable& saved) {
+void restorePointer(Fonction* f, Variable& local, Variable& saved) {
     if (local.text && local.text != saved.text && local.length > 0 && !local.borrowedText && !local.textByReference)
-        free(local.text);
+        LetGoText(f, local.text);
     local.text = saved.text;
     local.length = saved.length;
     local.borrowedText = saved.borrowedText;
@@ -373,6 +374,11 @@ void restoreText(Variable& local, Variable& saved) {
 }
 }  // namespace
 
+void LetGoText(Fonction* f, void* block) {
+    if (f && f->program) f->program->LetGoText(block);
+    else free(block);
+}
+
 bool Fonction::PUSH() {
     ThreadRun& r = frames();
     int f = r.depth;
@@ -381,6 +387,8 @@ bool Fonction::PUSH() {
         pushValues();
         return true;
     }
+    std::unique_lock<std::mutex> hold;
+    if (program) hold = std::unique_lock<std::mutex>(program->frameTextLock);
     if (r.locals)
         for (int i = 0; i < recursionLocalCount && i < nbLocals; i++) {
             Variable& saved = r.locals[i + f * recursionLocalCount];
@@ -412,11 +420,13 @@ void Fonction::POP() {
         popValues();
         return;
     }
+    std::unique_lock<std::mutex> hold;
+    if (program) hold = std::unique_lock<std::mutex>(program->frameTextLock);
     int f = --r.depth;
     if (r.locals)
         for (int i = 0; i < recursionLocalCount && i < nbLocals; i++) {
             Variable& saved = r.locals[i + f * recursionLocalCount];
-            if (pointerText(locals[i])) restorePointer(locals[i], saved);
+            if (pointerText(locals[i])) restorePointer(this, locals[i], saved);
             else if (ownText(locals[i])) {
                 restoreText(locals[i], saved);
                 continue;
@@ -450,6 +460,7 @@ void Fonction::MakeThreadFrames(ThreadRun& r) {
     r.localCount = recursionLocalCount;
     r.paramCount = recursionParamCount;
     r.made = 1;
+    r.owner = program;
     if (recursionLocalCount > 0 && !r.locals) {
         const int n = recursionLocalCount < nbLocals ? recursionLocalCount : nbLocals;
         r.locals = new Variable[(size_t)RECURSION_FRAMES * recursionLocalCount];

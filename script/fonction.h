@@ -50,6 +50,9 @@ struct ThreadRun {
     int32_t made;                    // 1 once the frames are made
     Variable* locals;  // frame f holds local i at i + f x localCount
     Variable* params;
+    // The function's program, which takes the char array buffers of the frames when they go
+    // while another thread walks it (one of them may be the buffer that thread writes).
+    Program* owner;
 };
 // This thread's table of records (null and 0 until the thread's first counted run; grown as
 // slots are given, freed when the thread ends). `__thread`, as WalkNesting, so that native code
@@ -59,6 +62,9 @@ extern __thread int32_t RunRecordSlots;
 // The record of f on this thread once the table has room for f's slot (a function that has no
 // slot yet, one that was never compiled, takes one).
 ThreadRun& RunRecordGrown(Fonction* f);
+// Frees a text block a script of f lets go of (kept while another thread walks f's program:
+// Program::LetGoText).
+void LetGoText(Fonction* f, void* block);
 
 class Fonction : public RSScript {
 public:

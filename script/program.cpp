@@ -196,6 +196,10 @@ Fonction* Program::LAST_FA(Fonction* f) {
 
 void Program::Release() {
     WaitParallels();
+    {
+        std::lock_guard<std::mutex> hold(keptLock);
+        FreeKeptBlocks();
+    }
     for (int i = 0; i < defineCount; i++) {
         free(defines[i]);
         defines[i] = nullptr;
@@ -307,6 +311,57 @@ void FreeParallelSlot(Program* p, int slot) {
         p->parallelSlots[slot] = 0;
     }
     ParallelSlotFreed().notify_all();
+}
+
+void Program::WalkEntered() {
+    // a freeing of the kept blocks that began before this walk ends before it reads a variable
+    if (walkers.fetch_add(1) == 0 && keptCount.load() > 0) std::lock_guard<std::mutex> wait(keptLock);
+}
+
+void Program::WalkLeft() {
+    if (walkers.fetch_sub(1) != 1 || keptCount.load() == 0) return;
+    std::lock_guard<std::mutex> hold(keptLock);
+    if (walkers.load() == 0) FreeKeptBlocks();
+}
+
+void Program::LetGoText(void* block, bool walking) {
+    if (!block) return;
+    const int32_t alone = walking ? 1 : 0;
+    if (walkers.load() <= alone && keptCount.load() == 0) {
+        free(block);
+        return;
+    }
+    std::lock_guard<std::mutex> hold(keptLock);
+    // (a block kept already, let go again from a variable that still named it, goes with the rest)
+    if (keptBlocks.count(block)) return;
+    if (walkers.load() > alone) {
+        keptBlocks.insert(block);
+        keptCount.store((int32_t)keptBlocks.size());
+        return;
+    }
+    free(block);
+}
+
+void Program::FreeKeptBlocks() {
+    if (keptBlocks.empty()) return;
+    auto clear = [this](Variable& v) {
+        if (v.type == VAR_STRING && v.text && keptBlocks.count(v.text)) {
+            v.text = nullptr;
+            v.length = 0;
+            v.borrowedText = 0;
+        }
+    };
+    for (int i = 0; i < globalCount; i++) clear(globals[i]);
+    auto each = [&clear](Fonction* f) {
+        if (!f || f->builtinKind != 0) return;
+        for (int i = 0; i < f->nbLocals; i++) clear(f->locals[i]);
+        for (Variable& v : f->params) clear(v);
+    };
+    for (Fonction* f = functions; f; f = f->next) each(f);
+    for (Fonction* f : {openFunction, loopFunction, closeFunction}) each(f);
+    for (void* b : keptBlocks) free(b);
+    keptBlocks.clear();
+    keptCount.store(0);
 }
 
 void Program::WaitParallels() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 
 #include "script/reader_script.h"
 #include "script/translation.h"
@@ -60,6 +61,19 @@ public:
     std::atomic<int32_t> parallelSlots[4] = {};
     std::mutex parallelMutex;  // guards the thread handles
     std::thread parallelThreads[4];
+    // Threads in a walk of the program's functions (each counted from its outermost walk to its
+    // end). The functions' variables are one storage for every thread, so a text block a script
+    // lets go of (free, a new block for a text variable, a call's own block at its end, a copy
+    // given to a parameter) may still be read by another thread that took it from a variable:
+    // while another thread walks, the block is kept, and freed once no thread walks the program,
+    // every variable still naming it cleared first (blocks kept meanwhile are counted).
+    std::atomic<int32_t> walkers{0};
+    std::atomic<int32_t> keptCount{0};
+    std::mutex keptLock;
+    std::unordered_set<void*> keptBlocks;
+    // Held while a call's frame of text locals is saved or restored: the char array buffers it
+    // swaps and the pointers it hands back stay with one owner each.
+    std::mutex frameTextLock;
     uint8_t logScript = 0;
     int32_t localCapacity = 128;
     int32_t globalCapacity = 128;
@@ -68,6 +82,14 @@ public:
 
     Program();
     explicit Program(int n);
+    // A thread's outermost walk of a function of the program begins and ends.
+    void WalkEntered();
+    void WalkLeft();
+    // Frees a text block the script lets go of, or keeps it while another thread walks (any
+    // thread, for a caller that does not walk the program itself).
+    void LetGoText(void* block, bool walking = true);
+    // The kept blocks freed (keptLock held, no thread walking).
+    void FreeKeptBlocks();
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

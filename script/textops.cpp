@@ -42,7 +42,7 @@ void giveText(Fonction* f, const char* operand, char* block, int size) {
     // of its function again holds it lent), so it goes.
     if (operand[0] == 'V' && v->type == VAR_STRING && v->text && v->text != block && v->length > 0 && !v->textByReference &&
         !v->borrowedText)
-        free(v->text);
+        LetGoText(f, v->text);
     v->text = block;
     v->length = block ? size : 0;
     v->textByReference = 0;
@@ -601,7 +601,8 @@ int Fonction::textOperation(int op, const TextCall& arguments) {
             Variable* v = OperandVariable(this, x.args[0]);
             // only a text block of the variable's own is released (never a structure member, nor
             // a parameter's reference to its caller's text)
-            if (v && v->text && v->length > 0 && !v->textByReference && !v->borrowedText && v->type == VAR_STRING) free(v->text);
+            if (v && v->text && v->length > 0 && !v->textByReference && !v->borrowedText && v->type == VAR_STRING)
+                LetGoText(this, v->text);
             if (v) {
                 v->text = nullptr;
                 v->length = 0;

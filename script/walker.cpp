@@ -66,7 +66,14 @@ RunTables& runTables() {
 
 void freeFrames(ThreadRun& r) {
     if (r.locals)
-        for (int i = 0; i < RECURSION_FRAMES * r.localCount; i++) r.locals[i].releaseNoName();
+        for (int i = 0; i < RECURSION_FRAMES * r.localCount; i++) {
+            Variable& v = r.locals[i];
+            if (v.fixedText && v.text && r.owner) {
+                r.owner->LetGoText(v.text, false);
+                v.text = nullptr;
+            }
+            v.releaseNoName();
+        }
     delete[] r.locals;
     delete[] r.params;
     r = ThreadRun{};
@@ -363,6 +370,9 @@ R Fonction::walk(void* args, Variable* records) {
         SetScriptRuntimeError("Recursion too deep.");
         return 0;
     }
+    // a thread's outermost walk of the program is counted (blocks let go meanwhile wait for it)
+    Program* outer = WalkNesting == 0 ? program : nullptr;
+    if (outer) outer->WalkEntered();
     WalkNesting++;
     WalkExit exit = walkBegin(args, SCRIPT_RUNTIME_ERROR_LINE.load(std::memory_order_relaxed));
     // The first statement's flow code, as the walk's first turn runs it, before the walk's own
@@ -376,6 +386,7 @@ R Fonction::walk(void* args, Variable* records) {
         value = steps<R>(exit, 0, 0);
         WalkNesting--;
     }
+    if (outer) outer->WalkLeft();
     return value;
 }
 

@@ -32,6 +32,7 @@ extern std::atomic<int> TEST_LATCH;
 // other (1 - me) and waits until it is back, int waitTurn(int me) waits for it (both stop waiting
 // at a run-time error), int hand(int k) gives it to k.
 extern std::atomic<int> TEST_TURN;
+// int waitIdle() waits until none of its program's parallel functions runs (or a run-time error).
 // The count that int tally() adds one to and returns, on any thread.
 extern std::atomic<int> TEST_TALLY;
 // int same(int v) returns v; int note(int v) adds v, and int noteAll(...) its int arguments, to

@@ -324,3 +324,53 @@ GTEST_TEST(Parallel, KeptValuesStoredWhenAnErrorStopsTheirLoop) {
     EXPECT_TRUE(zv == jv || (zv == m && jv == m - 1)) << out;
     EXPECT_NE(out.find("error: Test failure.\n"), std::string::npos) << out;
 }
+
+// One thread's call holds a text block of a function's local (the caller's text, given as a
+// parameter) while the other thread, running the same function on the same variables, lets that
+// block go: by giving the local a new block, by free, by the end of a call of itself that gave the
+// local its own block, or by its end, which frees its frames. In the walk, bytecode and native
+// code. The block stays alive until no
+// thread holds it: the holder reads the text it wrote (the other thread's new block, which could
+// take the let-go block's place, holds a shorter text).
+GTEST_TEST(Parallel, NoThreadFreesABlockAnotherThreadHolds) {
+    const std::string holder = "int got;\nvoid hold(char* p, int me)\n{\npass(me);\ngot = strlen(p);\n}\n";
+    // (the main code's call returns at once after the hold: its parameters are the other's by then)
+    const std::string mineThenHold =
+        "if (me == 0)\n{\ns = malloc(16);\nsprintf(s, \"%s\", \"abcdef\");\nhold(s, me);\nreturn;\n}\n";
+    const std::string newShort = "s = malloc(16);\nsprintf(s, \"%s\", \"xy\");\nhand(0);\n";
+    struct {
+        const char* name;
+        std::string script;
+        int firstTurn;
+    } cases[] = {
+        {"replaced",
+         holder + "void own(int me)\n{\nchar* s;\n" + mineThenHold + "if (me == 1)\n{\n" + newShort + "}\n}\n" +
+             "parallel job()\n{\nwaitTurn(1);\nown(1);\n}\n" + ENTRIES + "void LOOP()\n{\njob();\nown(0);\n}\n",
+         0},
+        {"freed",
+         holder + "void own(int me)\n{\nchar* s;\n" + mineThenHold + "if (me == 1)\n{\nfree(s);\n" + newShort + "}\n}\n" +
+             "parallel job()\n{\nwaitTurn(1);\nown(1);\n}\n" + ENTRIES + "void LOOP()\n{\njob();\nown(0);\n}\n",
+         0},
+        {"restored",
+         holder + "void rec(int n, int me)\n{\nchar* s;\n" + mineThenHold +
+             "if (me == 1)\n{\nif (n > 0)\n{\ns = malloc(8);\nrec(n - 1, me);\n" + newShort + "}\nif (n == 0) pass(me);\n}\n}\n" +
+             "parallel job()\n{\nwaitTurn(1);\nrec(1, 1);\n}\n" + ENTRIES + "void LOOP()\n{\njob();\nwaitTurn(0);\nrec(0, 0);\n}\n",
+         1},
+        // A char array's buffer: the other thread's call of itself keeps the caller's buffer in its
+        // frame and works in a copy, which the holder takes; the frame takes the copy back at the
+        // call's end and goes with the other thread, whose end the holder waits for (a start of
+        // another parallel function in its slot collects it) before it reads.
+        {"frame's buffer",
+         "int got;\nvoid hold(char* p, int me)\n{\npass(me);\nwaitIdle();\nother();\ngot = strlen(p);\n}\n"
+         "void arr(int n, int me)\n{\nchar w[16];\nif (me == 0)\n{\nsprintf(w, \"%s\", \"abcdef\");\nhold(w, me);\nreturn;\n}\n"
+         "if (n > 0)\n{\narr(n - 1, me);\nhand(0);\n}\nif (n == 0) pass(me);\n}\n"
+         "parallel job()\n{\nwaitTurn(1);\narr(1, 1);\n}\nparallel other()\n{\n}\n" + std::string(ENTRIES) +
+             "void LOOP()\n{\njob();\nwaitTurn(0);\narr(0, 0);\n}\n",
+         1},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int first = c.firstTurn;
+        ExpectInEveryMode(c.script, [first] { TEST_TURN = first; }, "got = 6\n");
+    }
+}

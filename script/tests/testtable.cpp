@@ -81,6 +81,14 @@ void waitFor(int me) {
     // (an error stops the other thread's calls, which then never hand the turn back)
     while (TEST_TURN.load() != me && !SCRIPT_RUNTIME_ERROR.load()) std::this_thread::yield();
 }
+int waitIdle(Variable*, Program* p) {
+    for (bool busy = true; busy && p && !SCRIPT_RUNTIME_ERROR.load();) {
+        busy = false;
+        for (const auto& s : p->parallelSlots) busy = busy || s.load() != 0;
+        if (busy) std::this_thread::yield();
+    }
+    return 0;
+}
 int waitTurn(Variable* a) {
     waitFor(a[0].intValue);
     return 0;
@@ -136,6 +144,7 @@ TranslationVars TABLE[] = {
     {Proc, "int pass(int me)", nullptr, nullptr, pass, nullptr, nullptr},
     {Proc, "int waitTurn(int me)", nullptr, nullptr, waitTurn, nullptr, nullptr},
     {Proc, "int hand(int k)", nullptr, nullptr, hand, nullptr, nullptr},
+    {Proc, "int waitIdle()", nullptr, nullptr, nullptr, nullptr, waitIdle},
     {Proc, "int same(int v)", nullptr, nullptr, same, nullptr, nullptr},
     {Proc, "int note(int v)", nullptr, nullptr, note, nullptr, nullptr},
     {Proc, "int noteAll(...)", nullptr, nullptr, noteAll, nullptr, nullptr},
