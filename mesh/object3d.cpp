@@ -47,10 +47,14 @@ CObject3D::CObject3D() {
     Status5 = 0;
 }
 
-// An array of n records: a kept one when the caller writes every record (`kept`), else a new one.
+// An array of n records: a kept one (holding its last records) when there is one of about the
+// size, else a new one. A kept array is taken for a cleared one too: the fresh pages of a new one
+// are each made as zeros by the system at their first touch, then cleared again, which cost more
+// than clearing the kept array's (Quick Nurbs over the archive's meshes spent a sixth of its
+// processor time there).
 template <class T>
-static T* new_records(int n, bool kept) {
-    if (void* p = kept ? TakeLargeArray(sizeof(T) * (size_t)n) : nullptr) return static_cast<T*>(p);
+static T* new_records(int n) {
+    if (void* p = TakeLargeArray(sizeof(T) * (size_t)n)) return static_cast<T*>(p);
     T* a = new T[n];
     AdviseLargeArray(a, sizeof(T) * (size_t)n);
     return a;
@@ -58,7 +62,7 @@ static T* new_records(int n, bool kept) {
 
 // Allocation shared by Init, Init2, InitUncleared, read and Duplicate2: arrays whose records are
 // zero bytes (the vertex group, the face ref, visited and nT among them), none cleared when
-// `clear` is false (then they may be kept arrays holding earlier records). A maker sets only the
+// `clear` is false (kept arrays then hold earlier records). A maker sets only the
 // fields it uses, and the object record stores others (a vertex's colour, weights and coef, a
 // face's lightmap numbers): left as the allocator gave them, a written file held whatever the
 // process had there before, and differed from run to run.
@@ -68,10 +72,10 @@ static bool allocate_arrays(CObject3D* o, int nv, int nf, bool clear = true) {
     o->nVertices = 0;
     o->nFaces = 0;
     if (nv < 1 || nf < 0) return false;
-    o->Vertices = new_records<CVertex>(nv, !clear);
+    o->Vertices = new_records<CVertex>(nv);
     if (clear) std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)nv);
     if (nf >= 1) {
-        o->Faces = new_records<CFace>(nf, !clear);
+        o->Faces = new_records<CFace>(nf);
         if (clear) std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)nf);
     }
     o->nVertices = nv;
