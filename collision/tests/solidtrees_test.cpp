@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
 #include <vector>
 
+#include "mesh/tests/cgalmeshes.h"
 #include "mesh/tests/mesh_fixtures.h"
 #include "mesh/vecops.h"
 
@@ -349,6 +351,86 @@ TEST(SolidTrees, SplittersTestPlanesInDoublePrecision)
         for (CList<CTriangle>* l : {&f, &bk, &f3, &b3}) l->Free();
     }
     EXPECT_GE(checked, 5);
+}
+
+
+// Winding number of a closed mesh about p, from the solid angles of its triangles (van Oosterom
+// and Strackee); the system's faces turn clockwise seen from outside, hence the sign.
+double windingNumber(const std::vector<Tri>& mesh, const P3& p)
+{
+    double w = 0;
+    for (const Tri& t : mesh) {
+        const P3 a = sub(t.p[0], p), b = sub(t.p[1], p), c = sub(t.p[2], p);
+        const double la = std::sqrt(dot(a, a)), lb = std::sqrt(dot(b, b)), lc = std::sqrt(dot(c, c));
+        const double num = dot(a, cross(b, c));
+        const double den = la * lb * lc + dot(a, b) * lc + dot(b, c) * la + dot(c, a) * lb;
+        w += 2.0 * std::atan2(num, den);
+    }
+    return -w / (4.0 * M_PI);
+}
+
+// The solid trees the booleans build of libcgal-demo solids (coplanar faces grouped, kept or
+// turned inside out), with their faces in the file's order, reversed and shifted: random points
+// of the box round the solid, farther than a hundredth of its size from its surface, are inside
+// exactly where the winding number says so. A face crossing a node's plane by less than the
+// splitting tolerance near an edge left a sliver within the tolerance of the plane on its other
+// side, whose own plane then marked the wedge between the two planes as the face's inside, far
+// from any face (rotor_small turned inside out: 4 of 6000 points wrong, up to a tenth of a unit
+// from a surface 0.62 across).
+TEST(SolidTrees, TreesOfCgalSolidsMatchWindingNumbersAwayFromTheSurface)
+{
+    for (const char* name : {"rotor_small", "couplingdown", "elephant"}) {
+        CObject3D* solid = cgalmesh::Load(name);
+        ASSERT_NE(solid, nullptr) << name;
+        const std::vector<Tri> mesh = trianglesOf(solid);
+        P3 lo = mesh[0].p[0], hi = lo;
+        for (const Tri& t : mesh)
+            for (const P3& q : t.p)
+                for (int k = 0; k < 3; k++) lo[k] = std::min(lo[k], q[k]), hi[k] = std::max(hi[k], q[k]);
+        const double size = std::sqrt(dot(sub(hi, lo), sub(hi, lo)));
+        std::mt19937 rng(7);
+        std::vector<P3> points;
+        std::vector<char> in;
+        const int wanted = KESTOMAR_SANITIZED ? 1500 : 6000;
+        while ((int)points.size() < wanted) {
+            P3 p;
+            for (int k = 0; k < 3; k++) {
+                const double m = 0.1 * (hi[k] - lo[k]);
+                p[k] = std::uniform_real_distribution<double>(lo[k] - m, hi[k] + m)(rng);
+            }
+            double near = 1e30;
+            for (const Tri& t : mesh) near = std::min(near, distanceToTriangle(p, t));
+            if (near <= 0.01 * size) continue;
+            points.push_back(p);
+            in.push_back(windingNumber(mesh, p) > 0.5);
+        }
+        const int nf = solid->nFaces;
+        const std::vector<CFace> faces(solid->Faces, solid->Faces + nf);
+        for (int order = 0; order < 3; order++)
+            for (float a : {1.0f, -1.0f}) {
+                SCOPED_TRACE(::testing::Message() << name << (order == 0 ? ", faces in order" : order == 1 ? ", reversed" : ", shifted")
+                                                  << ", sign " << a);
+                for (int j = 0; j < nf; j++)
+                    solid->Faces[j] = faces[(size_t)(order == 0 ? j : order == 1 ? nf - 1 - j : (j + 101) % nf)];
+                solid->SetFaces();
+                solid->CalculateNormals(-1);
+                solid->Calculate();
+                for (int j = 0; j < nf; j++) solid->Faces[j].tag = 0;
+                CBSPVolumic t;
+                t.Coplanar = true;
+                t.Build(solid, a, t.Tolerance);
+                // The tree's inside is the solid's with sign 1, its outside with sign -1.
+                int wrong = 0;
+                for (size_t i = 0; i < points.size(); i++) {
+                    CVector q = vmake((float)points[i][0], (float)points[i][1], (float)points[i][2]);
+                    wrong += t.Inside(q) != ((in[i] != 0) == (a > 0));
+                }
+                EXPECT_EQ(wrong, 0) << "of " << points.size() << " points";
+            }
+        std::copy(faces.begin(), faces.end(), solid->Faces);
+        solid->SetFaces();
+        cgalmesh::Release(solid);
+    }
 }
 
 }  // namespace

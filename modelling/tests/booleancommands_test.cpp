@@ -115,17 +115,13 @@ const std::vector<std::vector<std::string>> SOLIDS =
 // the wrong side): the results are still checked as sound, of positive volume, but not for
 // closing or their volume.
 const std::set<std::pair<std::string, int>> OPEN_SEAMS = {
-    {"blobby", MESH_UNION}, {"blobby", MESH_SUBTRACT},
+    {"blobby", MESH_UNION},
     {"cactus", MESH_UNION}, {"cactus", MESH_SUBTRACT},
     {"elephant", MESH_UNION}, {"elephant", MESH_SUBTRACT},
     {"ellipe0.003", MESH_UNION},
     {"femur", MESH_UNION},
-    {"knot1", MESH_UNION}, {"knot1", MESH_SUBTRACT},
-    {"pinion", MESH_UNION}, {"pinion", MESH_SUBTRACT},
-    {"pinion_small", MESH_UNION}, {"pinion_small", MESH_SUBTRACT},
-    {"retinal", MESH_UNION}, {"retinal", MESH_SUBTRACT},
+    {"retinal", MESH_UNION},
     {"rotor_small", MESH_UNION}, {"rotor_small", MESH_SUBTRACT},
-    {"spool", MESH_UNION}, {"spool", MESH_SUBTRACT},
     {"triceratops", MESH_SUBTRACT},
 };
 
