@@ -220,23 +220,18 @@ double planeDistance(const CBSPNode* n, const CVector& p)
 }
 
 // Whether a piece lies in a node's plane as far as the splitting tolerance tells (every corner
-// within it) and faces the same way: the node's plane then stands for it, as for the node's own
+// within it): the node's plane then stands for it, facing either way, as for the node's own
 // group. Sent to the back instead, a piece that in truth crosses the plane by less than the
 // tolerance (a face of a nearly flat side, a sliver at a corner) carries its own plane into the
 // cell behind, where that plane, meeting the node's at a tiny angle, marks a wedge far from the
 // piece inside or outside wrongly; which wedge depends on which of two such planes is met first.
-// A piece thinner than the tolerance has no way of its own (the rounding of its corners gives its
-// normal either sign): it faces its group's (N).
-static bool liesInPlane(const CTriangle& t, const CVector& N, const CBSPNode* n, double T)
+// A piece facing against the node's plane did the same with the node's own plane turned over: the
+// whole cell behind was marked as the far side of that one piece.
+static bool liesInPlane(const CTriangle& t, const CBSPNode* n, double T)
 {
     for (const CVector* q : {&t.p0, &t.p1, &t.p2})
         if (std::fabs(planeDistance(n, *q)) > T) return false;
-    const CVector e1 = vsub(t.p1, t.p0), e2 = vsub(t.p2, t.p0), e3 = vsub(t.p2, t.p1);
-    const double nx = (double)e1.y * e2.z - (double)e1.z * e2.y, ny = (double)e1.z * e2.x - (double)e1.x * e2.z,
-                 nz = (double)e1.x * e2.y - (double)e1.y * e2.x;
-    if (nx * n->a + ny * n->b + nz * n->c > 0.0) return true;
-    const double longest = std::max({(double)e1.Norme2(), (double)e2.Norme2(), (double)e3.Norme2()});
-    return nx * nx + ny * ny + nz * nz < T * T * longest && (double)N.x * n->a + (double)N.y * n->b + (double)N.z * n->c > 0.0;
+    return true;
 }
 
 // Drops the pieces after `end` (from the list's start when null) that lie in the node's plane: a
@@ -244,11 +239,11 @@ static bool liesInPlane(const CTriangle& t, const CVector& N, const CBSPNode* n,
 // between that edge and the cut, within the tolerance of the plane, on the other side; carried
 // there, the sliver's own plane, meeting the node's at the face's angle to it, marks the wedge
 // between the two planes far from any face as the face's inside.
-static void dropInPlane(CList<CTriangle>& pieces, CElement<CTriangle>* end, const CVector& N, const CBSPNode* n, double T)
+static void dropInPlane(CList<CTriangle>& pieces, CElement<CTriangle>* end, const CBSPNode* n, double T)
 {
     for (CElement<CTriangle>* e = end ? end->next : pieces.first; e;) {
         CElement<CTriangle>* next = e->next;
-        if (liesInPlane(e->data, N, n, T)) pieces.DelEl(e);
+        if (liesInPlane(e->data, n, T)) pieces.DelEl(e);
         e = next;
     }
 }
@@ -308,7 +303,7 @@ CBSPNode* CBSPVolumic::BuildNode(CList<CTriangles>* groups, float x)
                             if (above) allBack = false;
                             else allFront = false;
                         }
-                        if (allBack && liesInPlane(t->data, H.N, node, inPlane)) allFront = allBack = false;
+                        if (allBack && liesInPlane(t->data, node, inPlane)) allFront = allBack = false;
                     }
                     if (H.Triangles.count > 0 && (allFront || allBack)) {
                         CTriangles* h = (allBack ? back : front)->InsertLast();
@@ -320,13 +315,13 @@ CBSPNode* CBSPVolumic::BuildNode(CList<CTriangles>* groups, float x)
                     }
                 }
                 for (CElement<CTriangle>* t = H.Triangles.first; t; t = t->next) {
-                    if (liesInPlane(t->data, H.N, node, inPlane)) continue;
+                    if (liesInPlane(t->data, node, inPlane)) continue;
                     CElement<CTriangle>*const frontEnd = fp.last, *const backEnd = bp.last;
                     const int had = fp.count + bp.count;
                     DecoupeTRIANGLE(x, &t->data, node->a, node->b, node->c, node->d, &fp, &bp);
                     if (fp.count + bp.count > had + 1) {
-                        dropInPlane(fp, frontEnd, H.N, node, inPlane);
-                        dropInPlane(bp, backEnd, H.N, node, inPlane);
+                        dropInPlane(fp, frontEnd, node, inPlane);
+                        dropInPlane(bp, backEnd, node, inPlane);
                     }
                 }
                 // The splitter snaps cuts next to a corner to it and keeps the

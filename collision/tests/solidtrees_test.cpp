@@ -369,18 +369,23 @@ double windingNumber(const std::vector<Tri>& mesh, const P3& p)
     return -w / (4.0 * M_PI);
 }
 
-// The solid trees the booleans build of libcgal-demo solids (coplanar faces grouped, kept or
-// turned inside out), with their faces in the file's order, reversed and shifted: random points
-// of the box round the solid, farther than a hundredth of its size from its surface, are inside
-// exactly where the winding number says so. A face crossing a node's plane by less than the
-// splitting tolerance near an edge left a sliver within the tolerance of the plane on its other
-// side, whose own plane then marked the wedge between the two planes as the face's inside, far
-// from any face (rotor_small turned inside out: 4 of 6000 points wrong, up to a tenth of a unit
-// from a surface 0.62 across).
+// The solid trees the booleans build of libcgal-demo solids (of the welded copy, coplanar faces
+// grouped, kept or turned inside out), with their faces in the file's order, reversed and shifted:
+// random points of the box round the solid and its margins, farther than a hundredth of its size
+// from its surface, are inside exactly where the winding number says so. A face crossing a node's
+// plane by less than the splitting tolerance near an edge left a sliver within the tolerance of
+// the plane on its other side, whose own plane then marked the wedge between the two planes as
+// the face's inside, far from any face; a face lying in a node's plane but facing against it
+// marked the whole cell behind it (rotor_small turned inside out: 74 of 6000 points wrong, up to
+// a fifth of a unit from a surface 0.62 across).
 TEST(SolidTrees, TreesOfCgalSolidsMatchWindingNumbersAwayFromTheSurface)
 {
     for (const char* name : {"rotor_small", "couplingdown", "elephant"}) {
-        CObject3D* solid = cgalmesh::Load(name);
+        CObject3D* loaded = cgalmesh::Load(name);
+        ASSERT_NE(loaded, nullptr) << name;
+        loaded->CalculateNormals(-1);
+        loaded->Calculate();
+        CObject3D* solid = loaded->ConvertLinear(1);
         ASSERT_NE(solid, nullptr) << name;
         const std::vector<Tri> mesh = trianglesOf(solid);
         P3 lo = mesh[0].p[0], hi = lo;
@@ -395,7 +400,7 @@ TEST(SolidTrees, TreesOfCgalSolidsMatchWindingNumbersAwayFromTheSurface)
         while ((int)points.size() < wanted) {
             P3 p;
             for (int k = 0; k < 3; k++) {
-                const double m = 0.1 * (hi[k] - lo[k]);
+                const double m = 0.3 * (hi[k] - lo[k]);
                 p[k] = std::uniform_real_distribution<double>(lo[k] - m, hi[k] + m)(rng);
             }
             double near = 1e30;
@@ -427,9 +432,8 @@ TEST(SolidTrees, TreesOfCgalSolidsMatchWindingNumbersAwayFromTheSurface)
                 }
                 EXPECT_EQ(wrong, 0) << "of " << points.size() << " points";
             }
-        std::copy(faces.begin(), faces.end(), solid->Faces);
-        solid->SetFaces();
-        cgalmesh::Release(solid);
+        ReleaseObject(solid);
+        cgalmesh::Release(loaded);
     }
 }
 

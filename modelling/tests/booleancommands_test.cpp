@@ -121,7 +121,6 @@ const std::set<std::pair<std::string, int>> OPEN_SEAMS = {
     {"ellipe0.003", MESH_UNION},
     {"femur", MESH_UNION},
     {"retinal", MESH_UNION},
-    {"rotor_small", MESH_UNION}, {"rotor_small", MESH_SUBTRACT},
     {"triceratops", MESH_SUBTRACT},
 };
 
