@@ -13,7 +13,7 @@ set -uo pipefail
 kestomar=$1 table=$2 dir=$3 shard=${4:-1/1}
 rm -rf "$dir" && mkdir -p "$dir"
 export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
-awk -v a="$dir/command.mac" -v b="$dir/line.mac" -v names="$dir/names" -v shard="$shard" '
+awk -v a="$dir/command.mac" -v b="$dir/line.mac" -v names="$dir/names" -v shared="$dir/shared" -v shard="$shard" '
   BEGIN { split(shard, s, "/"); first = s[1] - 1; every = s[2] }
   /^[ \t]*(#|$)/ { next }
   /^\[pairs\]/ { inpairs = 1; next }
@@ -25,7 +25,11 @@ awk -v a="$dir/command.mac" -v b="$dir/line.mac" -v names="$dir/names" -v shard=
     k = n_all  # the pair number in the table
     line = sides[2]; sub(/^[ \t]+/, "", line); sub(/[ \t]+$/, "", line)
     print k " " fixture " " $0 > names
-    for (side = 0; side < 2; side++) {
+    # An empty line side only imports its fixture: it runs once a fixture, its pairs share it.
+    key = fixture; for (i = 0; i < nf; i++) key = key "\n" f[i]
+    if (line == "" && key in empty) { print k " " empty[key] > shared; side_end = 1 }
+    else { side_end = 2; if (line == "") empty[key] = k }
+    for (side = 0; side < side_end; side++) {
       out = side ? b : a
       print "@fresh" > out
       for (i = 0; i < nf; i++) print f[i] > out
@@ -38,10 +42,25 @@ awk -v a="$dir/command.mac" -v b="$dir/line.mac" -v names="$dir/names" -v shard=
 cat "$dir/command.mac" "$dir/line.mac" >"$dir/both.mac"
 "$kestomar" macro run - "$dir/both.mac" >"$dir/both.out" 2>"$dir/both.err"
 # Each pair's log lines and digest; the command side's end with its last pair's digest.
+# A pair whose line side was shared takes that side's lines under its own number.
 pairs=$(wc -l <"$dir/names")
-awk -v pairs="$pairs" -v a="$dir/command.kept" -v b="$dir/line.kept" '
-  /^(digest [^ ]+ |log [0-9]+: )/ { print > (n < pairs ? a : b) }
-  /^digest / { n++ }' "$dir/both.out"
+touch "$dir/shared"
+awk -v pairs="$pairs" -v a="$dir/command.kept" -v b="$dir/line.kept" -v names="$dir/names" -v shared="$dir/shared" '
+  BEGIN { while ((getline x < shared) > 0) { split(x, r, " "); from[r[1]] = r[2] } }
+  /^(digest [^ ]+ |log [0-9]+: )/ {
+    if (n < pairs) print > a
+    else if (/^digest /) { block[$2] = held; dline[$2] = $0; held = "" }
+    else held = held $0 "\n"
+  }
+  /^digest / { n++ }
+  END {
+    while ((getline x < names) > 0) {
+      split(x, r, " "); k = r[1]; src = (k in from) ? from[k] : k
+      if (!(src in dline)) continue
+      d = dline[src]; sub(/^digest [^ ]+ /, "digest " k " ", d)
+      printf "%s%s\n", block[src], d > b
+    }
+  }' "$dir/both.out"
 for side in command line; do
   if ! grep -q '^digest ' "$dir/$side.kept" 2>/dev/null; then echo "macro pairs: the $side side printed no digest"; cat "$dir/both.out"; exit 1; fi
 done
