@@ -119,6 +119,55 @@ double distanceToTriangle(const P3& p, const Tri& t)
     return len(sub(p, q));
 }
 
+// Whether a point lies within r of a mesh: the triangles filed in a grid by their boxes grown
+// by r, so a point asks only the few of its cell. A triangle within r of the point has the point
+// in its grown box, hence in one of its cells: the answer is the one every triangle would give.
+class NearSurface {
+public:
+    NearSurface(const std::vector<Tri>& mesh, double r) : mesh_(mesh), r_(r)
+    {
+        lo_ = hi_ = mesh[0].p[0];
+        for (const Tri& t : mesh)
+            for (const P3& q : t.p)
+                for (int k = 0; k < 3; k++) lo_[k] = std::min(lo_[k], q[k] - 2 * r), hi_[k] = std::max(hi_[k], q[k] + 2 * r);
+        for (int k = 0; k < 3; k++) size_[k] = (hi_[k] - lo_[k]) / kCells;
+        cells_.resize((size_t)kCells * kCells * kCells);
+        // Grown a little past r, so rounding in the closest point never leaves a triangle out.
+        const double grow = r * (1 + 1e-6) + 1e-12;
+        for (size_t i = 0; i < mesh.size(); i++) {
+            std::array<int, 3> a, b;
+            for (int k = 0; k < 3; k++) {
+                const P3* p = mesh[i].p;
+                a[(size_t)k] = cell(std::min({p[0][k], p[1][k], p[2][k]}) - grow, k);
+                b[(size_t)k] = cell(std::max({p[0][k], p[1][k], p[2][k]}) + grow, k);
+            }
+            for (int x = a[0]; x <= b[0]; x++)
+                for (int y = a[1]; y <= b[1]; y++)
+                    for (int z = a[2]; z <= b[2]; z++) cells_[((size_t)x * kCells + y) * kCells + z].push_back((int)i);
+        }
+    }
+    // The point is within r of a triangle (points outside the grid are farther than r from all).
+    bool Near(const P3& p) const
+    {
+        std::array<int, 3> c;
+        for (int k = 0; k < 3; k++) {
+            if (p[k] < lo_[k] || p[k] > hi_[k]) return false;
+            c[(size_t)k] = cell(p[k], k);
+        }
+        for (int i : cells_[((size_t)c[0] * kCells + c[1]) * kCells + c[2]])
+            if (distanceToTriangle(p, mesh_[(size_t)i]) <= r_) return true;
+        return false;
+    }
+
+private:
+    static const int kCells = 48;
+    int cell(double x, int k) const { return std::max(0, std::min(kCells - 1, (int)std::floor((x - lo_[k]) / size_[k]))); }
+    const std::vector<Tri>& mesh_;
+    double r_;
+    P3 lo_, hi_, size_;
+    std::vector<std::vector<int>> cells_;
+};
+
 // Sphere(3, 12) turned and moved by random amounts: the two triangles of each quad are coplanar
 // up to the rounding of the turn.
 CObject3D* turnedSphere(unsigned seed)
@@ -393,6 +442,7 @@ TEST(SolidTrees, TreesOfCgalSolidsMatchWindingNumbersAwayFromTheSurface)
             for (const P3& q : t.p)
                 for (int k = 0; k < 3; k++) lo[k] = std::min(lo[k], q[k]), hi[k] = std::max(hi[k], q[k]);
         const double size = std::sqrt(dot(sub(hi, lo), sub(hi, lo)));
+        const NearSurface nearSurface(mesh, 0.01 * size);
         std::mt19937 rng(7);
         std::vector<P3> points;
         std::vector<char> in;
@@ -403,9 +453,7 @@ TEST(SolidTrees, TreesOfCgalSolidsMatchWindingNumbersAwayFromTheSurface)
                 const double m = 0.3 * (hi[k] - lo[k]);
                 p[k] = std::uniform_real_distribution<double>(lo[k] - m, hi[k] + m)(rng);
             }
-            double near = 1e30;
-            for (const Tri& t : mesh) near = std::min(near, distanceToTriangle(p, t));
-            if (near <= 0.01 * size) continue;
+            if (nearSurface.Near(p)) continue;
             points.push_back(p);
             in.push_back(windingNumber(mesh, p) > 0.5);
         }
