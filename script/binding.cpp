@@ -172,9 +172,15 @@ void RSScript::AffecteValeursParametresFonctionTree(Fonction* caller, Fonction* 
                 break;
             case VAR_STRING: {
                 Variable* v = argumentVariable(caller, node);
+                P.ownBlock = 0;
                 if (!v) {
                     if (!node->text) break;
-                    if (P.textByReference) {
+                    if (P.textByReference && callee->builtinKind == 0) {
+                        // a copy of the literal, which what the call writes leaves as it is
+                        P.length = (int32_t)strlen(node->text) + 1;
+                        P.text = copyText(node->text, P.length);
+                        P.ownBlock = 1;
+                    } else if (P.textByReference) {
                         P.text = node->text;
                         P.length = (int32_t)strlen(node->text) + 1;
                     } else {
@@ -242,6 +248,7 @@ void RSScript::AffecteValeursParametresFonctionTreeREC(Fonction* caller, Fonctio
             case VAR_INT: P.intValue = values[i].i; break;
             case VAR_FLOAT: P.floatValue = values[i].f; break;
             case VAR_STRING: {
+                P.ownBlock = 0;
                 if (node->value < 0) {
                     if (!node->text) break;
                     P.text = copyText(node->text, TEXT_PARAM_BUFFER);
@@ -292,7 +299,7 @@ void AffecteValeursParametresFonctionTreeReturn(Fonction* caller, Fonction* call
         if (P.type != VAR_STRING) continue;
         Variable* v = nullptr;
         if (node->value >= 0 && node->text && (node->text[0] == 'V' || node->text[0] == 'G')) v = OperandVariable(caller, node->text);
-        bool owned = !P.textByReference && P.text;
+        bool owned = (!P.textByReference || P.ownBlock) && P.text;
         if (v && v->structIndex < 0 && !v->text && owned) {
             v->text = P.text;  // the copy passes to the caller's empty variable
             v->length = P.length;
@@ -300,6 +307,7 @@ void AffecteValeursParametresFonctionTreeReturn(Fonction* caller, Fonction* call
             LetGoText(callee, P.text);
         }
         P.text = nullptr;
+        P.ownBlock = 0;
     }
     for (int k = 0; k < callee->nbParams && k < FONCTION_MAX_PARAMS; k++) records[k].text = nullptr;
 }
@@ -342,6 +350,7 @@ void RSScript::AffecteValeursParametresFonction(Fonction* caller, Fonction* call
     }
     for (int k = 0; k < FONCTION_MAX_PARAMS; k++) {
         records[k].text = nullptr;
+        records[k].ownBlock = 0;
         records[k].intValue = 0;
         records[k].floatValue = 0;
     }
@@ -364,6 +373,7 @@ void RSScript::AffecteValeursParametresFonction(Fonction* caller, Fonction* call
                 const int64_t size = n > TEXT_PARAM_BUFFER ? n : TEXT_PARAM_BUFFER;
                 P.text = (char*)calloc((size_t)size, 1);
                 P.length = (int32_t)size;
+                P.ownBlock = P.textByReference;  // (a copy, which no caller's text is given back from)
                 if (n > 0) {
                     memcpy(P.text, v->text, (size_t)n);
                 } else if (a.find('"') != std::string::npos) {
@@ -401,14 +411,16 @@ void RSScript::AffecteValeursParametresFonctionReturn(Fonction* caller, Fonction
             P.text = nullptr;  // the caller's own storage: nothing to give back
             continue;
         }
-        if (v && v->text && (a[0] == 'G' || a[0] == 'V')) {
-            // the whole copy back, bounded by the variable's own buffer
+        if (v && v->text && (a[0] == 'G' || a[0] == 'V') && !P.ownBlock) {
+            // the whole copy back, bounded by the variable's own buffer (never a block the
+            // parameter was given in place of its caller's text)
             const int64_t room = TextBound(v);
             const int64_t n = room < P.length ? room : P.length;
             if (n > 0) memcpy(v->text, P.text, (size_t)n);
         }
         LetGoText(callee, P.text);
         P.text = nullptr;
+        P.ownBlock = 0;
     }
     for (int k = 0; k < callee->nbParams && k < FONCTION_MAX_PARAMS; k++) records[k].text = nullptr;
 }

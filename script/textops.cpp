@@ -36,10 +36,20 @@ void giveText(Fonction* f, const char* operand, char* block, int size) {
         free(block);
         return;
     }
-    // The block held before is left alone when another may still point to it: a global's or a
-    // parameter's (a call's parameter bound by reference). A local's own block is reachable from
-    // nowhere else (assignments copy characters, the calls it was given to have returned, a call
-    // of its function again holds it lent), so it goes.
+    if (operand[0] == 'P') {
+        // A parameter keeps being bound to its callers' texts by reference: a block it is given
+        // is its own for this call only (its earlier one goes; its caller's text stays as it was).
+        if (v->type == VAR_STRING && v->text && v->text != block && v->length > 0 && (!v->textByReference || v->ownBlock))
+            LetGoText(f, v->text);
+        v->text = block;
+        v->length = block ? size : 0;
+        v->ownBlock = block && v->textByReference ? 1 : 0;
+        v->borrowedText = 0;
+        return;
+    }
+    // The block held before is left alone when another may still point to it: a global's. A
+    // local's own block is reachable from nowhere else (assignments copy characters, the calls it
+    // was given to have returned, a call of its function again holds it lent), so it goes.
     if (operand[0] == 'V' && v->type == VAR_STRING && v->text && v->text != block && v->length > 0 && !v->textByReference &&
         !v->borrowedText)
         LetGoText(f, v->text);
@@ -81,17 +91,17 @@ bool assignedText(Fonction* f, const char* value, std::string& out) {
     return true;
 }
 
-// Puts a text into the variable an assignment names, as strcpy would: into its storage, cut to
-// it (a parameter's storage is its caller's), so no pointer to that storage goes stale; a
-// variable without storage, or still holding the text its caller's frame lent it, gets a block
-// of the text's size, and so does a local's or global's char* or string whose block is too small
-// for the text (a pointer given a text holds all of it, as in C).
+// Puts a text into the variable an assignment names, as strcpy would: into its storage (a
+// parameter's storage is its caller's), so no pointer to that storage goes stale; a variable
+// without storage, or still holding the text its caller's frame lent it, gets a block of the
+// text's size, and so does a char* or string whose storage is too small for the text (a pointer
+// given a text holds all of it, as in C: a parameter's caller keeps its own text then). Only a
+// char array's text is cut to its storage.
 void assignText(Fonction* f, const char* operand, const std::string& text) {
     int64_t cap = 0;
     const Variable* whole = strlen(operand) == 2 ? OperandVariable(f, operand) : nullptr;
     char* d = whole && whole->borrowedText ? nullptr : CharStorage(f, operand, &cap);
-    if (d && whole && operand[0] != 'P' && whole->type == VAR_STRING && !whole->fixedText && (int64_t)text.size() >= cap)
-        d = nullptr;
+    if (d && whole && whole->type == VAR_STRING && !whole->fixedText && (int64_t)text.size() >= cap) d = nullptr;
     if (d) {
         const size_t n = text.size() < (size_t)cap - 1 ? text.size() : (size_t)cap - 1;
         memmove(d, text.data(), n);
@@ -601,12 +611,14 @@ int Fonction::textOperation(int op, const TextCall& arguments) {
             Variable* v = OperandVariable(this, x.args[0]);
             // only a text block of the variable's own is released (never a structure member, nor
             // a parameter's reference to its caller's text)
-            if (v && v->text && v->length > 0 && !v->textByReference && !v->borrowedText && v->type == VAR_STRING)
+            if (v && v->text && v->length > 0 && (!v->textByReference || v->ownBlock) && !v->borrowedText &&
+                v->type == VAR_STRING)
                 LetGoText(this, v->text);
             if (v) {
                 v->text = nullptr;
                 v->length = 0;
                 v->borrowedText = 0;
+                v->ownBlock = 0;
             }
             return 0;
         }

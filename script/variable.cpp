@@ -9,7 +9,9 @@ void Variable::releaseNoName() {
     }
     intData = nullptr;
     floatData = nullptr;
-    if (type == VAR_STRING && length > 0 && !textByReference) free(text);  // (a reference is another's)
+    // (a reference is another's, unless it was given a block of its own)
+    if (type == VAR_STRING && length > 0 && (!textByReference || ownBlock)) free(text);
+    ownBlock = 0;
     text = nullptr;
     length = -1;
     count = 0;

@@ -49,6 +49,10 @@ public:
     // this thread, whose frame keeps that pointer: an assignment gives the local a block of its
     // own instead of writing into the lent one, and free leaves the lent one alone.
     uint8_t borrowedText = 0;
+    // 1 for a char* or string parameter bound to its caller's text that was given a block of its
+    // own (a text its caller's storage cannot hold, a literal argument's copy, malloc): the block
+    // goes at the call's end, unless the caller's variable without a text takes it.
+    uint8_t ownBlock = 0;
 
     // Frees the contents (name and initialData included) and resets the pointers.
     void release();

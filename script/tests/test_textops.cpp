@@ -168,6 +168,8 @@ GTEST_TEST(TextOps, ArgumentLimitsAtCompile) {
 GTEST_TEST(TextOps, AssignmentsAndInitialValuesOfTexts) {
     const std::string globals = std::string(TEXTS) + "string e;\nchar g[8] = \"init\";\nchar w[8] = \"a;b\";\n"
                                 "void put(char *p)\n{\np = \"from callee\";\n}\n"
+                                "void use(char* p, int mode)\n{\nif (mode == 1) p = \"a longer text\";\n"
+                                "if (mode == 2) sprintf(p, \"%s\", \"xyz\");\n}\n"
                                 "int len()\n{\nreturn strlen(\"r;e=t\");\n}\n"
                                 "int fresh()\n{\nchar l[8] = \"ab\";\nn = strlen(l);\nl[0] = 'X';\nl[3] = 'Y';\nreturn n;\n}\n";
     struct {
@@ -186,6 +188,11 @@ GTEST_TEST(TextOps, AssignmentsAndInitialValuesOfTexts) {
         {"e = \"made\";", "e = \"made\""},  // a text without storage gets its own
         {"e = \"made\";\ne = \"re\";", "e = \"re\""},
         {"put(a);", "a = \"from callee\""},  // a text parameter is its caller's storage
+        {"use(e, 1);", "e = \"a longer text\""},    // a caller's variable without a text takes the block
+        {"use(small, 1);", "small = \"\""},        // a caller's storage too small for the text is left alone
+        // a parameter given a block of its own is its later callers' storage still
+        {"use(e, 1);\nuse(a, 2);", "a = \"xyz\""},
+        {"use(small, 1);\nuse(b, 2);", "b = \"xyz\""},
         {"n = strlen(\"a;b\");", "n = 3"},
         {"n = strcmp(\"a;b=c\", \"a;b=c\") + strlen(\"k;\");", "n = 2"},
         {"n = len();", "n = 5"},
