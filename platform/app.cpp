@@ -64,6 +64,8 @@ std::string callerFolder;
 // key, close or quit signal is seen. While the loop's turns stand still for a second the watch
 // sets the main thread's look flag every quarter of a second; the script's next loop turn then
 // looks at the window and the quit (ShellStopAsked) and stops the script when they ask for it.
+// After a quit signal a quarter of a second standing still will do: the process ends anyway, and
+// a script that runs on spends the wait spinning.
 struct LoopWatch {
     std::thread thread;
     std::mutex lock;
@@ -96,7 +98,7 @@ void watchLoop() {
         if (now != seen) {
             seen = now;
             since = clock::now();
-        } else if (clock::now() - since >= std::chrono::seconds(1)) {
+        } else if (ShellQuit.load() == QUIT_AT_ONCE || clock::now() - since >= std::chrono::seconds(1)) {
             __atomic_store_n(loopWatch.mainLook, 1, __ATOMIC_RELAXED);
         }
     }

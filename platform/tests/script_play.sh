@@ -229,28 +229,19 @@ spinning() {
     "$1" "$2" >"$dir/$3.kss"
 }
 # Starts the command, waits for running.txt, sends the signal; $out, $err and $status when it ended.
+signal_when_there="$(cd "$(dirname "$0")" && pwd)/signal_when_there.py"
 stopped() {
   local sig=$1
   shift
   rm -f "$dir/running.txt"
   "$@" >"$dir/stop.out" 2>"$dir/stop.err" &
-  local pid=$! k
-  for ((k = 0; k < 1200; k++)); do
-    [ -e "$dir/running.txt" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  [ -e "$dir/running.txt" ] || { kill -9 "$pid" 2>/dev/null; fail "$* did not start: $(cat "$dir/stop.err")"; }
-  kill "-$sig" "$pid"
-  for ((k = 0; k < 1200; k++)); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -9 "$pid"
-    wait "$pid"
-    fail "$* still ran a minute after SIG$sig"
-  fi
+  local pid=$!
+  python3 -I -S "$signal_when_there" "$pid" "$dir/running.txt" "$sig"
+  case $? in
+  0) ;;
+  3) kill -9 "$pid" 2>/dev/null; wait "$pid"; fail "$* did not start: $(cat "$dir/stop.err")" ;;
+  *) kill -9 "$pid" 2>/dev/null; wait "$pid"; fail "$* still ran a minute after SIG$sig" ;;
+  esac
   wait "$pid"
   status=$?
   out=$(cat "$dir/stop.out")
