@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 int POPULATED_scale = 66;
@@ -193,26 +194,38 @@ void POPULATED()
                 lattice[(size_t)(i + n * (j + n * k))] = vmake(((float)i - 0.5f * (float)n) * s, ((float)j - 0.5f * (float)n) * s,
                                                               ((float)k - 0.5f * (float)n) * s);
     // The passes' draws, c (c - 1) / 2 a pass, are consecutive entries of the fixed table: they are
-    // claimed in one step of its position rather than one a draw (each draw still its own entry),
-    // and the lattice points' numbers are shuffled, each swap by a mask of its draw rather than a
-    // branch on it (a coin toss, guessed wrong half the time): the same swaps in the same order.
+    // claimed in one step of its position rather than one a draw (each draw still its own entry).
+    // Point g of a pass swaps with each later point p whose draw comes out over 500: the draws are
+    // read as bits of the table, 64 at a time, and only the swaps are made (about half the draws),
+    // the same swaps in the same order.
     const uint64_t draws = (uint64_t)c * (uint64_t)c * (uint64_t)(c > 0 ? c - 1 : 0) / 2;
     int first = pos_RAND.load(std::memory_order_relaxed);
     while (!pos_RAND.compare_exchange_weak(first, (int)(((uint64_t)first + draws) & 0xFFFF), std::memory_order_relaxed)) {
     }
     std::vector<int> order((size_t)c);
     for (int g = 0; g < c; g++) order[(size_t)g] = g;
+    // Bit k of the table's draws (word 1024 repeats word 0: a run of 64 read across the wrap).
+    std::vector<uint64_t> swaps(c > 1 ? 1025 : 0, 0);
+    if (c > 1) {
+        for (int k = 0; k < 65536; k++)
+            if (FILE_RAND[k] % 1000 >= 501) swaps[(size_t)(k >> 6)] |= 1ull << (k & 63);
+        swaps[1024] = swaps[0];
+    }
+    int* o = order.data();
     unsigned next = (unsigned)first & 0xFFFF;
     for (int pass = 0; pass < c; pass++)
         for (int g = 0; g < c; g++) {
-            int held = order[(size_t)g];
-            for (int p = g + 1; p < c; p++) {
-                const int flip = (held ^ order[(size_t)p]) & -(int)(FILE_RAND[next] % 1000 >= 501);
-                next = (next + 1) & 0xFFFF;
-                order[(size_t)p] ^= flip;
-                held ^= flip;
+            int held = o[g];
+            for (int p = g + 1; p < c;) {
+                const int run = std::min(c - p, 64);
+                const unsigned word = next >> 6, shift = next & 63;
+                uint64_t bits = swaps[word] >> shift | (shift ? swaps[word + 1] << (64 - shift) : 0);
+                if (run < 64) bits &= (1ull << run) - 1;
+                for (; bits; bits &= bits - 1) std::swap(held, o[p + __builtin_ctzll(bits)]);
+                p += run;
+                next = (next + (unsigned)run) & 0xFFFF;
             }
-            order[(size_t)g] = held;
+            o[g] = held;
         }
     const std::vector<CVector> points = lattice;
     for (int g = 0; g < c; g++) lattice[(size_t)g] = points[(size_t)order[(size_t)g]];
