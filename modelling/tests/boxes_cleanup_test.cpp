@@ -155,14 +155,28 @@ TEST(BoxesAndCleanNaN, AskingTheirStop)
     made->Calculate();
     // Each form's object: the strip's records copied (a strip of its own made and placed for each of
     // some hundred askings was most of the test's time), its faces linked to its own vertices.
-    auto strip = [&] {
-        CObject3D* o = new CObject3D;
-        o->Init(n, n - 2);
+    auto refill = [&](CObject3D* o) {
         std::memcpy(static_cast<void*>(o->Vertices), made->Vertices, sizeof(CVertex) * n);
         std::memcpy(static_cast<void*>(o->Faces), made->Faces, sizeof(CFace) * (n - 2));
         o->SetFaces();
         place(o);
+    };
+    auto strip = [&] {
+        CObject3D* o = new CObject3D;
+        o->Init(n, n - 2);
+        refill(o);
         return o;
+    };
+    // The strip's records afresh for the next use, into the arrays the last use left when they
+    // are of the strip's size (fresh arrays of 150,000 records for each of the some twenty uses
+    // were most of the test's time under the thread checker, in their pages made and cleared).
+    auto renew = [&](CObject3D*& o) {
+        if (o && o->nVertices == n && o->nFaces == n - 2) {
+            refill(o);
+            return;
+        }
+        if (o) destroy(o);
+        o = strip();
     };
     using Form = int (*)(CObject3D*);
     using Asking = int (*)(CObject3D*, bool (*)());
@@ -177,9 +191,10 @@ TEST(BoxesAndCleanNaN, AskingTheirStop)
          [](CObject3D* o, bool (*s)()) { CVector a, b; const int r = BoxCalc(o, a, b, s); return r < 0 ? r : r + (int)a.z + (int)b.x; }},
         {"CleanNaN", [](CObject3D* o) { return CleanNaN(o); }, [](CObject3D* o, bool (*s)()) { return CleanNaN(o, s); }},
     };
+    CObject3D *a = nullptr, *b = nullptr, *o = nullptr;
     for (const auto& f : forms) {
-        CObject3D* a = strip();
-        CObject3D* b = strip();
+        renew(a);
+        renew(b);
         const int plain = f.plain(a);
         asked = 0;
         stopAt = -1;
@@ -192,18 +207,16 @@ TEST(BoxesAndCleanNaN, AskingTheirStop)
         for (int j = 0; j < a->nFaces; j++)
             ASSERT_TRUE(a->Faces[j].v0 == b->Faces[j].v0 && a->Faces[j].v1 == b->Faces[j].v1 && a->Faces[j].v2 == b->Faces[j].v2)
                 << f.what << " " << j;
-        destroy(a);
-        destroy(b);
         for (stopAt = 1; stopAt <= calls; stopAt++) {
-            CObject3D* o = strip();
+            renew(o);
             CVertex* vertices = o->Vertices;
             CFace* faces = o->Faces;
             asked = 0;
             EXPECT_EQ(f.asking(o, countedStop), -1) << f.what << " stopped at asking " << stopAt;
             EXPECT_TRUE(o->Vertices == vertices && o->Faces == faces && o->nVertices == n && o->nFaces == n - 2) << f.what;
             EXPECT_TRUE(std::isnan(o->Vertices[140000].Stok.y) && std::isnan(o->Rot.x)) << f.what;
-            destroy(o);
         }
     }
+    for (CObject3D* x : {a, b, o}) destroy(x);
     destroy(made);
 }
