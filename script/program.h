@@ -61,8 +61,8 @@ public:
     std::atomic<int32_t> parallelSlots[4] = {};
     std::mutex parallelMutex;  // guards the thread handles
     std::thread parallelThreads[4];
-    // Threads in a walk of the program's functions (each counted from its outermost walk to its
-    // end). The functions' variables are one storage for every thread, so a text block a script
+    // Threads in a walk of the program's functions (each counted from its first walk of the
+    // program to the end of its last, whichever program's walk it was called from). The functions' variables are one storage for every thread, so a text block a script
     // lets go of (free, a new block for a text variable, a call's own block at its end, a copy
     // given to a parameter) may still be read by another thread that took it from a variable:
     // while another thread walks, the block is kept, and freed once no thread walks the program,
@@ -82,7 +82,7 @@ public:
 
     Program();
     explicit Program(int n);
-    // A thread's outermost walk of a function of the program begins and ends.
+    // A thread's first walk of a function of the program begins, and its last ends.
     void WalkEntered();
     void WalkLeft();
     // Frees a text block the script lets go of, or keeps it while another thread walks (any

@@ -347,6 +347,62 @@ int Fonction::flowRedo(int i) {
     return EvalueOpTreeBoolean(t) ? h + 1 : i + 1;
 }
 
+namespace {
+
+// The programs this thread walks, in the order its walks entered them (a program's entry goes
+// when its last walk on the thread ends, which is before the walks entered earlier end), each
+// with the count of its walks open here: a thread counts once among a program's walkers from its
+// first walk of that program to the end of its last, whichever program's walk it came from.
+struct WalkedProgram {
+    Program* program;
+    int32_t open;
+};
+constexpr int WALKED_PROGRAMS = 16;
+__thread WalkedProgram walkedPrograms[WALKED_PROGRAMS];
+__thread int32_t walkedCount = 0;
+
+// A walk's count on its thread (WalkNesting) and among its program's walkers, given back on
+// every way out of the walk, an exception thrown through it (a failed allocation) included.
+class WalkCounted {
+public:
+    explicit WalkCounted(Program* p) : nesting(WalkNesting) {
+        if (!p) return;
+        int k = walkedCount - 1;
+        while (k >= 0 && walkedPrograms[k].program != p) k--;
+        if (k >= 0) {
+            walkedPrograms[k].open++;
+            entry = k;
+            return;
+        }
+        p->WalkEntered();
+        program = p;
+        // (past the table's room the walk is counted on its own: a thread counted twice only
+        // keeps blocks a little longer)
+        if (walkedCount < WALKED_PROGRAMS) {
+            entry = walkedCount++;
+            walkedPrograms[entry] = {p, 1};
+        }
+    }
+    ~WalkCounted() {
+        WalkNesting = nesting;
+        if (entry >= 0 && --walkedPrograms[entry].open > 0) return;
+        if (entry >= 0) {
+            program = walkedPrograms[entry].program;
+            walkedCount = entry;
+        }
+        if (program) program->WalkLeft();
+    }
+    WalkCounted(const WalkCounted&) = delete;
+    WalkCounted& operator=(const WalkCounted&) = delete;
+
+private:
+    int32_t nesting;
+    int32_t entry = -1;
+    Program* program = nullptr;
+};
+
+}  // namespace
+
 template <class R>
 R Fonction::walk(void* args, Variable* records) {
     // the bookkeeping globals are read by whoever reports an error: no ordering is needed
@@ -370,9 +426,8 @@ R Fonction::walk(void* args, Variable* records) {
         SetScriptRuntimeError("Recursion too deep.");
         return 0;
     }
-    // a thread's outermost walk of the program is counted (blocks let go meanwhile wait for it)
-    Program* outer = WalkNesting == 0 ? program : nullptr;
-    if (outer) outer->WalkEntered();
+    // a thread's first walk of the program is counted (blocks let go meanwhile wait for it)
+    WalkCounted counted(program);
     WalkNesting++;
     WalkExit exit = walkBegin(args, SCRIPT_RUNTIME_ERROR_LINE.load(std::memory_order_relaxed));
     // The first statement's flow code, as the walk's first turn runs it, before the walk's own
@@ -386,7 +441,6 @@ R Fonction::walk(void* args, Variable* records) {
         value = steps<R>(exit, 0, 0);
         WalkNesting--;
     }
-    if (outer) outer->WalkLeft();
     return value;
 }
 

@@ -41,6 +41,10 @@ extern std::atomic<int> TEST_TALLY;
 extern std::atomic<int64_t> TEST_NOTED;
 // The progress hook that the procedure hook() sets on the function running it.
 extern void (*HOOK)(float);
+// int boom() throws std::bad_alloc, as a built-in whose allocation fails; int kept() is the count
+// of its program's text blocks kept for other threads (Program::keptCount); int inOther() runs
+// the LOOP of TEST_OTHER (when set) from inside the calling walk.
+extern Program* TEST_OTHER;
 
 // Reads and links `source` (wrapped in braces) against table; the log's entries.
 std::vector<std::string> CompileScript(Program& p, const std::string& source, TranslationVars* table = TestTable());

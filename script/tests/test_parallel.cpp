@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -372,5 +373,41 @@ GTEST_TEST(Parallel, NoThreadFreesABlockAnotherThreadHolds) {
         SCOPED_TRACE(c.name);
         const int first = c.firstTurn;
         ExpectInEveryMode(c.script, [first] { TEST_TURN = first; }, "got = 6\n");
+    }
+}
+
+// A thread walking one program calls a function of a second program (a built-in runs the second's
+// LOOP), whose parallel function frees the text block the calling thread holds in a parameter
+// meanwhile: the calling thread is counted among the second program's walkers from that call on,
+// so the block is kept until it has returned (it reads the text it wrote; the other thread's new
+// block, which could take the freed one's place, holds a shorter one). The threads take turns.
+// In the walk, bytecode and native code.
+GTEST_TEST(Parallel, ACallIntoAnotherProgramCountsTheThreadAmongItsWalkers) {
+    const std::string second =
+        "int got;\nvoid hold(char* p, int me)\n{\npass(me);\ngot = strlen(p);\n}\n"
+        "void own(int me)\n{\nchar* s;\nif (me == 0)\n{\ns = malloc(16);\nsprintf(s, \"%s\", \"abcdef\");\nhold(s, me);\n"
+        "return;\n}\nif (me == 1)\n{\nfree(s);\ns = malloc(16);\nsprintf(s, \"%s\", \"xy\");\nhand(0);\n}\n}\n"
+        "parallel job()\n{\nwaitTurn(1);\nown(1);\n}\n" +
+        std::string(ENTRIES) + "void LOOP()\n{\njob();\nown(0);\n}\n";
+    const std::string first = std::string(ENTRIES) + "void LOOP()\n{\ninOther();\n}\n";
+    for (int mode = 0; mode < 3; mode++) {
+        SCOPED_TRACE(mode);
+        auto a = std::make_unique<Program>();  // (programs are too large for a test's stack twice)
+        auto b = std::make_unique<Program>();
+        auto m = CompileScriptAs(*a, first, mode == 2);
+        ASSERT_TRUE(m.empty()) << Joined(m);
+        m = CompileScriptAs(*b, second, mode == 2);
+        ASSERT_TRUE(m.empty()) << Joined(m);
+        if (mode == 0)
+            for (Program* p : {a.get(), b.get()})
+                for (Fonction* f = p->functions; f; f = f->next) f->FlowRelease();
+        b->ReInit();
+        TEST_TURN = 0;
+        TEST_OTHER = b.get();
+        const std::string out = RunScript(*a);
+        b->WaitParallels();
+        TEST_OTHER = nullptr;
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(GlobalsText(*b), "got = 6\n");
     }
 }

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "script/runtime_error.h"
 #include "script/tests/scriptrun.h"
 #include "script/tests/scripttest.h"
+#include "script/walk.h"
 
 namespace {
 
@@ -422,4 +424,35 @@ GTEST_TEST(Run, HostLooksAtLoopTurnsAndStopScriptStops) {
             EXPECT_EQ(plain.find("error"), std::string::npos) << plain;
             EXPECT_EQ(RunLooking(globals, loop, 100000, false, native), plain) << loop << (native ? " native" : "");
         }
+}
+
+// A built-in that throws out of a walk (as a failed allocation does), through a call of a
+// function, leaves the thread's nesting and the program's count of walking threads as they were
+// before the walk: a block the next run frees goes at once, none is kept for a walker that has
+// gone. In the walk, bytecode and native code (whose functions' flow code is left out there: an
+// exception cannot pass through generated code, which has no unwinding tables, so the walker
+// runs their statements).
+GTEST_TEST(Run, AnExceptionOutOfAWalkLeavesNoWalkerCounted) {
+    const std::string src = std::string("int n;\nint m;\nvoid thrower()\n{\nboom();\n}\n") + ENTRIES +
+                            "void LOOP()\n{\nchar* s;\nif (COUNTER == 1)\n{\nthrower();\n}\n"
+                            "s = malloc(8);\nfree(s);\nn = kept();\nm = 1;\n}\n";
+    for (int mode = 0; mode < 3; mode++) {
+        SCOPED_TRACE(mode);
+        Program p;
+        auto m = CompileScriptAs(p, src, mode == 2);
+        ASSERT_TRUE(m.empty()) << Joined(m);
+        if (mode != 1) {
+            for (Fonction* f = p.functions; f; f = f->next) f->FlowRelease();
+            p.loopFunction->FlowRelease();
+        }
+        p.ReInit();
+        const int32_t nesting = WalkNesting;
+        TEST_COUNTER = 1;
+        EXPECT_THROW(p.loopFunction->floatExecute(nullptr, nullptr), std::bad_alloc);
+        TEST_COUNTER = 0;
+        EXPECT_EQ(WalkNesting, nesting);
+        EXPECT_EQ(p.walkers.load(), 0);
+        EXPECT_EQ(RunScript(p), "n = 0\nm = 1\n");
+        EXPECT_EQ(p.keptCount.load(), 0);
+    }
 }

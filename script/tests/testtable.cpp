@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -21,6 +22,7 @@ std::atomic<int> TEST_TURN{0};
 std::atomic<int> TEST_TALLY{0};
 std::atomic<int64_t> TEST_NOTED{0};
 Variable TEST_KEPT[VARIADIC_ARGS];
+Program* TEST_OTHER = nullptr;
 
 namespace {
 
@@ -116,6 +118,12 @@ int setMine(Variable* a) {
     return 0;
 }
 int mine(Variable*) { return MINE; }
+int boom(Variable*, Program*) { throw std::bad_alloc(); }
+int kept(Variable*, Program* p) { return p ? p->keptCount.load() : -1; }
+int inOther(Variable*) {
+    if (TEST_OTHER && TEST_OTHER->loopFunction) TEST_OTHER->loopFunction->floatExecute(nullptr, nullptr);
+    return 0;
+}
 int noteAll(Variable* a) {
     for (int k = 0; k < VARIADIC_ARGS; k++)
         if (a[k].type == VAR_INT || a[k].type == VAR_FLOAT) TEST_NOTED += a[k].intValue;  // a float has its int too
@@ -151,6 +159,9 @@ TranslationVars TABLE[] = {
     {Proc, "int textLength(char* s)", nullptr, nullptr, textLength, nullptr, nullptr},
     {Proc, "int setMine(int v)", nullptr, nullptr, setMine, nullptr, nullptr},
     {Proc, "int mine()", nullptr, nullptr, mine, nullptr, nullptr},
+    {Proc, "int boom()", nullptr, nullptr, nullptr, nullptr, boom},
+    {Proc, "int kept()", nullptr, nullptr, nullptr, nullptr, kept},
+    {Proc, "int inOther()", nullptr, nullptr, inOther, nullptr, nullptr},
     {-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
