@@ -329,18 +329,20 @@ CObject3D* CBSPVolumic::Boolean(CObject3D* obj1, CObject3D* obj2, int op, float 
 
 void CBSPVolumic::classifyAll(const CObject3D* R, const CObject3D* W1, float c, std::vector<char>& inside)
 {
-    // Each face's centre as FaceInside makes it, from R's vertices: the cut pieces in list order,
-    // then W1's untouched faces.
-    std::vector<CVector> centres;
-    centres.reserve(ShortFaces.count + W1->nFaces);
-    const auto centre = [&](int v0, int v1, int v2) {
+    // Each face's corners, from R's vertices: the cut pieces in list order, then W1's untouched
+    // faces.
+    std::vector<CVector> corners;
+    corners.reserve(3 * ((size_t)ShortFaces.count + (size_t)W1->nFaces));
+    const auto piece = [&](int v0, int v1, int v2) {
         const CVertex* V = R->Vertices;
-        centres.push_back(vscale(vadd(vadd(V[v0].Calc, V[v1].Calc), V[v2].Calc), 0.33333334f));
+        corners.push_back(V[v0].Calc);
+        corners.push_back(V[v1].Calc);
+        corners.push_back(V[v2].Calc);
     };
-    for (CElement<CShortFaceMap>* e = ShortFaces.first; e; e = e->next) centre(e->data.v0, e->data.v1, e->data.v2);
+    for (CElement<CShortFaceMap>* e = ShortFaces.first; e; e = e->next) piece(e->data.v0, e->data.v1, e->data.v2);
     for (int i = 0; i < W1->nFaces; i++)
-        if (W1->Faces[i].tag == -1) centre(W1->Faces[i].v0, W1->Faces[i].v1, W1->Faces[i].v2);
-    CentresInside(centres.data(), (int)centres.size(), c, inside);
+        if (W1->Faces[i].tag == -1) piece(W1->Faces[i].v0, W1->Faces[i].v1, W1->Faces[i].v2);
+    PiecesInside(corners.data(), (int)(corners.size() / 3), c, inside);
 }
 
 void CBSPVolumic::classifyWithWhole(CObject3D* W2, float b)

@@ -381,16 +381,35 @@ bool CBSPVolumic::Outside(CVector& p)
     return leaf && leaf->kind != 3;
 }
 
+// Which side of a node's plane a piece lies on: its centre's, unless the centre lies within the
+// tolerance of the plane while a corner does not. A piece the cut left there is a sliver between
+// the plane and a corner just beyond it, wholly on that corner's side; taken by its centre and the
+// tolerance, which lean one way in one half of a boolean and the other way in the other, the sliver
+// was dropped by both halves and left a hole in the seam. Only a piece whose corners all lie within
+// the tolerance (one lying in the plane) goes by the tolerance's side.
+static bool pieceAhead(const CBSPNode* n, const CVector& centre, const CVector* const corners[3], double T)
+{
+    const double dc = planeDistance(n, centre);
+    const double band = std::fabs(T);
+    if (!(std::fabs(dc) <= band)) return dc > T;
+    double far = 0.0;
+    for (int k = 0; k < 3; k++) {
+        const double d = planeDistance(n, *corners[k]);
+        if (std::fabs(d) > std::fabs(far)) far = d;
+    }
+    return std::fabs(far) > band ? far > 0.0 : dc > T;
+}
+
 bool CBSPVolumic::FaceInside(CBSPNode* node, CFace* f, float x)
 {
     if (node == root) {
         CVector s = vadd(vadd(f->vp[0]->Calc, f->vp[1]->Calc), f->vp[2]->Calc);
         FaceCentre = vscale(s, 0.33333334f);
     }
-    const float T = SMALLF * x;
-    const CVector& p = FaceCentre;
+    const CVector* const corners[3] = {&f->vp[0]->Calc, &f->vp[1]->Calc, &f->vp[2]->Calc};
+    const double T = (double)(SMALLF * x);
     const CBSPNode* n = node;
-    while (n && n->kind == 1) n = (planeDistance(n, p) > (double)T) ? n->front : n->back;
+    while (n && n->kind == 1) n = pieceAhead(n, FaceCentre, corners, T) ? n->front : n->back;
     return n && n->kind == 3;
 }
 
@@ -398,11 +417,11 @@ bool CBSPVolumic::FaceInside(CBSPNode* node, CFace* f, float x)
 // a dense convex solid is a chain as deep as its faces, walked to its end by every piece inside
 // it (half the time of a box cut by such a mesh). Walked together, the pieces' tests at a node
 // do not wait on each other.
-void CBSPVolumic::CentresInside(const CVector* centres, int n, float x, std::vector<char>& inside) const
+void CBSPVolumic::PiecesInside(const CVector* corners, int n, float x, std::vector<char>& inside) const
 {
     inside.assign(n > 0 ? (size_t)n : 0, 0);
     if (!root || n <= 0) return;
-    const float T = SMALLF * x;
+    const double T = (double)(SMALLF * x);
     // The centres with their numbers, moved between two buffers: a node's range in one is split
     // into the same range of the other, those in front from its start and those behind from its
     // end (the ranges of a node's children are its own range's, so no job writes over another's).
@@ -411,7 +430,10 @@ void CBSPVolumic::CentresInside(const CVector* centres, int n, float x, std::vec
         int i;
     };
     std::vector<Point> buffers[2] = {std::vector<Point>((size_t)n), std::vector<Point>((size_t)n)};
-    for (int i = 0; i < n; i++) buffers[0][(size_t)i] = {centres[i], i};
+    for (int i = 0; i < n; i++) {
+        const CVector* c = corners + 3 * (size_t)i;
+        buffers[0][(size_t)i] = {vscale(vadd(vadd(c[0], c[1]), c[2]), 0.33333334f), i};
+    }
     struct Job {
         const CBSPNode* node;
         int begin, end, in;
@@ -432,7 +454,9 @@ void CBSPVolumic::CentresInside(const CVector* centres, int n, float x, std::vec
         Point* to = buffers[job.in ^ 1].data();
         int front = job.begin, back = job.end;
         for (int k = job.begin; k < job.end; k++) {
-            const bool ahead = planeDistance(node, from[k].p) > (double)T;
+            const CVector* c = corners + 3 * (size_t)from[k].i;
+            const CVector* const piece[3] = {c, c + 1, c + 2};
+            const bool ahead = pieceAhead(node, from[k].p, piece, T);
             to[ahead ? front++ : --back] = from[k];
         }
         if (front > job.begin) jobs.push_back({node->front, job.begin, front, job.in ^ 1});

@@ -526,16 +526,14 @@ TEST(Boolean, FacesClassifiedTogetherLandAsEachAlone)
             t.Build(solid, b, t.Tolerance);
             ASSERT_NE(t.root, nullptr);
             for (CObject3D* o : {solid, other}) {
-                std::vector<CVector> centres;
-                for (int j = 0; j < o->nFaces; j++) {
-                    const CFace& f = o->Faces[j];
-                    centres.push_back(vscale(vadd(vadd(f.vp[0]->Calc, f.vp[1]->Calc), f.vp[2]->Calc), 0.33333334f));
-                }
+                std::vector<CVector> corners;
+                for (int j = 0; j < o->nFaces; j++)
+                    for (int k = 0; k < 3; k++) corners.push_back(o->Faces[j].vp[k]->Calc);
                 for (float c : {1.0f, -1.0f, 0.0f}) {
                     SCOPED_TRACE(::testing::Message() << "b " << b << ", c " << c << (o == solid ? ", own faces" : ", moved copy"));
                     std::vector<char> inside;
-                    t.CentresInside(centres.data(), (int)centres.size(), c, inside);
-                    ASSERT_EQ(inside.size(), centres.size());
+                    t.PiecesInside(corners.data(), o->nFaces, c, inside);
+                    ASSERT_EQ(inside.size(), (size_t)o->nFaces);
                     int differ = 0, in = 0;
                     for (int j = 0; j < o->nFaces; j++) {
                         const bool alone = t.FaceInside(t.root, &o->Faces[j], c);
@@ -555,6 +553,45 @@ TEST(Boolean, FacesClassifiedTogetherLandAsEachAlone)
         cgalmesh::Release(other);
         cgalmesh::Release(solid);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A cut leaves slivers between a node's plane and a corner just beyond it, by more than the
+// splitting tolerance, whose centres lie within the tolerance: each lies wholly on its corner's
+// side, and must be classified there at either tolerance sign (the two halves of a boolean use
+// opposite signs). A sliver of the elephant's sole, 2.8e-5 below the box over its corner, was
+// dropped by the mesh's half and left a hole in the seam.
+TEST(Boolean, SliversBesideAPlaneGoWithTheirFarCorner)
+{
+    CObject3D* solid = box(vmake(0, 0, 0), vmake(1, 1, 1));
+    solid->Calculate();
+    for (float b : {1.0f, -1.0f}) {
+        CBSPVolumic t;
+        t.Coplanar = true;
+        for (int j = 0; j < solid->nFaces; j++) solid->Faces[j].tag = 0;
+        t.Build(solid, b, t.Tolerance);
+        ASSERT_NE(t.root, nullptr);
+        for (float c : {1.0f, -1.0f}) {
+            for (float off : {2.8e-5f, -2.8e-5f, 1.5e-5f, -1.5e-5f}) {
+                SCOPED_TRACE(::testing::Message() << "b " << b << ", c " << c << ", corner off the side x = 1 by " << off);
+                // Two corners on the plane x = 1, the third off it: the centre within 1e-5.
+                const std::vector<CVector> corners = {vmake(1, 0.3f, 0.3f), vmake(1, 0.6f, 0.3f), vmake(1 + off, 0.45f, 0.6f)};
+                std::vector<char> inside;
+                t.PiecesInside(corners.data(), 1, c, inside);
+                ASSERT_EQ(inside.size(), 1u);
+                CVector beyond = vmake(off > 0 ? 1.01f : 0.99f, 0.45f, 0.4f);
+                EXPECT_EQ(inside[0] != 0, t.Inside(beyond));
+                CObject3D* piece = fixtures::make({{1, 0.3f, 0.3f}, {1, 0.6f, 0.3f}, {1 + off, 0.45f, 0.6f}}, {{0, 1, 2}});
+                piece->Calculate();
+                EXPECT_EQ(t.FaceInside(t.root, &piece->Faces[0], c), t.Inside(beyond));
+                fixtures::destroy(piece);
+            }
+        }
+    }
+    fixtures::destroy(solid);
 }
 
 }  // namespace
