@@ -184,27 +184,44 @@ void DecoupeTRIANGLE(float x, CTriangle* t, float a, float b, float c, float d, 
     // plane can leave both ends of an edge on one side of the plane itself).
     double s = std::min(1.0, std::max(0.0, dL / (dL - dP))), r = std::min(1.0, std::max(0.0, dL / (dL - dQ)));
     // A cut within three thousandths of the edges' length from the corners keeps the triangle
-    // whole: the sliver it would leave at a corner has its corners within the tolerance of the
-    // other planes through that corner, which then send it to either side by its rounding.
+    // whole on the side of its larger part: the sliver it would leave at a corner has its corners
+    // within the tolerance of the other planes through that corner, which then send it to either
+    // side by its rounding. The sliver still goes to its own side too: there it carries the face's
+    // plane, without which a cell on that side reaching the face would be bounded by the planes of
+    // faces farther off and marked wrongly as far as they reach (the cactus's tree classed points a
+    // third of its size from its surface wrongly).
     const double M = 3.0 * (double)SMALLF2;
     CList<CTriangle>* lSide = K == 1 ? front : back;
     CList<CTriangle>* pqSide = K == 1 ? back : front;
-    if ((s < M && r < M) || (s < M && 1.0 - r < M) || (1.0 - s < M && r < M)) {
-        pqSide->Add(*t);
-        return;
-    }
-    if (1.0 - s < M && 1.0 - r < M) {
-        lSide->Add(*t);
-        return;
-    }
     const CVector &VL = *C[L], &VP = *C[P], &VQ = *C[Q];
     auto along = [](const CVector& u, const CVector& v, double k) {
         return vmake((float)(u.x + (v.x - (double)u.x) * k), (float)(u.y + (v.y - (double)u.y) * k),
                      (float)(u.z + (v.z - (double)u.z) * k));
     };
+    // A sliver whose corners all lie within the tolerance of the plane lies in it and goes nowhere.
+    const double band = std::fabs(T);
+    CTriangle n;
+    if ((s < M && r < M) || (s < M && 1.0 - r < M) || (1.0 - s < M && r < M)) {
+        pqSide->Add(*t);
+        if (std::fabs(dL) > band) {
+            n.p0 = VL; n.p1 = along(VL, VP, s); n.p2 = along(VL, VQ, r);
+            lSide->Add(n);
+        }
+        return;
+    }
+    if (1.0 - s < M && 1.0 - r < M) {
+        lSide->Add(*t);
+        if (std::max(std::fabs(dP), std::fabs(dQ)) > band) {
+            const CVector A = along(VL, VP, s), B = along(VL, VQ, r);
+            n.p0 = A; n.p1 = VP; n.p2 = VQ;
+            pqSide->Add(n);
+            n.p0 = A; n.p1 = VQ; n.p2 = B;
+            pqSide->Add(n);
+        }
+        return;
+    }
     CVector A = s < M ? VL : (s > 1.0 - M ? VP : along(VL, VP, s));
     CVector B = r < M ? VL : (r > 1.0 - M ? VQ : along(VL, VQ, r));
-    CTriangle n;
     n.p0 = VL; n.p1 = A; n.p2 = B;
     lSide->Add(n);
     n.p0 = A; n.p1 = VP; n.p2 = VQ;

@@ -167,6 +167,11 @@ TEST(SolidTree, SplitterCases)
         {"on-plane corner Q, others apart", tri(V(0, 0, 1), V(1, 0, -1), V(0, 1, 0)), 1, 2},
         {"lone corner on plane, others in front", tri(V(0, 0, 0), V(1, 0, 1), V(0, 1, 1)), 1, 0},
         {"crossing", tri(V(0, 0, -1), V(1, 0, 1), V(0, 1, 1)), 2, 1},
+        // A cut next to the corners keeps the triangle whole on the side of its larger part, and
+        // the sliver beyond the plane still goes to its own side (it carries the face's plane there).
+        {"cut next to the lone corner", tri(V(0, 0, 0.002f), V(1, 0, -1), V(0, 1, -1)), 1, 1},
+        {"cut next to the lone corner and the corner Q", tri(V(0, 0, 0.002f), V(1, 0, -1), V(0, 1, -1e-6f)), 1, 1},
+        {"cut next to the corners P and Q", tri(V(0, 0, 1), V(1, 0, -0.002f), V(0, 1, -0.002f)), 1, 2},
     };
     for (const Case& c : cases) {
         CList<CTriangle> f, b;

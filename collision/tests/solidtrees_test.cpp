@@ -426,10 +426,12 @@ double windingNumber(const std::vector<Tri>& mesh, const P3& p)
 // the plane on its other side, whose own plane then marked the wedge between the two planes as
 // the face's inside, far from any face; a face lying in a node's plane but facing against it
 // marked the whole cell behind it (rotor_small turned inside out: 74 of 6000 points wrong, up to
-// a fifth of a unit from a surface 0.62 across).
+// a fifth of a unit from a surface 0.62 across); a face crossing a plane next to a corner, kept
+// whole on the other side, left that corner's side without the face's plane (the cactus: 6 of
+// 6000 points wrong, up to a third of its size from its surface).
 TEST(SolidTrees, TreesOfCgalSolidsMatchWindingNumbersAwayFromTheSurface)
 {
-    for (const char* name : {"rotor_small", "couplingdown", "elephant"}) {
+    for (const char* name : {"rotor_small", "couplingdown", "elephant", "cactus"}) {
         CObject3D* loaded = cgalmesh::Load(name);
         ASSERT_NE(loaded, nullptr) << name;
         loaded->CalculateNormals(-1);

@@ -116,7 +116,6 @@ const std::vector<std::vector<std::string>> SOLIDS =
 // closing or their volume.
 const std::set<std::pair<std::string, int>> OPEN_SEAMS = {
     {"blobby", MESH_UNION},
-    {"cactus", MESH_UNION}, {"cactus", MESH_SUBTRACT},
     {"ellipe0.003", MESH_UNION},
     {"femur", MESH_UNION},
     {"retinal", MESH_UNION},
