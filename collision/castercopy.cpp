@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <queue>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -85,15 +85,22 @@ public:
             for (int c : F[i]) addPlane(Q[(size_t)c], u, -dot(u, P[(size_t)F[i][0]]), 0.5 * l);
         }
         // Open borders: each edge met once is held by the plane through it across its face.
-        std::unordered_map<uint64_t, int> edges;
+        // The edges in one sorted array (a map's node an edge cost more than the reduction).
+        std::vector<uint64_t> edges;
+        edges.reserve(3 * F.size());
         auto key = [](int a, int b) { return (uint64_t)(uint32_t)std::min(a, b) << 32 | (uint32_t)std::max(a, b); };
         for (const auto& f : F)
-            for (int k = 0; k < 3; k++) edges[key(f[(size_t)k], f[(size_t)(k + 1) % 3])]++;
+            for (int k = 0; k < 3; k++) edges.push_back(key(f[(size_t)k], f[(size_t)(k + 1) % 3]));
+        std::sort(edges.begin(), edges.end());
+        auto once = [&](uint64_t e) {
+            const auto at = std::lower_bound(edges.begin(), edges.end(), e);
+            return at + 1 != edges.end() ? at[1] != e : true;
+        };
         for (const auto& f : F) {
             const D3 n = normalOf(f);
             for (int k = 0; k < 3; k++) {
                 const int a = f[(size_t)k], b = f[(size_t)(k + 1) % 3];
-                if (edges[key(a, b)] != 1) continue;
+                if (!once(key(a, b))) continue;
                 border[(size_t)a] = border[(size_t)b] = 1;
                 const D3 e = sub(P[(size_t)b], P[(size_t)a]);
                 D3 m = cross(e, n);
@@ -105,11 +112,16 @@ public:
                 addPlane(Q[(size_t)b], m, -dot(m, P[(size_t)a]), w);
             }
         }
+        // The first candidates made into a heap at once rather than pushed one by one (the same
+        // order of taking: no two candidates compare equal but copies of one).
+        std::vector<Candidate> first;
+        first.reserve(3 * F.size() / 2 + 1);
         for (size_t i = 0; i < F.size(); i++)
             for (int k = 0; k < 3; k++) {
                 const int a = F[i][(size_t)k], b = F[i][(size_t)(k + 1) % 3];
-                if (a < b) push(a, b);
+                if (a < b) first.push_back(candidate(a, b));
             }
+        heap = std::priority_queue<Candidate>(std::less<Candidate>(), std::move(first));
     }
 
     // The point the edge collapses to: an end or its middle, the least error.
@@ -128,13 +140,14 @@ public:
         return best;
     }
 
-    void push(int a, int b)
+    Candidate candidate(int a, int b) const
     {
         double cost;
         target(a, b, cost);
         const D3 e = sub(P[(size_t)a], P[(size_t)b]);
-        heap.push({cost, dot(e, e), a, b, stamp[(size_t)a], stamp[(size_t)b]});
+        return {cost, dot(e, e), a, b, stamp[(size_t)a], stamp[(size_t)b]};
     }
+    void push(int a, int b) { heap.push(candidate(a, b)); }
 
     bool has(int f, int v) const { return F[(size_t)f][0] == v || F[(size_t)f][1] == v || F[(size_t)f][2] == v; }
 
@@ -200,9 +213,16 @@ public:
         border[(size_t)a] = border[(size_t)a] || border[(size_t)b];
         stamp[(size_t)a]++;
         stamp[(size_t)b]++;
+        // Each neighbour's edge once: a neighbour is the corner of two faces about a, and the
+        // second candidate, the same in every field, only came off the heap after the first to
+        // be refused again or found stale (half the heap's work).
+        mark += 2;
         for (int f : list)
             for (int c : F[(size_t)f])
-                if (c != a) push(std::min(a, c), std::max(a, c));
+                if (c != a && seen[(size_t)c] != mark) {
+                    seen[(size_t)c] = mark;
+                    push(std::min(a, c), std::max(a, c));
+                }
     }
 
     void Run(int maxFaces)
