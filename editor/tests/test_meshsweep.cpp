@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -75,30 +74,34 @@ const Command COMMANDS[] = {
     {519, "Bevel 0.4", 0, WHOLE, 0, 0.4},
 };
 
-// What a check compares: the counts and a digest of positions and corners.
-struct Digest {
-    int vertices = 0, faces = 0;
-    uint64_t hash = 0;
-    bool operator==(const Digest& d) const { return vertices == d.vertices && faces == d.faces && hash == d.hash; }
+// What a check compares: the positions (to the bit) and the corners, kept as they were (a digest
+// of them, a byte at a time, was a tenth of a cheap row's time).
+struct Shape {
+    std::vector<CVector> positions;
+    std::vector<int> corners;
 };
 
-Digest digest(const CObject3D* o)
+Shape shapeOf(const CObject3D* o)
 {
-    Digest d;
-    d.vertices = o->nVertices;
-    d.faces = o->nFaces;
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](const void* p, size_t n) {
-        const unsigned char* c = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; i++) h = (h ^ c[i]) * 1099511628211ull;
-    };
-    for (int v = 0; v < o->nVertices; v++) mix(&o->Vertices[v].Stok, sizeof(CVector));
+    Shape s;
+    s.positions.resize((size_t)std::max(o->nVertices, 0));
+    for (size_t v = 0; v < s.positions.size(); v++) s.positions[v] = o->Vertices[v].Stok;
+    s.corners.reserve(3 * (size_t)std::max(o->nFaces, 0));
+    for (int f = 0; f < o->nFaces; f++) s.corners.insert(s.corners.end(), {o->Faces[f].v0, o->Faces[f].v1, o->Faces[f].v2});
+    return s;
+}
+
+bool sameShape(const CObject3D* o, const Shape& s)
+{
+    if ((size_t)std::max(o->nVertices, 0) != s.positions.size() || 3 * (size_t)std::max(o->nFaces, 0) != s.corners.size())
+        return false;
+    for (size_t v = 0; v < s.positions.size(); v++)
+        if (std::memcmp(&o->Vertices[v].Stok, &s.positions[v], sizeof(CVector)) != 0) return false;
     for (int f = 0; f < o->nFaces; f++) {
         const int c[3] = {o->Faces[f].v0, o->Faces[f].v1, o->Faces[f].v2};
-        mix(c, sizeof c);
+        if (std::memcmp(c, &s.corners[3 * (size_t)f], sizeof c) != 0) return false;
     }
-    d.hash = h;
-    return d;
+    return true;
 }
 
 ::testing::AssertionResult finite(const CObject3D* o)
@@ -180,7 +183,7 @@ TEST_P(MeshSweep, EveryMeshStaysSound)
             selectPatch(o);
             Scene.FaceSelectionMode = 1;
         }
-        const Digest before = digest(o);
+        const Shape before = shapeOf(o);
         QueueMacroAnswer("0.5");
         run(c.id);
         ClearMacroAnswers();
@@ -200,7 +203,7 @@ TEST_P(MeshSweep, EveryMeshStaysSound)
             ADD_FAILURE() << "no object left";
             continue;
         }
-        const bool same = digest(r) == before;
+        const bool same = sameShape(r, before);
         changed += !same;
         if (str_Attention[0] && !same) ADD_FAILURE() << "changed with the message: " << str_Attention;
         // A face of no area split (the tessellations) gives faces of no area.
