@@ -8,35 +8,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <utility>
 #include <vector>
 
 std::atomic<int> PNG_Opacity{255};
 float PNG_valueofbeefsteack = 0.2f;
-uint32_t crc_table[256];
-std::atomic<int> crc_table_computed{0};
-
-void make_crc_table()
-{
-    // Loader threads may ask at once: fill the table once, publish the flag after it.
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (uint32_t n = 0; n < 256; n++) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            crc_table[n] = c;
-        }
-        crc_table_computed.store(1);
-    });
-}
-
 unsigned long update_crc(unsigned long crc, const unsigned char* data, int length)
 {
-    if (!crc_table_computed.load()) make_crc_table();
-    uint32_t c = (uint32_t)crc;
-    for (int n = 0; n < length; n++) c = crc_table[(c ^ data[n]) & 0xFF] ^ (c >> 8);
-    return c;
+    // zlib's CRC-32 (the same polynomial, tables and folding of its own) inverts the running value
+    // before and after: it is handed over and taken back inverted. No bytes: the value as it was
+    // (zlib gives its initial value for a null buffer).
+    if (length <= 0 || !data) return (uint32_t)crc;
+    return (uint32_t)crc32((uint32_t)crc ^ 0xFFFFFFFFu, data, (uInt)length) ^ 0xFFFFFFFFu;
 }
 
 unsigned long crc(const char* type, const unsigned char* data, int length)

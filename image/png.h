@@ -17,10 +17,6 @@ struct HEADER
 extern std::atomic<int> PNG_Opacity;
 // Luminance threshold of READ_PNG's mode 2.
 extern float PNG_valueofbeefsteack;
-extern uint32_t crc_table[256];
-extern std::atomic<int> crc_table_computed;
-
-void make_crc_table();
 unsigned long update_crc(unsigned long crc, const unsigned char* data, int length);
 unsigned long crc(const char* type, const unsigned char* data, int length);
 

@@ -5,7 +5,9 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -83,6 +85,20 @@ TEST(Png, Crc)
     const unsigned char abc[3] = {'a', 'b', 'c'};
     EXPECT_EQ(update_crc(0x1234, abc, 0), 0x1234ul);
     EXPECT_EQ(crc("IHDR", abc, 3), crc32(crc32(0, (const Bytef*)"IHDR", 4), abc, 3));
+    // The running value goes in and comes out without the inversions (the texture keys chain
+    // it so): against the bit-at-a-time definition, from several values, over lengths that
+    // cross the word and block sizes of a fast implementation.
+    std::vector<unsigned char> bytes(5000);
+    for (size_t i = 0; i < bytes.size(); i++) bytes[i] = (unsigned char)(i * 7919 >> 3);
+    for (unsigned long start : {0ul, 0xFFFFFFFFul, 0x1234ul, 0xDEADBEEFul})
+        for (int n : {1, 3, 4, 7, 8, 15, 16, 31, 64, 255, 1000, 4096, 5000}) {
+            uint32_t c = (uint32_t)start;
+            for (int i = 0; i < n; i++) {
+                c ^= bytes[(size_t)i];
+                for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            }
+            EXPECT_EQ(update_crc(start, bytes.data(), n), (unsigned long)c) << start << " " << n;
+        }
 }
 
 TEST(Png, OnePixelRgbaLayout)
