@@ -6,6 +6,11 @@
 #include "mesh/tests/cgalmeshes.h"
 #include "mesh/tests/mesh_fixtures.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
 namespace {
 
 struct Expect {
@@ -266,9 +271,18 @@ bool countingStop() { return ++stopCalls == stopAt; }
 
 std::vector<int> links(const CObject3D* o)
 {
-    std::vector<int> out;
-    for (int i = 0; i < o->nFaces; i++)
-        out.insert(out.end(), {o->Faces[i].f01, o->Faces[i].f12, o->Faces[i].f20, o->Faces[i].tag, o->Faces[i].nL});
+    // Sized once: grown a face at a time, its copies were a tenth of an archive test under the
+    // thread checker.
+    std::vector<int> out(5 * (size_t)std::max(o->nFaces, 0));
+    for (int i = 0; i < o->nFaces; i++) {
+        const CFace& f = o->Faces[i];
+        int* at = &out[5 * (size_t)i];
+        at[0] = f.f01;
+        at[1] = f.f12;
+        at[2] = f.f20;
+        at[3] = f.tag;
+        at[4] = f.nL;
+    }
     return out;
 }
 
