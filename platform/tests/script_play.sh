@@ -8,7 +8,8 @@
 # (scripts, refusals, arguments, files: a script's files beside its scene and the model files its
 # generator lines name; stops: scripts that run on, stopped by quit signals), each its own CTest
 # test so that they run side by side;
-# the fourth names the scene made by made_scene.sh (cubesphere).
+# the fourth names the scene made by made_scene.sh (cubesphere). No check reads a picture: the
+# plays draw their frames at 160 x 100 (a few at 320 x 200), but the refused --shot's.
 set -uo pipefail
 kestomar=$1 dir=$2 group=$3 made=$4
 rm -rf "$dir" && mkdir -p "$dir"
@@ -56,7 +57,7 @@ void CLOSE()
 	debug("close");
 }
 SCRIPT
-play "$dir/scene.zor" --script "$dir/counting.kss" --frames 7 --save "$dir/played.zor"
+play "$dir/scene.zor" --script "$dir/counting.kss" --frames 7 --size 160x100 --save "$dir/played.zor"
 expect 0 "compiled yes
 variables 3 structures 1 functions 4
 0: open
@@ -67,7 +68,7 @@ restored yes"
 [ -s "$dir/played.zor" ] || fail "--save wrote nothing"
 [ "$saved" = "saved $dir/played.zor bytes $(stat -c %s "$dir/played.zor")" ] || fail "--save said: $saved"
 # The saved scene holds the script, which plays again without --script (60 frames by default).
-play "$dir/played.zor"
+play "$dir/played.zor" --size 160x100
 [ "$status" = 0 ] && grep -qx "frames 60" <<<"$out" && grep -qx "restored yes" <<<"$out" || fail "the saved scene's own script: $out"
 
 # Particle systems in two banks, stepped every frame, and a thunderbolt: alive until CLOSE, gone
@@ -104,7 +105,7 @@ void CLOSE()
 	if (thunderNB() == 1) debug("one thunderbolt");
 }
 SCRIPT
-play "$dir/scene.zor" --script "$dir/effects.kss" --frames 5
+play "$dir/scene.zor" --script "$dir/effects.kss" --frames 5 --size 160x100
 expect 0 "compiled yes
 variables 5 structures 0 functions 3
 0: fifty particles after five frames
@@ -114,7 +115,7 @@ restored yes"
 ;;
 refusals)
 printf 'int t[3];\nint n;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\nn = n + 1;\nt[n] = 1;\n}\nvoid CLOSE()\n{\ndebug("never");\n}\n' >"$dir/fault.kss"
-play "$dir/scene.zor" --script "$dir/fault.kss" --frames 10
+play "$dir/scene.zor" --script "$dir/fault.kss" --frames 10 --size 160x100
 expect 1 "compiled yes
 variables 2 structures 0 functions 3
 frames 3
@@ -131,7 +132,7 @@ compiled no"
 
 # A new empty scene with the empty script: nothing to run, nothing changed.
 : >"$dir/empty.kss"
-play - --script "$dir/empty.kss" --frames 3
+play - --script "$dir/empty.kss" --frames 3 --size 160x100
 expect 0 "compiled yes
 variables 0 structures 0 functions 0
 frames 3
@@ -178,11 +179,11 @@ files)
 mkdir -p "$dir/a"
 cp "$dir/scene.zor" "$dir/a/b.zor"
 printf 'void OPEN()\n{\nloadSound(0, "s.wav");\n}\nvoid LOOP()\n{\n}\nvoid CLOSE()\n{\n}\n' >"$dir/sound.kss"
-(cd "$dir" && "$kestomar" script play a/b.zor --script sound.kss --frames 1 >"$dir/sound.out" 2>"$dir/stderr")
+(cd "$dir" && "$kestomar" script play a/b.zor --script sound.kss --frames 1 --size 160x100 >"$dir/sound.out" 2>"$dir/stderr")
 status=$?
 [ "$status" = 1 ] && grep -q "a/s.wav not found" "$dir/sound.out" || fail "no a/s.wav: status $status, $(cat "$dir/sound.out")"
 printf 'RIFF$\0\0\0WAVEfmt \020\0\0\0\001\0\001\0\100\037\0\0\200\076\0\0\002\0\020\0data\0\0\0\0' >"$dir/a/s.wav"
-(cd "$dir" && "$kestomar" script play a/b.zor --script sound.kss --frames 1 >"$dir/sound.out" 2>"$dir/stderr")
+(cd "$dir" && "$kestomar" script play a/b.zor --script sound.kss --frames 1 --size 160x100 >"$dir/sound.out" 2>"$dir/stderr")
 status=$?
 [ "$status" = 0 ] && grep -qx "restored yes" "$dir/sound.out" || fail "with a/s.wav: status $status, $(cat "$dir/sound.out")"
 
@@ -198,7 +199,7 @@ generate() {
   printf 'int n;\nint m;\nchar text[64];\nvoid OPEN()\n{\n\tn = 0;\n\twhile (getWOStatus(n) != -1) n = n + 1;\n\tGenScriptClean();\n' >"$dir/gen.kss"
   for line in "$@"; do printf '\tGenScriptAdd("%s");\n' "$line" >>"$dir/gen.kss"; done
   printf '\tGenScriptDo();\n\tm = n;\n\twhile (getWOStatus(m) != -1) m = m + 1;\n\tsprintf(text, "made %%d", m - n);\n\tdebug(text);\n}\nvoid LOOP()\n{\n}\nvoid CLOSE()\n{\n}\n' >>"$dir/gen.kss"
-  (cd "$dir" && "$kestomar" script play a/b.zor --script gen.kss --frames 1 >"$dir/gen.out" 2>"$dir/stderr")
+  (cd "$dir" && "$kestomar" script play a/b.zor --script gen.kss --frames 1 --size 160x100 >"$dir/gen.out" 2>"$dir/stderr")
   status=$?
 }
 # The lines name paths as the command line does, from the working folder (the user data folder).
