@@ -168,7 +168,12 @@ TEST(Neighbours, NearLinksFromOwnIndicesMatchTheWeldedCopy)
                 NEAR_BY_INDEX = by;
                 (o->*link)();
                 std::vector<int>& out = by ? own : welded;
-                for (int i = 0; i < o->nFaces; i++) out.insert(out.end(), {o->Faces[i].f01, o->Faces[i].f12, o->Faces[i].f20});
+                out.resize(3 * (size_t)o->nFaces);  // sized once, as links()
+                for (int i = 0; i < o->nFaces; i++) {
+                    out[3 * (size_t)i] = o->Faces[i].f01;
+                    out[3 * (size_t)i + 1] = o->Faces[i].f12;
+                    out[3 * (size_t)i + 2] = o->Faces[i].f20;
+                }
             }
             NEAR_BY_INDEX = 1;
             EXPECT_EQ(own, welded) << o->nVertices << " vertices, " << o->nFaces << " faces";
