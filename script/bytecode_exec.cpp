@@ -681,12 +681,13 @@ next:
                 }
                 NEXT();
             }
-            case BC_CALL_II: L_BC_CALL_II: I(A) = ip->entry.i((Variable*)C); NEXT();
-            case BC_CALL_IF: L_BC_CALL_IF: I(A) = ScriptTrunc(ip->entry.f((Variable*)C)); NEXT();
-            case BC_CALL_FI: L_BC_CALL_FI: F(A) = (float)ip->entry.i((Variable*)C); NEXT();
-            case BC_CALL_FF: L_BC_CALL_FF: F(A) = ip->entry.f((Variable*)C); NEXT();
-            case BC_CALL_VI: L_BC_CALL_VI: ip->entry.i((Variable*)C); NEXT();
-            case BC_CALL_VF: L_BC_CALL_VF: ip->entry.f((Variable*)C); NEXT();
+            // (what a built-in throws is raised as the script's error by the call)
+            case BC_CALL_II: L_BC_CALL_II: I(A) = ScriptCallInt((Variable*)C, ip->entry.i); NEXT();
+            case BC_CALL_IF: L_BC_CALL_IF: I(A) = ScriptTrunc(ScriptCallFloat((Variable*)C, ip->entry.f)); NEXT();
+            case BC_CALL_FI: L_BC_CALL_FI: F(A) = (float)ScriptCallInt((Variable*)C, ip->entry.i); NEXT();
+            case BC_CALL_FF: L_BC_CALL_FF: F(A) = ScriptCallFloat((Variable*)C, ip->entry.f); NEXT();
+            case BC_CALL_VI: L_BC_CALL_VI: ScriptCallInt((Variable*)C, ip->entry.i); NEXT();
+            case BC_CALL_VF: L_BC_CALL_VF: ScriptCallFloat((Variable*)C, ip->entry.f); NEXT();
             case BC_COPYPTR: L_BC_COPYPTR: memcpy(A, Bp, sizeof(void*)); NEXT();  // the whole pointer
             case BC_COPYWORD: L_BC_COPYWORD: memcpy(A, Bp, 4); NEXT();
             case BC_AND_B: L_BC_AND_B: if (conditions) B(A) = B(Bp) & B(C); NEXT();

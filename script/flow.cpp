@@ -560,24 +560,44 @@ void leaveMarked(Fonction* f) {
 }
 }  // namespace
 
+// The helpers below are called by flow code, native code among it, which has no unwinding tables:
+// each is a boundary that raises what the run-time code under it throws (a failed allocation) as
+// the script's error, after which the code stops as after a built-in's error.
+
 int FlowStatement(Fonction* f, int i) {
     OperationScaned& s = f->statements[i];
     SCRIPT_RUNTIME_ERROR_LINE.store(s.line, std::memory_order_relaxed);
-    f->plainStatement(s, f->callArgs);
+    try {
+        f->plainStatement(s, f->callArgs);
+    } catch (...) {
+        ScriptRaiseThrown();
+    }
     leaveMarked(f);
     return 0;
 }
 
 int FlowTruth(Fonction* f, OpNode* tree) {
-    bool c = f->EvalueOpTreeBoolean(tree);
+    bool c = false;
+    try {
+        c = f->EvalueOpTreeBoolean(tree);
+    } catch (...) {
+        ScriptRaiseThrown();
+    }
     leaveMarked(f);
     return c ? 1 : 0;
 }
 
 int FlowForStart(Fonction* f, const OperationScaned* s) {
-    int v = f->IntNodeRecursEvalueSymbolicExpression(s->tree2);
+    int v = 0;
+    bool failed = false;
+    try {
+        v = f->IntNodeRecursEvalueSymbolicExpression(s->tree2);
+    } catch (...) {
+        failed = true;
+        ScriptRaiseThrown();
+    }
     leaveMarked(f);
-    return ScriptCallFailed(*s) ? *s->tree1->intPtr : v;
+    return failed || ScriptCallFailed(*s) ? *s->tree1->intPtr : v;
 }
 
 int FlowQuickFloat(OpNode* tree, int whileForm) { return QuickFloatTruth(tree, whileForm != 0) ? 1 : 0; }
@@ -630,9 +650,10 @@ bool FlowSiteArguments(FlowCallSite* s, OpNode* n, const std::function<void*(OpN
     return ok;
 }
 
+namespace {
 // The frame of a recursive call whose arguments call: saved before them, as the walk saves it; a
 // frame refused (too deep) is counted, so that the call ends without running or restoring one.
-void FlowSaveFrame(FlowCallSite* s) {
+void saveFrame(FlowCallSite* s) {
     Fonction* f = s->caller;
     // inside the arguments of a call whose frame was refused: the walk computes none of them
     if (f->refusedFrames() > 0) {
@@ -648,6 +669,18 @@ void FlowSaveFrame(FlowCallSite* s) {
     }
 }
 
+}  // namespace
+
+void FlowSaveFrame(FlowCallSite* s) {
+    try {
+        saveFrame(s);
+    } catch (...) {
+        // (refused as a frame past the full depth is: the call ends without running or restoring one)
+        ScriptRaiseThrown();
+        if (s->caller->runIfAny()) s->caller->refusedFrames()++;
+    }
+}
+
 bool FlowTakeRefusedFrame(Fonction* f) {
     // frames are refused only at the full depth, where every later one is refused too, so the
     // refusals outstanding are the innermost calls: the ending call is one of them
@@ -656,7 +689,8 @@ bool FlowTakeRefusedFrame(Fonction* f) {
     return true;
 }
 
-void FlowCall(FlowCallSite* s) {
+namespace {
+void flowCall(FlowCallSite* s) {
     static_assert(sizeof(s->args) / sizeof(s->args[0]) == FONCTION_MAX_PARAMS, "one argument cell per parameter");
     Fonction* f = s->caller;
     Fonction* c = s->callee;
@@ -701,8 +735,12 @@ void FlowCall(FlowCallSite* s) {
             if (P.type == VAR_INT) P.intValue = *(const int32_t*)s->args[j];
             else P.floatValue = *(const float*)s->args[j];
         }
-        if (s->asFloat) vf = c->floatExecute(f->callArgs, nullptr);
-        else vi = c->intExecute(f->callArgs, nullptr);
+        try {
+            if (s->asFloat) vf = c->floatExecute(f->callArgs, nullptr);
+            else vi = c->intExecute(f->callArgs, nullptr);
+        } catch (...) {
+            ScriptRaiseThrown();  // (the frame and the cells are put back below)
+        }
         if (s->recursive) {
             if (f->plainFrames && f->frameDepth() > 0) f->popValues();
             else f->POP();
@@ -720,7 +758,23 @@ void FlowCall(FlowCallSite* s) {
     else *(int32_t*)s->result = vi;
 }
 
+}  // namespace
+
+void FlowCall(FlowCallSite* s) {
+    try {
+        flowCall(s);
+    } catch (...) {
+        ScriptRaiseThrown();
+        if (s->asFloat) *(float*)s->result = 0;
+        else *(int32_t*)s->result = 0;
+    }
+}
+
 int FlowProgress(Fonction* f, int w) {
-    if (f->progressCallback) f->progressCallback((float)w / (float)f->nbStatements);
+    try {
+        if (f->progressCallback) f->progressCallback((float)w / (float)f->nbStatements);
+    } catch (...) {
+        ScriptRaiseThrown();
+    }
     return 0;
 }

@@ -389,6 +389,9 @@ public:
     // `records`: the arguments a built-in is called with (its own `params` when null).
     template <class R>
     R walk(void* args, Variable* records = nullptr);
+    // A built-in's call with its argument records.
+    template <class R>
+    R builtinCall(Variable* records);
     // The argument records of a call of this function whose argument list begins at `args`: a
     // built-in's call has records of its own (copied from the declared ones), so that calls of one
     // built-in running at once on other threads write none of each other's; a script function's

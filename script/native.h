@@ -83,7 +83,9 @@ int code_intintptrstatic(Fonction* f, unsigned char* dst, void* d, uint32_t bits
 int code_binary(Fonction* f, unsigned char* dst, const NativeTemplate& t, void* d, const void* a, const void* b);
 int code_unary(Fonction* f, unsigned char* dst, const NativeTemplate& t, void* d, const void* a);
 int code_floatfloatlib(Fonction* f, unsigned char* dst, float* d, const float* a, float (*fn)(float));
-int code_addcall(Fonction* f, unsigned char* dst, const void* entry, Variable* args);
+// A built-in's call, made through ScriptCallInt or ScriptCallFloat (floatEntry), which raise what
+// it throws as the script's error: no exception may pass generated code.
+int code_addcall(Fonction* f, unsigned char* dst, const void* entry, Variable* args, bool floatEntry);
 int code_result(Fonction* f, unsigned char* dst, const NativeTemplate& t, void* cell);
 // Element addresses (left in rcx), with their checks.
 int code_tabaddress(Fonction* f, unsigned char* dst, void* data, const int32_t* index, int32_t bound);

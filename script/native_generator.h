@@ -964,7 +964,7 @@ public:
             failed = true;
             return;
         }
-        pos += code_addcall(f, at(), entry, callee->CallRecords(args));
+        pos += code_addcall(f, at(), entry, callee->CallRecords(args), floatEntry);
         if (!R) return;
         const NativeTemplate& t = asFloat ? (floatEntry ? TPL_float_return_float : TPL_int_return_float)
                                           : (floatEntry ? TPL_float_return_int : TPL_int_return_int);

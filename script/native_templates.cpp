@@ -2052,8 +2052,9 @@ int code_floatfloatlib(Fonction* f, unsigned char* dst, float* d, const float* a
     return code_template(f, dst, TPL_floatfloatlib, {NativeAddress(a), NativeCallTarget((const void*)fn), NativeAddress(d)});
 }
 
-int code_addcall(Fonction* f, unsigned char* dst, const void* entry, Variable* args) {
-    return code_template(f, dst, TPL_addcall, {NativeCallTarget(args), NativeCallTarget(entry)});
+int code_addcall(Fonction* f, unsigned char* dst, const void* entry, Variable* args, bool floatEntry) {
+    const void* boundary = floatEntry ? (const void*)&ScriptCallFloat : (const void*)&ScriptCallInt;
+    return code_template(f, dst, TPL_helper2, {NativeCallTarget(args), NativeCallTarget(entry), NativeCallTarget(boundary)});
 }
 
 int code_result(Fonction* f, unsigned char* dst, const NativeTemplate& t, void* cell) {

@@ -1,8 +1,12 @@
 #include "script/runtime_error.h"
 
+#include <cxxabi.h>
+
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <mutex>
+#include <new>
 
 #include "script/fonction.h"
 
@@ -36,6 +40,38 @@ int ScriptRuntimeError(const char* fn, const char* message) {
     std::snprintf(text, sizeof(text), "%s", message);
     if (SetScriptRuntimeError(text)) SCRIPT_RUNTIME_ERROR_FN = fn;
     return -1;
+}
+
+const char SCRIPT_NO_MEMORY[] = "Not enough memory.";
+const char SCRIPT_BUILTIN_FAILED[] = "Built-in function failed.";
+
+int ScriptRaiseThrown() {
+    try {
+        throw;
+    } catch (abi::__forced_unwind&) {
+        throw;  // a thread's cancellation goes on
+    } catch (const std::bad_alloc&) {
+        SetScriptRuntimeError(SCRIPT_NO_MEMORY);
+    } catch (...) {
+        SetScriptRuntimeError(SCRIPT_BUILTIN_FAILED);
+    }
+    return -1;
+}
+
+int ScriptCallInt(Variable* records, int (*entry)(Variable*)) {
+    try {
+        return entry(records);
+    } catch (...) {
+        return ScriptRaiseThrown();
+    }
+}
+
+float ScriptCallFloat(Variable* records, float (*entry)(Variable*)) {
+    try {
+        return entry(records);
+    } catch (...) {
+        return (float)ScriptRaiseThrown();
+    }
 }
 
 static void fault(const char* message) {
@@ -76,7 +112,12 @@ int32_t* ScriptLookFlag() { return &SCRIPT_LOOK_DUE; }
 void ScriptLook() {
     __atomic_store_n(&SCRIPT_LOOK_DUE, 0, __ATOMIC_RELAXED);
     SCRIPT_LOOKS.fetch_add(1);
-    if (void (*look)() = ScriptLookHook.load()) look();
+    // (called by generated code too, which no exception may pass)
+    try {
+        if (void (*look)() = ScriptLookHook.load()) look();
+    } catch (...) {
+        ScriptRaiseThrown();
+    }
 }
 
 float* ScriptFloatArray(const char* name, long needed) {

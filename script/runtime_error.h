@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class Fonction;
+class Variable;
 
 extern std::atomic<const char*> SCRIPT_RUNTIME_ERROR;             // the pending message, null when none
 extern std::atomic<const char*> SCRIPT_RUNTIME_ERROR_FN;          // script name of the failing function
@@ -43,6 +44,17 @@ void PTRFAULT();
 
 // Raises message (copied) for the built-in fn unless a message is pending; returns -1.
 int ScriptRuntimeError(const char* fn, const char* message);
+
+// Inside a catch block: what a built-in, or the run-time code under a statement, threw (a failed
+// allocation: "Not enough memory.") raised as the pending error when none is pending, so that the
+// script stops as after a built-in's own error; returns -1, a failed built-in's answer. Nothing
+// thrown passes a run's generated code (it has no unwinding tables) nor ends the program.
+int ScriptRaiseThrown();
+extern const char SCRIPT_NO_MEMORY[];      // "Not enough memory."
+extern const char SCRIPT_BUILTIN_FAILED[]; // "Built-in function failed." (any other exception)
+// The calls of built-ins by the bytecode and the generated code: what they throw is raised.
+int ScriptCallInt(Variable* records, int (*entry)(Variable*));
+float ScriptCallFloat(Variable* records, float (*entry)(Variable*));
 
 // Clears the pending error and its bookkeeping (the host, after reporting it).
 void ClearScriptRuntimeError();

@@ -403,6 +403,24 @@ private:
 
 }  // namespace
 
+// What a built-in throws (a failed allocation) is raised as the script's error, its answer -1.
+template <class R>
+R Fonction::builtinCall(Variable* a) {
+    try {
+        switch (builtinKind) {
+            case 1: return intEntry ? (R)intEntry(a) : 0;
+            case 2:
+                if (!floatEntry) return 0;
+                if constexpr (std::is_same<R, int>::value) return ScriptTrunc(floatEntry(a));
+                else return floatEntry(a);
+            case 3: return programEntry ? (R)programEntry(a, program) : 0;
+            default: return 0;
+        }
+    } catch (...) {
+        return (R)ScriptRaiseThrown();
+    }
+}
+
 template <class R>
 R Fonction::walk(void* args, Variable* records) {
     // the bookkeeping globals are read by whoever reports an error: no ordering is needed
@@ -412,16 +430,7 @@ R Fonction::walk(void* args, Variable* records) {
         SCRIPT_RUNTIME_ERROR_BOUNDS.store(0, std::memory_order_relaxed);
         SCRIPT_RUNTIME_ERROR_LINE_PREV_BOUNDS.store(-1, std::memory_order_relaxed);
     }
-    Variable* a = records ? records : params;
-    switch (builtinKind) {
-        case 1: return intEntry ? (R)intEntry(a) : 0;
-        case 2:
-            if (!floatEntry) return 0;
-            if constexpr (std::is_same<R, int>::value) return ScriptTrunc(floatEntry(a));
-            else return floatEntry(a);
-        case 3: return programEntry ? (R)programEntry(a, program) : 0;
-        default: break;
-    }
+    if (builtinKind != 0) return builtinCall<R>(records ? records : params);
     if (WalkNesting >= SCRIPT_MAX_NESTING || !WalkStackRoomLeft()) {
         SetScriptRuntimeError("Recursion too deep.");
         return 0;
@@ -467,8 +476,16 @@ void FlowNativeFinish(FlowCallSite* s, int answer, const char* savedFn, int32_t 
     Fonction::WalkExit exit{c->callArgs, savedFn, savedLine};
     if (c == s->caller) c->runBegun();  // the code counts no call of the function itself: the walk's end does
 
-    if (s->asFloat) c->codeFloatCells[0] = c->flowEnd<float>(exit, answer);
-    else c->codeIntCells[0] = c->flowEnd<int>(exit, answer);
+    // (a boundary: no exception may pass the generated code that called it)
+    try {
+        if (s->asFloat) c->codeFloatCells[0] = c->flowEnd<float>(exit, answer);
+        else c->codeIntCells[0] = c->flowEnd<int>(exit, answer);
+    } catch (...) {
+        ScriptRaiseThrown();
+        WalkNesting--;  // flowEnd's, which the exception passed (the walk gave back its own)
+        if (s->asFloat) c->codeFloatCells[0] = 0;
+        else c->codeIntCells[0] = 0;
+    }
 }
 
 int Fonction::runFlow(int i, bool intValue) {
@@ -488,7 +505,22 @@ void Fonction::flowAnswer(int r, int* i, int* redo) {
 template <class R>
 [[gnu::noinline]] R Fonction::steps(const WalkExit& exit, int i, int redo) {
     void* args = exit.args;
-    auto leave = [&]() { leaveWalk(exit); };
+    // what the walk's end gives back, given back too when an exception passes the walk (its run
+    // counted no more: a later call would keep its frame as for a call reaching it again)
+    struct Unwound {
+        Fonction* f;
+        const WalkExit& exit;
+        bool open;
+        ~Unwound() {
+            if (!open) return;
+            f->leaveWalk(exit);
+            f->runEnded();
+        }
+    } unwound{this, exit, true};
+    auto leave = [&]() {
+        unwound.open = false;
+        leaveWalk(exit);
+    };
     ForEntry fors[OPEN_LOOPS];
     int32_t whileHead[OPEN_LOOPS + 1];
     SwitchEntry switches[OPEN_LOOPS];
@@ -732,9 +764,25 @@ template float Fonction::walk<float>(void*, Variable*);
 template int Fonction::steps<int>(const WalkExit&, int, int);
 template float Fonction::steps<float>(const WalkExit&, int, int);
 
-int Fonction::intExecute(void* args, char*) { return walk<int>(args); }
+namespace {
+// A thread's outermost run: what the run-time code under it throws (a failed allocation) is
+// raised as the script's error, as a built-in's is, and never reaches the host.
+template <class R>
+R outermostWalk(Fonction* f, void* args) {
+    try {
+        return f->walk<R>(args);
+    } catch (...) {
+        ScriptRaiseThrown();
+        return 0;
+    }
+}
+}  // namespace
 
-float Fonction::floatExecute(void* args, char*) { return walk<float>(args); }
+int Fonction::intExecute(void* args, char*) { return WalkNesting == 0 ? outermostWalk<int>(this, args) : walk<int>(args); }
+
+float Fonction::floatExecute(void* args, char*) {
+    return WalkNesting == 0 ? outermostWalk<float>(this, args) : walk<float>(args);
+}
 
 int Fonction::Execute(void* args, char* text) { return intExecute(args, text); }
 

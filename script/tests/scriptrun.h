@@ -41,7 +41,8 @@ extern std::atomic<int> TEST_TALLY;
 extern std::atomic<int64_t> TEST_NOTED;
 // The progress hook that the procedure hook() sets on the function running it.
 extern void (*HOOK)(float);
-// int boom() throws std::bad_alloc, as a built-in whose allocation fails; int kept() is the count
+// int boom() throws std::bad_alloc, as a built-in whose allocation fails (a program entry; int
+// boomInt(int k) and float boomFloat(int k), int and float entries, throw it when k is not 0); int kept() is the count
 // of its program's text blocks kept for other threads (Program::keptCount); int inOther() runs
 // the LOOP of TEST_OTHER (when set) from inside the calling walk.
 extern Program* TEST_OTHER;

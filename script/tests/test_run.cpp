@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -426,14 +427,19 @@ GTEST_TEST(Run, HostLooksAtLoopTurnsAndStopScriptStops) {
         }
 }
 
-// A built-in that throws out of a walk (as a failed allocation does), through a call of a
-// function, leaves the thread's nesting and the program's count of walking threads as they were
-// before the walk: a block the next run frees goes at once, none is kept for a walker that has
-// gone. In the walk, bytecode and native code (whose functions' flow code is left out there: an
-// exception cannot pass through generated code, which has no unwinding tables, so the walker
-// runs their statements).
+// A progress hook that throws, as run-time code under a statement whose allocation fails.
+namespace {
+void throwingHook(float) { throw std::bad_alloc(); }
+}  // namespace
+
+// An exception thrown out of a walk (the progress hook's, as a failed allocation's), through a
+// call of a function, is the run's error at the thread's outermost run, and leaves the thread's
+// nesting and the program's count of walking threads as they were before the walk: a block the
+// next run frees goes at once, none is kept for a walker that has gone. In the walk, bytecode and
+// native code (whose functions' flow code is left out there, so that the walker runs their
+// statements).
 GTEST_TEST(Run, AnExceptionOutOfAWalkLeavesNoWalkerCounted) {
-    const std::string src = std::string("int n;\nint m;\nvoid thrower()\n{\nboom();\n}\n") + ENTRIES +
+    const std::string src = std::string("int n;\nint m;\nvoid thrower()\n{\nhook(0);\nn = 2;\n}\n") + ENTRIES +
                             "void LOOP()\n{\nchar* s;\nif (COUNTER == 1)\n{\nthrower();\n}\n"
                             "s = malloc(8);\nfree(s);\nn = kept();\nm = 1;\n}\n";
     for (int mode = 0; mode < 3; mode++) {
@@ -448,11 +454,84 @@ GTEST_TEST(Run, AnExceptionOutOfAWalkLeavesNoWalkerCounted) {
         p.ReInit();
         const int32_t nesting = WalkNesting;
         TEST_COUNTER = 1;
-        EXPECT_THROW(p.loopFunction->floatExecute(nullptr, nullptr), std::bad_alloc);
+        HOOK = throwingHook;
+        testing::internal::CaptureStdout();
+        EXPECT_NO_THROW(p.loopFunction->floatExecute(nullptr, nullptr));
+        testing::internal::GetCapturedStdout();
+        HOOK = nullptr;
         TEST_COUNTER = 0;
+        EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not enough memory.");
+        ClearScriptRuntimeError();
         EXPECT_EQ(WalkNesting, nesting);
         EXPECT_EQ(p.walkers.load(), 0);
         EXPECT_EQ(RunScript(p), "n = 0\nm = 1\n");
         EXPECT_EQ(p.keptCount.load(), 0);
     }
+}
+
+namespace {
+
+// What runs leave counted on this thread: its nesting, the program's walking threads, and each
+// function's open runs, frames in use and refused frames.
+std::string LeftCounted(Program& p) {
+    std::string r = "nesting " + std::to_string(WalkNesting) + " walkers " + std::to_string(p.walkers.load());
+    for (Fonction* f = p.functions; f; f = f->next)
+        if (const ThreadRun* t = f->runIfAny())
+            if (t->calls || t->depth || t->refused)
+                r += std::string(" ") + (f->name ? f->name : "?") + " " + std::to_string(t->calls) + "/" +
+                     std::to_string(t->depth) + "/" + std::to_string(t->refused);
+    return r;
+}
+
+std::string DownSource(const std::string& thrower) {
+    return std::string("int d;\nint r;\nint down(int n)\n{\nd = n;\nif (COUNTER == n)\n{\n") + thrower +
+           "\n}\nr = down(n + 1);\nreturn r;\n}\n" + ENTRIES + "void LOOP()\n{\nr = down(1);\n}\n";
+}
+
+// Compiled for mode 0 (the walk: the flow code left out), 1 (bytecode) or 2 (native code).
+std::vector<std::string> CompileForMode(Program& p, const std::string& src, int mode) {
+    auto m = CompileScriptAs(p, src, mode == 2);
+    if (mode == 0) {
+        for (Fonction* f = p.functions; f; f = f->next) f->FlowRelease();
+        for (Fonction* f : {p.openFunction, p.loopFunction, p.closeFunction})
+            if (f) f->FlowRelease();
+    }
+    return m;
+}
+
+}  // namespace
+
+// A built-in that throws (as a failed allocation does), called 40 calls deep in a recursion: the
+// run stops with "Not enough memory." as after the built-in's own error, the program goes on, and
+// its next run is a fresh program's (the recursion limit at the same depth, nothing left counted).
+// Program, int and float entries, in call statements, values and conditions; in the walk,
+// bytecode and native code, the flow code kept.
+GTEST_TEST(Run, AThrowingBuiltinStopsTheRunAsItsError) {
+    const char* const throwers[] = {"boom();", "boomInt(1);", "r = boomInt(1);", "r = boomFloat(1) * 2;",
+                                    "if (boomInt(1) == 0)\n{\nr = 5;\n}", "r = down(boomInt(1));"};
+    for (int mode = 0; mode < 3; mode++)
+        for (const char* thrower : throwers) {
+            SCOPED_TRACE(std::to_string(mode) + " " + thrower);
+            const std::string src = DownSource(thrower);
+            std::string fresh;
+            {
+                auto p = std::make_unique<Program>();
+                auto m = CompileForMode(*p, src, mode);
+                ASSERT_TRUE(m.empty()) << Joined(m);
+                TEST_COUNTER = 0;
+                fresh = RunScript(*p);
+            }
+            ASSERT_NE(fresh.find("error: Recursion too deep.\n"), std::string::npos) << fresh;
+            auto p = std::make_unique<Program>();
+            auto m = CompileForMode(*p, src, mode);
+            ASSERT_TRUE(m.empty()) << Joined(m);
+            const std::string before = LeftCounted(*p);
+            TEST_COUNTER = 40;
+            const std::string out = RunScript(*p);
+            TEST_COUNTER = 0;
+            EXPECT_NE(out.find("error: Not enough memory.\nd = 40\n"), std::string::npos) << out;
+            EXPECT_EQ(LeftCounted(*p), before);
+            EXPECT_EQ(RunScript(*p), fresh);
+            EXPECT_EQ(LeftCounted(*p), before);
+        }
 }

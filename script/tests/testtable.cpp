@@ -119,6 +119,14 @@ int setMine(Variable* a) {
 }
 int mine(Variable*) { return MINE; }
 int boom(Variable*, Program*) { throw std::bad_alloc(); }
+int boomInt(Variable* a) {
+    if (a[0].intValue != 0) throw std::bad_alloc();
+    return 0;
+}
+float boomFloat(Variable* a) {
+    if (a[0].intValue != 0) throw std::bad_alloc();
+    return 0;
+}
 int kept(Variable*, Program* p) { return p ? p->keptCount.load() : -1; }
 int inOther(Variable*) {
     if (TEST_OTHER && TEST_OTHER->loopFunction) TEST_OTHER->loopFunction->floatExecute(nullptr, nullptr);
@@ -160,6 +168,8 @@ TranslationVars TABLE[] = {
     {Proc, "int setMine(int v)", nullptr, nullptr, setMine, nullptr, nullptr},
     {Proc, "int mine()", nullptr, nullptr, mine, nullptr, nullptr},
     {Proc, "int boom()", nullptr, nullptr, nullptr, nullptr, boom},
+    {Proc, "int boomInt(int k)", nullptr, nullptr, boomInt, nullptr, nullptr},
+    {Proc, "float boomFloat(int k)", nullptr, nullptr, nullptr, boomFloat, nullptr},
     {Proc, "int kept()", nullptr, nullptr, nullptr, nullptr, kept},
     {Proc, "int inOther()", nullptr, nullptr, inOther, nullptr, nullptr},
     {-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
