@@ -238,6 +238,11 @@ R Fonction::runCall(OpNode* node, bool recursive) {
             SetScriptRuntimeError("Recursion too deep.");
             return 0;
         }
+        // the frame goes however the call ends, an exception passing it too
+        struct Popped {
+            Fonction* f;
+            ~Popped() { f->POP(); }
+        } popped{this};
         R r;
         if (node->sub) {
             RSScript::AffecteValeursParametresFonctionTreeREC(this, c, node->sub);
@@ -246,7 +251,6 @@ R Fonction::runCall(OpNode* node, bool recursive) {
         } else {
             r = run();
         }
-        POP();
         return r;
     }
     ReenteredFrame frame(this, c);
@@ -293,10 +297,13 @@ R Fonction::callOnTrees(Fonction* c, OpNode* list, void* args) {
         if (keepsOwnedSites) ownedSites.push_back(list);
     }
     if (list->recordsHeld) return callOnCopy<R>(c, list, args);
+    // (held until the call ends, an exception passing it too)
+    struct Held {
+        OpNode* list;
+        ~Held() { list->recordsHeld = 0; }
+    } held{list};
     list->recordsHeld = 1;
-    R r = callWithRecords<R>(c, list, args, list->callRecords);
-    list->recordsHeld = 0;
-    return r;
+    return callWithRecords<R>(c, list, args, list->callRecords);
 }
 
 template <class R>

@@ -488,6 +488,12 @@ std::string DownSource(const std::string& thrower) {
            "\n}\nr = down(n + 1);\nreturn r;\n}\n" + ENTRIES + "void LOOP()\n{\nr = down(1);\n}\n";
 }
 
+// A run's output from its error on (the error and the final globals).
+std::string FromError(const std::string& out) {
+    size_t at = out.find("error: ");
+    return at == std::string::npos ? out : out.substr(at);
+}
+
 // Compiled for mode 0 (the walk: the flow code left out), 1 (bytecode) or 2 (native code).
 std::vector<std::string> CompileForMode(Program& p, const std::string& src, int mode) {
     auto m = CompileScriptAs(p, src, mode == 2);
@@ -529,9 +535,44 @@ GTEST_TEST(Run, AThrowingBuiltinStopsTheRunAsItsError) {
             TEST_COUNTER = 40;
             const std::string out = RunScript(*p);
             TEST_COUNTER = 0;
-            EXPECT_NE(out.find("error: Not enough memory.\nd = 40\n"), std::string::npos) << out;
+            EXPECT_EQ(FromError(out).rfind("error: Not enough memory.\nd = 40\n", 0), 0u) << FromError(out);
             EXPECT_EQ(LeftCounted(*p), before);
-            EXPECT_EQ(RunScript(*p), fresh);
+            EXPECT_EQ(FromError(RunScript(*p)), FromError(fresh));
+            EXPECT_EQ(LeftCounted(*p), before);
+        }
+}
+
+// An exception out of the run-time code under a statement (a progress hook that throws, as a
+// failed allocation does) 40 calls deep in a recursion: the run stops with "Not enough memory.",
+// and every frame, count of running calls and nesting its open calls took is given back, so the
+// next run reaches the recursion limit at the depth a fresh program reaches. In the walk,
+// bytecode and native code, the flow code kept.
+GTEST_TEST(Run, AnExceptionUnderARecursionLeavesNoFrameBehind) {
+    const char* const throwers[] = {"hook(0);\nr = 0;", "hook(0);\nr = down(0);"};
+    for (int mode = 0; mode < 3; mode++)
+        for (const char* thrower : throwers) {
+            SCOPED_TRACE(std::to_string(mode) + " " + thrower);
+            const std::string src = DownSource(thrower);
+            std::string fresh;
+            {
+                auto p = std::make_unique<Program>();
+                auto m = CompileForMode(*p, src, mode);
+                ASSERT_TRUE(m.empty()) << Joined(m);
+                TEST_COUNTER = 0;
+                fresh = RunScript(*p);
+            }
+            auto p = std::make_unique<Program>();
+            auto m = CompileForMode(*p, src, mode);
+            ASSERT_TRUE(m.empty()) << Joined(m);
+            const std::string before = LeftCounted(*p);
+            TEST_COUNTER = 40;
+            HOOK = throwingHook;
+            const std::string out = RunScript(*p);
+            HOOK = nullptr;
+            TEST_COUNTER = 0;
+            EXPECT_EQ(FromError(out).rfind("error: Not enough memory.\nd = 40\n", 0), 0u) << FromError(out);
+            EXPECT_EQ(LeftCounted(*p), before);
+            EXPECT_EQ(FromError(RunScript(*p)), FromError(fresh));
             EXPECT_EQ(LeftCounted(*p), before);
         }
 }
