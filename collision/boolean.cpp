@@ -329,20 +329,19 @@ CObject3D* CBSPVolumic::Boolean(CObject3D* obj1, CObject3D* obj2, int op, float 
 
 void CBSPVolumic::classifyAll(const CObject3D* R, const CObject3D* W1, float c, std::vector<char>& inside)
 {
-    // Each face's corners, from R's vertices: the cut pieces in list order, then W1's untouched
+    // Each face's corners in R's vertices: the cut pieces in list order, then W1's untouched
     // faces.
-    std::vector<CVector> corners;
+    std::vector<int> corners;
     corners.reserve(3 * ((size_t)ShortFaces.count + (size_t)W1->nFaces));
     const auto piece = [&](int v0, int v1, int v2) {
-        const CVertex* V = R->Vertices;
-        corners.push_back(V[v0].Calc);
-        corners.push_back(V[v1].Calc);
-        corners.push_back(V[v2].Calc);
+        corners.push_back(v0);
+        corners.push_back(v1);
+        corners.push_back(v2);
     };
     for (CElement<CShortFaceMap>* e = ShortFaces.first; e; e = e->next) piece(e->data.v0, e->data.v1, e->data.v2);
     for (int i = 0; i < W1->nFaces; i++)
         if (W1->Faces[i].tag == -1) piece(W1->Faces[i].v0, W1->Faces[i].v1, W1->Faces[i].v2);
-    PiecesInside(corners.data(), (int)(corners.size() / 3), c, inside);
+    PiecesInside(R->Vertices, corners.data(), (int)(corners.size() / 3), c, inside);
 }
 
 void CBSPVolumic::classifyWithWhole(CObject3D* W2, float b)

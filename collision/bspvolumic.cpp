@@ -434,7 +434,7 @@ bool CBSPVolumic::FaceInside(CBSPNode* node, CFace* f, float x)
 // a dense convex solid is a chain as deep as its faces, walked to its end by every piece inside
 // it (half the time of a box cut by such a mesh). Walked together, the pieces' tests at a node
 // do not wait on each other.
-void CBSPVolumic::PiecesInside(const CVector* corners, int n, float x, std::vector<char>& inside) const
+void CBSPVolumic::PiecesInside(const CVertex* vertices, const int* corners, int n, float x, std::vector<char>& inside) const
 {
     inside.assign(n > 0 ? (size_t)n : 0, 0);
     if (!root || n <= 0) return;
@@ -448,8 +448,8 @@ void CBSPVolumic::PiecesInside(const CVector* corners, int n, float x, std::vect
     };
     std::vector<Point> buffers[2] = {std::vector<Point>((size_t)n), std::vector<Point>((size_t)n)};
     for (int i = 0; i < n; i++) {
-        const CVector* c = corners + 3 * (size_t)i;
-        buffers[0][(size_t)i] = {vscale(vadd(vadd(c[0], c[1]), c[2]), 0.33333334f), i};
+        const int* c = corners + 3 * (size_t)i;
+        buffers[0][(size_t)i] = {vscale(vadd(vadd(vertices[c[0]].Calc, vertices[c[1]].Calc), vertices[c[2]].Calc), 0.33333334f), i};
     }
     struct Job {
         const CBSPNode* node;
@@ -471,8 +471,8 @@ void CBSPVolumic::PiecesInside(const CVector* corners, int n, float x, std::vect
         Point* to = buffers[job.in ^ 1].data();
         int front = job.begin, back = job.end;
         for (int k = job.begin; k < job.end; k++) {
-            const CVector* c = corners + 3 * (size_t)from[k].i;
-            const CVector* const piece[3] = {c, c + 1, c + 2};
+            const int* c = corners + 3 * (size_t)from[k].i;
+            const CVector* const piece[3] = {&vertices[c[0]].Calc, &vertices[c[1]].Calc, &vertices[c[2]].Calc};
             const bool ahead = pieceAhead(node, from[k].p, piece, T);
             to[ahead ? front++ : --back] = from[k];
         }

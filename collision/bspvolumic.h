@@ -87,10 +87,10 @@ public:
     bool Inside(CVector& p);
     bool Outside(CVector& p);
     bool FaceInside(CBSPNode* node, CFace* f, float x);
-    // FaceInside's answer from root for each of n pieces, given by their corners (3 n, a piece's
-    // three in turn), into inside (1 inside): the pieces walk the tree together, each node's plane
-    // measured over all that reach it.
-    void PiecesInside(const CVector* corners, int n, float x, std::vector<char>& inside) const;
+    // FaceInside's answer from root for each of n pieces, given by their corners (3 n indices into
+    // vertices, whose Calc positions are taken, a piece's three in turn), into inside (1 inside):
+    // the pieces walk the tree together, each node's plane measured over all that reach it.
+    void PiecesInside(const CVertex* vertices, const int* corners, int n, float x, std::vector<char>& inside) const;
     void ListePlans(CBSPNode* node);
     void Free();
     void FreeNode(CBSPNode* node);

@@ -531,13 +531,13 @@ TEST(Boolean, FacesClassifiedTogetherLandAsEachAlone)
             t.Build(solid, b, t.Tolerance);
             ASSERT_NE(t.root, nullptr);
             for (CObject3D* o : {solid, other}) {
-                std::vector<CVector> corners;
+                std::vector<int> corners;
                 for (int j = 0; j < o->nFaces; j++)
-                    for (int k = 0; k < 3; k++) corners.push_back(o->Faces[j].vp[k]->Calc);
+                    for (int v : {o->Faces[j].v0, o->Faces[j].v1, o->Faces[j].v2}) corners.push_back(v);
                 for (float c : {1.0f, -1.0f, 0.0f}) {
                     SCOPED_TRACE(::testing::Message() << "b " << b << ", c " << c << (o == solid ? ", own faces" : ", moved copy"));
                     std::vector<char> inside;
-                    t.PiecesInside(corners.data(), o->nFaces, c, inside);
+                    t.PiecesInside(o->Vertices, corners.data(), o->nFaces, c, inside);
                     ASSERT_EQ(inside.size(), (size_t)o->nFaces);
                     int differ = 0, in = 0;
                     for (int j = 0; j < o->nFaces; j++) {
@@ -583,14 +583,14 @@ TEST(Boolean, SliversBesideAPlaneGoWithTheirFarCorner)
             for (float off : {2.8e-5f, -2.8e-5f, 1.5e-5f, -1.5e-5f}) {
                 SCOPED_TRACE(::testing::Message() << "b " << b << ", c " << c << ", corner off the side x = 1 by " << off);
                 // Two corners on the plane x = 1, the third off it: the centre within 1e-5.
-                const std::vector<CVector> corners = {vmake(1, 0.3f, 0.3f), vmake(1, 0.6f, 0.3f), vmake(1 + off, 0.45f, 0.6f)};
+                CObject3D* piece = fixtures::make({{1, 0.3f, 0.3f}, {1, 0.6f, 0.3f}, {1 + off, 0.45f, 0.6f}}, {{0, 1, 2}});
+                piece->Calculate();
+                const int corners[3] = {0, 1, 2};
                 std::vector<char> inside;
-                t.PiecesInside(corners.data(), 1, c, inside);
+                t.PiecesInside(piece->Vertices, corners, 1, c, inside);
                 ASSERT_EQ(inside.size(), 1u);
                 CVector beyond = vmake(off > 0 ? 1.01f : 0.99f, 0.45f, 0.4f);
                 EXPECT_EQ(inside[0] != 0, t.Inside(beyond));
-                CObject3D* piece = fixtures::make({{1, 0.3f, 0.3f}, {1, 0.6f, 0.3f}, {1 + off, 0.45f, 0.6f}}, {{0, 1, 2}});
-                piece->Calculate();
                 EXPECT_EQ(t.FaceInside(t.root, &piece->Faces[0], c), t.Inside(beyond));
                 fixtures::destroy(piece);
             }
