@@ -459,7 +459,6 @@ void Fonction::MakeThreadFrames(ThreadRun& r) {
     // first time)
     r.localCount = recursionLocalCount;
     r.paramCount = recursionParamCount;
-    r.made = 1;
     r.owner = program;
     if (recursionLocalCount > 0 && !r.locals) {
         const int n = recursionLocalCount < nbLocals ? recursionLocalCount : nbLocals;
@@ -468,6 +467,7 @@ void Fonction::MakeThreadFrames(ThreadRun& r) {
             for (int i = 0; i < n; i++) DUPLICATEVARS(&r.locals[i + fr * recursionLocalCount], &locals[i]);
     }
     if (recursionParamCount > 0 && !r.params) r.params = new Variable[(size_t)RECURSION_FRAMES * recursionParamCount];
+    r.made = 1;  // (only once both are there: a failed allocation leaves them to be made again)
 }
 
 bool Fonction::PushReentered() {

@@ -46,6 +46,9 @@ extern void (*HOOK)(float);
 // of its program's text blocks kept for other threads (Program::keptCount); int inOther() runs
 // the LOOP of TEST_OTHER (when set) from inside the calling walk.
 extern Program* TEST_OTHER;
+// When above 0, the allocation by operator new on this thread that brings it to 0 throws
+// std::bad_alloc (the count of allocations until one fails).
+extern thread_local int32_t TEST_FAILING_NEW;
 
 // Reads and links `source` (wrapped in braces) against table; the log's entries.
 std::vector<std::string> CompileScript(Program& p, const std::string& source, TranslationVars* table = TestTable());

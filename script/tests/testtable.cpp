@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -23,6 +24,19 @@ std::atomic<int> TEST_TALLY{0};
 std::atomic<int64_t> TEST_NOTED{0};
 Variable TEST_KEPT[VARIADIC_ARGS];
 Program* TEST_OTHER = nullptr;
+thread_local int32_t TEST_FAILING_NEW = 0;
+
+// Allocations by operator new, failing on demand (TEST_FAILING_NEW).
+void* operator new(std::size_t n) {
+    if (TEST_FAILING_NEW > 0 && --TEST_FAILING_NEW == 0) throw std::bad_alloc();
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
