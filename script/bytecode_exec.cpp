@@ -81,6 +81,8 @@ struct FlowCallFrame {
     // A tail self call made by a self call's activation: the caller's frame only counted, not
     // copied (the caller returns at once, and its own end puts back the frame below it).
     bool frameless;
+    // Its end has begun (callEnd or selfEnd): the callee's walk gives back its own part then.
+    bool ending;
     Fonction::WalkExit exit;
     float floats[FEW_CELLS];
     int32_t ints[FEW_CELLS];
@@ -149,10 +151,15 @@ inline bool callBegin(FlowCallSite* s, FlowCallFrame* fr) {
         WalkNesting >= SCRIPT_MAX_NESTING ||
         SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire) || !WalkStackRoomLeft())
         return false;
+    // what may fail to be allocated first (the callee's record, the caller's frames), before
+    // anything is changed
+    c->run();
+    if (s->recursive && !s->framedFirst) f->frames();
     // FlowCall's start (the line it sets is the one the callee's walk keeps as its caller's)
     fr->site = s;
     fr->lazy = false;
     fr->frameless = false;
+    fr->ending = false;
     copyEach(fr->floats, f->codeFloatCells, s->floats);
     copyEach(fr->ints, f->codeIntCells, s->ints);
     copyEach(fr->bytes, f->codeByteCells, s->bytes);
@@ -209,6 +216,7 @@ inline void selfBegin(FlowCallSite* s, FlowCallFrame* fr, bool frameless, Thread
     fr->site = s;
     fr->lazy = LAZY;
     fr->frameless = frameless;
+    fr->ending = false;
     copyEach(fr->floats, f->codeFloatCells, s->floats);
     copyEach(fr->ints, f->codeIntCells, s->ints);
     copyEach(fr->bytes, f->codeByteCells, s->bytes);
@@ -965,6 +973,7 @@ answered:
         int32_t line = flow->pendingLine;
         // (the record its start found, flow's: its frames made, one saved or counted)
         ThreadRun& r = *flow->run;
+        fr->ending = true;
         if (lazy) selfEnd<true>(fr, r);
         else selfEnd<false>(fr, r);
         activations.pop();
@@ -979,6 +988,7 @@ answered:
     // a call run in place answered: the end of its walk (which may run more flow code above this
     // activation, and reads the bookkeeping), then on in the caller
     materialize();
+    activations.top()->call.ending = true;
     callEnd(&activations.top()->call, answer);
     activations.pop();
     flow = &activations.top()->state;
@@ -1068,7 +1078,39 @@ void ByteCodeMarkSelfCalls(Fonction* f) {
         if (f->flowProgram[k].opcode == BC_CALLSELF) ((FlowCallSite*)f->flowProgram[k].src1)->lazy = alone;
 }
 
+namespace {
+// The calls run in place above activation `k` when an exception passes their run (a failed
+// allocation): what each took is given back as its end gives it back (the callee's walk
+// bookkeeping and count of running calls, the nesting, the caller's frame and cells), the
+// innermost first, and the activations go.
+void giveBackCalls(size_t k) {
+    while (activationDepth > k + 1) {
+        FlowCallFrame* fr = &activations.top()->call;
+        FlowCallSite* s = fr->site;
+        Fonction* c = s->callee;
+        Fonction* f = s->caller;
+        if (fr->lazy) c->progressCallback = nullptr;
+        else if (!fr->ending) {
+            c->leaveWalk(fr->exit);
+            c->runEnded();
+        }
+        WalkNesting--;
+        if (s->recursive) {
+            ThreadRun& r = f->runKnown();
+            if (fr->frameless) r.depth--;
+            else if (f->plainFrames && r.depth > 0) f->popValues(r);
+            else f->POP();
+        }
+        copyEach(f->codeFloatCells, fr->floats, s->floats);
+        copyEach(f->codeIntCells, fr->ints, s->ints);
+        copyEach(f->codeByteCells, fr->bytes, s->bytes);
+        activations.pop();
+    }
+}
+}  // namespace
+
 int ByteCodeRunFlow(Fonction* f, int32_t entry, bool intValue) {
+    const size_t k = activationDepth;
     Activation* a = activations.push();
     a->call.lazy = false;
     a->state.run = nullptr;
@@ -1078,7 +1120,14 @@ int ByteCodeRunFlow(Fonction* f, int32_t entry, bool intValue) {
     st.intValue = intValue;
     st.self = false;
     st.calledPending = false;
-    int r = run(f->flowProgram, f->flowProgramCount, entry, true, &st);
+    int r;
+    try {
+        r = run(f->flowProgram, f->flowProgramCount, entry, true, &st);
+    } catch (...) {
+        giveBackCalls(k);
+        activations.pop();
+        throw;
+    }
     activations.pop();
     return r;
 }

@@ -445,7 +445,16 @@ R Fonction::walk(void* args, Variable* records) {
     if (nbStatements > 0 && flowEntry && flowEntry[0] >= 0 && (flowCode || flowProgram) &&
         !SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) {
         firstStatement();
-        value = flowEnd<R>(exit, runFlow(0, std::is_same<R, int>::value));
+        int answer;
+        try {
+            answer = runFlow(0, std::is_same<R, int>::value);
+        } catch (...) {
+            // (what the walk's end would give back: its run counted no more)
+            leaveWalk(exit);
+            runEnded();
+            throw;
+        }
+        value = flowEnd<R>(exit, answer);
     } else {
         value = steps<R>(exit, 0, 0);
         WalkNesting--;

@@ -579,38 +579,43 @@ GTEST_TEST(Run, AnExceptionUnderARecursionLeavesNoFrameBehind) {
 
 // Each allocation of a run failing in turn (the first, the second, ... until the run makes no
 // more): the run ends, with "Not enough memory." when one failed, the program goes on, and its
-// next run is a fresh program's, nothing left counted. A recursion whose frames the thread
-// makes during the run, in the walk, bytecode and native code, the flow code kept.
+// next run is a fresh program's, nothing left counted. Recursions whose frames the thread makes
+// during the run (a call statement, and calls in a return's value, which the bytecode makes in
+// place), in the walk, bytecode and native code, the flow code kept.
 GTEST_TEST(Run, EachAllocationOfARunFailingLeavesNothingBehind) {
-    const std::string src = DownSource("r = 0;");
-    for (int mode = 0; mode < 3; mode++) {
-        std::string fresh;
-        {
-            auto p = std::make_unique<Program>();
-            auto m = CompileForMode(*p, src, mode);
-            ASSERT_TRUE(m.empty()) << Joined(m);
-            fresh = FromError(RunScript(*p));
-        }
-        for (int k = 1; k < 10000; k++) {
-            SCOPED_TRACE(std::to_string(mode) + " allocation " + std::to_string(k));
-            auto p = std::make_unique<Program>();
-            auto m = CompileForMode(*p, src, mode);
-            ASSERT_TRUE(m.empty()) << Joined(m);
-            const std::string before = LeftCounted(*p);
-            p->ReInit();
-            TEST_FAILING_NEW = k;
-            if (p->loopFunction) p->loopFunction->floatExecute(nullptr, nullptr);
-            const bool failed = TEST_FAILING_NEW == 0;
-            TEST_FAILING_NEW = 0;
-            const char* e = SCRIPT_RUNTIME_ERROR.load();
-            const std::string error = e ? e : "";
-            ClearScriptRuntimeError();
-            if (failed) {
-                EXPECT_EQ(error, "Not enough memory.");
+    const std::string sources[] = {
+        DownSource("r = 0;"),
+        std::string("int r;\nint fib(int n)\n{\nif (n < 2)\n{\nreturn n;\n}\nreturn fib(n - 1) + fib(n - 2);\n}\n") + ENTRIES +
+            "void LOOP()\n{\nr = fib(12);\n}\n"};
+    for (const std::string& src : sources)
+        for (int mode = 0; mode < 3; mode++) {
+            std::string fresh;
+            {
+                auto p = std::make_unique<Program>();
+                auto m = CompileForMode(*p, src, mode);
+                ASSERT_TRUE(m.empty()) << Joined(m);
+                fresh = FromError(RunScript(*p));
             }
-            EXPECT_EQ(LeftCounted(*p), before);
-            EXPECT_EQ(FromError(RunScript(*p)), fresh);
-            if (!failed || testing::Test::HasFailure()) break;
+            for (int k = 1; k < 10000; k++) {
+                SCOPED_TRACE(std::to_string(mode) + " allocation " + std::to_string(k));
+                auto p = std::make_unique<Program>();
+                auto m = CompileForMode(*p, src, mode);
+                ASSERT_TRUE(m.empty()) << Joined(m);
+                const std::string before = LeftCounted(*p);
+                p->ReInit();
+                TEST_FAILING_NEW = k;
+                if (p->loopFunction) p->loopFunction->floatExecute(nullptr, nullptr);
+                const bool failed = TEST_FAILING_NEW == 0;
+                TEST_FAILING_NEW = 0;
+                const char* e = SCRIPT_RUNTIME_ERROR.load();
+                const std::string error = e ? e : "";
+                ClearScriptRuntimeError();
+                if (failed) {
+                    EXPECT_EQ(error, "Not enough memory.");
+                }
+                EXPECT_EQ(LeftCounted(*p), before);
+                EXPECT_EQ(FromError(RunScript(*p)), fresh);
+                if (!failed || testing::Test::HasFailure()) break;
+            }
         }
-    }
 }
