@@ -29,3 +29,12 @@ int staticrandom()
 }
 
 void initrandom() { pos_RAND = 0; }
+
+std::vector<uint64_t> RandomTableBits(bool (*coin)(int entry))
+{
+    std::vector<uint64_t> bits(SIZE_RAND / 64 + 1, 0);
+    for (int k = 0; k < SIZE_RAND; k++)
+        if (coin(FILE_RAND[k])) bits[(size_t)(k >> 6)] |= 1ull << (k & 63);
+    bits[SIZE_RAND / 64] = bits[0];
+    return bits;
+}

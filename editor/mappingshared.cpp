@@ -70,8 +70,8 @@ std::vector<int> RandomFaceOrder(int n)
     if (n <= 0) return {};  // no draw: the position as it was
     // The n + n * n draws (a hundred million for the 10,000-face order) are consecutive entries of
     // the fixed table: they are claimed in one step of its position rather than one a draw (each
-    // draw still its own entry), and each swap is made by a mask of its draw rather than a branch
-    // on it (a coin toss): the same swaps in the same order.
+    // draw still its own entry), and the rows of swaps read them as bits: the same swaps in the
+    // same order.
     const uint64_t draws = (uint64_t)n + (uint64_t)n * (uint64_t)n;
     int first = pos_RAND.load(std::memory_order_relaxed);
     while (!pos_RAND.compare_exchange_weak(first, (int)(((uint64_t)first + draws) & 0xFFFF), std::memory_order_relaxed)) {
@@ -86,22 +86,16 @@ std::vector<int> RandomFaceOrder(int n)
         order[(size_t)c] = rest[(size_t)r];
         rest[(size_t)r] = rest[(size_t)m - 1];
     }
-    // Place b is held in a register through its row of swaps; its swap with itself changes nothing
-    // but takes its draw.
-    const auto swaps = [&](int& held, int from, int to) {
-        for (int s = from; s < to; s++) {
-            const int flip = (held ^ order[(size_t)s]) & -(int)((FILE_RAND[next] & 0xFF) >= 129);
-            next = (next + 1) & 0xFFFF;
-            order[(size_t)s] ^= flip;
-            held ^= flip;
-        }
-    };
+    // Place b is held through its rows of swaps; its swap with itself changes nothing but takes
+    // its draw.
+    const std::vector<uint64_t> bits = RandomTableBits([](int e) { return (e & 0xFF) >= 129; });
+    int* o = order.data();
     for (int b = 0; b < n; b++) {
-        int held = order[(size_t)b];
-        swaps(held, 0, b);
+        int held = o[b];
+        SwapRandomRow(bits, held, o, 0, b, next);
         next = (next + 1) & 0xFFFF;
-        swaps(held, b + 1, n);
-        order[(size_t)b] = held;
+        SwapRandomRow(bits, held, o, b + 1, n, next);
+        o[b] = held;
     }
     return order;
 }

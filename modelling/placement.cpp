@@ -20,7 +20,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 int POPULATED_scale = 66;
@@ -204,27 +203,14 @@ void POPULATED()
     }
     std::vector<int> order((size_t)c);
     for (int g = 0; g < c; g++) order[(size_t)g] = g;
-    // Bit k of the table's draws (word 1024 repeats word 0: a run of 64 read across the wrap).
-    std::vector<uint64_t> swaps(c > 1 ? 1025 : 0, 0);
-    if (c > 1) {
-        for (int k = 0; k < 65536; k++)
-            if (FILE_RAND[k] % 1000 >= 501) swaps[(size_t)(k >> 6)] |= 1ull << (k & 63);
-        swaps[1024] = swaps[0];
-    }
+    const std::vector<uint64_t> swaps =
+        c > 1 ? RandomTableBits([](int e) { return e % 1000 >= 501; }) : std::vector<uint64_t>();
     int* o = order.data();
     unsigned next = (unsigned)first & 0xFFFF;
     for (int pass = 0; pass < c; pass++)
         for (int g = 0; g < c; g++) {
             int held = o[g];
-            for (int p = g + 1; p < c;) {
-                const int run = std::min(c - p, 64);
-                const unsigned word = next >> 6, shift = next & 63;
-                uint64_t bits = swaps[word] >> shift | (shift ? swaps[word + 1] << (64 - shift) : 0);
-                if (run < 64) bits &= (1ull << run) - 1;
-                for (; bits; bits &= bits - 1) std::swap(held, o[p + __builtin_ctzll(bits)]);
-                p += run;
-                next = (next + (unsigned)run) & 0xFFFF;
-            }
+            SwapRandomRow(swaps, held, o, g + 1, c, next);
             o[g] = held;
         }
     const std::vector<CVector> points = lattice;
