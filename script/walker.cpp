@@ -830,6 +830,11 @@ int Fonction::Run() {
                 parallelRunning = 0;
                 FreeParallelSlot(p, slot);
                 SetScriptRuntimeError("Parallel function could not start.");
+            } catch (...) {
+                // (the thread's own state not allocated: the slot free again, no start pending)
+                parallelRunning = 0;
+                FreeParallelSlot(p, slot);
+                ScriptRaiseThrown();
             }
             return 0;
         }

@@ -580,13 +580,17 @@ GTEST_TEST(Run, AnExceptionUnderARecursionLeavesNoFrameBehind) {
 // Each allocation of a run failing in turn (the first, the second, ... until the run makes no
 // more): the run ends, with "Not enough memory." when one failed, the program goes on, and its
 // next run is a fresh program's, nothing left counted. Recursions whose frames the thread makes
-// during the run (a call statement, and calls in a return's value, which the bytecode makes in
-// place), in the walk, bytecode and native code, the flow code kept.
+// during the run (a call statement, calls in a return's value, which the bytecode makes in place,
+// and two functions calling each other), and the start of a parallel function; in the walk,
+// bytecode and native code, the flow code kept.
 GTEST_TEST(Run, EachAllocationOfARunFailingLeavesNothingBehind) {
     const std::string sources[] = {
         DownSource("r = 0;"),
         std::string("int r;\nint fib(int n)\n{\nif (n < 2)\n{\nreturn n;\n}\nreturn fib(n - 1) + fib(n - 2);\n}\n") + ENTRIES +
-            "void LOOP()\n{\nr = fib(12);\n}\n"};
+            "void LOOP()\n{\nr = fib(12);\n}\n",
+        std::string("int r;\nint a(int n)\n{\nint k;\nk = n;\nif (n > 0)\n{\nr = b(n - 1);\n}\nreturn k;\n}\nint b(int n)\n{\nint j;\nj = a(n);\nreturn j + 1;\n}\n") + ENTRIES +
+            "void LOOP()\n{\nr = a(20);\n}\n",
+        std::string("int r;\nint t;\nparallel job()\n{\nt = 5;\n}\n") + ENTRIES + "void LOOP()\n{\njob();\nwaitIdle();\nr = t;\n}\n"};
     for (const std::string& src : sources)
         for (int mode = 0; mode < 3; mode++) {
             std::string fresh;
