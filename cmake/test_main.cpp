@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fcntl.h>
+#include <malloc.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -515,6 +516,14 @@ extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr
 
 int main(int argc, char** argv)
 {
+    // The program's heap settings (KeepFreedMemory in mesh/largearrays.cpp, which the program's
+    // main calls and this library-free entry cannot): freed blocks are kept for later allocations
+    // and large ones come from the heap too. Without them each large working array of a test was
+    // mapped and cleared afresh, page by page, which the program never pays. The sanitizers'
+    // allocators keep their own.
+    (void)mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    (void)mallopt(M_MMAP_MAX, 0);
+    (void)mallopt(M_TRIM_THRESHOLD, 256 << 20);
     testing::InitGoogleTest(&argc, argv);
     const char* program = argv[0];
     std::string name = GTEST_FLAG_GET(filter);
