@@ -549,6 +549,10 @@ void RSScript::rs_program_get_def(VirtualTextFile* file, Program* program) {
 void RSScript::rs_function_get_def(VirtualTextFile* file, Fonction* f) {
     std::string L = readMarkedLine(*this, file, nullptr);
     if (L.empty()) return;
+    // the declaration ends at its ';': the statements after it on the line are the function
+    // reader's ("int a; a = 5;")
+    const int semiAt = FirstOutsideLiterals(L.c_str(), ';');
+    if (semiAt >= 0) L.resize((size_t)semiAt + 1);
     std::string copy = L;
 
     int F = FirstOutsideLiterals(L.c_str(), '=');
@@ -688,7 +692,6 @@ void RSScript::rs_function_get_def(VirtualTextFile* file, Fonction* f) {
         free(g);
     }
     int semi = FirstOutsideLiterals(L.c_str(), ';');
-    // the declaration ends at its ';': "int a; a = 5;" declares a without a value
     int eqAt = FirstOutsideLiterals(L.c_str(), '=');
     bool hasValue = eqAt >= 0 && (semi < 0 || eqAt < semi);
     size_t end = array ? L.find('[') : hasValue ? (size_t)FirstOutsideLiterals(L.c_str(), '=')

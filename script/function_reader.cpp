@@ -335,11 +335,18 @@ bool Fonction::ReadFonctionFromFile(VirtualTextFile* file, const char* paramList
 
     char text[256] = {}, prev[256] = {};
     while (!file->End()) {
+        file->SetMark();
         text[0] = 0;
         file->GetS(text, sizeof(text));
-        if (rs_str_is_begin(text)) break;
+        const int brace = FirstOutsideLiterals(text, '{');
+        if (brace >= 0) {
+            // The body starts just after the brace: statements on the brace's line are the body's
+            // own ("void f() { a = 1; }").
+            file->ToMark();
+            file->position += brace + 1;
+            break;
+        }
     }
-    snprintf(prev, sizeof(prev), "%s", text);
 
     BodyReader r;
     r.f = this;
@@ -361,6 +368,14 @@ bool Fonction::ReadFonctionFromFile(VirtualTextFile* file, const char* paramList
         }
         int sl = FirstOutsideLiterals(text, '/');
         if (sl >= 0 && text[sl + 1] == '/') text[sl] = 0;
+        const int close = r.depth == 0 ? FirstOutsideLiterals(text, '}') : -1;
+        if (close >= 0) {
+            // The function's closing brace: what follows it on its line ("} int g() {") is the
+            // program's again.
+            text[close + 1] = 0;
+            const int brace = r.scanFromMark("}");
+            if (brace >= 0) r.moveTo(brace + 1);
+        }
         cnv_char_from_apostrophes(text);
         memcpy(prev, text, sizeof(prev));
         if (text[0]) {
@@ -369,8 +384,6 @@ bool Fonction::ReadFonctionFromFile(VirtualTextFile* file, const char* paramList
             int b = BadUseFunction(text);
             if (b < 0) return fail(bad[-b - 1], "");
         }
-        if (IsAFonctionDefined(text)) return fail("brace missing ???", text);
-
         if (r.depth > 0 && closesBlock(text)) {
             // closing braced blocks, as many as the statements that follow hold
             for (;;) {
@@ -390,6 +403,9 @@ bool Fonction::ReadFonctionFromFile(VirtualTextFile* file, const char* paramList
             r.pending = true;
             continue;
         }
+
+        // after the closing above: "} } void g() {" ends the blocks and the function first
+        if (IsAFonctionDefined(text)) return fail("brace missing ???", text);
 
         std::string part;
         // A statement that begins with a header keyword is that header, whatever its body holds
@@ -486,7 +502,16 @@ bool Fonction::ReadFonctionFromFile(VirtualTextFile* file, const char* paramList
             if (Definition(text)) {
                 if (strstr(text, "sizeof")) AddDebug2("you can not use 'sizeof' here...", text);
                 else {
+                    // The declaration reader reads the declaration's whole line again; a
+                    // declaration that ends on its line gives the cursor back just after its ';',
+                    // so the statements after it on the line are read too.
+                    const int32_t end = file->position, endLine = file->lineCount;
+                    const bool ended = endLine == file->markLine && FirstOutsideLiterals(text, ';') >= 0;
                     rs_function_get_def(file, this);
+                    if (ended && file->lineCount == endLine + 1 && file->position > end) {
+                        file->position = end;
+                        file->lineCount = endLine;
+                    }
                     prev[0] = 0;
                 }
             } else if (rs_str_test_operateur(text) >= 0) {

@@ -376,6 +376,8 @@ bool Program::ReadProgramFromFile(VirtualTextFile* file) {
             }
         } else {
             if (!readFunction(file, line)) return false;
+            // the function reader took the body's closing brace, on this line or a later one
+            prev[0] = 0;
         }
     }
     delete[] statementPool;

@@ -102,7 +102,9 @@ GTEST_TEST(Reader, EveryMessageOfTheReaders) {
         {"void LOOP()\n{\nfloat *p;\n}", "['float' pointer unsupported]"},
         {"void LOOP()\n{\nint *p;\n}", "['int' pointer unsupported]"},
         {"void LOOP()\n{\nvector a, b = 2;\n}", "\"b\" -> [impossible initialisation of variable]"},
-        {"void LOOP()\n{\nint a[2]; b[1;\n}", "[missing or failed hooks...]"},
+        {"void LOOP()\n{\nint a[2]\n];\n}", "[missing or failed hooks...]"},
+        // the statement after a declaration on its line is read as its own
+        {"void LOOP()\n{\nint a[2]; b[1;\n}", "[hooks missing ???]"},
         {"void LOOP()\n{\nint t[2] = {1, 2, 3};\n}", "\"t\" -> [wrong sized array]"},
         {"void LOOP()\n{\nint t[4] = {1, 2};\n}", "[number of data do not match definition...]"},
         {"void LOOP()\n{\nint a = ;\n}", "[error in definition...]"},
@@ -313,9 +315,10 @@ GTEST_TEST(Reader, LocalDeclarations) {
     EXPECT_EQ(l("h").initialInt, -1);
     EXPECT_EQ(statements(f), (std::vector<std::string>{"OPERATION:u[2]|=|n|", "OPERATION:x|=|2*y|", "OPERATION:e|=|1e3|"}));
     p.Release();
-    // a declaration without a value consumes the rest of its line
+    // a declaration, with a value or without, ends at its ';': the statements after it on its
+    // line are read
     loopBody(p, "int a; a = 5;\nint b = 1; b = 2;");
-    EXPECT_EQ(statements(p.loopFunction), (std::vector<std::string>{"OPERATION:b|=|2|"}));
+    EXPECT_EQ(statements(p.loopFunction), (std::vector<std::string>{"OPERATION:a|=|5|", "OPERATION:b|=|2|"}));
     p.Release();
     // parameters
     ASSERT_TRUE(ReadProgramText(p, "struct point\n{\nfloat x;\n}\nvoid f(int a, float b, vector v, string s, struct point pt)\n{\n}\n"
@@ -374,10 +377,10 @@ GTEST_TEST(Reader, StatementLists) {
     EXPECT_EQ(statements(p.loopFunction),
               (std::vector<std::string>{"FOR:+=10|i|0|i<100", "OPERATION:x|=|i|", "NEXT:|i||", "OPERATION:y|=|\"a++\"|",
                                         "ACTION:|f(a, b);||", "CONDITION:|k==2||", "RETOUR:|||", "FINCONDITION:|||"}));
-    // a function written on one line reads as an empty function
+    // a function written on one line reads whole
     p.Release();
     ASSERT_TRUE(ReadProgramText(p, std::string(ENTRIES) + "void LOOP() { a = 1; }\n"));
-    EXPECT_EQ(p.loopFunction->nbStatements, 0);
+    EXPECT_EQ(kinds(p.loopFunction), std::vector<std::string>{"OPERATION"});
     // the end statement of an if records its depth and whether its body was one statement
     p.Release();
     loopBody(p, "if (a) {\nif (b) x = 1;\n}");
@@ -386,6 +389,63 @@ GTEST_TEST(Reader, StatementLists) {
     EXPECT_EQ(st[3].singleStatement, 1);
     EXPECT_EQ(st[4].blockDepth, 1);
     EXPECT_EQ(st[4].singleStatement, 0);
+}
+
+// A function body reads whole wherever its braces stand: statements after the opening brace on
+// the header's line, a closing brace on the last statement's line, several functions on a line.
+GTEST_TEST(Reader, OneLineFunctionsReadWhole) {
+    const struct {
+        const char* source;
+        std::vector<std::string> loop, f;  // the statement kinds of LOOP and of the user function f
+    } cases[] = {
+        {"void OPEN() { }\nvoid LOOP() { a = 1; b = 2; }\nvoid CLOSE() { }", {"OPERATION", "OPERATION"}, {}},
+        {"void OPEN() { } void LOOP() { a = f(); } void CLOSE() { } int f() { return 3; }", {"OPERATION"}, {"RETOUR"}},
+        {"int f() { a = 1;\nreturn a; }\nvoid OPEN()\n{ }\nvoid LOOP()\n{ a = f();\n}\nvoid CLOSE() {\n}",
+         {"OPERATION"},
+         {"OPERATION", "RETOUR"}},
+        {"int f() { if (a) { return 1; } else { return 2; } } void LOOP() { while (a) { a--; } f(); }\n"
+         "void OPEN() { a = 2; }\nvoid CLOSE() { }",
+         {"WHILE", "OPERATION", "ENDWHILE", "ACTION"},
+         {"CONDITION", "RETOUR", "ELSE", "RETOUR", "FINCONDITION"}},
+        {"void OPEN() { }  // an entry\nvoid LOOP() { a = 1; # set\n} void CLOSE() { } void f() { }", {"OPERATION"}, {}},
+        // declarations with statements after them on their line
+        {"int f() { int a; a = 3; return a; }\nvoid OPEN() { }\nvoid LOOP() { int i, j; i = f(); j = 2; }\nvoid CLOSE() { }",
+         {"OPERATION", "OPERATION"},
+         {"OPERATION", "RETOUR"}},
+    };
+    for (auto& c : cases) {
+        Program p;
+        std::vector<std::string> m;
+        EXPECT_TRUE(ReadProgramText(p, c.source, &m)) << c.source << "\n" << Joined(m);
+        ASSERT_TRUE(p.openFunction && p.loopFunction && p.closeFunction) << c.source;
+        EXPECT_EQ(kinds(p.loopFunction), c.loop) << c.source;
+        Fonction* f = p.functions;
+        while (f && strcmp(f->name, "f") != 0) f = f->next;
+        if (!c.f.empty() || strstr(c.source, " f() {")) {
+            ASSERT_NE(f, nullptr) << c.source;
+            EXPECT_EQ(kinds(f), c.f) << c.source;
+        }
+    }
+}
+
+// A message about a statement of a function written on one line names the user's line.
+GTEST_TEST(Reader, MessagesInOneLineFunctionsNameTheirLines) {
+    const struct {
+        const char* source;
+        const char* message;
+    } cases[] = {
+        {"int a;\nvoid OPEN() { }\nvoid LOOP() { a = 1; b = 2; }\nvoid CLOSE() { }",
+         "In line 2, In function LOOP, \"b\" -> [unknown operand or variable not defined..., did you mean 'a' ?]"},
+        {"int a;\nvoid OPEN() { } void LOOP() { a = 1;\nb = 2; } void CLOSE() { }",
+         "In line 2, In function LOOP, \"b\" -> [unknown operand or variable not defined..., did you mean 'a' ?]"},
+        {"int a;\nvoid OPEN() { }\nvoid LOOP() { a = 1; }\nvoid CLOSE() { } void g() { c = 3; }",
+         "In line 3, In function g, \"c\" -> [unknown operand or variable not defined..., did you mean 'a' ?]"},
+        {"int a;\nvoid OPEN() { }\nvoid LOOP() {\na = 1; f(a) }\nvoid CLOSE() { }", "In line 3, \" f(a) }\" -> [missing semicolon...]"},
+    };
+    for (auto& c : cases) {
+        Program p;
+        EXPECT_EQ(Joined(CompileScript(p, c.source)), std::string(c.message) + "\n") << c.source;
+    }
 }
 
 GTEST_TEST(Reader, SelfCallsMakeRecursionFrames) {

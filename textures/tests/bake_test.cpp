@@ -1,6 +1,9 @@
 // Baking a procedural formula into an atlas over a mesh.
 #include "textures/bake.h"
 
+#include <cstring>
+#include <vector>
+
 #include "../../mesh/tests/cgalmeshes.h"
 
 #include "core/messages.h"
@@ -135,6 +138,58 @@ TEST_F(Bake, EveryTexelHoldsTheFormulaAtItsPoint)
             }
     }
     EXPECT_EQ(checked, 16 * cube->nFaces);
+}
+
+// A formula whose functions are written on one line, or share their lines, bakes the atlas of the
+// same formula with line breaks: each body is read whole.
+TEST_F(Bake, AOneLineFormulaBakesTheSameAtlas)
+{
+    ObjectPtr broken(new CObject3D());
+    broken->Cube(1, 1, 1);
+    broken->SetFaces();
+    broken->CalculateNormals(-1);
+    ProcessTextureProcedural(broken.get(), kXYZ, 64);
+    ASSERT_TRUE(Shown().empty()) << Shown()[0];
+    const int slot = broken->Faces[0].nT;
+    ASSERT_GE(slot, 0);
+    const InfoTexture &want = Scene.Textures[slot], &wantBump = Scene.Bumps[slot];
+    ASSERT_TRUE(want.pixels && wantBump.pixels);
+    const int width = want.width, height = want.height, bumpTexels = wantBump.width * wantBump.height;
+    const std::vector<unsigned char> pixels(want.pixels, want.pixels + 4 * (size_t)width * height);
+    const std::vector<unsigned char> bumps(wantBump.pixels, wantBump.pixels + (size_t)bumpTexels);
+    const char* const formulas[] = {
+        "int Color() { return rgb(x*50+128, y*50+128, z*50+128); } int Bump() { return x*50+128; }",
+        "int Color() { return rgb(x*50+128, y*50+128, z*50+128); }\nint Bump() { return x*50+128; }\n",
+        "int Color() {\nreturn rgb(x*50+128, y*50+128, z*50+128); }\nint Bump()\n{ return x*50+128;\n}\n",
+    };
+    for (const char* f : formulas) {
+        EmptySlots();
+        Shown().clear();
+        ObjectPtr o(new CObject3D());
+        o->Cube(1, 1, 1);
+        o->SetFaces();
+        o->CalculateNormals(-1);
+        std::vector<char> text(f, f + strlen(f) + 1);
+        ProcessTextureProcedural(o.get(), text.data(), 64);
+        ASSERT_TRUE(Shown().empty()) << Shown()[0] << "\n" << f;
+        const int s = o->Faces[0].nT;
+        ASSERT_GE(s, 0) << f;
+        const InfoTexture& t = Scene.Textures[s];
+        const InfoTexture& b = Scene.Bumps[s];
+        ASSERT_EQ(t.width, width) << f;
+        ASSERT_EQ(t.height, height) << f;
+        ASSERT_TRUE(t.pixels && b.pixels) << f;
+        EXPECT_EQ(std::vector<unsigned char>(t.pixels, t.pixels + pixels.size()), pixels) << f;
+        ASSERT_EQ(b.width * b.height, bumpTexels) << f;
+        EXPECT_EQ(std::vector<unsigned char>(b.pixels, b.pixels + bumps.size()), bumps) << f;
+        ASSERT_EQ(o->nVertices, broken->nVertices) << f;
+        for (int k = 0; k < o->nVertices; k++) {
+            EXPECT_EQ(o->Vertices[k].Map.x, broken->Vertices[k].Map.x) << f;
+            EXPECT_EQ(o->Vertices[k].Map.y, broken->Vertices[k].Map.y) << f;
+        }
+        UploadTextureDeferred = -1;
+        UploadTextureBumpDeferred = -1;
+    }
 }
 
 namespace {
