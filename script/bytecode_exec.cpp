@@ -182,16 +182,11 @@ inline bool callBegin(FlowCallSite* s, FlowCallFrame* fr) {
     return true;
 }
 
-// Its end after the callee's flow code answered: the walk's end (going on with the walk when the
-// code did not return), the caller's frame and cells back, the value stored.
-inline void callEnd(FlowCallFrame* fr, int answer) {
+// The caller's frame and cells back, as a call run in place left them: at its end, or when an
+// exception passes it.
+inline void callerBack(FlowCallFrame* fr) {
     FlowCallSite* s = fr->site;
-    Fonction* c = s->callee;
     Fonction* f = s->caller;
-    float vf = 0;
-    int32_t vi = 0;
-    if (s->asFloat) vf = c->flowEnd<float>(fr->exit, answer);
-    else vi = c->flowEnd<int>(fr->exit, answer);
     if (s->recursive) {
         ThreadRun& r = f->runKnown();  // (its frames made by the start, or by the save before the arguments)
         if (fr->frameless) r.depth--;
@@ -201,6 +196,18 @@ inline void callEnd(FlowCallFrame* fr, int answer) {
     copyEach(f->codeFloatCells, fr->floats, s->floats);
     copyEach(f->codeIntCells, fr->ints, s->ints);
     copyEach(f->codeByteCells, fr->bytes, s->bytes);
+}
+
+// Its end after the callee's flow code answered: the walk's end (going on with the walk when the
+// code did not return), the caller's frame and cells back, the value stored.
+inline void callEnd(FlowCallFrame* fr, int answer) {
+    FlowCallSite* s = fr->site;
+    Fonction* c = s->callee;
+    float vf = 0;
+    int32_t vi = 0;
+    if (s->asFloat) vf = c->flowEnd<float>(fr->exit, answer);
+    else vi = c->flowEnd<int>(fr->exit, answer);
+    callerBack(fr);
     if (s->asFloat) *(float*)s->result = vf;
     else *(int32_t*)s->result = vi;
 }
@@ -1086,24 +1093,14 @@ namespace {
 void giveBackCalls(size_t k) {
     while (activationDepth > k + 1) {
         FlowCallFrame* fr = &activations.top()->call;
-        FlowCallSite* s = fr->site;
-        Fonction* c = s->callee;
-        Fonction* f = s->caller;
+        Fonction* c = fr->site->callee;
         if (fr->lazy) c->progressCallback = nullptr;
         else if (!fr->ending) {
             c->leaveWalk(fr->exit);
             c->runEnded();
         }
         WalkNesting--;
-        if (s->recursive) {
-            ThreadRun& r = f->runKnown();
-            if (fr->frameless) r.depth--;
-            else if (f->plainFrames && r.depth > 0) f->popValues(r);
-            else f->POP();
-        }
-        copyEach(f->codeFloatCells, fr->floats, s->floats);
-        copyEach(f->codeIntCells, fr->ints, s->ints);
-        copyEach(f->codeByteCells, fr->bytes, s->bytes);
+        callerBack(fr);
         activations.pop();
     }
 }

@@ -505,6 +505,34 @@ std::vector<std::string> CompileForMode(Program& p, const std::string& src, int 
     return m;
 }
 
+// src compiled for `mode` and run with a throw 40 calls deep (a built-in's, or `hook`'s when
+// given): the run stops with "Not enough memory.", nothing is left counted, and the next run of
+// the same program gives a fresh program's output (the recursion limit at the same depth).
+void ExpectAThrowLeavesAFreshProgram(const std::string& src, int mode, void (*hook)(float)) {
+    std::string fresh;
+    {
+        auto p = std::make_unique<Program>();
+        auto m = CompileForMode(*p, src, mode);
+        ASSERT_TRUE(m.empty()) << Joined(m);
+        TEST_COUNTER = 0;
+        fresh = RunScript(*p);
+    }
+    ASSERT_NE(fresh.find("error: Recursion too deep.\n"), std::string::npos) << fresh;
+    auto p = std::make_unique<Program>();
+    auto m = CompileForMode(*p, src, mode);
+    ASSERT_TRUE(m.empty()) << Joined(m);
+    const std::string before = LeftCounted(*p);
+    TEST_COUNTER = 40;
+    HOOK = hook;
+    const std::string out = RunScript(*p);
+    HOOK = nullptr;
+    TEST_COUNTER = 0;
+    EXPECT_EQ(FromError(out).rfind("error: Not enough memory.\nd = 40\n", 0), 0u) << FromError(out);
+    EXPECT_EQ(LeftCounted(*p), before);
+    EXPECT_EQ(FromError(RunScript(*p)), FromError(fresh));
+    EXPECT_EQ(LeftCounted(*p), before);
+}
+
 }  // namespace
 
 // A built-in that throws (as a failed allocation does), called 40 calls deep in a recursion: the
@@ -518,27 +546,7 @@ GTEST_TEST(Run, AThrowingBuiltinStopsTheRunAsItsError) {
     for (int mode = 0; mode < 3; mode++)
         for (const char* thrower : throwers) {
             SCOPED_TRACE(std::to_string(mode) + " " + thrower);
-            const std::string src = DownSource(thrower);
-            std::string fresh;
-            {
-                auto p = std::make_unique<Program>();
-                auto m = CompileForMode(*p, src, mode);
-                ASSERT_TRUE(m.empty()) << Joined(m);
-                TEST_COUNTER = 0;
-                fresh = RunScript(*p);
-            }
-            ASSERT_NE(fresh.find("error: Recursion too deep.\n"), std::string::npos) << fresh;
-            auto p = std::make_unique<Program>();
-            auto m = CompileForMode(*p, src, mode);
-            ASSERT_TRUE(m.empty()) << Joined(m);
-            const std::string before = LeftCounted(*p);
-            TEST_COUNTER = 40;
-            const std::string out = RunScript(*p);
-            TEST_COUNTER = 0;
-            EXPECT_EQ(FromError(out).rfind("error: Not enough memory.\nd = 40\n", 0), 0u) << FromError(out);
-            EXPECT_EQ(LeftCounted(*p), before);
-            EXPECT_EQ(FromError(RunScript(*p)), FromError(fresh));
-            EXPECT_EQ(LeftCounted(*p), before);
+            ExpectAThrowLeavesAFreshProgram(DownSource(thrower), mode, nullptr);
         }
 }
 
@@ -552,28 +560,7 @@ GTEST_TEST(Run, AnExceptionUnderARecursionLeavesNoFrameBehind) {
     for (int mode = 0; mode < 3; mode++)
         for (const char* thrower : throwers) {
             SCOPED_TRACE(std::to_string(mode) + " " + thrower);
-            const std::string src = DownSource(thrower);
-            std::string fresh;
-            {
-                auto p = std::make_unique<Program>();
-                auto m = CompileForMode(*p, src, mode);
-                ASSERT_TRUE(m.empty()) << Joined(m);
-                TEST_COUNTER = 0;
-                fresh = RunScript(*p);
-            }
-            auto p = std::make_unique<Program>();
-            auto m = CompileForMode(*p, src, mode);
-            ASSERT_TRUE(m.empty()) << Joined(m);
-            const std::string before = LeftCounted(*p);
-            TEST_COUNTER = 40;
-            HOOK = throwingHook;
-            const std::string out = RunScript(*p);
-            HOOK = nullptr;
-            TEST_COUNTER = 0;
-            EXPECT_EQ(FromError(out).rfind("error: Not enough memory.\nd = 40\n", 0), 0u) << FromError(out);
-            EXPECT_EQ(LeftCounted(*p), before);
-            EXPECT_EQ(FromError(RunScript(*p)), FromError(fresh));
-            EXPECT_EQ(LeftCounted(*p), before);
+            ExpectAThrowLeavesAFreshProgram(DownSource(thrower), mode, throwingHook);
         }
 }
 
