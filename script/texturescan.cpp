@@ -114,36 +114,104 @@ bool CheckStructureFromFile(VirtualTextFile* file) {
     }
 }
 
+namespace {
+
+// Marks the textures of one statement's calls of the searched built-ins.
+void checkCalls(const char* s) {
+    if (RSS.rs_str_char_gui(s, '(') < 0 || RSS.rs_str_test_operateur(s) != -1) return;
+    int row = get_fn_in_search(s);
+    if (row < 0) return;
+    char call[LINE];
+    snprintf(call, sizeof(call), "%s", s);
+    int open = RSS.rs_str_char_fn_left(call);
+    CheckParametres(fn_in_search[row].position, open < 0 ? nullptr : RSS.rs_str_return_parentheses(call + open));
+}
+
+// The index in s of the brace that closes the function (depth counts the blocks open before s,
+// and follows those s opens and closes), else -1.
+int closingBrace(const char* s, int& depth) {
+    bool dq = false, sq = false;
+    for (int i = 0; s[i]; i++) {
+        char c = s[i];
+        if (c == '"' && !sq) dq = !dq;
+        else if (c == '\'' && !dq) sq = !sq;
+        else if (!dq && !sq && c == '{') depth++;
+        else if (!dq && !sq && c == '}' && depth-- == 0) return i;
+    }
+    return -1;
+}
+
+// The raw position of the function's closing brace in the text of the statement just read (from
+// its mark to the cursor; line comments skipped as the statement's text skips them), else -1.
+int rawClosingBrace(const VirtualTextFile* file, int depth) {
+    bool dq = false, sq = false;
+    for (int i = file->markPosition; i < file->position && i < file->size; i++) {
+        char c = file->data[i];
+        if (!dq && !sq && (c == '#' || (c == '/' && i + 1 < file->size && file->data[i + 1] == '/'))) {
+            while (i + 1 < file->position && file->data[i + 1] != '\r' && file->data[i + 1] != '\n') i++;
+            continue;
+        }
+        if (c == '"' && !sq) dq = !dq;
+        else if (c == '\'' && !dq) sq = !sq;
+        else if (!dq && !sq && c == '{') depth++;
+        else if (!dq && !sq && c == '}' && depth-- == 0) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
 void CheckFonctionFromFile(VirtualTextFile* file) {
+    // The body starts just after its opening brace, on the header's line or a later one: the
+    // statements on the brace's line are the body's own ("void f() { Quad(1, 0); }").
+    file->ToMark();
     char line[LINE];
-    line[0] = 0;
-    while (!file->End()) {
+    for (;;) {
+        if (file->End()) return;
+        file->SetMark();
+        line[0] = 0;
         file->GetS(line, LINE);
-        if (RSS.rs_str_is_begin(line)) break;
+        cutComments(line);
+        int brace = RSS.rs_str_char_gui(line, '{');
+        if (brace >= 0) {
+            file->ToMark();
+            file->position += brace + 1;
+            break;
+        }
     }
     int depth = 0;
     char s[LINE];
-    s[0] = 0;
-    for (;;) {
-        if (file->End() || (depth == 0 && RSS.rs_str_is_end(s))) return;
+    while (!file->End()) {
         RSS.rs_next(file, ';', s, LINE);
         s[LINE - 1] = 0;
         cutComments(s);
+        const int before = depth;
+        const int close = closingBrace(s, depth);
+        if (close >= 0) {
+            // The function ends at its brace: what follows it on its line is the program's again.
+            s[close] = 0;
+            const int raw = rawClosingBrace(file, before);
+            if (raw < 0) return;
+            file->ToMark();
+            while (file->position <= raw && !file->End()) file->ReadChar();
+        }
         if ((s[0] && RSS.BadUseFunction(s) != 0) || RSScript::IsAFonctionDefined(s)) return;
-        if (RSS.rs_str_is_begin(s)) {
-            depth++;
-            s[0] = 0;
+        if (!RSScript::Definition(s)) {
+            // the statements a block's braces part on one line ("if (a) { Quad(1, 0); }")
+            std::string text = s;
+            size_t from = 0;
+            bool dq = false, sq = false;
+            for (size_t i = 0; i <= text.size(); i++) {
+                const char c = i < text.size() ? text[i] : 0;
+                if (c == '"' && !sq) dq = !dq;
+                else if (c == '\'' && !dq) sq = !sq;
+                else if (!c || (!dq && !sq && (c == '{' || c == '}'))) {
+                    checkCalls(text.substr(from, i - from).c_str());
+                    from = i + 1;
+                }
+            }
         }
-        if (RSS.rs_str_is_end(s) && depth > 0) {
-            depth--;
-            s[0] = 0;
-        }
-        if (RSScript::Definition(s)) s[0] = 0;
-        if (RSS.rs_str_char_gui(s, '(') < 0 || RSS.rs_str_test_operateur(s) != -1) continue;
-        int row = get_fn_in_search(s);
-        if (row < 0) continue;
-        int open = RSS.rs_str_char_fn_left(s);
-        CheckParametres(fn_in_search[row].position, open < 0 ? nullptr : RSS.rs_str_return_parentheses(s + open));
+        if (close >= 0) return;
     }
 }
 
@@ -157,11 +225,16 @@ void CheckScriptTextures(VirtualTextFile* file) {
     }
     char line[LINE];
     while (!file->End() && !RSS.rs_str_is_end(previous)) {
+        file->SetMark();
         file->GetS(line, LINE);
         cutComments(line);
         memcpy(previous, line, sizeof(line));
         if (line[0] && RSS.BadUseFunction(line) != 0) return;
-        if (RSScript::Definition(line)) {
+        // a line with a parenthesis is a function's header unless a declaration's '=' comes first
+        // ("int n = (5);"): the declarations in a one-line body ("void f() { int i; }") are the body's
+        const int paren = RSS.rs_str_char_gui(line, '('), eq = RSS.rs_str_char_gui(line, '=');
+        const bool header = paren >= 0 && !(eq >= 0 && eq < paren);
+        if (!header && RSScript::Definition(line)) {
             previous[0] = 0;
             continue;
         }
@@ -169,7 +242,11 @@ void CheckScriptTextures(VirtualTextFile* file) {
             if (RSS.rs_str_char_gui(line, ';') < 0) CheckStructureFromFile(file);
             continue;
         }
-        if (RSS.rs_str_char_gui(line, '(') >= 0 && RSS.rs_str_return_ptr_left_char(line, '(') >= 0) CheckFonctionFromFile(file);
+        if (RSS.rs_str_char_gui(line, '(') >= 0 && RSS.rs_str_return_ptr_left_char(line, '(') >= 0) {
+            CheckFonctionFromFile(file);
+            // the function took its closing brace, on this line or a later one
+            previous[0] = 0;
+        }
     }
 }
 

@@ -26,7 +26,8 @@ extern int n_fn_in_search;
 void ParseScriptForTextureUsage(const char* script);
 // Clears the flags and scans a text whose first line holding '{' opens the scanned block.
 void CheckScriptTextures(VirtualTextFile* file);
-// Scans one function body from the cursor.
+// Scans one function from its header, the line at the mark: the body from its opening brace to its
+// closing one, wherever they stand; the cursor is left just after the closing brace.
 void CheckFonctionFromFile(VirtualTextFile* file);
 // Skips one structure body from the cursor; true.
 bool CheckStructureFromFile(VirtualTextFile* file);

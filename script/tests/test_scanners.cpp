@@ -110,6 +110,32 @@ GTEST_TEST(TextureScan, LiteralTexturesOfKnownBuiltIns) {
     EXPECT_EQ(get_fn_in_search("x_y(1);"), -1);
 }
 
+// The textures named in functions written on one line, several to a line or with their braces on
+// their statements' lines, are all found: none after the first such function is taken as unused.
+GTEST_TEST(TextureScan, OneLineFunctionsAreScannedWhole) {
+    const struct {
+        const char* script;
+        const char* marked;
+    } cases[] = {
+        {"void OPEN() { Quad(1, 0); }\nvoid LOOP() { Quad(2, 0); } void f() { setTexture(0, 3); }\n"
+         "void CLOSE() { quadZ(4, 1); }",
+         "1 2 3 4 "},
+        {"void LOOP() {\n    Quad(5, 1);\n}\nvoid CLOSE()\n{\nQuad(6, 1);\n}", "5 6 "},
+        {"void LOOP() { if (a) { Quad(7, 1); } else { Quad(8, 1); } } void f() { Quad(9, 1); }", "7 8 9 "},
+        {"void f() { int i;\n    Quad(10, 1); }\nvoid LOOP() { Quad(11, 1); }", "10 11 "},
+        {"struct s\n{\nint a;\n}\nvoid f() { Quad(12, 1); } void LOOP() { Quad(13, 1); }", "12 13 "},
+        {"void LOOP() { Quad(14, 1); // }\n    Quad(15, 1); }\nvoid f() { Quad(16, 1); }", "14 15 16 "},
+        {"void LOOP() { print(\"}\"); Quad(17, 1); } void f() { int t[2] = {1, 2}; Quad(18, 1); }", "17 18 "},
+    };
+    for (auto& c : cases) {
+        ParseScriptForTextureUsage(c.script);
+        std::string marked;
+        for (int i = 0; i < SCRIPT_TEXTURE_FLAGS; i++)
+            if (tab_textures_used_in_script[i]) marked += std::to_string(i) + " ";
+        EXPECT_EQ(marked, c.marked) << c.script;
+    }
+}
+
 GTEST_TEST(KeywordReader, GroupsSubGroupsAndColumns) {
     int32_t shadow = -1, shadowX = -1, size = -1, sub[4] = {-1, -1, -1, -1}, list[3 * 32];
     for (int32_t& x : list) x = 99;
