@@ -141,6 +141,12 @@ enum : uint16_t {
     IF_SHIFT = 13,             // 3 bits: 0, or "#endif", "#elseif", "#ifdef", "#ifndef"
 };
 constexpr uint32_t DIRECTIVES = SECTION | SECTION_END | DEFINE | CLASS;
+// A function record's head: its lengths, depth and flags.
+constexpr int RECORD_HEAD = 6;
+enum : char {
+    RECORD_AFTER_CLOSE = 1,  // the last brace before the record's piece closes a block
+    RECORD_MORE = 2,         // another record of the line follows
+};
 // Lines the tables' reading of a few lines alone does not follow: a struct name (the names are
 // kept once, in the order first met), an entry point (their sections come first), a name or a
 // switch directive (a "#define" reaches every "#ifdef" of the text).
@@ -212,17 +218,34 @@ EditLineFacts factsOf(const char* s, int L, std::string& calls) {
     std::strcpy(c, w);
     codeOf(c);
     if (std::strchr(c, '(') && std::strchr(c, ')')) {
-        int start = 0, n = 0;
-        char params[512];
-        if (functionParts(c, start, n, params, sizeof params)) {
-            // The record: the lengths of the name and of the parameter text (two bytes each),
-            // then both.
-            const int m = (int)std::strlen(params);
-            f.call = (int)calls.size();
-            const char lengths[4] = {(char)(n & 255), (char)(n >> 8), (char)(m & 255), (char)(m >> 8)};
-            calls.append(lengths, 4);
-            calls.append(c + start, (size_t)n);
-            calls.append(params, (size_t)m);
+        // A record for each piece of the line between its braces ("int f() { g(); } void h() {"
+        // holds three): the lengths of the name and of the parameter text (two bytes each), the
+        // piece's brace depth in the line, its flags (RECORD_AFTER_CLOSE, RECORD_MORE), then both.
+        int depth = 0, previous = -1;
+        bool afterClose = false;
+        const char* piece = c;
+        for (const char* q = c;; q++) {
+            if (*q && *q != '{' && *q != '}') continue;
+            const std::string part(piece, (size_t)(q - piece));
+            int start = 0, n = 0;
+            char params[512];
+            if (part.find('(') != std::string::npos && part.find(')') != std::string::npos &&
+                functionParts(part.c_str(), start, n, params, sizeof params)) {
+                const int m = (int)std::strlen(params);
+                if (previous >= 0) calls[(size_t)previous + 5] |= RECORD_MORE;
+                else f.call = (int)calls.size();
+                previous = (int)calls.size();
+                const int d = std::max(-127, std::min(depth, 127));
+                const char head[RECORD_HEAD] = {(char)(n & 255), (char)(n >> 8), (char)(m & 255), (char)(m >> 8),
+                                                (char)d, (char)(afterClose ? RECORD_AFTER_CLOSE : 0)};
+                calls.append(head, RECORD_HEAD);
+                calls.append(part.c_str() + start, (size_t)n);
+                calls.append(params, (size_t)m);
+            }
+            if (!*q) break;
+            afterClose = *q == '}';
+            depth += afterClose ? -1 : 1;
+            piece = q + 1;
         }
     }
     f.codeopens = (int16_t)countOf(c, '{');
@@ -421,9 +444,26 @@ void Edit::moveLineFlags(int from, int to, int n) {
 }
 
 namespace {
-// A function record's name and parameter lengths.
+// A function record's name and parameter lengths, its name, its size.
 int recordName(const char* r) { return (unsigned char)r[0] | (unsigned char)r[1] << 8; }
 int recordParams(const char* r) { return (unsigned char)r[2] | (unsigned char)r[3] << 8; }
+const char* recordText(const char* r) { return r + RECORD_HEAD; }
+int recordSize(const char* r) { return RECORD_HEAD + recordName(r) + recordParams(r); }
+
+// Visits the records of a line that head functions at the top level (level: the brace level at
+// the line's start), in their order: close() where the level came back to the top before one
+// ("} void g() {" ends the function before), then head(record).
+template <class Close, class Head>
+void topRecords(const std::string& store, int call, int level, Close close, Head head) {
+    if (call < 0) return;
+    for (const char* r = store.data() + call;; r += recordSize(r)) {
+        if (level + (signed char)r[4] == 0) {
+            if (r[5] & RECORD_AFTER_CLOSE) close();
+            head(r);
+        }
+        if (!(r[5] & RECORD_MORE)) break;
+    }
+}
 }  // namespace
 
 void EditFactsGap::push_back(const EditLineFacts& f) {
@@ -482,8 +522,13 @@ void Edit::compactCalls() {
         EditLineFacts& f = facts[i];
         if (f.call < 0) continue;
         const char* r = callstore.data() + f.call;
+        int size = 0;
+        for (const char* q = r;; q += recordSize(q)) {
+            size += recordSize(q);
+            if (!(q[5] & RECORD_MORE)) break;
+        }
         f.call = (int)kept.size();
-        kept.append(r, (size_t)(4 + recordName(r) + recordParams(r)));
+        kept.append(r, (size_t)size);
     }
     callstore.swap(kept);
     callkept = callstore.size();
@@ -782,11 +827,12 @@ void Edit::buildTables() {
                 if (nbclasses < EDIT_MAX_NAMES && readDefine(std::strstr(l, "#class") + 6, classes[nbclasses], false))
                     nbclasses++;
         }
-        if (f.call >= 0 && level == 0) {
-            const char* r = callstore.data() + f.call;
-            const int n = recordName(r);
-            addFunctionRecord(r + 4, n, r + 4 + n, recordParams(r), i, -1, -1);
-        }
+        topRecords(
+            callstore, f.call, level, [&] { if (nbfn > 0) fnlast[nbfn - 1] = i; },
+            [&](const char* r) {
+                const int n = recordName(r);
+                addFunctionRecord(recordText(r), n, recordText(r) + n, recordParams(r), i, -1, -1);
+            });
         level += f.codeopens;
         if (f.codecloses > 0) {
             level -= f.codecloses;
@@ -1031,11 +1077,17 @@ void Edit::readAlone(const EditLineFacts* lines, int count, int first, const Edi
             else if (k >= 0) r.outer.insert(r.outer.end(), {2, k, i});
             sd = std::max(sd - 1, 0);
         }
-        if (fact.call >= 0 && level == 0) {
-            r.recordCall.push_back(fact.call);
-            r.recordLine.push_back(i);
-            r.recordLast.push_back(-1);
-        }
+        topRecords(
+            callstore, fact.call, level,
+            [&] {
+                if (!r.recordLast.empty()) r.recordLast.back() = i;
+                else if (records > 0) r.outer.insert(r.outer.end(), {3, records - 1, i});
+            },
+            [&](const char* rec) {
+                r.recordCall.push_back((int)(rec - callstore.data()));
+                r.recordLine.push_back(i);
+                r.recordLast.push_back(-1);
+            });
         level += fact.codeopens;
         if (fact.codecloses > 0) {
             level -= fact.codecloses;
@@ -1129,7 +1181,9 @@ bool Edit::localTables() {
         const int end = std::min(nblines, i + REACH);
         for (; i < end; i++) {
             const EditLineFacts& f = facts[(size_t)i];
-            if (f.call >= 0 && level == 0) break;
+            bool heads = false;
+            topRecords(callstore, f.call, level, [&] { laterEnd = i; }, [&](const char*) { heads = true; });
+            if (heads) break;
             level += f.codeopens;
             if (f.codecloses > 0) {
                 level -= f.codecloses;
@@ -1197,8 +1251,8 @@ bool Edit::localTables() {
     for (int k = 0; k < nr; k++) {
         const char* rec = callstore.data() + r.recordCall[(size_t)k];
         const int n = recordName(rec), m = recordParams(rec);
-        newNames[(size_t)(2 * k)] = reuse(rec + 4, (size_t)n);
-        newNames[(size_t)(2 * k + 1)] = reuse(rec + 4 + n, (size_t)m);
+        newNames[(size_t)(2 * k)] = reuse(recordText(rec), (size_t)n);
+        newNames[(size_t)(2 * k + 1)] = reuse(recordText(rec) + n, (size_t)m);
     }
     for (int k = 0; k < ns; k++) newLabels[(size_t)k] = reuse(labels[(size_t)k].data(), labels[(size_t)k].size());
     for (const char* x : spare)
@@ -1229,8 +1283,8 @@ bool Edit::localTables() {
         const int e = firstRecord + k, d = fnMove.at(e);
         const char* name = newNames[(size_t)(2 * k)];
         const char* params = newNames[(size_t)(2 * k + 1)];
-        fnname[e] = name ? name : keep(rec + 4, n);
-        fnparams[e] = params ? params : keep(rec + 4 + n, m);
+        fnname[e] = name ? name : keep(recordText(rec), n);
+        fnparams[e] = params ? params : keep(recordText(rec) + n, m);
         fnline[e] = r.recordLine[(size_t)k] - d;
         fnlast[e] = r.recordLast[(size_t)k] < 0 ? -1 : r.recordLast[(size_t)k] - d;
         fnsource[e] = -1;

@@ -369,6 +369,45 @@ TEST(CliScript, OutlineAgreesWithCtags) {
     }
 }
 
+// Functions written on one line, several to a line or closing on their last statement's line, are
+// each listed with their own name and parameters; the calls in their bodies are no functions.
+TEST(CliScript, OutlineListsOneLineFunctions) {
+    const std::string path = "oneline.kss";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const char text[] =
+        "int add(int a, int b) { return a + b; }\n"
+        "int twice(int n) { return n * 2; } void none() { }\n"
+        "void OPEN() { }\n"
+        "void LOOP()\n"
+        "{\n"
+        "  add(1, 2);\n"
+        "}\n"
+        "void fill(int n) { if (n) { twice(n); }\n"
+        "  add(n, n); } float half(float v) {\n"
+        "  return v / 2; }\n"
+        "void CLOSE() { none(); }\n";
+    std::fwrite(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    std::string out, err;
+    ASSERT_EQ(cli_test::run({"script", "outline", path}, &out, &err), 0) << err;
+    EXPECT_EQ(out,
+              "function add (int a, int b) 0 0\n"
+              "function twice (int n) 1 1\n"
+              "function none () 1 1\n"
+              "function OPEN () 2 2\n"
+              "function LOOP () 3 6\n"
+              "function fill (int n) 7 8\n"
+              "function half (float v) 8 9\n"
+              "function CLOSE () 10 10\n"
+              "section 0 [OPEN] 2 2\n"
+              "section 0 [LOOP] 3 3\n"
+              "section 0 [CLOSE] 10 10\n"
+              "lines 11\n");
+    ASSERT_EQ(cli_test::run({"script", "outline", path, "--calls", "twice"}, &out, &err), 0) << err;
+    EXPECT_EQ(out.substr(out.rfind("path ")), "path none\n");
+}
+
 TEST(CliScript, OutlineRefusals) {
     std::string out, err;
     EXPECT_EQ(cli_test::run({"script", "outline", "missing.kss"}, &out, &err), 1);
